@@ -1,0 +1,123 @@
+# One static library per source folder (zent_<folder>), one test program per test folder
+# (test_<folder>), fuzz targets and benchmarks picked up from their folders.
+
+set(ZENT_MODULES "" CACHE INTERNAL "")
+
+function(zent_module folder)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/src/${folder}/*.c)
+  set(target zent_${folder})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${M_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${M_DEPS})
+  endif()
+  set(ZENT_MODULES ${ZENT_MODULES} ${folder} CACHE INTERNAL "")
+endfunction()
+
+# The game folders reference each other in both directions: link them as one rescanned group.
+function(zent_game_group)
+  set(libs "")
+  foreach(folder IN LISTS ZENT_GAME_FOLDERS)
+    get_target_property(type zent_${folder} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      list(APPEND libs zent_${folder})
+    endif()
+  endforeach()
+  add_library(zent_game INTERFACE)
+  target_include_directories(zent_game INTERFACE ${CMAKE_SOURCE_DIR}/src)
+  if(libs)
+    string(REPLACE ";" "," joined "${libs}")
+    target_link_libraries(zent_game INTERFACE "$<LINK_GROUP:RESCAN,${joined}>")
+  endif()
+  target_link_libraries(zent_game INTERFACE zent_framework zent_services zent_platform zent::chipmunk)
+endfunction()
+
+# Which library a test folder links against.
+function(zent_link_for_folder folder out)
+  if(folder STREQUAL "platform")
+    set(${out} zent_platform PARENT_SCOPE)
+  elseif(folder STREQUAL "services")
+    set(${out} zent_services PARENT_SCOPE)
+  elseif(folder STREQUAL "framework")
+    set(${out} zent_framework PARENT_SCOPE)
+  else()
+    set(${out} zent_game PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Tests run headless. GL tests need the offscreen SDL driver and a GLES 2.0 context.
+set(ZENT_TEST_ENV
+    "SDL_VIDEODRIVER=offscreen" "ALSOFT_DRIVERS=null" "MESA_GLES_VERSION_OVERRIDE=2.0"
+    "ASAN_OPTIONS=detect_leaks=0" "ZENT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+
+function(zent_tests)
+  file(GLOB folders LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
+  file(GLOB_RECURSE support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  foreach(dir IN LISTS folders)
+    if(NOT IS_DIRECTORY ${dir})
+      continue()
+    endif()
+    get_filename_component(folder ${dir} NAME)
+    if(folder STREQUAL "support")
+      continue()
+    endif()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(NOT sources)
+      continue()
+    endif()
+    zent_link_for_folder(${folder} lib)
+    add_executable(test_${folder} ${sources} ${support})
+    target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(test_${folder} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(test_${folder} PRIVATE ZENT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    gtest_discover_tests(test_${folder}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "${ZENT_TEST_ENV}" TIMEOUT 120)
+  endforeach()
+endfunction()
+
+# fuzz/<name>.cpp defines LLVMFuzzerTestOneInput; fuzz/corpus/<name>/ holds committed inputs.
+# Every target also runs its committed inputs as an ordinary test, without libFuzzer.
+function(zent_fuzz_regressions)
+  file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+  list(FILTER targets EXCLUDE REGEX "/replay_main\\.cpp$")
+  foreach(src IN LISTS targets)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(fuzzreplay_${name} ${src} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_link_libraries(fuzzreplay_${name} PRIVATE zent_game)
+    add_test(NAME fuzz_corpus.${name}
+             COMMAND fuzzreplay_${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+    set_tests_properties(fuzz_corpus.${name} PROPERTIES ENVIRONMENT "${ZENT_TEST_ENV}" TIMEOUT 300)
+  endforeach()
+endfunction()
+
+function(zent_fuzzers)
+  file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+  list(FILTER targets EXCLUDE REGEX "/replay_main\\.cpp$")
+  foreach(src IN LISTS targets)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(fuzz_${name} ${src})
+    target_link_libraries(fuzz_${name} PRIVATE zent_game)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+endfunction()
+
+function(zent_benchmarks)
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+  foreach(src IN LISTS benches)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(bench_${name} ${src})
+    target_link_libraries(bench_${name} PRIVATE zent_game benchmark::benchmark)
+    set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  endforeach()
+endfunction()

@@ -1,0 +1,157 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace Files {
+namespace {
+std::mutex g_mutex;
+std::optional<fs::path> g_bundle;
+std::optional<fs::path> g_documents;
+bool g_documentsCreated = false;
+
+fs::path defaultDocuments() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "zent";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "share" / "zent";
+    return fs::temp_directory_path() / "zent";
+}
+
+// Last path component of a requested name; "." and ".." never name a file.
+std::string leafName(std::string_view name) {
+    auto slash = name.find_last_of("/\\");
+    std::string leaf(slash == std::string_view::npos ? name : name.substr(slash + 1));
+    if (leaf == "." || leaf == "..") return {};
+    return leaf;
+}
+}  // namespace
+
+void setBundleDir(const fs::path& dir) {
+    std::lock_guard lock(g_mutex);
+    g_bundle = dir;
+}
+
+const fs::path& bundleDir() {
+    std::lock_guard lock(g_mutex);
+    if (!g_bundle) {
+        const char* env = std::getenv("ZENT_BUNDLE_DIR");
+        g_bundle = env && *env ? fs::path(env) : fs::path("content");
+    }
+    return *g_bundle;
+}
+
+void setDocumentsDir(const fs::path& dir) {
+    std::lock_guard lock(g_mutex);
+    g_documents = dir;
+    g_documentsCreated = false;
+}
+
+const fs::path& documentsDir() {
+    std::lock_guard lock(g_mutex);
+    if (!g_documents) g_documents = defaultDocuments();
+    if (!g_documentsCreated) {
+        std::error_code ec;
+        fs::create_directories(*g_documents, ec);
+        if (ec) zlog::error("cannot create documents folder {}: {}", g_documents->string(), ec.message());
+        g_documentsCreated = true;
+    }
+    return *g_documents;
+}
+
+std::optional<fs::path> bundlePath(std::string_view name, std::string_view extension) {
+    std::string leaf = leafName(name);
+    if (leaf.empty()) return std::nullopt;
+    if (!extension.empty()) {
+        if (extension.front() == '.') extension.remove_prefix(1);
+        auto dot = leaf.find_last_of('.');
+        if (dot != std::string::npos && dot > 0) leaf.resize(dot);
+        leaf += '.';
+        leaf += extension;
+    }
+    fs::path p = bundleDir() / leaf;
+    std::error_code ec;
+    if (fs::is_regular_file(p, ec)) return p;
+    return std::nullopt;
+}
+
+fs::path documentsPath(std::string_view name) {
+    std::string leaf = leafName(name);
+    if (leaf.empty()) leaf = "_";
+    return documentsDir() / leaf;
+}
+
+std::optional<std::vector<uint8_t>> readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+
+bool writeAtomically(const fs::path& path, const void* data, size_t size) {
+    fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    fs::path tmp = path;
+    tmp += ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        zlog::error("cannot write {}", tmp.string());
+        return false;
+    }
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            zlog::error("short write to {}", tmp.string());
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(tmp.c_str());
+        zlog::error("cannot flush {}", tmp.string());
+        return false;
+    }
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        fs::path bak = path;
+        bak += ".bak";
+        fs::remove(bak, ec);
+        // A hard link keeps the previous contents as the backup while the rename replaces the name.
+        if (::link(path.c_str(), bak.c_str()) != 0) fs::copy_file(path, bak, ec);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        zlog::error("cannot replace {}", path.string());
+        return false;
+    }
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+}  // namespace Files

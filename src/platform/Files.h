@@ -1,0 +1,39 @@
+#pragma once
+// The two folders the game knows: the bundle (read-only data files, looked up by file name in
+// one flat folder) and the documents folder (saves, settings, user defaults).
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Files {
+
+// Bundle folder; defaults to "content" beside the working directory, or $ZENT_BUNDLE_DIR.
+void setBundleDir(const std::filesystem::path& dir);
+const std::filesystem::path& bundleDir();
+
+// Documents folder; defaults to $XDG_DATA_HOME/zent (or ~/.local/share/zent). Created on first use.
+void setDocumentsDir(const std::filesystem::path& dir);
+const std::filesystem::path& documentsDir();
+
+// Full path of a bundle file. Any folder part of `name` is ignored: only the last path component
+// is looked up. When `extension` is not empty it replaces the extension of the name ("a/b.png",
+// "plist" -> "<bundle>/b.plist"). Empty when the file does not exist.
+std::optional<std::filesystem::path> bundlePath(std::string_view name, std::string_view extension = "");
+
+// Path of a file in the documents folder (whether or not it exists). The name is reduced to its
+// last path component, so it can never leave the folder.
+std::filesystem::path documentsPath(std::string_view name);
+
+// Whole-file reads; empty optional when the file cannot be read.
+std::optional<std::vector<uint8_t>> readBytes(const std::filesystem::path& path);
+std::optional<std::string> readText(const std::filesystem::path& path);
+
+// Atomic replace: writes a temporary file in the same folder, flushes and fsyncs it, keeps the
+// previous file as "<name>.bak", renames over and fsyncs the folder. False on any failure, with
+// the previous file left in place.
+bool writeAtomically(const std::filesystem::path& path, const void* data, size_t size);
+
+}  // namespace Files
