@@ -1,0 +1,152 @@
+#include "platform/GLView.h"
+
+#include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Log.h"
+
+namespace {
+GLView* g_current = nullptr;
+}
+
+RefPtr<GLView> GLView::create(const GLViewOptions& options) {
+    if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // Touches are handled as touches; the mouse as one finger. Neither is synthesised from the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        zlog::error("GLView: cannot start SDL video: {}", SDL_GetError());
+        return nullptr;
+    }
+
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    int w = std::clamp(options.width, 1, 16384);
+    int h = std::clamp(options.height, 1, 16384);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.headless) flags |= SDL_WINDOW_HIDDEN;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window) {
+        zlog::error("GLView: cannot create a {}x{} window: {}", w, h, SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        zlog::error("GLView: cannot create a GL ES 2.0 context: {}", SDL_GetError());
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+
+    RefPtr<GLView> view(new GLView());
+    view->window_ = window;
+    view->context_ = context;
+    view->headless_ = options.headless;
+    SDL_GL_MakeCurrent(window, context);
+    view->vsync_ = !options.headless && options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!view->vsync_) SDL_GL_SetSwapInterval(0);
+    g_current = view.get();
+
+    zlog::info("GLView: {}x{} pixels, {} on driver {}", view->width(), view->height(),
+               reinterpret_cast<const char*>(glGetString(GL_VERSION)), SDL_GetCurrentVideoDriver());
+    return view;
+}
+
+GLView::~GLView() {
+    if (g_current == this) g_current = nullptr;
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+GLView* GLView::current() { return g_current; }
+
+int GLView::width() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+}
+
+int GLView::height() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+}
+
+int GLView::windowWidth() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return w;
+}
+
+int GLView::windowHeight() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return h;
+}
+
+void GLView::makeCurrent() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }
+
+void GLView::swapBuffers() { SDL_GL_SwapWindow(window_); }
+
+std::vector<uint8_t> GLView::readPixels() const {
+    int w = width(), h = height();
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (!readPixels(0, 0, w, h, pixels.data())) pixels.clear();
+    return pixels;
+}
+
+bool GLView::readPixels(int x, int y, int w, int h, uint8_t* out) const {
+    if (!out || w <= 0 || h <= 0 || x < 0 || y < 0) return false;
+    if (x > width() - w || y > height() - h) return false;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    // GL gives the bottom row first; flip in place so the top row comes first.
+    const size_t row = static_cast<size_t>(w) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = out + static_cast<size_t>(top) * row;
+        uint8_t* b = out + static_cast<size_t>(bottom) * row;
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+    return true;
+}
+
+bool GLView::isFullScreen() const {
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+void GLView::setFullScreen(bool on) {
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        zlog::warn("GLView: cannot change full screen mode: {}", SDL_GetError());
+}
+
+void GLView::setWindowSize(int width, int height) {
+    SDL_SetWindowSize(window_, std::clamp(width, 1, 16384), std::clamp(height, 1, 16384));
+}
+
+uint32_t GLView::windowID() const { return SDL_GetWindowID(window_); }

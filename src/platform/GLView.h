@@ -1,0 +1,75 @@
+#pragma once
+// The game's one window and its OpenGL ES 2.0 context, made through SDL2.
+//
+// The context has RGBA8 colour, a 24-bit depth and 8-bit stencil buffer and no multisampling.
+// In headless mode SDL's offscreen driver is used (SDL_VIDEODRIVER=offscreen is set when the
+// variable is not set already): the same code path, a real GL context, no display. Tests create
+// a headless view of a given size to get a context and read back what was drawn.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Ref.h"
+
+struct SDL_Window;
+
+struct GLViewOptions {
+    int width = 1024;   // window size in window units; the default is the landscape reference size
+    int height = 768;
+    bool headless = false;
+    bool resizable = true;
+    bool vsync = true;  // asked for; honoured where the driver can
+    std::string title = "Zent";
+};
+
+class GLView : public Ref {
+public:
+    // Opens the window and makes its context current. Null (with a logged error) on failure.
+    static RefPtr<GLView> create(const GLViewOptions& options = {});
+    ~GLView() override;
+
+    GLView(const GLView&) = delete;
+    GLView& operator=(const GLView&) = delete;
+
+    // The most recently created view that is still alive, or null.
+    static GLView* current();
+
+    // Size of the drawable in pixels (what glViewport and readPixels use).
+    int width() const;
+    int height() const;
+    // Size of the window in window units (what mouse and touch positions are measured in).
+    int windowWidth() const;
+    int windowHeight() const;
+
+    bool isHeadless() const { return headless_; }
+    // True when buffer swaps wait for the display's vertical refresh.
+    bool hasVsync() const { return vsync_; }
+
+    void makeCurrent();
+    void swapBuffers();
+
+    // Reads the whole drawable as RGBA rows, top row first (GL's bottom-up rows are flipped).
+    std::vector<uint8_t> readPixels() const;
+    // Reads a rectangle given in GL's bottom-left pixel coordinates into `out`, which must hold
+    // w * h * 4 bytes; rows are written top row first. False when the rectangle is empty or
+    // reaches outside the drawable.
+    bool readPixels(int x, int y, int w, int h, uint8_t* out) const;
+
+    bool isFullScreen() const;
+    void setFullScreen(bool on);
+    void toggleFullScreen() { setFullScreen(!isFullScreen()); }
+
+    // Changes the window size (window units).
+    void setWindowSize(int width, int height);
+
+    SDL_Window* sdlWindow() const { return window_; }
+    uint32_t windowID() const;
+
+private:
+    GLView() = default;
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;  // SDL_GLContext
+    bool headless_ = false;
+    bool vsync_ = false;
+};
