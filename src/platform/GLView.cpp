@@ -44,7 +44,6 @@ RefPtr<GLView> GLView::create(const GLViewOptions& options) {
     int h = std::clamp(options.height, 1, 16384);
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    if (options.headless) flags |= SDL_WINDOW_HIDDEN;
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window) {

@@ -1,0 +1,54 @@
+#include "platform/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+
+std::optional<std::pair<int, int>> parseWindowSize(std::string_view text) {
+    auto x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return std::nullopt;
+    auto number = [](std::string_view s) -> std::optional<int> {
+        if (s.empty() || s.size() > 5) return std::nullopt;
+        int v = 0;
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec != std::errc() || end != s.data() + s.size() || v <= 0 || v > 16384) return std::nullopt;
+        return v;
+    };
+    auto w = number(text.substr(0, x));
+    auto h = number(text.substr(x + 1));
+    if (!w || !h) return std::nullopt;
+    return std::make_pair(*w, *h);
+}
+
+int parseCommandLine(int argc, const char* const* argv, RunOptions& options) {
+    CLI::App app{"Zent: a 2D physics action game", "zent"};
+    std::string size;
+    app.add_flag("--headless", options.headless, "Run without a display (SDL's offscreen driver)");
+    app.add_option("--frames", options.frames, "Quit after N drawn frames")->check(CLI::Range(int64_t(0), INT64_MAX));
+    app.add_option("--size", size, "Window size WxH (default 1024x768)")
+        ->check(CLI::Validator(
+            [](std::string& s) { return parseWindowSize(s) ? std::string() : std::string("expected WxH, e.g. 1024x768"); },
+            "WxH"));
+    app.add_option("--bundle", options.bundleDir, "Folder of the game's data files (default content/)");
+    app.add_option("--documents", options.documentsDir, "Folder for saves and settings (default $XDG_DATA_HOME/zent)");
+    app.add_option("--screenshot", options.screenshot, "Write the last drawn frame as a PNG file");
+    app.add_option("--level", options.level, "Start the named level directly (not functional yet)");
+    app.add_option("--replay", options.replay, "Feed recorded input from FILE (not functional yet)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int status = app.exit(e);  // prints help or the error
+        return status == 0 ? 0 : 2;
+    }
+    if (!size.empty()) {
+        auto wh = parseWindowSize(size);
+        options.width = wh->first;
+        options.height = wh->second;
+    }
+    return -1;
+}
+
+RunOptions& currentRunOptions() {
+    static RunOptions options;
+    return options;
+}

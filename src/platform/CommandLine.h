@@ -1,0 +1,28 @@
+#pragma once
+// The program's command-line options.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct RunOptions {
+    bool headless = false;     // --headless: SDL's offscreen driver, no display
+    int64_t frames = 0;        // --frames N: quit after N drawn frames (0 = run until quit)
+    int width = 1024;          // --size WxH
+    int height = 768;
+    std::string bundleDir;     // --bundle DIR (empty: the default bundle folder)
+    std::string documentsDir;  // --documents DIR (empty: the default documents folder)
+    std::string screenshot;    // --screenshot FILE: the last drawn frame as PNG
+    std::string level;         // --level NAME: start this level directly (kept for the level start)
+    std::string replay;        // --replay FILE: recorded input to feed (kept for the replay start)
+};
+
+// Parses "WxH" (two positive integers up to 16384). Empty on anything else.
+std::optional<std::pair<int, int>> parseWindowSize(std::string_view text);
+
+// Parses the options into `options`. Returns -1 when the program should go on, otherwise the
+// exit status to end with (0 after --help, 2 after a usage error, which is printed).
+int parseCommandLine(int argc, const char* const* argv, RunOptions& options);
+
+// The options of the current run, as main() parsed them.
+RunOptions& currentRunOptions();

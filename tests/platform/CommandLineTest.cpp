@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/CommandLine.h"
+
+namespace {
+int parse(std::vector<const char*> args, RunOptions& o) {
+    args.insert(args.begin(), "zent");
+    return parseCommandLine(int(args.size()), args.data(), o);
+}
+}  // namespace
+
+TEST(CommandLine, DefaultsAndEveryOption) {
+    RunOptions d;
+    EXPECT_EQ(parse({}, d), -1);
+    EXPECT_FALSE(d.headless);
+    EXPECT_EQ(d.frames, 0);
+    EXPECT_EQ(d.width, 1024);
+    EXPECT_EQ(d.height, 768);
+
+    RunOptions o;
+    EXPECT_EQ(parse({"--headless", "--frames", "120", "--size", "800x600", "--bundle", "b", "--documents", "d",
+                     "--screenshot", "s.png", "--level", "lvl", "--replay", "r.data"},
+                    o),
+              -1);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 120);
+    EXPECT_EQ(o.width, 800);
+    EXPECT_EQ(o.height, 600);
+    EXPECT_EQ(o.bundleDir, "b");
+    EXPECT_EQ(o.documentsDir, "d");
+    EXPECT_EQ(o.screenshot, "s.png");
+    EXPECT_EQ(o.level, "lvl");
+    EXPECT_EQ(o.replay, "r.data");
+}
+
+TEST(CommandLine, UsageErrorsEndWithStatusTwo) {
+    const std::vector<std::vector<const char*>> bad = {
+        {"--size", "800"}, {"--size", "0x600"}, {"--size", "800x-1"}, {"--size", "x"}, {"--size", "99999x10"},
+        {"--frames", "-3"}, {"--frames", "many"}, {"--unknown"}, {"--bundle"},
+    };
+    for (const auto& args : bad) {
+        RunOptions o;
+        EXPECT_EQ(parse(args, o), 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+    }
+    RunOptions o;
+    EXPECT_EQ(parse({"--help"}, o), 0);
+}
+
+TEST(CommandLine, WindowSizeText) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int w, h;
+    } cases[] = {{"1024x768", true, 1024, 768}, {"1X1", true, 1, 1}, {"16384x16384", true, 16384, 16384},
+                 {"16385x10", false, 0, 0},     {"10x", false, 0, 0}, {"x10", false, 0, 0},
+                 {"10x10x10", false, 0, 0},     {" 10x10", false, 0, 0}, {"+10x10", false, 0, 0}, {"", false, 0, 0}};
+    for (const auto& c : cases) {
+        auto r = parseWindowSize(c.text);
+        EXPECT_EQ(r.has_value(), c.ok) << c.text;
+        if (r && c.ok) {
+            EXPECT_EQ(r->first, c.w);
+            EXPECT_EQ(r->second, c.h);
+        }
+    }
+}
