@@ -1,0 +1,927 @@
+#include "platform/PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "platform/Files.h"
+#include "platform/Log.h"
+
+// ---------------------------------------------------------------------------------------------
+// PlistValue
+
+namespace {
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+// Dictionaries below this size are searched linearly; larger ones get a hash index.
+constexpr size_t kIndexThreshold = 12;
+}  // namespace
+
+struct PlistValue::Container {
+    std::vector<PlistValue> items;               // Array
+    std::vector<Entry> entries;                  // Dict
+    std::unordered_map<std::string, size_t, StringHash, std::equal_to<>> index;  // Dict, when large
+};
+
+PlistValue::PlistValue() = default;
+PlistValue::PlistValue(float v) : type_(Type::Real) { scalar_.real_ = v; }
+PlistValue::PlistValue(const char* s) : type_(Type::String), str_(s ? s : "") {}
+PlistValue::PlistValue(std::string s) : type_(Type::String), str_(std::move(s)) {}
+PlistValue::PlistValue(std::string_view s) : type_(Type::String), str_(s) {}
+PlistValue::PlistValue(int v) : type_(Type::Integer) { scalar_.int_ = v; }
+PlistValue::PlistValue(unsigned v) : type_(Type::Integer) { scalar_.int_ = v; }
+PlistValue::PlistValue(long v) : type_(Type::Integer) { scalar_.int_ = v; }
+PlistValue::PlistValue(long long v) : type_(Type::Integer) { scalar_.int_ = v; }
+PlistValue::PlistValue(unsigned long v) : type_(Type::Integer) { scalar_.int_ = static_cast<int64_t>(v); }
+PlistValue::PlistValue(unsigned long long v) : type_(Type::Integer) { scalar_.int_ = static_cast<int64_t>(v); }
+PlistValue::PlistValue(double v) : type_(Type::Real) { scalar_.real_ = v; }
+PlistValue::PlistValue(bool v) : type_(Type::Bool) { scalar_.bool_ = v; }
+
+PlistValue PlistValue::dict() {
+    PlistValue v;
+    v.makeContainer(Type::Dict);
+    return v;
+}
+PlistValue PlistValue::array() {
+    PlistValue v;
+    v.makeContainer(Type::Array);
+    return v;
+}
+PlistValue PlistValue::data(Bytes bytes) { return data(bytes.data(), bytes.size()); }
+PlistValue PlistValue::data(const void* bytes, size_t size) {
+    PlistValue v;
+    v.type_ = Type::Data;
+    if (size) v.str_.assign(static_cast<const char*>(bytes), size);
+    return v;
+}
+PlistValue PlistValue::date(double s) {
+    PlistValue v;
+    v.type_ = Type::Date;
+    v.scalar_.real_ = s;
+    return v;
+}
+PlistValue PlistValue::uid(uint64_t n) {
+    PlistValue v;
+    v.type_ = Type::Uid;
+    v.scalar_.uid_ = n;
+    return v;
+}
+
+PlistValue::PlistValue(const PlistValue& o) : type_(o.type_), scalar_(o.scalar_), str_(o.str_) {
+    if (o.box_) box_ = std::make_unique<Container>(*o.box_);
+}
+PlistValue::PlistValue(PlistValue&& o) noexcept
+    : type_(o.type_), scalar_(o.scalar_), str_(std::move(o.str_)), box_(std::move(o.box_)) {
+    o.type_ = Type::Null;
+}
+PlistValue& PlistValue::operator=(const PlistValue& o) {
+    if (this != &o) {
+        PlistValue copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+PlistValue& PlistValue::operator=(PlistValue&& o) noexcept {
+    if (this != &o) {
+        // Keep the old container alive until the move is done: `o` may live inside it.
+        std::unique_ptr<Container> old = std::move(box_);
+        type_ = o.type_;
+        scalar_ = o.scalar_;
+        str_ = std::move(o.str_);
+        box_ = std::move(o.box_);
+        o.type_ = Type::Null;
+    }
+    return *this;
+}
+PlistValue::~PlistValue() = default;
+
+const PlistValue& PlistValue::null() {
+    static const PlistValue n;
+    return n;
+}
+
+const char* PlistValue::typeName(Type t) {
+    switch (t) {
+    case Type::Null: return "null";
+    case Type::Dict: return "dictionary";
+    case Type::Array: return "array";
+    case Type::String: return "string";
+    case Type::Integer: return "integer";
+    case Type::Real: return "real";
+    case Type::Bool: return "boolean";
+    case Type::Data: return "data";
+    case Type::Date: return "date";
+    case Type::Uid: return "uid";
+    }
+    return "?";
+}
+
+void PlistValue::makeContainer(Type t) {
+    type_ = t;
+    str_.clear();
+    scalar_.int_ = 0;
+    box_ = std::make_unique<Container>();
+}
+
+namespace {
+// Leading-number reading of text the way the platform's intValue/longLongValue does it.
+int64_t textToInt64(const std::string& s) {
+    size_t i = 0, n = s.size();
+    while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\f' || s[i] == '\v'))
+        ++i;
+    bool neg = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+    uint64_t v = 0;
+    const uint64_t limit = neg ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
+                               : uint64_t(std::numeric_limits<int64_t>::max());
+    bool saturated = false;
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
+        unsigned d = unsigned(s[i] - '0');
+        if (v > (limit - d) / 10) {
+            saturated = true;
+            break;
+        }
+        v = v * 10 + d;
+    }
+    if (saturated) return neg ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+}
+
+double textToDouble(const std::string& s) {
+    const char* begin = s.c_str();
+    char* end = nullptr;
+    double v = std::strtod(begin, &end);
+    if (end == begin) return 0.0;
+    return v;
+}
+
+bool textToBool(const std::string& s) {
+    size_t i = 0, n = s.size();
+    while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    while (i < n && s[i] == '0') ++i;
+    if (i >= n) return false;
+    char c = s[i];
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+bool realFitsInt64(double d) {
+    return std::isfinite(d) && d > -9223372036854775808.0 - 1.0 && d < 9223372036854775808.0;
+}
+}  // namespace
+
+std::string PlistValue::asString(std::string_view def) const {
+    if (type_ == Type::String) return str_;
+    return std::string(def);
+}
+
+int64_t PlistValue::asInt64(int64_t def) const {
+    switch (type_) {
+    case Type::Integer: return scalar_.int_;
+    case Type::Bool: return scalar_.bool_ ? 1 : 0;
+    case Type::Real: {
+        double t = std::trunc(scalar_.real_);
+        if (!realFitsInt64(t)) return def;
+        return static_cast<int64_t>(t);
+    }
+    case Type::String: return textToInt64(str_);
+    default: return def;
+    }
+}
+
+int PlistValue::asInt(int def) const {
+    if (type_ == Type::Real) {
+        double t = std::trunc(scalar_.real_);
+        if (!std::isfinite(t) || t < double(std::numeric_limits<int>::min()) ||
+            t > double(std::numeric_limits<int>::max()))
+            return def;
+        return static_cast<int>(t);
+    }
+    if (type_ != Type::Integer && type_ != Type::Bool && type_ != Type::String) return def;
+    int64_t v = asInt64(def);
+    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+double PlistValue::asDouble(double def) const {
+    double v;
+    switch (type_) {
+    case Type::Integer: v = static_cast<double>(scalar_.int_); break;
+    case Type::Bool: v = scalar_.bool_ ? 1.0 : 0.0; break;
+    case Type::Real: v = scalar_.real_; break;
+    case Type::String: v = textToDouble(str_); break;
+    default: return def;
+    }
+    return std::isfinite(v) ? v : def;
+}
+
+float PlistValue::asFloat(float def) const {
+    double v = asDouble(std::numeric_limits<double>::quiet_NaN());
+    if (!std::isfinite(v)) return def;
+    float f = static_cast<float>(v);
+    return std::isfinite(f) ? f : def;
+}
+
+bool PlistValue::asBool(bool def) const {
+    switch (type_) {
+    case Type::Bool: return scalar_.bool_;
+    case Type::Integer: return scalar_.int_ != 0;
+    case Type::Real: return scalar_.real_ != 0.0;
+    case Type::String: return textToBool(str_);
+    default: return def;
+    }
+}
+
+const std::string& PlistValue::stringValue() const {
+    static const std::string empty;
+    return type_ == Type::String ? str_ : empty;
+}
+PlistValue::Bytes PlistValue::dataValue() const {
+    if (type_ != Type::Data) return {};
+    return Bytes(str_.begin(), str_.end());
+}
+const std::string& PlistValue::dataBytes() const {
+    static const std::string empty;
+    return type_ == Type::Data ? str_ : empty;
+}
+double PlistValue::dateValue(double def) const { return type_ == Type::Date ? scalar_.real_ : def; }
+uint64_t PlistValue::uidValue(uint64_t def) const { return type_ == Type::Uid ? scalar_.uid_ : def; }
+double PlistValue::realValue(double def) const { return type_ == Type::Real ? scalar_.real_ : def; }
+int64_t PlistValue::integerValue(int64_t def) const { return type_ == Type::Integer ? scalar_.int_ : def; }
+
+size_t PlistValue::size() const {
+    if (type_ == Type::Array) return box_->items.size();
+    if (type_ == Type::Dict) return box_->entries.size();
+    return 0;
+}
+
+const PlistValue& PlistValue::at(size_t i) const {
+    if (type_ != Type::Array || i >= box_->items.size()) return null();
+    return box_->items[i];
+}
+
+PlistValue* PlistValue::mutableAt(size_t i) {
+    if (type_ != Type::Array || i >= box_->items.size()) return nullptr;
+    return &box_->items[i];
+}
+
+PlistValue& PlistValue::push(PlistValue value) {
+    if (type_ != Type::Array) makeContainer(Type::Array);
+    box_->items.push_back(std::move(value));
+    return box_->items.back();
+}
+
+const std::vector<PlistValue>& PlistValue::items() const {
+    static const std::vector<PlistValue> empty;
+    return type_ == Type::Array ? box_->items : empty;
+}
+
+const std::vector<PlistValue::Entry>& PlistValue::entries() const {
+    static const std::vector<Entry> empty;
+    return type_ == Type::Dict ? box_->entries : empty;
+}
+
+std::vector<std::string> PlistValue::keys() const {
+    std::vector<std::string> out;
+    if (type_ != Type::Dict) return out;
+    out.reserve(box_->entries.size());
+    for (const auto& e : box_->entries) out.push_back(e.first);
+    return out;
+}
+
+void PlistValue::ensureIndex() {
+    auto& c = *box_;
+    if (c.entries.size() < kIndexThreshold || c.index.size() == c.entries.size()) return;
+    c.index.clear();
+    c.index.reserve(c.entries.size());
+    for (size_t i = 0; i < c.entries.size(); ++i) c.index.emplace(c.entries[i].first, i);
+}
+
+const PlistValue* PlistValue::find(std::string_view key) const {
+    if (type_ != Type::Dict) return nullptr;
+    const auto& c = *box_;
+    if (!c.index.empty()) {
+        auto it = c.index.find(key);
+        return it == c.index.end() ? nullptr : &c.entries[it->second].second;
+    }
+    for (const auto& e : c.entries)
+        if (e.first == key) return &e.second;
+    return nullptr;
+}
+
+PlistValue* PlistValue::findMutable(std::string_view key) {
+    return const_cast<PlistValue*>(static_cast<const PlistValue*>(this)->find(key));
+}
+
+const PlistValue& PlistValue::get(std::string_view key) const {
+    const PlistValue* v = find(key);
+    return v ? *v : null();
+}
+
+PlistValue& PlistValue::set(std::string_view key, PlistValue value) {
+    if (type_ != Type::Dict) makeContainer(Type::Dict);
+    if (PlistValue* existing = findMutable(key)) {
+        *existing = std::move(value);
+        return *existing;
+    }
+    auto& c = *box_;
+    c.entries.emplace_back(std::string(key), std::move(value));
+    if (!c.index.empty())
+        c.index.emplace(c.entries.back().first, c.entries.size() - 1);
+    else
+        ensureIndex();
+    return c.entries.back().second;
+}
+
+bool PlistValue::erase(std::string_view key) {
+    if (type_ != Type::Dict) return false;
+    auto& c = *box_;
+    auto it = std::find_if(c.entries.begin(), c.entries.end(), [&](const Entry& e) { return e.first == key; });
+    if (it == c.entries.end()) return false;
+    c.entries.erase(it);
+    c.index.clear();
+    ensureIndex();
+    return true;
+}
+
+bool PlistValue::operator==(const PlistValue& o) const {
+    if (type_ != o.type_) return false;
+    switch (type_) {
+    case Type::Null: return true;
+    case Type::String:
+    case Type::Data: return str_ == o.str_;
+    case Type::Integer: return scalar_.int_ == o.scalar_.int_;
+    case Type::Real:
+    case Type::Date: return scalar_.real_ == o.scalar_.real_;
+    case Type::Bool: return scalar_.bool_ == o.scalar_.bool_;
+    case Type::Uid: return scalar_.uid_ == o.scalar_.uid_;
+    case Type::Array: return box_->items == o.box_->items;
+    case Type::Dict: return box_->entries == o.box_->entries;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading and writing through libplist
+
+namespace Plist {
+namespace {
+
+// Largest input handed to the parser, and the most memory a binary plist may expand to once
+// shared objects are copied out (every reference to an object becomes its own node).
+constexpr size_t kMaxInputBytes = size_t(256) << 20;
+constexpr uint64_t kMaxExpandedBytes = uint64_t(128) << 20;
+constexpr uint64_t kNodeCost = 64;
+
+struct PlistHolder {
+    plist_t p = nullptr;
+    ~PlistHolder() {
+        if (p) plist_free(p);
+    }
+};
+
+bool fail(std::string* error, std::string message) {
+    zlog::error("property list: {}", message);
+    if (error) *error = std::move(message);
+    return false;
+}
+
+// Checks the structure of a binary plist before libplist reads it: trailer and offset table in
+// bounds, every reachable object well formed and inside the object area, no reference cycles,
+// nesting no deeper than kMaxDepth and a bounded size once shared objects are expanded. libplist
+// recurses once per nesting level and copies shared objects, so this keeps hostile files from
+// exhausting the stack or memory.
+class BinaryCheck {
+public:
+    BinaryCheck(const uint8_t* d, size_t n) : d_(d), n_(n) {}
+
+    bool run(std::string& why) {
+        if (n_ < 8 + 32 + 1) return bad(why, "binary plist is truncated");
+        const uint8_t* t = d_ + n_ - 32;
+        offSize_ = t[6];
+        refSize_ = t[7];
+        numObjects_ = be(t + 8, 8);
+        root_ = be(t + 16, 8);
+        tableOff_ = be(t + 24, 8);
+        if (offSize_ < 1 || offSize_ > 8 || refSize_ < 1 || refSize_ > 8)
+            return bad(why, "binary plist has bad offset or reference sizes");
+        if (numObjects_ == 0 || root_ >= numObjects_) return bad(why, "binary plist has no valid root object");
+        const uint64_t trailerStart = n_ - 32;
+        if (tableOff_ < 9 || tableOff_ > trailerStart) return bad(why, "binary plist offset table is out of bounds");
+        if (numObjects_ > (trailerStart - tableOff_) / offSize_)
+            return bad(why, "binary plist offset table is truncated");
+        if (refSize_ < 8 && numObjects_ > (uint64_t(1) << (8 * refSize_)))
+            return bad(why, "binary plist has more objects than references can name");
+        state_.assign(numObjects_, 0);
+        depth_.assign(numObjects_, 0);
+        cost_.assign(numObjects_, 0);
+        return walk(why);
+    }
+
+private:
+    struct Obj {
+        uint8_t type = 0;
+        uint64_t len = 0;     // element count or byte count
+        uint64_t content = 0; // first byte after the header
+    };
+    struct Frame {
+        uint64_t idx;
+        Obj obj;
+        uint64_t child = 0;     // next reference to visit
+        uint64_t children = 0;  // number of references
+        uint32_t depth = 0;
+        uint64_t cost = 0;
+    };
+
+    static bool bad(std::string& why, const char* m) {
+        why = m;
+        return false;
+    }
+    uint64_t be(const uint8_t* p, size_t w) const {
+        uint64_t v = 0;
+        for (size_t i = 0; i < w; ++i) v = (v << 8) | p[i];
+        return v;
+    }
+    // Object area is [8, tableOff_).
+    bool inArea(uint64_t pos, uint64_t len) const { return pos >= 8 && pos <= tableOff_ && len <= tableOff_ - pos; }
+
+    bool header(uint64_t idx, Obj& o, std::string& why) const {
+        uint64_t off = be(d_ + tableOff_ + idx * offSize_, offSize_);
+        if (!inArea(off, 1)) return bad(why, "binary plist object offset is out of bounds");
+        uint8_t marker = d_[off];
+        o.type = marker >> 4;
+        uint8_t info = marker & 0x0F;
+        uint64_t pos = off + 1;
+        auto count = [&](uint64_t& out) -> bool {
+            if (info != 0x0F) {
+                out = info;
+                return true;
+            }
+            if (!inArea(pos, 1)) return false;
+            uint8_t m = d_[pos++];
+            if ((m >> 4) != 0x1 || (m & 0x0F) > 3) return false;
+            size_t w = size_t(1) << (m & 0x0F);
+            if (!inArea(pos, w)) return false;
+            out = be(d_ + pos, w);
+            pos += w;
+            return true;
+        };
+        uint64_t bytes = 0;
+        switch (o.type) {
+        case 0x0:
+            if (info != 0x8 && info != 0x9) return bad(why, "binary plist has an unsupported simple object");
+            break;
+        case 0x1:
+            if (info > 4) return bad(why, "binary plist integer has a bad size");
+            bytes = uint64_t(1) << info;
+            break;
+        case 0x2:
+            if (info != 2 && info != 3) return bad(why, "binary plist real has a bad size");
+            bytes = uint64_t(1) << info;
+            break;
+        case 0x3:
+            if (info != 3) return bad(why, "binary plist date has a bad size");
+            bytes = 8;
+            break;
+        case 0x4:
+        case 0x5:
+            if (!count(o.len)) return bad(why, "binary plist object length is malformed");
+            bytes = o.len;
+            break;
+        case 0x6:
+            if (!count(o.len)) return bad(why, "binary plist object length is malformed");
+            if (o.len > (uint64_t(1) << 62)) return bad(why, "binary plist string is too long");
+            bytes = o.len * 2;
+            break;
+        case 0x8:
+            if (info > 7) return bad(why, "binary plist uid has a bad size");
+            bytes = uint64_t(info) + 1;
+            break;
+        case 0xA:
+            if (!count(o.len)) return bad(why, "binary plist object length is malformed");
+            if (o.len > (uint64_t(1) << 56)) return bad(why, "binary plist array is too long");
+            bytes = o.len * refSize_;
+            break;
+        case 0xD:
+            if (!count(o.len)) return bad(why, "binary plist object length is malformed");
+            if (o.len > (uint64_t(1) << 55)) return bad(why, "binary plist dictionary is too long");
+            bytes = o.len * 2 * refSize_;
+            break;
+        default: return bad(why, "binary plist has an unsupported object type");
+        }
+        if (!inArea(pos, bytes)) return bad(why, "binary plist object runs past the object area");
+        o.content = pos;
+        return true;
+    }
+
+    uint64_t ref(const Frame& f, uint64_t i) const { return be(d_ + f.obj.content + i * refSize_, refSize_); }
+
+    static uint64_t leafCost(const Obj& o) {
+        switch (o.type) {
+        case 0x4:
+        case 0x5: return kNodeCost + o.len;
+        case 0x6: return kNodeCost + o.len * 3;  // UTF-16 expands to at most 3 UTF-8 bytes a unit
+        default: return kNodeCost;
+        }
+    }
+
+    bool walk(std::string& why) {
+        // Iterative depth-first walk with memoised depth and expanded cost per object.
+        std::vector<Frame> stack;
+        auto enter = [&](uint64_t idx, bool isKey) -> bool {
+            if (idx >= numObjects_) return bad(why, "binary plist reference is out of range");
+            if (state_[idx] == 2) return true;
+            if (state_[idx] == 1) return bad(why, "binary plist contains a reference cycle");
+            Obj o;
+            if (!header(idx, o, why)) return false;
+            if (isKey && o.type != 0x5 && o.type != 0x6) return bad(why, "binary plist dictionary key is not a string");
+            if (o.type != 0xA && o.type != 0xD) {
+                state_[idx] = 2;
+                cost_[idx] = leafCost(o);
+                return true;
+            }
+            if (stack.size() >= size_t(kMaxDepth)) return bad(why, "binary plist nesting is too deep");
+            state_[idx] = 1;
+            Frame f{idx, o, 0, o.type == 0xD ? o.len * 2 : o.len, 0, kNodeCost};
+            stack.push_back(f);
+            return true;
+        };
+        if (!enter(root_, false)) return false;
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.child < f.children) {
+                bool isKey = f.obj.type == 0xD && f.child < f.obj.len;
+                uint64_t c = ref(f, f.child++);
+                size_t before = stack.size();
+                if (!enter(c, isKey)) return false;
+                if (stack.size() == before) {
+                    // Already known (or a leaf): fold its figures in now.
+                    Frame& g = stack.back();
+                    g.depth = std::max(g.depth, depth_[c]);
+                    g.cost += cost_[c];
+                    if (g.cost > kMaxExpandedBytes) return bad(why, "binary plist expands to too much data");
+                }
+                continue;
+            }
+            uint64_t idx = f.idx;
+            depth_[idx] = f.depth + 1;
+            cost_[idx] = f.cost;
+            state_[idx] = 2;
+            stack.pop_back();
+            if (!stack.empty()) {
+                Frame& g = stack.back();
+                g.depth = std::max(g.depth, depth_[idx]);
+                g.cost += cost_[idx];
+                if (g.cost > kMaxExpandedBytes) return bad(why, "binary plist expands to too much data");
+            }
+        }
+        if (depth_[root_] > uint32_t(kMaxDepth)) return bad(why, "binary plist nesting is too deep");
+        if (cost_[root_] > kMaxExpandedBytes) return bad(why, "binary plist expands to too much data");
+        return true;
+    }
+
+    const uint8_t* d_;
+    size_t n_;
+    uint8_t offSize_ = 0, refSize_ = 0;
+    uint64_t numObjects_ = 0, root_ = 0, tableOff_ = 0;
+    std::vector<uint8_t> state_;  // 0 unseen, 1 on the walk's path, 2 done
+    std::vector<uint32_t> depth_;
+    std::vector<uint64_t> cost_;
+};
+
+// Upper bound of the element nesting of an XML document, skipping comments, CDATA sections,
+// processing instructions and the document type. libplist's XML reader recurses once per level.
+bool xmlDepthOk(const char* s, size_t n, std::string& why) {
+    int depth = 0;
+    size_t i = 0;
+    auto skipPast = [&](const char* end) {
+        const char* hit = static_cast<const char*>(memmem(s + i, n - i, end, std::strlen(end)));
+        i = hit ? size_t(hit - s) + std::strlen(end) : n;
+    };
+    while (i < n) {
+        const char* lt = static_cast<const char*>(std::memchr(s + i, '<', n - i));
+        if (!lt) break;
+        i = size_t(lt - s) + 1;
+        if (i >= n) break;
+        if (n - i >= 3 && std::memcmp(s + i, "!--", 3) == 0) {
+            i += 3;
+            skipPast("-->");
+        } else if (n - i >= 8 && std::memcmp(s + i, "![CDATA[", 8) == 0) {
+            i += 8;
+            skipPast("]]>");
+        } else if (s[i] == '?') {
+            skipPast("?>");
+        } else if (s[i] == '!') {
+            // Document type, possibly with an internal subset in brackets.
+            int bracket = 0;
+            for (; i < n; ++i) {
+                if (s[i] == '[') ++bracket;
+                else if (s[i] == ']') --bracket;
+                else if (s[i] == '>' && bracket <= 0) break;
+            }
+            ++i;
+        } else if (s[i] == '/') {
+            if (depth > 0) --depth;
+            skipPast(">");
+        } else {
+            // Opening tag; self-closing when its '>' follows a '/'. Quoted attribute values may
+            // hold '>' characters.
+            char quote = 0;
+            size_t j = i;
+            for (; j < n; ++j) {
+                char c = s[j];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            bool selfClosing = j < n && j > i && s[j - 1] == '/';
+            if (!selfClosing && ++depth > kMaxDepth + 2) {
+                why = "XML plist nesting is too deep";
+                return false;
+            }
+            i = j + 1;
+        }
+    }
+    return true;
+}
+
+// Converts libplist's tree. Depth was bounded before parsing; it is checked again here.
+bool fromNode(plist_t node, int depth, PlistValue& out, std::string& why) {
+    if (depth > kMaxDepth + 1) {
+        why = "plist nesting is too deep";
+        return false;
+    }
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        out = PlistValue(b != 0);
+        return true;
+    }
+    case PLIST_UINT: {
+        uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        // Plists store signed 64-bit integers; libplist hands out their bits unsigned.
+        out = PlistValue(static_cast<long long>(static_cast<int64_t>(v)));
+        return true;
+    }
+    case PLIST_REAL: {
+        double v = 0;
+        plist_get_real_val(node, &v);
+        out = PlistValue(v);
+        return true;
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        uint64_t len = 0;
+        const char* p = plist_get_string_ptr(node, &len);
+        out = PlistValue(std::string_view(p ? p : "", p ? len : 0));
+        return true;
+    }
+    case PLIST_DATA: {
+        uint64_t len = 0;
+        const char* p = plist_get_data_ptr(node, &len);
+        out = PlistValue::data(p, p ? len : 0);
+        return true;
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        // libplist splits a negative binary date into its truncated seconds and the size of
+        // the fraction (-12.25 reads as -12 and 250000): put the sign back.
+        double fraction = double(usec) / 1e6;
+        out = PlistValue::date(sec < 0 && usec > 0 ? double(sec) - fraction : double(sec) + fraction);
+        return true;
+    }
+    case PLIST_UID: {
+        uint64_t v = 0;
+        plist_get_uid_val(node, &v);
+        out = PlistValue::uid(v);
+        return true;
+    }
+    case PLIST_ARRAY: {
+        out = PlistValue::array();
+        uint32_t n = plist_array_get_size(node);
+        for (uint32_t i = 0; i < n; ++i) {
+            plist_t item = plist_array_get_item(node, i);
+            if (!item) continue;
+            PlistValue v;
+            if (!fromNode(item, depth + 1, v, why)) return false;
+            out.push(std::move(v));
+        }
+        return true;
+    }
+    case PLIST_DICT: {
+        out = PlistValue::dict();
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        if (!it) return true;
+        for (;;) {
+            char* key = nullptr;
+            plist_t val = nullptr;
+            plist_dict_next_item(node, it, &key, &val);
+            if (!val) {
+                free(key);
+                break;
+            }
+            PlistValue v;
+            bool ok = fromNode(val, depth + 1, v, why);
+            if (ok) out.set(key ? key : "", std::move(v));
+            free(key);
+            if (!ok) {
+                free(it);
+                return false;
+            }
+        }
+        free(it);
+        return true;
+    }
+    default: why = "plist holds a value of unknown type"; return false;
+    }
+}
+
+plist_t toNode(const PlistValue& v, int depth, std::string& why) {
+    if (depth > kMaxDepth) {
+        why = "value nesting is too deep to write";
+        return nullptr;
+    }
+    using T = PlistValue::Type;
+    switch (v.type()) {
+    case T::Null: why = "a null value cannot be written to a plist"; return nullptr;
+    case T::String: return plist_new_string(v.stringValue().c_str());
+    case T::Integer: return plist_new_uint(static_cast<uint64_t>(v.integerValue()));
+    case T::Real: return plist_new_real(v.realValue());
+    case T::Bool: return plist_new_bool(v.asBool() ? 1 : 0);
+    case T::Data: return plist_new_data(v.dataBytes().data(), v.dataBytes().size());
+    case T::Uid: return plist_new_uid(v.uidValue());
+    case T::Date: {
+        double s = v.dateValue();
+        if (!std::isfinite(s)) s = 0;
+        s = std::clamp(s, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max()));
+        double whole = std::floor(s);
+        int32_t usec = static_cast<int32_t>(std::lround((s - whole) * 1e6));
+        int32_t sec = static_cast<int32_t>(whole);
+        if (usec >= 1000000) {
+            usec -= 1000000;
+            if (sec < std::numeric_limits<int32_t>::max()) ++sec; else usec = 999999;
+        }
+        return plist_new_date(sec, usec);
+    }
+    case T::Array: {
+        plist_t a = plist_new_array();
+        for (const auto& item : v.items()) {
+            plist_t c = toNode(item, depth + 1, why);
+            if (!c) {
+                plist_free(a);
+                return nullptr;
+            }
+            plist_array_append_item(a, c);
+        }
+        return a;
+    }
+    case T::Dict: {
+        plist_t d = plist_new_dict();
+        for (const auto& [key, item] : v.entries()) {
+            plist_t c = toNode(item, depth + 1, why);
+            if (!c) {
+                plist_free(d);
+                return nullptr;
+            }
+            plist_dict_set_item(d, key.c_str(), c);
+        }
+        return d;
+    }
+    }
+    return nullptr;
+}
+
+std::vector<uint8_t> serialise(const PlistValue& value, Format format) {
+    std::string why;
+    PlistHolder h;
+    h.p = toNode(value, 1, why);
+    if (!h.p) {
+        zlog::error("property list: cannot write: {}", why);
+        return {};
+    }
+    char* out = nullptr;
+    uint32_t len = 0;
+    if (format == Format::Xml)
+        plist_to_xml(h.p, &out, &len);
+    else
+        plist_to_bin(h.p, &out, &len);
+    if (!out) {
+        zlog::error("property list: the writer produced nothing");
+        return {};
+    }
+    std::vector<uint8_t> bytes(out, out + len);
+    if (format == Format::Xml)
+        plist_to_xml_free(out);
+    else
+        plist_to_bin_free(out);
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<PlistValue> parse(const uint8_t* data, size_t size, std::string* error) {
+    if (!data || size == 0) {
+        fail(error, "empty input");
+        return std::nullopt;
+    }
+    if (size > kMaxInputBytes) {
+        fail(error, fmt::format("input of {} bytes is too large", size));
+        return std::nullopt;
+    }
+    const char* text = reinterpret_cast<const char*>(data);
+    std::string why;
+    PlistHolder h;
+    bool binary = size >= 8 && std::memcmp(data, "bplist00", 8) == 0;
+    if (binary) {
+        BinaryCheck check(data, size);
+        if (!check.run(why)) {
+            fail(error, why);
+            return std::nullopt;
+        }
+        plist_from_bin(text, static_cast<uint32_t>(size), &h.p);
+    } else {
+        if (size >= 6 && std::memcmp(data, "bplist", 6) == 0) {
+            fail(error, "unsupported binary plist version");
+            return std::nullopt;
+        }
+        if (!std::memchr(data, '<', size)) {
+            fail(error, "not a property list (no XML and no binary header)");
+            return std::nullopt;
+        }
+        if (!xmlDepthOk(text, size, why)) {
+            fail(error, why);
+            return std::nullopt;
+        }
+        plist_from_xml(text, static_cast<uint32_t>(size), &h.p);
+    }
+    if (!h.p) {
+        fail(error, binary ? "malformed binary plist" : "malformed XML plist");
+        return std::nullopt;
+    }
+    PlistValue out;
+    if (!fromNode(h.p, 1, out, why)) {
+        fail(error, why);
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<PlistValue> parse(std::string_view text, std::string* error) {
+    return parse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), error);
+}
+
+std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        fail(error, fmt::format("cannot read {}: {}", path.string(), ec.message()));
+        return std::nullopt;
+    }
+    if (size > kMaxInputBytes) {
+        fail(error, fmt::format("{} is too large ({} bytes)", path.string(), size));
+        return std::nullopt;
+    }
+    auto bytes = Files::readBytes(path);
+    if (!bytes) {
+        fail(error, fmt::format("cannot read {}", path.string()));
+        return std::nullopt;
+    }
+    std::string why;
+    auto v = parse(bytes->data(), bytes->size(), &why);
+    if (!v) {
+        // parse() already logged the reason; name the file for the caller.
+        zlog::error("property list: {} was not read", path.string());
+        if (error) *error = fmt::format("{}: {}", path.string(), why);
+    }
+    return v;
+}
+
+std::vector<uint8_t> toXml(const PlistValue& value) { return serialise(value, Format::Xml); }
+std::vector<uint8_t> toBinary(const PlistValue& value) { return serialise(value, Format::Binary); }
+
+bool writeFile(const std::filesystem::path& path, const PlistValue& value, Format format) {
+    auto bytes = serialise(value, format);
+    if (bytes.empty()) return false;
+    if (!Files::writeAtomically(path, bytes.data(), bytes.size())) {
+        zlog::error("property list: cannot write {}", path.string());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Plist

@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/Log.h"
+#include "platform/PropertyList.h"
+
+namespace fs = std::filesystem;
+
+// Readable failures: values print as XML.
+inline void PrintTo(const PlistValue& v, std::ostream* os) {
+    auto xml = Plist::toXml(v);
+    *os << (xml.empty() ? std::string("<") + v.typeName() + ">" : std::string(xml.begin(), xml.end()));
+}
+
+namespace {
+
+// Every value type, nested, with awkward text and numbers.
+PlistValue sampleTree() {
+    PlistValue root = PlistValue::dict();
+    root.set("name", "level <one> & \"two\" é");
+    root.set("count", 42);
+    root.set("negative", -7);
+    root.set("big", 9000000000LL);
+    root.set("min", std::numeric_limits<long long>::min());
+    root.set("ratio", 0.1);
+    root.set("flag", true);
+    root.set("off", false);
+    root.set("blob", PlistValue::data(PlistValue::Bytes{0, 1, 2, 255, 10, 13}));
+    root.set("when", PlistValue::date(123456789.0));
+    PlistValue list = PlistValue::array();
+    list.push(1);
+    list.push("two");
+    PlistValue inner = PlistValue::dict();
+    inner.set("z", 1.5);
+    inner.set("a", PlistValue::array());
+    list.push(inner);
+    root.set("list", list);
+    root.set("empty", PlistValue::dict());
+    return root;
+}
+
+std::vector<uint8_t> bytesOf(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+struct QuietLog {
+    zlog::Level saved = zlog::level();
+    QuietLog() { zlog::setLevel(zlog::Level::Silent); }
+    ~QuietLog() { zlog::setLevel(saved); }
+};
+
+std::string nested(const char* open, const char* close, int depth) {
+    std::string s = "<plist>";
+    for (int i = 0; i < depth; ++i) s += open;
+    for (int i = 0; i < depth; ++i) s += close;
+    return s + "</plist>";
+}
+
+}  // namespace
+
+TEST(PlistValue, ReadersConvertLikeTheGameData) {
+    struct Case {
+        PlistValue v;
+        int i;
+        double d;
+        bool b;
+    } cases[] = {
+        {PlistValue(12), 12, 12.0, true},
+        {PlistValue(0), 0, 0.0, false},
+        {PlistValue(-3.9), -3, -3.9, true},
+        {PlistValue(true), 1, 1.0, true},
+        {PlistValue("  42abc"), 42, 42.0, true},
+        {PlistValue("-17"), -17, -17.0, true},
+        {PlistValue("1.9"), 1, 1.9, true},
+        {PlistValue("abc"), 0, 0.0, false},
+        {PlistValue("YES"), 0, 0.0, true},
+        {PlistValue("true"), 0, 0.0, true},
+        {PlistValue("no"), 0, 0.0, false},
+        {PlistValue("007"), 7, 7.0, true},
+        {PlistValue("0"), 0, 0.0, false},
+        {PlistValue("99999999999"), std::numeric_limits<int>::max(), 99999999999.0, true},
+        {PlistValue(9000000000LL), std::numeric_limits<int>::max(), 9e9, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.v.isString() ? c.v.stringValue() : std::string(c.v.typeName()));
+        EXPECT_EQ(c.v.asInt(-99), c.i);
+        EXPECT_DOUBLE_EQ(c.v.asDouble(-99), c.d);
+        EXPECT_EQ(c.v.asBool(false), c.b);
+    }
+    // Types that are not numbers give the defaults; so do non-finite reals.
+    for (const PlistValue& v : {PlistValue(), PlistValue::dict(), PlistValue::array(), PlistValue::data(nullptr, 0),
+                                PlistValue(std::nan("")), PlistValue(INFINITY), PlistValue(1e300)}) {
+        EXPECT_EQ(v.asInt(-5), -5) << v.typeName();
+        EXPECT_EQ(v.asInt64(-5), v.isReal() && std::isfinite(v.realValue()) && v.realValue() < 1e19 ? 0 : -5);
+    }
+    EXPECT_EQ(PlistValue(std::nan("")).asDouble(2.5), 2.5);
+    EXPECT_EQ(PlistValue("inf").asDouble(2.5), 2.5);
+    EXPECT_EQ(PlistValue(1e300).asFloat(3.0f), 3.0f);
+    EXPECT_EQ(PlistValue(7).asString("d"), "d");
+    EXPECT_EQ(PlistValue("x").asString("d"), "x");
+    EXPECT_TRUE(PlistValue().asBool(true));
+}
+
+TEST(PlistValue, DictKeepsOrderAndFindsInLargeDicts) {
+    PlistValue d = PlistValue::dict();
+    for (int i = 0; i < 5000; ++i) d.set("k" + std::to_string(4999 - i), i);
+    ASSERT_EQ(d.size(), 5000u);
+    EXPECT_EQ(d.entries().front().first, "k4999");
+    EXPECT_EQ(d.keys()[1], "k4998");
+    for (int i = 0; i < 5000; i += 97) {
+        const PlistValue* v = d.find("k" + std::to_string(i));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->asInt(), 4999 - i);
+    }
+    EXPECT_EQ(d.find("missing"), nullptr);
+    // Replacing keeps the place; erasing keeps the rest findable.
+    d.set("k4999", "replaced");
+    EXPECT_EQ(d.entries().front().second.stringValue(), "replaced");
+    EXPECT_TRUE(d.erase("k4998"));
+    EXPECT_FALSE(d.erase("k4998"));
+    EXPECT_EQ(d.size(), 4999u);
+    EXPECT_EQ(d.get("k0").asInt(), 4999);
+    EXPECT_EQ(d.get("k4998").type(), PlistValue::Type::Null);
+
+    // Lookups on non-dictionaries and out-of-range indices are safe.
+    PlistValue a = PlistValue::array();
+    a.push(1);
+    EXPECT_EQ(a.find("x"), nullptr);
+    EXPECT_TRUE(a.at(1).isNull());
+    EXPECT_TRUE(PlistValue(3).at(0).isNull());
+    EXPECT_EQ(PlistValue(3).size(), 0u);
+
+    // Copies are deep.
+    PlistValue copy = d;
+    copy.set("k0", 1);
+    EXPECT_EQ(d.get("k0").asInt(), 4999);
+    // Assigning a value its own child is safe.
+    PlistValue tree = sampleTree();
+    tree = tree.get("list");
+    EXPECT_EQ(tree.size(), 3u);
+}
+
+TEST(Plist, RoundTripsEveryTypeInBothFormats) {
+    const PlistValue tree = sampleTree();
+    for (auto format : {Plist::Format::Xml, Plist::Format::Binary}) {
+        SCOPED_TRACE(format == Plist::Format::Xml ? "xml" : "binary");
+        auto bytes = format == Plist::Format::Xml ? Plist::toXml(tree) : Plist::toBinary(tree);
+        ASSERT_FALSE(bytes.empty());
+        std::string error;
+        auto back = Plist::parse(bytes.data(), bytes.size(), &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(*back, tree);
+        EXPECT_EQ(back->keys(), tree.keys());
+        EXPECT_EQ(back->get("min").asInt64(), std::numeric_limits<long long>::min());
+    }
+    // Binary keeps fractions of seconds in dates and UIDs as UIDs.
+    PlistValue extra = PlistValue::array();
+    extra.push(PlistValue::date(-12.25));
+    extra.push(PlistValue::uid(77));
+    auto bin = Plist::toBinary(extra);
+    auto back = Plist::parse(bin.data(), bin.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, extra);
+    // XML writes UIDs in the {"CF$UID": n} form.
+    auto xml = Plist::toXml(extra);
+    auto fromXml = Plist::parse(xml.data(), xml.size());
+    ASSERT_TRUE(fromXml);
+    EXPECT_EQ(fromXml->at(1).get("CF$UID").asInt(), 77);
+}
+
+TEST(Plist, WritesAndReadsFiles) {
+    fs::path dir = fs::temp_directory_path() / ("zent-plist-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const PlistValue tree = sampleTree();
+    for (auto format : {Plist::Format::Xml, Plist::Format::Binary}) {
+        fs::path p = dir / "t.plist";
+        ASSERT_TRUE(Plist::writeFile(p, tree, format));
+        auto back = Plist::readFile(p);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, tree);
+    }
+    QuietLog quiet;
+    std::string error;
+    EXPECT_FALSE(Plist::readFile(dir / "missing.plist", &error));
+    EXPECT_NE(error.find("missing.plist"), std::string::npos);
+    // Values that cannot be written are refused, not half-written.
+    PlistValue withNull = PlistValue::array();
+    withNull.push(PlistValue());
+    EXPECT_TRUE(Plist::toXml(withNull).empty());
+    EXPECT_FALSE(Plist::writeFile(dir / "null.plist", withNull));
+    EXPECT_FALSE(fs::exists(dir / "null.plist"));
+    fs::remove_all(dir);
+}
+
+TEST(Plist, ReadsHandWrittenXml) {
+    auto v = Plist::parse(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"x.dtd\">\n"
+        "<plist version=\"1.0\"><dict><!-- a comment with <dict> inside -->"
+        "<key>b</key><true/><key>a</key><integer>-12</integer>"
+        "<key>r</key><real>2.5</real><key>s</key><string>x &amp; y</string>"
+        "<key>d</key><data>AAEC</data><key>t</key><date>2001-01-01T00:01:00Z</date>"
+        "<key>e</key><array/></dict></plist>");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->keys(), (std::vector<std::string>{"b", "a", "r", "s", "d", "t", "e"}));
+    EXPECT_TRUE(v->get("b").asBool());
+    EXPECT_EQ(v->get("a").asInt(), -12);
+    EXPECT_EQ(v->get("r").asDouble(), 2.5);
+    EXPECT_EQ(v->get("s").stringValue(), "x & y");
+    EXPECT_EQ(v->get("d").dataValue(), (PlistValue::Bytes{0, 1, 2}));
+    EXPECT_EQ(v->get("t").dateValue(), 60.0);
+    EXPECT_TRUE(v->get("e").isArray());
+}
+
+TEST(Plist, RejectsMalformedInput) {
+    QuietLog quiet;
+    auto good = Plist::toBinary(sampleTree());
+    auto withByte = [&](size_t fromEnd, uint8_t value) {
+        auto b = good;
+        b[b.size() - fromEnd] = value;
+        return b;
+    };
+    auto truncated = good;
+    truncated.resize(good.size() / 2);
+    auto badMagic = good;
+    badMagic[7] = '9';
+
+    // A tiny binary plist whose array holds itself: "bplist00", one array object (A1 with
+    // reference 0), offset table [8], trailer.
+    std::vector<uint8_t> cycle = bytesOf("bplist00");
+    cycle.insert(cycle.end(), {0xA1, 0x00, 0x08});
+    std::vector<uint8_t> trailer(32, 0);
+    trailer[6] = 1;   // offset size
+    trailer[7] = 1;   // reference size
+    trailer[15] = 1;  // one object
+    trailer[31] = 10; // offset table at byte 10
+    cycle.insert(cycle.end(), trailer.begin(), trailer.end());
+
+    // Many nested arrays in a binary plist (each array refers to the next).
+    auto deepBinary = [](int depth) {
+        std::vector<uint8_t> b = bytesOf("bplist00");
+        std::vector<uint32_t> offsets;
+        for (int i = 0; i < depth; ++i) {
+            offsets.push_back(uint32_t(b.size()));
+            if (i + 1 < depth) {
+                b.push_back(0xA1);
+                b.push_back(uint8_t((i + 1) >> 16));
+                b.push_back(uint8_t((i + 1) >> 8));
+                b.push_back(uint8_t(i + 1));
+            } else {
+                b.push_back(0xA0);
+            }
+        }
+        uint32_t table = uint32_t(b.size());
+        for (uint32_t o : offsets) {
+            b.push_back(uint8_t(o >> 16));
+            b.push_back(uint8_t(o >> 8));
+            b.push_back(uint8_t(o));
+        }
+        std::vector<uint8_t> t(32, 0);
+        t[6] = 3;
+        t[7] = 3;
+        for (int i = 0; i < 8; ++i) t[8 + 7 - i] = uint8_t(uint64_t(depth) >> (8 * i));
+        for (int i = 0; i < 8; ++i) t[24 + 7 - i] = uint8_t(uint64_t(table) >> (8 * i));
+        b.insert(b.end(), t.begin(), t.end());
+        return b;
+    };
+    // Shared objects that expand exponentially: array i holds array i+1 twice.
+    auto bomb = [] {
+        std::vector<uint8_t> b = bytesOf("bplist00");
+        const int n = 60;
+        std::vector<uint8_t> offsets;
+        for (int i = 0; i < n; ++i) {
+            offsets.push_back(uint8_t(b.size()));
+            if (i + 1 < n) {
+                b.insert(b.end(), {0xA2, uint8_t(i + 1), uint8_t(i + 1)});
+            } else {
+                b.push_back(0x09);
+            }
+        }
+        uint8_t table = uint8_t(b.size());
+        b.insert(b.end(), offsets.begin(), offsets.end());
+        std::vector<uint8_t> t(32, 0);
+        t[6] = 1;
+        t[7] = 1;
+        t[15] = n;
+        t[31] = table;
+        b.insert(b.end(), t.begin(), t.end());
+        return b;
+    };
+    // Confirm the hand-built shapes are right by accepting a shallow version.
+    ASSERT_TRUE(Plist::parse(deepBinary(10).data(), deepBinary(10).size()));
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"truncated binary", truncated},
+        {"wrong magic", badMagic},
+        {"offset table past the end", withByte(1, 0xFF)},
+        {"zero offset size", withByte(26, 0)},
+        {"root index out of range", withByte(9, 0xEE)},
+        {"object count too large", withByte(17, 0xFF)},
+        {"binary self-reference", cycle},
+        {"binary too deep", deepBinary(100000)},
+        {"binary exponential sharing", bomb()},
+        {"just a header", bytesOf("bplist00")},
+        {"plain text", bytesOf("hello world")},
+        {"unterminated XML", bytesOf("<plist><dict><key>a</key><string>b</string>")},
+        {"unterminated string", bytesOf("<plist><string>abc</plist>")},
+        {"mismatched tags", bytesOf("<plist><dict><key>a</key><true/></array></plist>")},
+        {"XML too deep", bytesOf(nested("<array>", "</array>", 100000))},
+        {"XML deep dicts", bytesOf(nested("<dict><key>k</key>", "</dict>", 5000))},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto v = Plist::parse(c.bytes.data(), c.bytes.size(), &error);
+        EXPECT_FALSE(v) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+    // Nesting up to the limit is fine.
+    EXPECT_TRUE(Plist::parse(nested("<array>", "</array>", Plist::kMaxDepth)));
+    EXPECT_TRUE(Plist::parse(deepBinary(Plist::kMaxDepth).data(), deepBinary(Plist::kMaxDepth).size()));
+}
