@@ -1,0 +1,274 @@
+// The hand-written levels follow the level format: sections of records keyed by their ids, texts
+// for every scalar, known type names, clockwise outlines with matching triangles and surface
+// outlines, and references (paths, sheets, outlines, scripts) that lead somewhere.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "BundleFixture.h"
+
+namespace fs = std::filesystem;
+using namespace bundletest;
+
+namespace {
+
+// Type names the levels may use, with the tags they read as (names the reader does not recognise
+// would silently read as 0, so they are not listed).
+const std::map<std::string, int> kTypes = {
+    {"METAL_AREA_TAG", 25}, {"SPIKE_TAG", 38},           {"FILL_TAG", 96},  {"CAMERA_BOX_TAG", 100},
+    {"GOAL_TAG", 14},       {"TRIGGER_AREA_TAG", 51},    {"ZENT_TAG", 10},  {"STAR_TAG", 21},
+    {"SPRITE_TAG", 50},     {"COLOR_SETTINGS_TYPE", 125}, {"SCRIPT_TAG", 46}};
+
+using Poly = std::vector<std::pair<double, double>>;
+
+// Twice the signed area, counter-clockwise positive.
+double area2(const Poly& p) {
+    double a = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        auto [x0, y0] = p[i];
+        auto [x1, y1] = p[(i + 1) % p.size()];
+        a += x0 * y1 - x1 * y0;
+    }
+    return a;
+}
+
+Poly points(plist_t arr) {
+    Poly out;
+    for (uint32_t i = 0; arr && i < plist_array_get_size(arr); ++i) {
+        auto v = vec(str(plist_array_get_item(arr, i)).value_or(""));
+        EXPECT_TRUE(v) << "not a vector text";
+        if (v) out.push_back(*v);
+    }
+    return out;
+}
+
+// Every scalar in a record is a text; nested arrays and dictionaries are checked the same way.
+void expectOnlyTexts(plist_t node, const std::string& where) {
+    switch (plist_get_node_type(node)) {
+        case PLIST_STRING: return;
+        case PLIST_ARRAY:
+            for (uint32_t i = 0; i < plist_array_get_size(node); ++i) expectOnlyTexts(plist_array_get_item(node, i), where);
+            return;
+        case PLIST_DICT:
+            for (const auto& k : keys(node)) expectOnlyTexts(plist_dict_get_item(node, k.c_str()), where + "/" + k);
+            return;
+        default: ADD_FAILURE() << where << " holds a value that is not a text";
+    }
+}
+
+struct Level {
+    std::string name;
+    Plist plist;
+    plist_t section(const char* key) const { return plist_dict_get_item(plist.root, key); }
+    std::vector<std::pair<std::string, plist_t>> records(const char* key) const {
+        std::vector<std::pair<std::string, plist_t>> out;
+        plist_t s = section(key);
+        for (const auto& k : keys(s)) out.emplace_back(k, plist_dict_get_item(s, k.c_str()));
+        return out;
+    }
+    std::vector<plist_t> ofType(const char* key, const std::string& type) const {
+        std::vector<plist_t> out;
+        for (auto& [k, r] : records(key))
+            if (str(plist_dict_get_item(r, "type")) == type) out.push_back(r);
+        return out;
+    }
+};
+
+Level load(const std::string& name) {
+    Level l{name, readPlist(sourceContentDir() / name)};
+    return l;
+}
+
+class LevelFile : public ::testing::TestWithParam<const char*> {};
+
+}  // namespace
+
+TEST_P(LevelFile, SectionsAndRecordsHaveTheFormat) {
+    Level l = load(GetParam());
+    ASSERT_TRUE(l.plist.root) << GetParam() << " does not read as a property list";
+    ASSERT_EQ(plist_get_node_type(l.plist.root), PLIST_DICT);
+    static const std::set<std::string> sections = {"level_info", "paths",   "constructs",  "chains",
+                                                   "surface_outlines", "sprites", "batch_nodes", "drawings"};
+    for (const auto& k : keys(l.plist.root)) EXPECT_TRUE(sections.count(k)) << "unknown section " << k;
+    auto world = rect(str(plist_dict_get_item(l.section("level_info"), "world_size")).value_or(""));
+    ASSERT_TRUE(world);
+    EXPECT_GT((*world)[2], 1024);
+    EXPECT_GT((*world)[3], 700);
+
+    for (const char* s : {"paths", "constructs", "surface_outlines", "sprites", "batch_nodes"}) {
+        for (auto& [key, rec] : l.records(s)) {
+            ASSERT_EQ(plist_get_node_type(rec), PLIST_DICT) << s << "/" << key;
+            EXPECT_EQ(str(plist_dict_get_item(rec, "id")), key) << s << "/" << key << ": id differs from its key";
+            expectOnlyTexts(rec, std::string(s) + "/" + key);
+            for (const char* flag : {"disabled", "editorOnly"})
+                EXPECT_FALSE(plist_dict_get_item(rec, flag)) << key << " carries " << flag;
+        }
+    }
+    for (const char* s : {"constructs", "sprites"}) {
+        for (auto& [key, rec] : l.records(s)) {
+            auto type = str(plist_dict_get_item(rec, "type"));
+            ASSERT_TRUE(type) << key;
+            EXPECT_TRUE(kTypes.count(*type)) << key << ": type " << *type;
+            EXPECT_TRUE(vec(str(plist_dict_get_item(rec, "pos")).value_or(""))) << key << ": pos";
+        }
+    }
+}
+
+TEST_P(LevelFile, ConstructOutlinesAreClockwiseAndCoveredByTheirTriangles) {
+    Level l = load(GetParam());
+    ASSERT_TRUE(l.plist.root);
+    for (auto& [key, rec] : l.records("constructs")) {
+        SCOPED_TRACE(key);
+        plist_t shapes = plist_dict_get_item(rec, "shapes");
+        ASSERT_TRUE(shapes);
+        ASSERT_EQ(plist_array_get_size(shapes), 1u) << "one outline is decomposed; several are taken as they are";
+        Poly poly = points(plist_array_get_item(shapes, 0));
+        ASSERT_GE(poly.size(), 3u);
+        EXPECT_LT(area2(poly), 0) << "outline is not clockwise";
+        double triangles = 0;
+        plist_t tris = plist_dict_get_item(rec, "triangles");
+        for (uint32_t i = 0; tris && i < plist_array_get_size(tris); ++i) {
+            Poly t = points(plist_array_get_item(tris, i));
+            ASSERT_EQ(t.size(), 3u);
+            triangles += std::fabs(area2(t));
+        }
+        EXPECT_NEAR(triangles, std::fabs(area2(poly)), 1e-6) << "triangles do not cover the outline";
+    }
+}
+
+TEST_P(LevelFile, SurfaceOutlinesMatchTheirConstructs) {
+    Level l = load(GetParam());
+    ASSERT_TRUE(l.plist.root);
+    plist_t outlines = l.section("surface_outlines");
+    std::set<std::string> used;
+    for (auto& [key, rec] : l.records("constructs")) {
+        plist_t ids = plist_dict_get_item(rec, "surface_outline_ids");
+        auto type = str(plist_dict_get_item(rec, "type")).value_or("");
+        if (type == "METAL_AREA_TAG") EXPECT_TRUE(ids) << key << ": a grabbable surface needs its outline";
+        Poly poly = points(plist_array_get_item(plist_dict_get_item(rec, "shapes"), 0));
+        for (uint32_t i = 0; ids && i < plist_array_get_size(ids); ++i) {
+            auto id = str(plist_array_get_item(ids, i)).value_or("");
+            plist_t o = plist_dict_get_item(outlines, id.c_str());
+            ASSERT_TRUE(o) << key << " names the missing outline " << id;
+            used.insert(id);
+            EXPECT_TRUE(str(plist_dict_get_item(o, "edgeType")).has_value()) << id;
+            EXPECT_EQ(str(plist_array_get_item(plist_dict_get_item(o, "shapes"), 0)), key) << id;
+            Poly edges = points(plist_dict_get_item(o, "edges"));
+            ASSERT_GE(edges.size(), 3u) << id;
+            EXPECT_LT(area2(edges), 0) << id << ": the loop must run clockwise so normals face out";
+            for (size_t k = 0; k < edges.size(); ++k) {
+                auto a = edges[k], b = edges[(k + 1) % edges.size()];
+                EXPECT_GT(std::hypot(a.first - b.first, a.second - b.second), 1e-4) << id << ": degenerate edge";
+                EXPECT_NE(std::find(poly.begin(), poly.end(), a), poly.end()) << id << ": point off the construct";
+            }
+        }
+    }
+    for (const auto& k : keys(outlines)) EXPECT_TRUE(used.count(k)) << "outline " << k << " belongs to no construct";
+}
+
+TEST_P(LevelFile, ReferencesLeadToRecordsAndBundleFiles) {
+    Level l = load(GetParam());
+    ASSERT_TRUE(l.plist.root);
+    for (auto& [key, rec] : l.records("constructs")) {
+        if (auto path = str(plist_dict_get_item(rec, "path_id")))
+            EXPECT_TRUE(plist_dict_get_item(l.section("paths"), path->c_str())) << key << " follows a missing path";
+    }
+    for (auto& [key, rec] : l.records("paths")) EXPECT_GE(points(plist_dict_get_item(rec, "points")).size(), 2u) << key;
+    for (auto& [key, rec] : l.records("batch_nodes")) {
+        auto sheet = str(plist_dict_get_item(rec, "sheet_name")).value_or("");
+        EXPECT_TRUE(bundleFile(sheet + ".plist")) << key << ": sheet " << sheet;
+    }
+    for (auto& [key, rec] : l.records("sprites")) {
+        auto sheet = str(plist_dict_get_item(rec, "parent_sheet"));
+        if (!sheet) continue;
+        plist_t bn = plist_dict_get_item(l.section("batch_nodes"), sheet->c_str());
+        ASSERT_TRUE(bn) << key << " sits on the missing batch node " << *sheet;
+        // the frame must be in that sheet
+        Plist frames = readPlist(*bundleFile(str(plist_dict_get_item(bn, "sheet_name")).value() + ".plist"));
+        auto frame = str(plist_dict_get_item(rec, "lh_sprite_name")).value_or("");
+        EXPECT_TRUE(plist_dict_get_item(plist_dict_get_item(frames.root, "frames"), frame.c_str())) << key << ": " << frame;
+    }
+}
+
+TEST_P(LevelFile, HasWhatEveryLevelNeeds) {
+    Level l = load(GetParam());
+    ASSERT_TRUE(l.plist.root);
+    EXPECT_EQ(l.ofType("sprites", "ZENT_TAG").size(), 1u);
+    EXPECT_EQ(l.ofType("constructs", "GOAL_TAG").size(), 1u);
+    EXPECT_EQ(l.ofType("constructs", "CAMERA_BOX_TAG").size(), 1u);
+    EXPECT_GE(l.ofType("constructs", "METAL_AREA_TAG").size(), 4u);
+    EXPECT_GE(l.ofType("constructs", "SPIKE_TAG").size(), 1u);
+    auto fills = l.ofType("constructs", "FILL_TAG");
+    ASSERT_GE(fills.size(), 1u);
+    EXPECT_LT(std::stoi(str(plist_dict_get_item(fills[0], "z_order")).value_or("0")), 0) << "a fill behind the play plane";
+    auto colours = l.ofType("sprites", "COLOR_SETTINGS_TYPE");
+    ASSERT_EQ(colours.size(), 1u);
+    plist_t custom = plist_dict_get_item(colours[0], "custom_data");
+    for (const char* curve : {"lHueCurvePoints", "uHueCurvePoints", "lSatCurvePoints", "uSatCurvePoints",
+                              "lBrightCurvePoints", "uBrightCurvePoints"}) {
+        Poly p = points(plist_dict_get_item(custom, curve));
+        ASSERT_GE(p.size(), 2u) << curve;
+        for (auto [x, y] : p) EXPECT_TRUE(x >= 0 && x <= 1 && y >= 0 && y <= 1) << curve;
+    }
+    // the creature starts inside the world, above the ground
+    auto start = vec(str(plist_dict_get_item(l.ofType("sprites", "ZENT_TAG")[0], "pos")).value());
+    auto world = rect(str(plist_dict_get_item(l.section("level_info"), "world_size")).value()).value();
+    EXPECT_TRUE(start->first > world[0] && start->first < world[0] + world[2]);
+    EXPECT_TRUE(start->second > world[1] && start->second < world[1] + world[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile, ::testing::Values("level01.cpd", "level02.cpd"),
+                         [](const auto& info) { return std::string(info.param).substr(0, 7); });
+
+TEST(MovingLevel, HasAPistonARotationAPathAndAScriptedTrigger) {
+    Level l = load("level02.cpd");
+    ASSERT_TRUE(l.plist.root);
+    bool piston = false, rotation = false, pathMover = false;
+    for (auto& [key, rec] : l.records("constructs")) {
+        plist_t c = plist_dict_get_item(rec, "custom_data");
+        if (!c) continue;
+        if (plist_dict_get_item(c, "pistonEndPoint")) {
+            piston = vec(str(plist_dict_get_item(c, "pistonEndPoint")).value_or("")).has_value() &&
+                     vec(str(plist_dict_get_item(c, "pistonAxisStartPoint")).value_or("")).has_value();
+        } else if (plist_dict_get_item(c, "rotationSpeed") && !plist_dict_get_item(rec, "path_id")) {
+            rotation = std::stod(str(plist_dict_get_item(c, "rotationSpeed")).value()) != 0;
+        } else if (plist_dict_get_item(rec, "path_id")) {
+            pathMover = pathMover || std::stod(str(plist_dict_get_item(c, "speed")).value_or("0")) > 0;
+        }
+    }
+    EXPECT_TRUE(piston);
+    EXPECT_TRUE(rotation);
+    EXPECT_TRUE(pathMover);
+
+    // events fired by the level: trigger areas' enter events and the script's own events
+    std::set<std::string> fired = {"LEVEL_STARTED"};
+    for (plist_t t : l.ofType("constructs", "TRIGGER_AREA_TAG")) {
+        plist_t events = plist_dict_get_item(plist_dict_get_item(t, "custom_data"), "enterEvents");
+        ASSERT_TRUE(events);
+        for (uint32_t i = 0; i < plist_array_get_size(events); ++i) fired.insert(str(plist_array_get_item(events, i)).value());
+    }
+    auto scripts = l.ofType("sprites", "SCRIPT_TAG");
+    ASSERT_EQ(scripts.size(), 1u);
+    auto file = str(plist_dict_get_item(plist_dict_get_item(scripts[0], "custom_data"), "scriptFile"));
+    ASSERT_TRUE(file);
+    Plist script = readPlist(sourceContentDir() / (*file + ".xml"));
+    ASSERT_TRUE(script.root && plist_get_node_type(script.root) == PLIST_ARRAY);
+    ASSERT_GT(plist_array_get_size(script.root), 0u);
+    std::set<std::string> shot;
+    for (uint32_t i = 0; i < plist_array_get_size(script.root); ++i) {
+        plist_t e = plist_array_get_item(script.root, i);
+        expectOnlyTexts(e, "script entry");
+        auto start = str(plist_dict_get_item(e, "startEvent"));
+        ASSERT_TRUE(start);
+        EXPECT_TRUE(fired.count(*start)) << "the script waits for " << *start << ", which nothing fires";
+        if (auto s = str(plist_dict_get_item(e, "shootEvent"))) shot.insert(*s);
+    }
+    // whatever waits for an event gets one from the script
+    for (auto& [key, rec] : l.records("constructs")) {
+        plist_t c = plist_dict_get_item(rec, "custom_data");
+        if (auto wait = str(plist_dict_get_item(c, "startOnEvent")))
+            EXPECT_TRUE(shot.count(*wait) || fired.count(*wait)) << key << " waits for " << *wait;
+    }
+}

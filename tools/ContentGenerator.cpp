@@ -1,0 +1,34 @@
+#include "ContentGenerator.h"
+
+#include <algorithm>
+
+#include "Art.h"
+#include "BitmapFont.h"
+#include "ContentFiles.h"
+#include "Sounds.h"
+#include "platform/Log.h"
+
+namespace content {
+
+bool generateAll(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        zlog::error("cannot create {}: {}", dir.string(), ec.message());
+        return false;
+    }
+    resetWrittenFiles();
+    bool ok = writeArt(dir);
+    ok = writeFonts(dir) && ok;
+    ok = writeSounds(dir) && ok;
+
+    std::vector<std::string> names = writtenFiles();
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::string list;
+    for (const auto& n : names) list += n + "\n";
+    ok = writeFile(dir / kGeneratedList, list) && ok;
+    return ok;
+}
+
+}  // namespace content
