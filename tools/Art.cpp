@@ -854,9 +854,9 @@ bool writeArt(const std::filesystem::path& dir) {
     for (const auto& sheet : allSheets()) ok = writeSheet(dir, sheet.name, sheet.pictures) && ok;
     for (const auto& p : singleImages()) ok = render(p.width, p.height, p.draw).writePng(dir / p.name) && ok;
 
-    PlistNode cfg;
-    PlistNode active = PlistNode::array();
-    for (const auto& s : alwaysActiveSheets()) active.append(PlistNode::string(s));
+    PlistValue cfg = PlistValue::dict();
+    PlistValue active = PlistValue::array();
+    for (const auto& s : alwaysActiveSheets()) active.push(s);
     cfg.set("allways_active_sheets", active);
     cfg.set("trailer_mode_allways_active_sheets", active);
     ok = writePlist(dir / "included_spritesheets.xml", cfg) && ok;

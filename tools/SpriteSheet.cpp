@@ -71,21 +71,21 @@ bool writeSheet(const std::filesystem::path& dir, const std::string& name,
         sheet.blit(pic, f.x, f.y);
     }
 
-    PlistNode root;
-    PlistNode& frames = root.set("frames", PlistNode::dict());
+    PlistValue root = PlistValue::dict();
+    PlistValue& frames = root.set("frames", PlistValue::dict());
     for (const auto& f : packed.frames) {
-        PlistNode fr;
-        fr.set("frame", PlistNode::string(fmt::format("{{{{{},{}}},{{{},{}}}}}", f.x, f.y, f.w, f.h)));
-        fr.set("offset", PlistNode::string("{0,0}"));
-        fr.set("rotated", PlistNode::boolean(false));
-        fr.set("sourceColorRect", PlistNode::string(fmt::format("{{{{0,0}},{{{},{}}}}}", f.w, f.h)));
-        fr.set("sourceSize", PlistNode::string(fmt::format("{{{},{}}}", f.w, f.h)));
+        PlistValue fr = PlistValue::dict();
+        fr.set("frame", fmt::format("{{{{{},{}}},{{{},{}}}}}", f.x, f.y, f.w, f.h));
+        fr.set("offset", "{0,0}");
+        fr.set("rotated", false);
+        fr.set("sourceColorRect", fmt::format("{{{{0,0}},{{{},{}}}}}", f.w, f.h));
+        fr.set("sourceSize", fmt::format("{{{},{}}}", f.w, f.h));
         frames.set(f.name, std::move(fr));
     }
-    PlistNode& meta = root.set("metadata", PlistNode::dict());
-    meta.set("format", PlistNode::integer(2));
-    meta.set("textureFileName", PlistNode::string(name + ".png"));
-    meta.set("size", PlistNode::string(fmt::format("{{{},{}}}", packed.width, packed.height)));
+    PlistValue& meta = root.set("metadata", PlistValue::dict());
+    meta.set("format", 2);
+    meta.set("textureFileName", name + ".png");
+    meta.set("size", fmt::format("{{{},{}}}", packed.width, packed.height));
 
     bool ok = sheet.writePng(dir / (name + ".png"));
     ok = writePlist(dir / (name + ".plist"), root) && ok;
