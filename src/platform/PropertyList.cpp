@@ -751,6 +751,50 @@ bool fromNode(plist_t node, int depth, PlistValue& out, std::string& why) {
     }
 }
 
+// Text as well-formed UTF-8: every byte that does not start a valid sequence (overlong forms,
+// surrogates and code points past U+10FFFF included) becomes U+FFFD. libplist's writers drop or
+// garble such text, and its binary writer then produces a file it cannot read back.
+std::string cleanUtf8(const std::string& s) {
+    auto validAt = [&](size_t i) -> size_t {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) return 1;
+        size_t n;
+        uint32_t cp;
+        if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07;
+        else return 0;
+        if (i + n > s.size()) return 0;
+        for (size_t k = 1; k < n; ++k) {
+            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return 0;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        static const uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+        return n;
+    };
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t n = validAt(i);
+        if (n == 0) break;
+        i += n;
+    }
+    if (i == s.size()) return s;
+    std::string out = s.substr(0, i);
+    while (i < s.size()) {
+        size_t n = validAt(i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(s, i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
 plist_t toNode(const PlistValue& v, int depth, std::string& why) {
     if (depth > kMaxDepth) {
         why = "value nesting is too deep to write";
@@ -759,7 +803,7 @@ plist_t toNode(const PlistValue& v, int depth, std::string& why) {
     using T = PlistValue::Type;
     switch (v.type()) {
     case T::Null: why = "a null value cannot be written to a plist"; return nullptr;
-    case T::String: return plist_new_string(v.stringValue().c_str());
+    case T::String: return plist_new_string(cleanUtf8(v.stringValue()).c_str());
     case T::Integer: return plist_new_uint(static_cast<uint64_t>(v.integerValue()));
     case T::Real: return plist_new_real(v.realValue());
     case T::Bool: return plist_new_bool(v.asBool() ? 1 : 0);
@@ -798,7 +842,7 @@ plist_t toNode(const PlistValue& v, int depth, std::string& why) {
                 plist_free(d);
                 return nullptr;
             }
-            plist_dict_set_item(d, key.c_str(), c);
+            plist_dict_set_item(d, cleanUtf8(key).c_str(), c);
         }
         return d;
     }

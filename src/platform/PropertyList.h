@@ -158,7 +158,8 @@ std::optional<PlistValue> parse(std::string_view text, std::string* error = null
 std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error = nullptr);
 
 // Serialises a value tree. Empty on failure (a Null value inside, or nesting over kMaxDepth),
-// which is logged.
+// which is logged. Text (strings and keys) is written as UTF-8: bytes that are not valid UTF-8
+// become U+FFFD, and text ends at its first NUL byte.
 std::vector<uint8_t> toXml(const PlistValue& value);
 std::vector<uint8_t> toBinary(const PlistValue& value);
 // Writes the value atomically (Files::writeAtomically). False on failure, logged.

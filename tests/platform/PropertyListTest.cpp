@@ -163,6 +163,15 @@ TEST(Plist, RoundTripsEveryTypeInBothFormats) {
     auto back = Plist::parse(bin.data(), bin.size());
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, extra);
+    // Text that is not valid UTF-8 is repaired, never written as a file that cannot be read.
+    PlistValue bad = PlistValue::dict();
+    bad.set("li\xF3t", "a\xC0\xAFz\xED\xA0\x80");
+    for (auto bytes : {Plist::toBinary(bad), Plist::toXml(bad)}) {
+        auto repaired = Plist::parse(bytes.data(), bytes.size());
+        ASSERT_TRUE(repaired);
+        EXPECT_EQ(repaired->get("li\xEF\xBF\xBDt").stringValue(),
+                  "a\xEF\xBF\xBD\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    }
     // XML writes UIDs in the {"CF$UID": n} form.
     auto xml = Plist::toXml(extra);
     auto fromXml = Plist::parse(xml.data(), xml.size());

@@ -1,0 +1,59 @@
+// Property-list reader: arbitrary bytes must be rejected or parsed, never crash. What parses
+// must survive both writers and read back equal.
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/Log.h"
+#include "platform/PropertyList.h"
+
+namespace {
+bool hasNull(const PlistValue& v) {
+    if (v.isNull()) return true;
+    for (const auto& item : v.items())
+        if (hasNull(item)) return true;
+    for (const auto& e : v.entries())
+        if (hasNull(e.second)) return true;
+    return false;
+}
+// Well-formed UTF-8 without NUL bytes: the only text the binary writer keeps byte for byte.
+bool cleanText(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (c == 0 || n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        i += n;
+    }
+    return true;
+}
+// Reals compare unequal to themselves when NaN; XML dates keep whole seconds only.
+bool roundTripsExactly(const PlistValue& v) {
+    if (v.isString() && !cleanText(v.stringValue())) return false;
+    if (v.isReal() && v.realValue() != v.realValue()) return false;
+    if (v.isDate() || v.isUid()) return false;  // XML keeps whole seconds; UIDs come back as {"CF$UID": n}
+    for (const auto& item : v.items())
+        if (!roundTripsExactly(item)) return false;
+    for (const auto& e : v.entries())
+        if (!cleanText(e.first) || !roundTripsExactly(e.second)) return false;
+    return true;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool quiet = [] {
+        zlog::setLevel(zlog::Level::Silent);
+        return true;
+    }();
+    (void)quiet;
+    auto value = Plist::parse(data, size, nullptr);
+    if (!value || hasNull(*value)) return 0;
+    auto xml = Plist::toXml(*value);
+    auto bin = Plist::toBinary(*value);
+    if (xml.empty() || bin.empty()) std::abort();
+    auto fromBin = Plist::parse(bin.data(), bin.size(), nullptr);
+    auto fromXml = Plist::parse(xml.data(), xml.size(), nullptr);
+    if (!fromBin || !fromXml) std::abort();
+    if (roundTripsExactly(*value) && (!(*fromBin == *value) || !(*fromXml == *value))) std::abort();
+    return 0;
+}

@@ -1,0 +1,650 @@
+#include "platform/KeyedArchive.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/Files.h"
+#include "platform/Log.h"
+
+// ---------------------------------------------------------------------------------------------
+// Nodes
+
+std::vector<std::string> Archivable::archiveClassChain() const { return {archiveClassName(), "NSObject"}; }
+
+ArchiveRef ArchiveObject::value(PlistValue v) {
+    // Plist containers become archive containers, so a plain value tree can be archived as is.
+    if (v.isArray()) {
+        ArchiveRef a = array();
+        for (const auto& item : v.items()) a->add(value(item));
+        return a;
+    }
+    if (v.isDict()) {
+        ArchiveRef d = dictionary();
+        for (const auto& [k, item] : v.entries()) d->setEntry(k, value(item));
+        return d;
+    }
+    if (v.isUid()) v = PlistValue(static_cast<long long>(v.uidValue()));
+    ArchiveRef r(new ArchiveObject(Kind::Value));
+    r->value_ = std::move(v);
+    return r;
+}
+
+ArchiveRef ArchiveObject::array(std::vector<ArchiveRef> items, std::string className) {
+    ArchiveRef r(new ArchiveObject(Kind::Array));
+    r->items_ = std::move(items);
+    r->setClassName(std::move(className));
+    return r;
+}
+
+ArchiveRef ArchiveObject::set(std::vector<ArchiveRef> items, std::string className) {
+    ArchiveRef r(new ArchiveObject(Kind::Set));
+    r->items_ = std::move(items);
+    r->setClassName(std::move(className));
+    return r;
+}
+
+ArchiveRef ArchiveObject::dictionary(std::string className) {
+    ArchiveRef r(new ArchiveObject(Kind::Dictionary));
+    r->setClassName(std::move(className));
+    return r;
+}
+
+ArchiveRef ArchiveObject::object(std::string className, std::vector<std::string> classes) {
+    ArchiveRef r(new ArchiveObject(Kind::Object));
+    r->setClassName(std::move(className), std::move(classes));
+    return r;
+}
+
+ArchiveRef ArchiveObject::encode(const Archivable& obj) {
+    ArchiveRef r = object(obj.archiveClassName(), obj.archiveClassChain());
+    KeyedEncoder coder(r);
+    obj.encodeWithCoder(coder);
+    return r;
+}
+
+namespace {
+// The chain the platform writes for its own classes.
+std::vector<std::string> defaultChain(const std::string& name) {
+    auto pair = [&](const char* base) { return std::vector<std::string>{name, base, "NSObject"}; };
+    if (name == "NSMutableArray") return pair("NSArray");
+    if (name == "NSMutableDictionary") return pair("NSDictionary");
+    if (name == "NSMutableSet") return pair("NSSet");
+    if (name == "NSMutableString") return pair("NSString");
+    if (name == "NSMutableData") return pair("NSData");
+    return {name, "NSObject"};
+}
+}  // namespace
+
+void ArchiveObject::setClassName(std::string name, std::vector<std::string> classes) {
+    className_ = std::move(name);
+    classes_ = classes.empty() ? defaultChain(className_) : std::move(classes);
+}
+
+void ArchiveObject::add(ArchiveRef item) { items_.push_back(std::move(item)); }
+
+void ArchiveObject::clear() {
+    items_.clear();
+    keys_.clear();
+}
+
+void ArchiveObject::setEntry(std::string_view key, ArchiveRef v) {
+    for (size_t i = 0; i < keys_.size(); ++i) {
+        if (keys_[i] && keys_[i]->isString() && keys_[i]->value_.stringValue() == key) {
+            items_[i] = std::move(v);
+            return;
+        }
+    }
+    keys_.push_back(string(std::string(key)));
+    items_.push_back(std::move(v));
+}
+
+void ArchiveObject::setEntry(ArchiveRef key, ArchiveRef v) {
+    if (key && key->isString()) return setEntry(key->value_.stringValue(), std::move(v));
+    keys_.push_back(std::move(key));
+    items_.push_back(std::move(v));
+}
+
+ArchiveRef ArchiveObject::lookup(std::string_view key) const {
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i] && keys_[i]->isString() && keys_[i]->value_.stringValue() == key) return items_[i];
+    return nullptr;
+}
+
+const ArchiveField* ArchiveObject::field(std::string_view key) const {
+    for (const auto& f : fields_)
+        if (f.key == key) return &f;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Encoder and decoder of fields
+
+KeyedEncoder::KeyedEncoder() : target_(ArchiveObject::object("")) {}
+KeyedEncoder::KeyedEncoder(ArchiveRef target) : target_(target ? std::move(target) : ArchiveObject::object("")) {}
+
+ArchiveField& KeyedEncoder::slot(std::string_view key) {
+    for (auto& f : target_->fields_)
+        if (f.key == key) return f;
+    target_->fields_.push_back(ArchiveField{std::string(key), false, {}, nullptr});
+    return target_->fields_.back();
+}
+
+void KeyedEncoder::encodeInt(std::string_view key, int64_t v) {
+    auto& f = slot(key);
+    f.isObject = false;
+    f.value = PlistValue(static_cast<long long>(v));
+    f.object = nullptr;
+}
+void KeyedEncoder::encodeBool(std::string_view key, bool v) {
+    auto& f = slot(key);
+    f.isObject = false;
+    f.value = PlistValue(v);
+    f.object = nullptr;
+}
+void KeyedEncoder::encodeDouble(std::string_view key, double v) {
+    auto& f = slot(key);
+    f.isObject = false;
+    f.value = PlistValue(v);
+    f.object = nullptr;
+}
+void KeyedEncoder::encodeObject(std::string_view key, ArchiveRef object) {
+    auto& f = slot(key);
+    f.isObject = true;
+    f.value = PlistValue();
+    f.object = std::move(object);
+}
+void KeyedEncoder::encodeObject(std::string_view key, const Archivable& object) {
+    encodeObject(key, ArchiveObject::encode(object));
+}
+
+KeyedDecoder::KeyedDecoder(ArchiveRef object) : object_(std::move(object)) {}
+
+const PlistValue* KeyedDecoder::scalar(std::string_view key) const {
+    if (!object_) return nullptr;
+    const ArchiveField* f = object_->field(key);
+    if (!f) return nullptr;
+    if (!f->isObject) return &f->value;
+    if (f->object && f->object->isValue()) return &f->object->value();
+    return nullptr;
+}
+
+bool KeyedDecoder::containsValueForKey(std::string_view key) const {
+    return object_ && object_->field(key) != nullptr;
+}
+int KeyedDecoder::decodeIntForKey(std::string_view key) const {
+    const PlistValue* v = scalar(key);
+    return v ? v->asInt(0) : 0;
+}
+int64_t KeyedDecoder::decodeInt64ForKey(std::string_view key) const {
+    const PlistValue* v = scalar(key);
+    return v ? v->asInt64(0) : 0;
+}
+bool KeyedDecoder::decodeBoolForKey(std::string_view key) const {
+    const PlistValue* v = scalar(key);
+    return v ? v->asBool(false) : false;
+}
+double KeyedDecoder::decodeDoubleForKey(std::string_view key) const {
+    const PlistValue* v = scalar(key);
+    return v ? v->asDouble(0.0) : 0.0;
+}
+float KeyedDecoder::decodeFloatForKey(std::string_view key) const {
+    const PlistValue* v = scalar(key);
+    return v ? v->asFloat(0.0f) : 0.0f;
+}
+ArchiveRef KeyedDecoder::decodeObjectForKey(std::string_view key) const {
+    if (!object_) return nullptr;
+    const ArchiveField* f = object_->field(key);
+    if (!f) return nullptr;
+    if (f->isObject) return f->object;
+    return f->value.isNull() ? nullptr : ArchiveObject::value(f->value);
+}
+std::string KeyedDecoder::decodeStringForKey(std::string_view key, std::string_view def) const {
+    ArchiveRef o = decodeObjectForKey(key);
+    return o && o->isString() ? o->value().stringValue() : std::string(def);
+}
+const std::string& KeyedDecoder::className() const {
+    static const std::string empty;
+    return object_ ? object_->className() : empty;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Archive writer
+
+namespace {
+
+constexpr int64_t kArchiveVersion = 100000;
+
+// Field keys that begin with '$' are written with one more '$' so they never clash with the
+// archive's own "$class"; the reader strips it again.
+std::string escapeKey(const std::string& key) { return !key.empty() && key[0] == '$' ? "$" + key : key; }
+std::string unescapeKey(const std::string& key) {
+    return key.size() >= 2 && key[0] == '$' && key[1] == '$' ? key.substr(1) : key;
+}
+
+class Writer {
+public:
+    Writer() {
+        objects_ = PlistValue::array();
+        objects_.push("$null");
+    }
+
+    bool encodeTop(const ArchiveObject& top, PlistValue& out) {
+        PlistValue topDict = PlistValue::dict();
+        for (const auto& f : top.fields()) {
+            if (f.isObject) {
+                uint64_t uid = 0;
+                if (!encode(f.object.get(), 1, uid)) return false;
+                topDict.set(escapeKey(f.key), PlistValue::uid(uid));
+            } else if (!f.value.isNull()) {
+                topDict.set(escapeKey(f.key), f.value);
+            }
+        }
+        out = PlistValue::dict();
+        out.set("$version", kArchiveVersion);
+        out.set("$archiver", "NSKeyedArchiver");
+        out.set("$top", std::move(topDict));
+        out.set("$objects", std::move(objects_));
+        return true;
+    }
+
+    std::string error;
+
+private:
+    bool fail(std::string m) {
+        error = std::move(m);
+        return false;
+    }
+
+    uint64_t classUid(const std::string& name, const std::vector<std::string>& chain) {
+        std::string key = name;
+        for (const auto& c : chain) key += '\n' + c;
+        auto it = classes_.find(key);
+        if (it != classes_.end()) return it->second;
+        PlistValue record = PlistValue::dict();
+        PlistValue list = PlistValue::array();
+        for (const auto& c : chain) list.push(c);
+        record.set("$classes", std::move(list));
+        record.set("$classname", name);
+        uint64_t uid = objects_.size();
+        objects_.push(std::move(record));
+        classes_.emplace(std::move(key), uid);
+        return uid;
+    }
+
+    bool refList(const std::vector<ArchiveRef>& list, int depth, const char* what, PlistValue& out) {
+        out = PlistValue::array();
+        for (const auto& item : list) {
+            if (!item) return fail(fmt::format("{} holds a null object", what));
+            uint64_t uid = 0;
+            if (!encode(item.get(), depth, uid)) return false;
+            out.push(PlistValue::uid(uid));
+        }
+        return true;
+    }
+
+    bool encode(const ArchiveObject* o, int depth, uint64_t& uid) {
+        if (!o || (o->isValue() && o->value().isNull())) {
+            uid = 0;
+            return true;
+        }
+        if (auto it = uids_.find(o); it != uids_.end()) {
+            if (open_.count(o)) return fail("the object graph contains a reference cycle");
+            uid = it->second;
+            return true;
+        }
+        if (depth > KeyedArchive::kMaxDepth) return fail("the object graph is nested too deeply");
+        uid = objects_.size();
+        objects_.push("$null");  // placeholder, filled below
+        uids_.emplace(o, uid);
+        open_.insert(o);
+        PlistValue rec;
+        switch (o->kind()) {
+        case ArchiveObject::Kind::Value: {
+            const PlistValue& v = o->value();
+            if (v.isDate()) {
+                rec = PlistValue::dict();
+                rec.set("$class", PlistValue::uid(classUid("NSDate", {"NSDate", "NSObject"})));
+                rec.set("NS.time", v.dateValue());
+            } else {
+                rec = v;
+            }
+            break;
+        }
+        case ArchiveObject::Kind::Array:
+        case ArchiveObject::Kind::Set: {
+            PlistValue list;
+            if (!refList(o->items(), depth + 1, o->isSet() ? "a set" : "an array", list)) return false;
+            rec = PlistValue::dict();
+            rec.set("$class", PlistValue::uid(classUid(o->className(), o->classes())));
+            rec.set("NS.objects", std::move(list));
+            break;
+        }
+        case ArchiveObject::Kind::Dictionary: {
+            PlistValue keys, values;
+            if (!refList(o->keys(), depth + 1, "a dictionary key", keys)) return false;
+            if (!refList(o->items(), depth + 1, "a dictionary", values)) return false;
+            rec = PlistValue::dict();
+            rec.set("$class", PlistValue::uid(classUid(o->className(), o->classes())));
+            rec.set("NS.keys", std::move(keys));
+            rec.set("NS.objects", std::move(values));
+            break;
+        }
+        case ArchiveObject::Kind::Object: {
+            if (o->className().empty()) return fail("an object has no class name");
+            rec = PlistValue::dict();
+            for (const auto& f : o->fields()) {
+                if (f.isObject) {
+                    uint64_t child = 0;
+                    if (!encode(f.object.get(), depth + 1, child)) return false;
+                    rec.set(escapeKey(f.key), PlistValue::uid(child));
+                } else if (!f.value.isNull()) {
+                    rec.set(escapeKey(f.key), f.value);
+                }
+            }
+            rec.set("$class", PlistValue::uid(classUid(o->className(), o->classes())));
+            break;
+        }
+        }
+        *objects_.mutableAt(uid) = std::move(rec);
+        open_.erase(o);
+        return true;
+    }
+
+    PlistValue objects_;
+    std::unordered_map<const ArchiveObject*, uint64_t> uids_;
+    std::unordered_set<const ArchiveObject*> open_;
+    std::unordered_map<std::string, uint64_t> classes_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Archive reader
+
+class KeyedArchiveReader {
+public:
+    explicit KeyedArchiveReader(const PlistValue& objects)
+        : objects_(objects), memo_(objects.size()), state_(objects.size(), 0) {}
+
+    std::string error;
+
+    // A reference: a UID value, or the {"CF$UID": n} dictionary XML plists give.
+    static bool uidOf(const PlistValue& v, uint64_t& out) {
+        if (v.isUid()) {
+            out = v.uidValue();
+            return true;
+        }
+        if (v.isDict() && v.size() == 1) {
+            const PlistValue* n = v.find("CF$UID");
+            if (n && n->isInteger() && n->integerValue() >= 0) {
+                out = static_cast<uint64_t>(n->integerValue());
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool decode(uint64_t uid, int depth, ArchiveRef& out) {
+        out = nullptr;
+        if (uid == 0) return true;
+        if (uid >= objects_.size()) return fail(fmt::format("object reference {} is out of range ({} objects)", uid, objects_.size()));
+        if (state_[uid] == 2) {
+            out = memo_[uid];
+            return true;
+        }
+        if (state_[uid] == 1) return fail(fmt::format("object {} contains itself", uid));
+        if (depth > KeyedArchive::kMaxDepth) return fail("objects are nested too deeply");
+        state_[uid] = 1;
+        const PlistValue& rec = objects_.at(uid);
+        ArchiveRef r;
+        if (!build(uid, rec, depth, r)) return false;
+        memo_[uid] = r;
+        state_[uid] = 2;
+        out = std::move(r);
+        return true;
+    }
+
+    bool decodeTop(const PlistValue& top, ArchiveRef& out) {
+        ArchiveRef t = ArchiveObject::object("");
+        for (const auto& [key, v] : top.entries()) {
+            ArchiveField f;
+            f.key = unescapeKey(key);
+            uint64_t uid = 0;
+            if (uidOf(v, uid)) {
+                f.isObject = true;
+                if (!decode(uid, 1, f.object)) return false;
+            } else {
+                f.value = v;
+            }
+            t->fields_.push_back(std::move(f));
+        }
+        out = std::move(t);
+        return true;
+    }
+
+private:
+    bool fail(std::string m) {
+        if (error.empty()) error = std::move(m);
+        return false;
+    }
+
+    bool classOf(uint64_t uid, const PlistValue& rec, std::string& name, std::vector<std::string>& chain) {
+        const PlistValue* c = rec.find("$class");
+        uint64_t cu = 0;
+        if (!c || !uidOf(*c, cu)) return fail(fmt::format("object {} has no class reference", uid));
+        if (cu == 0 || cu >= objects_.size()) return fail(fmt::format("object {} has a class reference out of range", uid));
+        const PlistValue& cls = objects_.at(cu);
+        const PlistValue* n = cls.find("$classname");
+        if (!n || !n->isString() || n->stringValue().empty())
+            return fail(fmt::format("object {} refers to a class record without a name", uid));
+        name = n->stringValue();
+        chain.clear();
+        if (const PlistValue* list = cls.find("$classes")) {
+            if (!list->isArray()) return fail(fmt::format("class {} has a $classes that is not an array", name));
+            for (const auto& s : list->items()) {
+                if (!s.isString()) return fail(fmt::format("class {} has a $classes entry that is not a string", name));
+                chain.push_back(s.stringValue());
+            }
+        }
+        return true;
+    }
+
+    bool refs(uint64_t uid, const PlistValue& rec, const char* key, int depth, std::vector<ArchiveRef>& out) {
+        const PlistValue* list = rec.find(key);
+        if (!list) return fail(fmt::format("object {} has no {}", uid, key));
+        if (!list->isArray()) return fail(fmt::format("object {}: {} is not an array", uid, key));
+        out.clear();
+        out.reserve(list->size());
+        for (const auto& item : list->items()) {
+            uint64_t child = 0;
+            if (!uidOf(item, child)) return fail(fmt::format("object {}: {} holds something other than a reference", uid, key));
+            ArchiveRef r;
+            if (!decode(child, depth + 1, r)) return false;
+            if (!r) return fail(fmt::format("object {}: {} holds a null object", uid, key));
+            out.push_back(std::move(r));
+        }
+        return true;
+    }
+
+    bool build(uint64_t uid, const PlistValue& rec, int depth, ArchiveRef& out) {
+        using T = PlistValue::Type;
+        switch (rec.type()) {
+        case T::String:
+        case T::Integer:
+        case T::Real:
+        case T::Bool:
+        case T::Data:
+        case T::Date: out = ArchiveObject::value(rec); return true;
+        case T::Dict: break;
+        default: return fail(fmt::format("object {} is a {}, not an object", uid, rec.typeName()));
+        }
+        std::string name;
+        std::vector<std::string> chain;
+        if (!classOf(uid, rec, name, chain)) return false;
+
+        if (name == "NSDictionary" || name == "NSMutableDictionary") {
+            std::vector<ArchiveRef> keys, values;
+            if (!refs(uid, rec, "NS.keys", depth, keys) || !refs(uid, rec, "NS.objects", depth, values)) return false;
+            if (keys.size() != values.size())
+                return fail(fmt::format("dictionary {} has {} keys but {} objects", uid, keys.size(), values.size()));
+            out = ArchiveObject::dictionary(name);
+            out->keys_ = std::move(keys);
+            out->items_ = std::move(values);
+        } else if (name == "NSArray" || name == "NSMutableArray" || name == "NSSet" || name == "NSMutableSet") {
+            std::vector<ArchiveRef> items;
+            if (!refs(uid, rec, "NS.objects", depth, items)) return false;
+            bool isSet = name == "NSSet" || name == "NSMutableSet";
+            out = isSet ? ArchiveObject::set(std::move(items), name) : ArchiveObject::array(std::move(items), name);
+        } else if (name == "NSString" || name == "NSMutableString") {
+            const PlistValue* s = rec.find("NS.string");
+            if (!s || !s->isString()) return fail(fmt::format("string object {} has no NS.string text", uid));
+            out = ArchiveObject::value(*s);
+        } else if (name == "NSDate") {
+            const PlistValue* t = rec.find("NS.time");
+            if (!t || !(t->isReal() || t->isInteger())) return fail(fmt::format("date object {} has no NS.time", uid));
+            out = ArchiveObject::date(t->isReal() ? t->realValue() : double(t->integerValue()));
+        } else if (name == "NSData" || name == "NSMutableData") {
+            const PlistValue* d = rec.find("NS.data");
+            if (!d || !d->isData()) return fail(fmt::format("data object {} has no NS.data bytes", uid));
+            out = ArchiveObject::value(*d);
+        } else {
+            out = ArchiveObject::object(name, chain);
+            for (const auto& [key, v] : rec.entries()) {
+                if (key == "$class") continue;
+                ArchiveField f;
+                f.key = unescapeKey(key);
+                uint64_t child = 0;
+                if (uidOf(v, child)) {
+                    f.isObject = true;
+                    if (!decode(child, depth + 1, f.object)) return false;
+                } else {
+                    f.value = v;
+                }
+                out->fields_.push_back(std::move(f));
+            }
+            return true;
+        }
+        if (!out->isValue() && !chain.empty()) out->classes_ = chain;
+        return true;
+    }
+
+    const PlistValue& objects_;
+    std::vector<ArchiveRef> memo_;
+    std::vector<uint8_t> state_;  // 0 unseen, 1 being decoded, 2 done
+};
+
+namespace KeyedArchive {
+namespace {
+void report(std::string* error, const std::string& m) {
+    zlog::error("keyed archive: {}", m);
+    if (error) *error = m;
+}
+}  // namespace
+
+std::vector<uint8_t> archivedDataWithTop(const ArchiveRef& top, std::string* error) {
+    if (!top) {
+        report(error, "nothing to archive");
+        return {};
+    }
+    Writer w;
+    PlistValue archive;
+    if (!w.encodeTop(*top, archive)) {
+        report(error, w.error);
+        return {};
+    }
+    auto bytes = Plist::toBinary(archive);
+    if (bytes.empty()) report(error, "the archive could not be serialised");
+    return bytes;
+}
+
+std::vector<uint8_t> archivedDataWithRootObject(const ArchiveRef& root, std::string* error) {
+    KeyedEncoder top;
+    top.encodeObject("root", root);
+    return archivedDataWithTop(top.target(), error);
+}
+
+namespace {
+bool writeBytes(const std::vector<uint8_t>& bytes, const std::filesystem::path& path, std::string* error) {
+    if (bytes.empty()) return false;
+    if (!Files::writeAtomically(path, bytes.data(), bytes.size())) {
+        report(error, fmt::format("cannot write {}", path.string()));
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool archiveRootObject(const ArchiveRef& root, const std::filesystem::path& path, std::string* error) {
+    return writeBytes(archivedDataWithRootObject(root, error), path, error);
+}
+
+bool archiveTop(const ArchiveRef& top, const std::filesystem::path& path, std::string* error) {
+    return writeBytes(archivedDataWithTop(top, error), path, error);
+}
+
+ArchiveRef unarchiveTop(const PlistValue& archive, std::string* error) {
+    if (!archive.isDict()) {
+        report(error, "the archive is not a dictionary");
+        return nullptr;
+    }
+    if (const PlistValue* a = archive.find("$archiver"); a && a->stringValue() != "NSKeyedArchiver") {
+        report(error, fmt::format("unknown archiver \"{}\"", a->asString("?")));
+        return nullptr;
+    }
+    const PlistValue* objects = archive.find("$objects");
+    if (!objects || !objects->isArray()) {
+        report(error, "the archive has no $objects array");
+        return nullptr;
+    }
+    const PlistValue* top = archive.find("$top");
+    if (!top || !top->isDict()) {
+        report(error, "the archive has no $top dictionary");
+        return nullptr;
+    }
+    KeyedArchiveReader reader(*objects);
+    ArchiveRef out;
+    if (!reader.decodeTop(*top, out)) {
+        report(error, reader.error);
+        return nullptr;
+    }
+    return out;
+}
+
+ArchiveRef unarchiveTopWithData(const uint8_t* data, size_t size, std::string* error) {
+    std::string why;
+    auto plist = Plist::parse(data, size, &why);
+    if (!plist) {
+        report(error, "not a property list: " + why);
+        return nullptr;
+    }
+    return unarchiveTop(*plist, error);
+}
+
+ArchiveRef unarchiveTopWithFile(const std::filesystem::path& path, std::string* error) {
+    std::string why;
+    auto plist = Plist::readFile(path, &why);
+    if (!plist) {
+        report(error, why);
+        return nullptr;
+    }
+    std::string inner;
+    ArchiveRef top = unarchiveTop(*plist, &inner);
+    if (!top) {
+        std::string m = fmt::format("{}: {}", path.string(), inner);
+        zlog::error("keyed archive: {} was not read", path.string());
+        if (error) *error = m;
+    }
+    return top;
+}
+
+ArchiveRef unarchiveObjectWithData(const uint8_t* data, size_t size, std::string* error) {
+    ArchiveRef top = unarchiveTopWithData(data, size, error);
+    return top ? KeyedDecoder(top).decodeObjectForKey("root") : nullptr;
+}
+
+ArchiveRef unarchiveObjectWithFile(const std::filesystem::path& path, std::string* error) {
+    ArchiveRef top = unarchiveTopWithFile(path, error);
+    return top ? KeyedDecoder(top).decodeObjectForKey("root") : nullptr;
+}
+
+}  // namespace KeyedArchive

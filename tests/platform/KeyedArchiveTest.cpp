@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct QuietLog {
+    zlog::Level saved = zlog::level();
+    QuietLog() { zlog::setLevel(zlog::Level::Silent); }
+    ~QuietLog() { zlog::setLevel(saved); }
+};
+
+// A game-style class that archives itself.
+struct LevelStat : Archivable {
+    std::string name;
+    int best = 0;
+    double time = 0;
+    bool done = false;
+
+    LevelStat() = default;
+    LevelStat(std::string n, int b, double t, bool d) : name(std::move(n)), best(b), time(t), done(d) {}
+    std::string archiveClassName() const override { return "LevelStat"; }
+    void encodeWithCoder(KeyedEncoder& coder) const override {
+        coder.encodeString("name", name);
+        coder.encodeInt("best", best);
+        coder.encodeDouble("time", time);
+        coder.encodeBool("done", done);
+    }
+    static LevelStat initWithCoder(const KeyedDecoder& coder) {
+        LevelStat s;
+        s.name = coder.decodeStringForKey("name");
+        s.best = coder.decodeIntForKey("best");
+        s.time = coder.decodeDoubleForKey("time");
+        s.done = coder.decodeBoolForKey("done");
+        return s;
+    }
+};
+
+PlistValue parsed(const std::vector<uint8_t>& bytes) {
+    auto v = Plist::parse(bytes.data(), bytes.size());
+    return v ? *v : PlistValue();
+}
+
+}  // namespace
+
+TEST(KeyedArchive, RoundTripsANestedGraphAndKeepsSharing) {
+    LevelStat first{"level_1", 1234, 61.5, true};
+    ArchiveRef shared = ArchiveObject::encode(first);
+
+    ArchiveRef levels = ArchiveObject::array({}, "NSMutableArray");
+    levels->add(shared);
+    LevelStat second{"level_2", -1, 0.0, false};
+    levels->add(ArchiveObject::encode(second));
+
+    ArchiveRef root = ArchiveObject::dictionary("NSMutableDictionary");
+    root->setEntry("levels", levels);
+    root->setEntry("favourite", shared);
+    root->setEntry("tags", ArchiveObject::set({ArchiveObject::string("a"), ArchiveObject::string("b")}));
+    root->setEntry("created", ArchiveObject::date(600000000.25));
+    root->setEntry("blob", ArchiveObject::data({0, 1, 2, 255}));
+    root->setEntry("big", ArchiveObject::number(int64_t(1) << 40));
+    root->setEntry("ratio", ArchiveObject::number(0.75));
+    root->setEntry("null text", ArchiveObject::string("$null"));
+    root->setEntry("plain", ArchiveObject::value(parsed(Plist::toXml([] {
+        PlistValue d = PlistValue::dict();
+        d.set("x", 1);
+        d.set("list", PlistValue::array());
+        return d;
+    }()))));
+
+    std::string error;
+    auto bytes = KeyedArchive::archivedDataWithRootObject(root, &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+
+    // The layout other readers expect.
+    PlistValue archive = parsed(bytes);
+    EXPECT_EQ(archive.get("$archiver").stringValue(), "NSKeyedArchiver");
+    EXPECT_EQ(archive.get("$version").asInt(), 100000);
+    EXPECT_EQ(archive.get("$objects").at(0).stringValue(), "$null");
+    const PlistValue& rootRef = archive.get("$top").get("root");
+    ASSERT_TRUE(rootRef.isUid());
+    const PlistValue& rootRec = archive.get("$objects").at(rootRef.uidValue());
+    const PlistValue& rootClass = archive.get("$objects").at(rootRec.get("$class").uidValue());
+    EXPECT_EQ(rootClass.get("$classname").stringValue(), "NSMutableDictionary");
+    EXPECT_EQ(rootClass.get("$classes").at(1).stringValue(), "NSDictionary");
+    // The shared record is stored once.
+    int levelRecords = 0;
+    for (const auto& o : archive.get("$objects").items())
+        if (o.isDict() && o.contains("best")) ++levelRecords;
+    EXPECT_EQ(levelRecords, 2);
+
+    ArchiveRef back = KeyedArchive::unarchiveObjectWithData(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(back) << error;
+    ASSERT_TRUE(back->isDictionary());
+    EXPECT_EQ(back->className(), "NSMutableDictionary");
+    ArchiveRef backLevels = back->lookup("levels");
+    ASSERT_TRUE(backLevels && backLevels->isArray());
+    ASSERT_EQ(backLevels->size(), 2u);
+    EXPECT_EQ(backLevels->items()[0], back->lookup("favourite"));  // one node, as written
+    LevelStat a = LevelStat::initWithCoder(KeyedDecoder(backLevels->items()[0]));
+    LevelStat b = LevelStat::initWithCoder(KeyedDecoder(backLevels->items()[1]));
+    EXPECT_EQ(KeyedDecoder(backLevels->items()[0]).className(), "LevelStat");
+    EXPECT_EQ(a.name, "level_1");
+    EXPECT_EQ(a.best, 1234);
+    EXPECT_EQ(a.time, 61.5);
+    EXPECT_TRUE(a.done);
+    EXPECT_EQ(b.best, -1);
+    EXPECT_FALSE(b.done);
+    ArchiveRef tags = back->lookup("tags");
+    ASSERT_TRUE(tags && tags->isSet());
+    EXPECT_EQ(tags->items()[1]->stringValue(), "b");
+    EXPECT_EQ(back->lookup("created")->value().dateValue(), 600000000.25);
+    EXPECT_EQ(back->lookup("blob")->value().dataValue(), (PlistValue::Bytes{0, 1, 2, 255}));
+    EXPECT_EQ(back->lookup("big")->value().asInt64(), int64_t(1) << 40);
+    EXPECT_EQ(back->lookup("ratio")->value().asDouble(), 0.75);
+    EXPECT_EQ(back->lookup("null text")->stringValue(), "$null");
+    ArchiveRef plain = back->lookup("plain");
+    ASSERT_TRUE(plain && plain->isDictionary());
+    EXPECT_EQ(plain->lookup("x")->value().asInt(), 1);
+    EXPECT_TRUE(plain->lookup("list")->isArray());
+}
+
+TEST(KeyedArchive, TopLevelKeysFilesAndDollarKeys) {
+    fs::path dir = fs::temp_directory_path() / ("zent-archive-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    KeyedEncoder top;
+    top.encodeObject("known_tile_states", ArchiveObject::array({ArchiveObject::number(int64_t(3))}));
+    top.encodeInt("count", 7);
+    top.encodeObject("missing", nullptr);
+    ArchiveRef odd = ArchiveObject::object("Odd");
+    KeyedEncoder(odd).encodeInt("$class", 5);  // a field that looks like the archive's own key
+    top.encodeObject("odd", odd);
+    ASSERT_TRUE(KeyedArchive::archiveTop(top.target(), dir / "tiles.data"));
+
+    std::string error;
+    ArchiveRef back = KeyedArchive::unarchiveTopWithFile(dir / "tiles.data", &error);
+    ASSERT_TRUE(back) << error;
+    KeyedDecoder d(back);
+    EXPECT_TRUE(d.containsValueForKey("count"));
+    EXPECT_TRUE(d.containsValueForKey("missing"));
+    EXPECT_FALSE(d.containsValueForKey("nothing"));
+    EXPECT_EQ(d.decodeIntForKey("count"), 7);
+    EXPECT_EQ(d.decodeObjectForKey("missing"), nullptr);
+    EXPECT_EQ(d.decodeObjectForKey("known_tile_states")->items()[0]->value().asInt(), 3);
+    ArchiveRef backOdd = d.decodeObjectForKey("odd");
+    ASSERT_TRUE(backOdd);
+    EXPECT_EQ(backOdd->className(), "Odd");
+    EXPECT_EQ(KeyedDecoder(backOdd).decodeIntForKey("$class"), 5);
+    // Absent keys read as zero values.
+    EXPECT_EQ(d.decodeIntForKey("nothing"), 0);
+    EXPECT_EQ(d.decodeStringForKey("nothing", "dflt"), "dflt");
+
+    ASSERT_TRUE(KeyedArchive::archiveRootObject(ArchiveObject::string("hello"), dir / "root.data"));
+    ArchiveRef root = KeyedArchive::unarchiveObjectWithFile(dir / "root.data", &error);
+    ASSERT_TRUE(root) << error;
+    EXPECT_EQ(root->stringValue(), "hello");
+
+    QuietLog quiet;
+    EXPECT_FALSE(KeyedArchive::unarchiveObjectWithFile(dir / "absent.data", &error));
+    EXPECT_NE(error.find("absent.data"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+TEST(KeyedArchive, DecodesArchivesFromAnotherWriter) {
+    for (const char* name : {"foreign_archive.bplist", "foreign_archive.xml"}) {
+        SCOPED_TRACE(name);
+        fs::path p = fs::path(ZENT_SOURCE_DIR) / "tests/platform/fixtures" / name;
+        std::string error;
+        ArchiveRef root = KeyedArchive::unarchiveObjectWithFile(p, &error);
+        ASSERT_TRUE(root) << error;
+        ASSERT_TRUE(root->isDictionary());
+        EXPECT_EQ(root->className(), "NSMutableDictionary");
+        EXPECT_EQ(root->classes(), (std::vector<std::string>{"NSMutableDictionary", "NSDictionary", "NSObject"}));
+
+        ArchiveRef levels = root->lookup("levels");
+        ASSERT_TRUE(levels && levels->isArray());
+        ASSERT_EQ(levels->size(), 2u);
+        EXPECT_EQ(levels->items()[0], root->lookup("favourite"));
+        KeyedDecoder first(levels->items()[0]);
+        EXPECT_EQ(first.className(), "LevelStat");
+        EXPECT_EQ(first.decodeIntForKey("best"), 1234);
+        EXPECT_EQ(first.decodeDoubleForKey("time"), 61.5);
+        EXPECT_TRUE(first.decodeBoolForKey("done"));
+        EXPECT_EQ(first.decodeStringForKey("name"), "level_1");
+        EXPECT_EQ(first.decodeIntForKey("$weird"), 3);
+        KeyedDecoder second(levels->items()[1]);
+        EXPECT_EQ(second.decodeIntForKey("best"), -1);
+        EXPECT_FALSE(second.decodeBoolForKey("done"));
+
+        ArchiveRef tags = root->lookup("tags");
+        ASSERT_TRUE(tags && tags->isSet());
+        ASSERT_EQ(tags->size(), 2u);
+        EXPECT_EQ(tags->items()[0]->stringValue(), "level_1");
+        EXPECT_EQ(tags->items()[0], first.decodeObjectForKey("name"));  // the same string object
+        // XML dates hold whole seconds only; this one comes from an NS.time real, kept exactly.
+        EXPECT_EQ(root->lookup("created")->value().dateValue(), 600000000.25);
+        EXPECT_EQ(root->lookup("title")->stringValue(), "Slime & co.");
+        EXPECT_EQ(root->lookup("blob")->value().dataValue(), (PlistValue::Bytes{0, 1, 2, 255}));
+        EXPECT_TRUE(root->lookup("enabled")->value().asBool());
+    }
+}
+
+TEST(KeyedArchive, EncoderRefusesWhatCannotBeRead) {
+    QuietLog quiet;
+    std::string error;
+    // An array that holds itself.
+    ArchiveRef loop = ArchiveObject::array();
+    loop->add(loop);
+    EXPECT_TRUE(KeyedArchive::archivedDataWithRootObject(loop, &error).empty());
+    EXPECT_NE(error.find("cycle"), std::string::npos);
+    loop->clear();  // break the cycle so the test does not leak
+
+    // Nulls inside containers.
+    ArchiveRef holes = ArchiveObject::array({ArchiveObject::string("a"), nullptr});
+    EXPECT_TRUE(KeyedArchive::archivedDataWithRootObject(holes, &error).empty());
+
+    // Chains deeper than the decoder accepts.
+    ArchiveRef deep = ArchiveObject::array();
+    ArchiveRef cur = deep;
+    for (int i = 0; i < KeyedArchive::kMaxDepth + 5; ++i) {
+        ArchiveRef next = ArchiveObject::array();
+        cur->add(next);
+        cur = next;
+    }
+    EXPECT_TRUE(KeyedArchive::archivedDataWithRootObject(deep, &error).empty());
+}
+
+TEST(KeyedArchive, RejectsCorruptArchives) {
+    QuietLog quiet;
+    // A small valid archive as a plist tree, and mutations of it.
+    const PlistValue good = [] {
+        ArchiveRef root = ArchiveObject::dictionary("NSMutableDictionary");
+        root->setEntry("list", ArchiveObject::array({ArchiveObject::string("x")}, "NSMutableArray"));
+        root->setEntry("stat", ArchiveObject::object("LevelStat"));
+        auto bytes = KeyedArchive::archivedDataWithRootObject(root);
+        return *Plist::parse(bytes.data(), bytes.size());
+    }();
+    // Index of the first object whose class is `name`.
+    auto indexOf = [&](const PlistValue& a, const char* name) -> size_t {
+        const auto& objs = a.get("$objects").items();
+        for (size_t i = 0; i < objs.size(); ++i) {
+            const PlistValue* c = objs[i].find("$class");
+            if (c && objs[c->uidValue()].get("$classname").stringValue() == name) return i;
+        }
+        return 0;
+    };
+    using Edit = std::function<void(PlistValue&)>;
+    auto objectAt = [](PlistValue& a, size_t i) -> PlistValue& { return *a.findMutable("$objects")->mutableAt(i); };
+    auto dictRec = [&](PlistValue& a) -> PlistValue& { return objectAt(a, indexOf(good, "NSMutableDictionary")); };
+    struct Case {
+        const char* name;
+        Edit edit;
+    } cases[] = {
+        {"root is not a dictionary", [](PlistValue& a) { a = PlistValue::array(); }},
+        {"missing $objects", [](PlistValue& a) { a.erase("$objects"); }},
+        {"missing $top", [](PlistValue& a) { a.erase("$top"); }},
+        {"$objects not an array", [](PlistValue& a) { a.set("$objects", "x"); }},
+        {"$top not a dictionary", [](PlistValue& a) { a.set("$top", 1); }},
+        {"other archiver", [](PlistValue& a) { a.set("$archiver", "SomethingElse"); }},
+        {"top UID out of range", [](PlistValue& a) { a.findMutable("$top")->set("root", PlistValue::uid(9999)); }},
+        {"NS.keys not an array", [&](PlistValue& a) { dictRec(a).set("NS.keys", "k"); }},
+        {"NS.objects missing", [&](PlistValue& a) { dictRec(a).erase("NS.objects"); }},
+        {"key and object counts differ",
+         [&](PlistValue& a) { dictRec(a).findMutable("NS.objects")->push(PlistValue::uid(1)); }},
+        {"reference that is not a UID", [&](PlistValue& a) { dictRec(a).findMutable("NS.keys")->push(5); }},
+        {"null inside a container",
+         [&](PlistValue& a) { *dictRec(a).findMutable("NS.objects")->mutableAt(0) = PlistValue::uid(0); }},
+        {"dictionary contains itself",
+         [&](PlistValue& a) {
+             *dictRec(a).findMutable("NS.objects")->mutableAt(0) =
+                 PlistValue::uid(indexOf(good, "NSMutableDictionary"));
+         }},
+        {"array contains its parent",
+         [&](PlistValue& a) {
+             PlistValue& arr = objectAt(a, indexOf(good, "NSMutableArray"));
+             *arr.findMutable("NS.objects")->mutableAt(0) = PlistValue::uid(indexOf(good, "NSMutableDictionary"));
+         }},
+        {"missing $class", [&](PlistValue& a) { objectAt(a, indexOf(good, "LevelStat")).erase("$class"); }},
+        {"$class out of range",
+         [&](PlistValue& a) { objectAt(a, indexOf(good, "LevelStat")).set("$class", PlistValue::uid(500)); }},
+        {"$class points at a string",
+         [&](PlistValue& a) { objectAt(a, indexOf(good, "LevelStat")).set("$class", PlistValue::uid(0)); }},
+        {"class name missing",
+         [&](PlistValue& a) {
+             size_t c = objectAt(a, indexOf(good, "LevelStat")).get("$class").uidValue();
+             objectAt(a, c).erase("$classname");
+         }},
+        {"$classes not an array",
+         [&](PlistValue& a) {
+             size_t c = objectAt(a, indexOf(good, "LevelStat")).get("$class").uidValue();
+             objectAt(a, c).set("$classes", 3);
+         }},
+        {"object that is an array",
+         [&](PlistValue& a) { objectAt(a, indexOf(good, "LevelStat")) = PlistValue::array(); }},
+        {"NSString without text",
+         [&](PlistValue& a) {
+             size_t c = objectAt(a, indexOf(good, "LevelStat")).get("$class").uidValue();
+             objectAt(a, c).set("$classname", "NSString");
+         }},
+        {"NSDate without time",
+         [&](PlistValue& a) {
+             size_t c = objectAt(a, indexOf(good, "LevelStat")).get("$class").uidValue();
+             objectAt(a, c).set("$classname", "NSDate");
+         }},
+    };
+    for (const auto& c : cases) {
+        PlistValue a = good;
+        c.edit(a);
+        for (auto bytes : {Plist::toBinary(a), Plist::toXml(a)}) {
+            std::string error;
+            ASSERT_FALSE(bytes.empty()) << c.name;
+            EXPECT_FALSE(KeyedArchive::unarchiveTopWithData(bytes.data(), bytes.size(), &error)) << c.name;
+            EXPECT_FALSE(error.empty()) << c.name;
+        }
+    }
+    // Damaged files.
+    auto bytes = Plist::toBinary(good);
+    for (size_t cut : {size_t(0), size_t(8), bytes.size() / 2, bytes.size() - 1}) {
+        std::string error;
+        EXPECT_FALSE(KeyedArchive::unarchiveTopWithData(bytes.data(), cut, &error)) << cut;
+        EXPECT_FALSE(error.empty());
+    }
+    // A long chain of objects, each holding the next, is refused instead of recursing.
+    PlistValue chain = good;
+    PlistValue& objs = *chain.findMutable("$objects");
+    size_t arrayClass = objectAt(chain, indexOf(good, "NSMutableArray")).get("$class").uidValue();
+    size_t start = objs.size();
+    for (size_t i = 0; i < 5000; ++i) {
+        PlistValue rec = PlistValue::dict();
+        rec.set("$class", PlistValue::uid(arrayClass));
+        PlistValue list = PlistValue::array();
+        if (i + 1 < 5000) list.push(PlistValue::uid(start + i + 1));
+        rec.set("NS.objects", list);
+        objs.push(rec);
+    }
+    chain.findMutable("$top")->set("root", PlistValue::uid(start));
+    auto chainBytes = Plist::toBinary(chain);
+    std::string error;
+    EXPECT_FALSE(KeyedArchive::unarchiveTopWithData(chainBytes.data(), chainBytes.size(), &error));
+    EXPECT_NE(error.find("deep"), std::string::npos);
+
+    // The unmodified archive is accepted.
+    auto ok = Plist::toBinary(good);
+    EXPECT_TRUE(KeyedArchive::unarchiveObjectWithData(ok.data(), ok.size()));
+}
