@@ -100,6 +100,7 @@ void CCSequence::update(double t) {
             actions_[0]->update(1.0);
             actions_[0]->stop();
         }
+        if (!target_) return;  // the first part stopped this sequence (its target was cleaned up)
     } else if (last_ == 1) {
         // Time went backwards (a reversed or eased sequence): rewind the second part.
         actions_[1]->update(0);
@@ -150,6 +151,7 @@ void CCRepeat::update(double t) {
     // Finish every repetition that lies fully behind t.
     while (total_ < times_ && pos + kTimeEpsilon >= total_ + 1.0) {
         inner_->update(1.0);
+        if (!target_) return;  // stopped from inside the inner action
         inner_->stop();
         ++total_;
         if (total_ < times_) inner_->startWithTarget(target_);

@@ -43,12 +43,26 @@ void CCActionManager::purge() {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](auto& e) { return e->dead; }), entries_.end());
 }
 
+namespace {
+// Removed actions are stopped, so that one removed while it runs (a sequence whose callback
+// cleans up its own target) does not go on to its later parts.
+void stopAll(std::vector<RefPtr<CCAction>>& removed) {
+    for (auto& a : removed)
+        if (a && a->target()) a->stop();
+}
+}  // namespace
+
 void CCActionManager::removeAllActions() {
+    std::vector<RefPtr<CCAction>> removed;
     for (auto& e : entries_) {
-        for (auto& a : e->actions) a = nullptr;
+        for (auto& a : e->actions) {
+            removed.push_back(a);
+            a = nullptr;
+        }
         e->dead = true;
     }
     byTarget_.clear();
+    stopAll(removed);
     if (!updating_) purge();
 }
 
@@ -58,9 +72,14 @@ void CCActionManager::removeAllActionsFromTarget(CCNode* target) {
     // Retire the entry at once: the target may be going away, and a pass in progress must not
     // touch it again. New actions for the target start a new entry.
     auto e = it->second;
-    for (auto& a : e->actions) a = nullptr;
+    std::vector<RefPtr<CCAction>> removed;
+    for (auto& a : e->actions) {
+        removed.push_back(a);
+        a = nullptr;
+    }
     e->dead = true;
     byTarget_.erase(it);
+    stopAll(removed);
     if (!updating_) purge();
 }
 
@@ -69,24 +88,30 @@ void CCActionManager::removeAction(CCAction* action) {
     CCNode* target = action->originalTarget();
     auto it = byTarget_.find(target);
     if (it == byTarget_.end()) return;
+    std::vector<RefPtr<CCAction>> removed;
     for (auto& a : it->second->actions) {
         if (a.get() == action) {
+            removed.push_back(a);
             a = nullptr;
             break;
         }
     }
+    stopAll(removed);
     if (!updating_) purge();
 }
 
 void CCActionManager::removeActionByTag(int tag, CCNode* target) {
     auto it = byTarget_.find(target);
     if (it == byTarget_.end()) return;
+    std::vector<RefPtr<CCAction>> removed;
     for (auto& a : it->second->actions) {
         if (a && a->tag() == tag) {
+            removed.push_back(a);
             a = nullptr;
             break;
         }
     }
+    stopAll(removed);
     if (!updating_) purge();
 }
 
