@@ -1,0 +1,14 @@
+#pragma once
+// The world's drawing delegate (the level scene): told of every construct and entity that enters or
+// leaves the world.
+class PhysConstruct;
+class Entity;
+
+class RendererDelegate {
+public:
+    virtual ~RendererDelegate() = default;
+    virtual void onConstructAdded(PhysConstruct* construct) = 0;
+    virtual void onConstructRemoved(PhysConstruct* construct) = 0;
+    virtual void onEntityAdded(Entity* entity) = 0;
+    virtual void onEntityRemoved(Entity* entity) = 0;
+};
