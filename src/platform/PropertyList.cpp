@@ -3,6 +3,7 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -523,6 +524,14 @@ private:
 
     uint64_t ref(const Frame& f, uint64_t i) const { return be(d_ + f.obj.content + i * refSize_, refSize_); }
 
+    // libplist cannot hold keys with NUL characters (it aborts reading them back).
+    bool keyHasNul(const Obj& o) const {
+        if (o.type == 0x5) return std::memchr(d_ + o.content, 0, o.len) != nullptr;
+        for (uint64_t i = 0; i < o.len; ++i)
+            if (d_[o.content + 2 * i] == 0 && d_[o.content + 2 * i + 1] == 0) return true;
+        return false;
+    }
+
     static uint64_t leafCost(const Obj& o) {
         switch (o.type) {
         case 0x4:
@@ -542,6 +551,7 @@ private:
             Obj o;
             if (!header(idx, o, why)) return false;
             if (isKey && o.type != 0x5 && o.type != 0x6) return bad(why, "binary plist dictionary key is not a string");
+            if (isKey && keyHasNul(o)) return bad(why, "binary plist dictionary key contains a NUL character");
             if (o.type != 0xA && o.type != 0xD) {
                 state_[idx] = 2;
                 cost_[idx] = leafCost(o);
@@ -599,6 +609,26 @@ private:
 // Upper bound of the element nesting of an XML document, skipping comments, CDATA sections,
 // processing instructions and the document type. libplist's XML reader recurses once per level.
 bool xmlDepthOk(const char* s, size_t n, std::string& why) {
+    // NUL characters are not allowed in XML, raw or as character references; libplist would
+    // take them into keys that it then aborts on.
+    if (std::memchr(s, 0, n)) {
+        why = "XML plist contains a NUL character";
+        return false;
+    }
+    for (const char* p = s; (p = static_cast<const char*>(memmem(p, n - size_t(p - s), "&#", 2))) != nullptr;) {
+        p += 2;
+        bool hex = p < s + n && (*p == 'x' || *p == 'X');
+        if (hex) ++p;
+        bool digits = false, nonzero = false;
+        for (; p < s + n && (hex ? std::isxdigit(static_cast<unsigned char>(*p)) : std::isdigit(static_cast<unsigned char>(*p))); ++p) {
+            digits = true;
+            if (*p != '0') nonzero = true;
+        }
+        if (digits && !nonzero) {
+            why = "XML plist contains a NUL character";
+            return false;
+        }
+    }
     int depth = 0;
     size_t i = 0;
     auto skipPast = [&](const char* end) {

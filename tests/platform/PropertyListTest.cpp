@@ -299,6 +299,20 @@ TEST(Plist, RejectsMalformedInput) {
         b.insert(b.end(), t.begin(), t.end());
         return b;
     };
+    // A dictionary whose key holds a NUL byte: {"a\0": true}.
+    std::vector<uint8_t> nulKey = bytesOf("bplist00");
+    nulKey.insert(nulKey.end(), {0xD1, 0x01, 0x02, 0x52, 'a', 0x00, 0x09, 0x08, 0x0B, 0x0E});
+    std::vector<uint8_t> nulTrailer(32, 0);
+    nulTrailer[6] = 1;
+    nulTrailer[7] = 1;
+    nulTrailer[15] = 3;
+    nulTrailer[31] = 15;
+    nulKey.insert(nulKey.end(), nulTrailer.begin(), nulTrailer.end());
+    {
+        auto fixed = nulKey;
+        fixed[13] = 'b';  // the same file with a clean key is read
+        ASSERT_TRUE(Plist::parse(fixed.data(), fixed.size()));
+    }
     // Confirm the hand-built shapes are right by accepting a shallow version.
     ASSERT_TRUE(Plist::parse(deepBinary(10).data(), deepBinary(10).size()));
 
@@ -321,6 +335,9 @@ TEST(Plist, RejectsMalformedInput) {
         {"unterminated XML", bytesOf("<plist><dict><key>a</key><string>b</string>")},
         {"unterminated string", bytesOf("<plist><string>abc</plist>")},
         {"mismatched tags", bytesOf("<plist><dict><key>a</key><true/></array></plist>")},
+        {"NUL in an XML key", bytesOf("<plist><dict><key>a&#0;b</key><true/></dict></plist>")},
+        {"raw NUL in XML", bytesOf(std::string_view("<plist><string>a\0b</string></plist>", 35))},
+        {"NUL in a binary key", nulKey},
         {"XML too deep", bytesOf(nested("<array>", "</array>", 100000))},
         {"XML deep dicts", bytesOf(nested("<dict><key>k</key>", "</dict>", 5000))},
     };
