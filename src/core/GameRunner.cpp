@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/EventSystem.h"
-#include "core/GameSimulationLayer.h"
+#include "core/LevelSceneDelegate.h"
 #include "core/PanCamera.h"
 #include "core/RandomHelper.h"
 #include "core/SimulationTimer.h"
@@ -17,7 +17,6 @@
 #include "physics/PhysicsShape.h"
 #include "physics/PhysicsSpace.h"
 #include "platform/Log.h"
-#include "ui/LoadingLayer.h"
 #include "ui/SavedStats.h"
 
 namespace {
@@ -40,8 +39,8 @@ private:
     bool callbacks_;
 };
 
-void forceDrawLoadingScreen() {
-    if (LoadingLayer* loading = LoadingLayer::instance()) loading->forceDraw();
+void forceDrawLoadingScreen(LevelSceneDelegate* scene) {
+    if (scene) scene->redrawLoadingScreen();
 }
 
 }  // namespace
@@ -89,12 +88,10 @@ GameRunner* GameRunner::instance() { return gCurrentWorld; }
 
 cpSpace* GameRunner::space() const { return space_ ? space_->space() : nullptr; }
 
-GameSimulationLayer* GameRunner::gsLayer() const { return gsLayer_.get(); }
-
-void GameRunner::startWithLevelLoader(ZentLevelLoader* loader, GameSimulationLayer* layer) {
+void GameRunner::startWithLevelLoader(ZentLevelLoader* loader, LevelSceneDelegate* scene) {
     levelLoader_ = loader;
-    gsLayer_ = layer;
-    if (!rendererDelegate_) rendererDelegate_ = dynamic_cast<RendererDelegate*>(layer);
+    gsLayer_ = scene;
+    if (!rendererDelegate_) rendererDelegate_ = dynamic_cast<RendererDelegate*>(scene);
     LoadTimer* timer = LoadTimer::instance();
     timer->startGroup("GR");
     timer->startLoadingOf("GR constructs");
@@ -104,7 +101,7 @@ void GameRunner::startWithLevelLoader(ZentLevelLoader* loader, GameSimulationLay
     for (auto& c : loaded) {
         if (c) c->onBirthInWorld(this);
     }
-    forceDrawLoadingScreen();
+    forceDrawLoadingScreen(scene);
     timer->startLoadingOf("GR Tickables");
     if (levelLoader_) {
         for (auto& t : levelLoader_->initTickablesForGameWorld(this)) addTickable(t);
@@ -122,7 +119,7 @@ void GameRunner::startWithLevelLoader(ZentLevelLoader* loader, GameSimulationLay
     timer->startLoadingOf("GR update camera");
     if (!focused_) focused_ = zent_;
     updateCamera();
-    forceDrawLoadingScreen();
+    forceDrawLoadingScreen(scene);
     timer->startLoadingOf("GR end");
     timer->stopGroup("GR");
 }
@@ -388,7 +385,7 @@ void GameRunner::setCurrentGoal(GoalSettings* goal) { currentGoal_ = goal; }
 void GameRunner::onLevelFinished(bool bySecret) {
     if (currentGoal_) currentGoal_->onLevelFinished(currentLevelName(), static_cast<double>(time()), bySecret);
     playingFinished_ = true;
-    if (GameSimulationLayer* layer = GameSimulationLayer::instance()) layer->showLevelEndMenu(levelSuccesfullyFinished());
+    if (LevelSceneDelegate* scene = LevelSceneDelegate::current()) scene->showLevelEndMenu(levelSuccesfullyFinished());
 }
 
 void GameRunner::onZentDied() {
@@ -398,18 +395,20 @@ void GameRunner::onZentDied() {
 
 bool GameRunner::levelSuccesfullyFinished() { return currentGoal_ && currentGoal_->runFinished(); }
 
-void GameRunner::restartLevel() { GameSimulationLayer::restartLevelShowingStartMenu(true, false); }
+void GameRunner::restartLevel() {
+    if (LevelSceneDelegate* scene = LevelSceneDelegate::current()) scene->restartLevelShowingStartMenu(true, false);
+}
 
-void GameRunner::restartLevelInstantly() { GameSimulationLayer::restartLevelShowingStartMenu(false, false); }
+void GameRunner::restartLevelInstantly() {
+    if (LevelSceneDelegate* scene = LevelSceneDelegate::current()) scene->restartLevelShowingStartMenu(false, false);
+}
 
 std::string GameRunner::currentLevelName() {
-    GameSimulationLayer* layer = gsLayer_.get();
-    return layer ? layer->currentLevel() : std::string();
+    return gsLayer_ ? gsLayer_->currentLevel() : std::string();
 }
 
 bool GameRunner::countCurrentRunForStatistics() {
-    GameSimulationLayer* layer = gsLayer_.get();
-    return !(layer && layer->runningWithRecordedGestures());
+    return !(gsLayer_ && gsLayer_->runningWithRecordedGestures());
 }
 
 // ---- camera focus ----

@@ -28,7 +28,7 @@
 
 class PhysicsSpace;
 class ZentLevelLoader;
-class GameSimulationLayer;
+class LevelSceneDelegate;
 class GoalSettings;
 
 class GameRunner : public Ref, public GameWorld, public EventListener {
@@ -45,7 +45,7 @@ public:
     static GameRunner* unsafeInstance() { return instance(); }
 
     // Loads the level's constructs and tickables into the world and starts them.
-    void startWithLevelLoader(ZentLevelLoader* loader, GameSimulationLayer* layer);
+    void startWithLevelLoader(ZentLevelLoader* loader, LevelSceneDelegate* scene);
     void stopCurrentRun() { runFinished_ = true; }
     // Locks input, stops the run of the current world and clears the current world.
     static void cleanup();
@@ -114,7 +114,8 @@ public:
     PhysicsSpace* physicsSpace() const { return space_.get(); }
     cpSpace* space() const;
     ZentLevelLoader* levelLoader() const { return levelLoader_.get(); }
-    GameSimulationLayer* gsLayer() const;
+    // The level scene that runs this world (not kept: the scene owns the world).
+    LevelSceneDelegate* gsLayer() const { return gsLayer_; }
     void setRendererDelegate(RendererDelegate* delegate) { rendererDelegate_ = delegate; }
     RendererDelegate* rendererDelegate() const { return rendererDelegate_; }
     bool isPaused() const { return isPaused_; }
@@ -168,7 +169,7 @@ private:
     std::mutex afterTickMutex_;
     std::unique_ptr<PhysicsSpace> space_;
     RefPtr<ZentLevelLoader> levelLoader_;
-    WeakRef<GameSimulationLayer> gsLayer_;
+    LevelSceneDelegate* gsLayer_ = nullptr;
     RendererDelegate* rendererDelegate_ = nullptr;
     RefPtr<GoalSettings> currentGoal_;
     PhysConstruct* zent_ = nullptr;
