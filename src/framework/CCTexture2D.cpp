@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "framework/CCTextureUtil.h"
+#include "framework/ccGLStateCache.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -44,8 +44,7 @@ CCTexture2D::~CCTexture2D() { release_(); }
 
 void CCTexture2D::release_() {
     if (name_) {
-        ccTextureForgetBinding(name_);
-        glDeleteTextures(1, &name_);
+        ccGLDeleteTexture(name_);
         name_ = 0;
     }
 }
@@ -75,7 +74,7 @@ bool CCTexture2D::initWithData(const void* data, int format, int w, int h, const
     release_();
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignmentFor(format, w));
     glGenTextures(1, &name_);
-    ccTextureBindForSetup(name_);
+    ccGLBindTexture2DN(0, name_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -168,7 +167,7 @@ RefPtr<CCTexture2D> CCTexture2D::textureWithImage(const CCImage& image) {
 
 void CCTexture2D::setTexParameters(const ccTexParams& p) {
     if (!name_) return;
-    ccTextureBindForSetup(name_);
+    ccGLBindTexture2DN(0, name_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(p.minFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(p.magFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(p.wrapS));
@@ -187,7 +186,7 @@ void CCTexture2D::setAliasTexParameters() {
 
 void CCTexture2D::generateMipmap() {
     if (!name_) return;
-    ccTextureBindForSetup(name_);
+    ccGLBindTexture2DN(0, name_);
     glGenerateMipmap(GL_TEXTURE_2D);
     hasMipmaps_ = true;
 }
