@@ -1,5 +1,7 @@
 #include "app/UserDefaultsAccess.h"
 
+#include "framework/CCDirector.h"
+
 namespace UserDefaultsAccess {
 
 namespace {
@@ -21,6 +23,6 @@ void registerDefaults(const std::map<std::string, Defaults::Value>& values) {
 
 void synchronize() {}
 
-CCSize directorDisplaySize() { return {1024, 768}; }
+CCSize directorDisplaySize() { return CCDirector::sharedDirector()->displaySizeInPixels(); }
 
 }  // namespace UserDefaultsAccess
