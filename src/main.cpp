@@ -1,7 +1,10 @@
-// Entry point: parses the command line and hands over to the application.
-#include <cstdio>
+// Entry point: parses the command line and runs the application.
+#include "app/AppDelegate.h"
+#include "platform/CommandLine.h"
 
-int main(int, char**) {
-    std::puts("zent");
-    return 0;
+int main(int argc, char** argv) {
+    RunOptions& options = currentRunOptions();
+    int status = parseCommandLine(argc, argv, options);
+    if (status >= 0) return status;
+    return runApplication(options);
 }

@@ -25,10 +25,8 @@ void RunLoop::dispatch(std::vector<PlatformEvent>& events) {
 bool RunLoop::pumpEvents() {
     std::vector<PlatformEvent> events;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        mapper_.handle(event, view_.windowWidth(), view_.windowHeight(), events);
-        dispatch(events);
-    }
+    while (SDL_PollEvent(&event)) mapper_.handle(event, view_.windowWidth(), view_.windowHeight(), events);
+    dispatch(events);
     if (client_.wantsQuit()) quit_ = true;
     return !quit_;
 }
@@ -52,9 +50,15 @@ bool RunLoop::step() {
     if (!pumpEvents()) return false;
     if (!client_.wantsFrames()) {
         // The display loop is stopped (in the background): wait for something to happen.
-        SDL_WaitEventTimeout(nullptr, 100);
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100)) {
+            std::vector<PlatformEvent> events;
+            mapper_.handle(event, view_.windowWidth(), view_.windowHeight(), events);
+            dispatch(events);
+            pumpEvents();
+        }
         nextFrameTicks_ = 0;
-        return !quit_;
+        if (quit_ || !client_.wantsFrames()) return !quit_;
     }
     const bool pace = options_.paced && !view_.isHeadless() && !view_.hasVsync();
     if (pace) {

@@ -218,8 +218,8 @@ TEST(RunLoop, InjectedEventsReachTheClientBetweenFrames) {
     ASSERT_TRUE(loop.step());
     EXPECT_FALSE(loop.step());  // third frame: the limit
     EXPECT_EQ(loop.framesDrawn(), 3);
-    EXPECT_EQ(client.log, (Lines{"began 0@10,20", "moved 0@30,40", "began 1@100,50", "frame", "ended 1@50,100",
-                                 "ended 0@31,41", "frame", "frame"}));
+    EXPECT_EQ(client.log, (Lines{"began 0@10,20", "moved 0@30,40", "began 1@100,50", "frame",
+                                 "ended 1@50,100 0@31,41", "frame", "frame"}));
 }
 
 TEST(RunLoop, NoFramesWhileTheDisplayLoopIsStoppedAndTerminateIsSentOnce) {

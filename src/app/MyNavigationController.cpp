@@ -1,0 +1,99 @@
+#include "app/MyNavigationController.h"
+
+#include "app/DelayedStartScene.h"
+#include "app/InterfaceOrientation.h"
+#include "core/GameSimulationLayer.h"
+#include "core/Initializer.h"
+#include "framework/audio/AudioEngine.h"
+#include "framework/audio/MusicPlayer.h"
+#include "framework/CCScene.h"
+#include "ui/LoadingLayer.h"
+
+namespace {
+MyNavigationController* g_instance = nullptr;
+bool g_startFinished = false;
+}  // namespace
+
+MyNavigationController::MyNavigationController(CCDirector* director) : director_(director) {
+    rotationLocked_ = true;
+    g_instance = this;
+}
+
+RefPtr<MyNavigationController> MyNavigationController::initWithRootViewController(CCDirector* director) {
+    return RefPtr<MyNavigationController>(new MyNavigationController(director));
+}
+
+MyNavigationController::~MyNavigationController() {
+    if (g_instance == this) g_instance = nullptr;
+    if (director_ && director_->delegate() == this) director_->setDelegate(nullptr);
+    if (EveryplayIntegration::delegate() == this) EveryplayIntegration::initEveryplay(nullptr);
+}
+
+MyNavigationController* MyNavigationController::instance() { return g_instance; }
+
+bool MyNavigationController::startFinished() { return g_startFinished; }
+void MyNavigationController::setStartFinished(bool finished) { g_startFinished = finished; }
+
+int MyNavigationController::supportedInterfaceOrientations() const { return kInterfaceOrientationMaskLandscape; }
+
+bool MyNavigationController::shouldAutorotateToInterfaceOrientation(int orientation) const {
+    return orientation == kInterfaceOrientationLandscapeRight || orientation == kInterfaceOrientationLandscapeLeft;
+}
+
+bool MyNavigationController::shouldAutorotate() const { return !rotationLocked_ && g_startFinished; }
+
+void MyNavigationController::directorDidReshapeProjection(CCDirector* director) {
+    projectionReshaped_ = true;
+    if (director && !director->runningScene() && authenticated_) actuallyStart();
+}
+
+void MyNavigationController::onAuthenticationCompleted() {
+    authenticated_ = true;
+    if (projectionReshaped_) actuallyStart();
+}
+
+void MyNavigationController::actuallyStart() {
+    if (!initialStartDone_) {
+        initialStartDone_ = true;
+        RefPtr<DelayedStartScene> scene = DelayedStartScene::node();
+        scene->setCallback(this);
+        director_->runWithScene(scene);
+    }
+    director_->startAnimation();
+}
+
+void MyNavigationController::actuallyStart2() {
+    Initializer::initializeGameStatics();
+    director_->pause();
+    AudioEngine::instance()->music().setVolume(0.4f);
+    Initializer::initLevel("intro_video", nullptr);
+    director_->replaceScene(GameSimulationLayer::sceneWithIntroVideo(false));
+    if (LoadingLayer* loading = LoadingLayer::instance()) loading->forceDraw();
+    director_->resume();
+    director_->startAnimation();
+    if (LoadingLayer* loading = LoadingLayer::instance()) loading->stopForcedDraws();
+    g_startFinished = true;
+}
+
+void MyNavigationController::everyplayShown() {}
+
+void MyNavigationController::everyplayHidden() {
+    AudioEngine::instance()->music().resume();
+    director_->resume();
+}
+
+void MyNavigationController::everyplayRecordingStarted() {
+    EveryplayIntegration::onRecordingStarted();
+    GameSimulationLayer::onEveryplayStarted();
+}
+
+void MyNavigationController::everyplayReadyForRecording(int value) { EveryplayIntegration::onReadyForRecording(value); }
+
+void MyNavigationController::everyplayRecordingStopped() {
+    EveryplayIntegration::onStop();
+    GameSimulationLayer::onEveryplayStopped();
+}
+
+void MyNavigationController::everyplayFaceCamSessionStarted() { EveryplayIntegration::faceCamStarted(); }
+
+void MyNavigationController::everyplayUploadDidStart(const std::string&) { EveryplayIntegration::uploadStarted(); }

@@ -1,0 +1,239 @@
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/DelayedStartScene.h"
+#include "framework/CCDirector.h"
+#include "framework/CCTouch.h"
+#include "framework/CCTouchDispatcher.h"
+#include "framework/audio/AudioEngine.h"
+#include "platform/Screenshot.h"
+
+namespace {
+
+RunOptions headlessOptions(int w = 160, int h = 120) {
+    RunOptions o;
+    o.headless = true;
+    o.width = w;
+    o.height = h;
+    return o;
+}
+
+void drainEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
+}
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AudioEngine::startSilent();
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+        app = makeRef<AppDelegate>();
+        ASSERT_TRUE(app->application(headlessOptions()));
+        drainEvents();
+        director = app->director();
+    }
+    void TearDown() override {
+        app.reset();
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+    }
+    RefPtr<AppDelegate> app;
+    CCDirector* director = nullptr;
+};
+
+// Records what the touch dispatcher hands to a standard delegate.
+struct TouchRecorder : CCStandardTouchDelegate {
+    std::vector<std::string> log;
+    void add(const char* phase, const CCTouchSet& touches) {
+        std::string line = phase;
+        for (CCTouch* t : touches) {
+            CCPoint p = t->locationInView(), q = t->previousLocationInView();
+            line += " " + std::to_string(t->id()) + "@" + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)) +
+                    "<" + std::to_string(int(q.x)) + "," + std::to_string(int(q.y));
+        }
+        log.push_back(line);
+    }
+    void ccTouchesBegan(const CCTouchSet& t, CCEvent*) override { add("began", t); }
+    void ccTouchesMoved(const CCTouchSet& t, CCEvent*) override { add("moved", t); }
+    void ccTouchesEnded(const CCTouchSet& t, CCEvent*) override { add("ended", t); }
+    void ccTouchesCancelled(const CCTouchSet& t, CCEvent*) override { add("cancelled", t); }
+};
+
+SDL_Event mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 3;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event window(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+}  // namespace
+
+TEST_F(AppDelegateTest, LaunchConfiguresTheDirectorAndRunsTheLoadingScene) {
+    EXPECT_EQ(director, CCDirector::sharedDirector());
+    EXPECT_EQ(director->delegate(), app->navController());
+    EXPECT_TRUE(app->navController()->navigationBarHidden());
+    EXPECT_TRUE(app->navController()->authenticated());
+    EXPECT_TRUE(app->navController()->initialStartDone());
+    EXPECT_EQ(director->animationInterval(), 1.0 / 60.0);
+    EXPECT_FALSE(director->depthTest());
+    EXPECT_TRUE(director->displayStats());
+    EXPECT_EQ(director->projection(), kCCDirectorProjection2D);
+    EXPECT_EQ(director->winSizeInPixels().width, 160);
+    EXPECT_EQ(director->winSizeInPixels().height, 120);
+    EXPECT_TRUE(director->isAnimating());
+    director->drawScene();
+    EXPECT_NE(dynamic_cast<DelayedStartScene*>(director->runningScene()), nullptr);
+    EXPECT_EQ(EveryplayIntegration::delegate(), app->navController());
+}
+
+// Each life-cycle event, from a running and unpaused director, with its visible effect.
+TEST_F(AppDelegateTest, LifeCycleTable) {
+    struct Case {
+        LifecycleEvent event;
+        bool paused, animating, zeroDelta, ended, muted;
+    } cases[] = {
+        {LifecycleEvent::WillResignActive, true, true, false, false, true},
+        {LifecycleEvent::DidBecomeActive, false, true, true, false, false},
+        {LifecycleEvent::DidEnterBackground, false, false, false, false, false},
+        {LifecycleEvent::WillEnterForeground, false, true, true, false, false},
+        {LifecycleEvent::WillTerminate, false, false, false, true, false},
+        {LifecycleEvent::MemoryWarning, false, true, false, false, false},
+        {LifecycleEvent::SignificantTimeChange, false, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        // Fresh director for every row: "will terminate" ends it.
+        app.reset();
+        CCDirector::purgeSharedDirector();
+        app = makeRef<AppDelegate>();
+        ASSERT_TRUE(app->application(headlessOptions()));
+        director = app->director();
+        director->resume();
+        director->startAnimation();
+        director->setNextDeltaTimeZero(false);
+        AudioEngine::instance()->setMute(false);
+
+        app->onLifecycle(c.event);
+        const char* name = lifecycleEventName(c.event);
+        EXPECT_EQ(director->isPaused(), c.paused) << name;
+        EXPECT_EQ(director->isAnimating(), c.animating) << name;
+        EXPECT_EQ(director->nextDeltaTimeZero(), c.zeroDelta) << name;
+        EXPECT_EQ(director->hasEnded(), c.ended) << name;
+        EXPECT_EQ(app->wantsQuit(), c.ended) << name;
+        EXPECT_EQ(AudioEngine::instance()->isMuted(), c.muted) << name;
+    }
+}
+
+// Leaving for the background and coming back, through injected window events: frames stop and
+// start again, and the first frame back advances nothing.
+TEST_F(AppDelegateTest, BackgroundRoundTripThroughWindowEvents) {
+    RunLoop loop(*app->window(), *app);
+    ASSERT_TRUE(loop.step());
+    ASSERT_TRUE(loop.step());
+    ASSERT_TRUE(loop.step());  // the intro scene runs now
+    int64_t frames = loop.framesDrawn();
+
+    SDL_Event minimise = window(SDL_WINDOWEVENT_MINIMIZED);
+    SDL_PushEvent(&minimise);
+    ASSERT_TRUE(loop.step());
+    EXPECT_TRUE(director->isPaused());
+    EXPECT_FALSE(director->isAnimating());
+    EXPECT_EQ(loop.framesDrawn(), frames);
+
+    SDL_Event restore = window(SDL_WINDOWEVENT_RESTORED), focus = window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    SDL_PushEvent(&restore);
+    SDL_PushEvent(&focus);
+    ASSERT_TRUE(loop.step());
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_TRUE(director->isAnimating());
+    EXPECT_EQ(loop.framesDrawn(), frames + 1);
+    EXPECT_EQ(director->deltaTime(), 0.0);
+    ASSERT_TRUE(loop.step());
+    EXPECT_EQ(director->deltaTime(), 1.0 / 60.0);
+}
+
+// Mouse and touch events pushed into SDL's queue arrive at the framework's touch dispatcher with
+// their phases, ids and view positions, between frames.
+TEST_F(AppDelegateTest, InjectedEventsBecomeTouches) {
+    TouchRecorder recorder;
+    director->touchDispatcher()->addStandardDelegate(&recorder, 0);
+    RunLoop loop(*app->window(), *app);
+
+    SDL_Event first[] = {mouse(SDL_MOUSEBUTTONDOWN, 10, 20), finger(SDL_FINGERDOWN, 44, 0.5f, 0.25f),
+                         mouse(SDL_MOUSEMOTION, 12, 25), finger(SDL_FINGERMOTION, 44, 0.75f, 0.5f)};
+    for (auto& e : first) ASSERT_EQ(SDL_PushEvent(&e), 1);
+    ASSERT_TRUE(loop.step());
+    SDL_Event second[] = {mouse(SDL_MOUSEBUTTONUP, 13, 26), finger(SDL_FINGERDOWN, 45, 0.1f, 0.1f),
+                          window(SDL_WINDOWEVENT_FOCUS_LOST)};
+    for (auto& e : second) ASSERT_EQ(SDL_PushEvent(&e), 1);
+    ASSERT_TRUE(loop.step());
+
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{
+                                "began 0@10,20<10,20 1@80,30<80,30",
+                                "moved 0@12,25<10,20 1@120,60<80,30",
+                                "ended 0@13,26<12,25",
+                                "began 0@16,12<16,12",
+                                "cancelled 0@16,12<16,12 1@120,60<120,60",
+                            }));
+    director->touchDispatcher()->removeDelegate(&recorder);
+}
+
+// The whole program for a few frames: the screenshot shows the intro stand-in's colour.
+TEST(Application, HeadlessRunWritesTheLastFrame) {
+    AudioEngine::startSilent();
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
+    std::filesystem::path shot =
+        std::filesystem::temp_directory_path() / ("zent-app-shot-" + std::to_string(getpid()) + ".png");
+    RunOptions o = headlessOptions(200, 150);
+    o.frames = 5;
+    o.screenshot = shot.string();
+    EXPECT_EQ(runApplication(o), 0);
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(Screenshot::readPng(shot, w, h, px));
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 150);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{100, 75}, std::pair{199, 149}}) {
+        const uint8_t* p = &px[(size_t(y) * w + x) * 4];
+        EXPECT_EQ(p[0], 32) << x << "," << y;
+        EXPECT_EQ(p[1], 96) << x << "," << y;
+        EXPECT_EQ(p[2], 112) << x << "," << y;
+    }
+    EXPECT_TRUE(MyNavigationController::startFinished());
+    std::filesystem::remove(shot);
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
+}
