@@ -546,6 +546,13 @@ private:
         std::vector<Frame> stack;
         auto enter = [&](uint64_t idx, bool isKey) -> bool {
             if (idx >= numObjects_) return bad(why, "binary plist reference is out of range");
+            if (isKey && state_[idx] == 2) {
+                // Already seen (perhaps as a value): keys are checked each time they are used.
+                Obj k;
+                if (!header(idx, k, why)) return false;
+                if (k.type != 0x5 && k.type != 0x6) return bad(why, "binary plist dictionary key is not a string");
+                if (keyHasNul(k)) return bad(why, "binary plist dictionary key contains a NUL character");
+            }
             if (state_[idx] == 2) return true;
             if (state_[idx] == 1) return bad(why, "binary plist contains a reference cycle");
             Obj o;
