@@ -1,0 +1,69 @@
+#pragma once
+// Leaderboards kept on this machine, one per identifier, in a JSON file of the documents folder
+// ("leaderboards.json"). Each board keeps the best (lowest) score of each player; equal scores
+// rank in the order they were reached.
+//
+// File format:
+//   { "format": "zent-leaderboards", "version": 1,
+//     "boards": { "<leaderboard id>": [ { "player": "<alias>", "score": <integer >= 0> }, ... ] } }
+// Entries are written best first. The file is replaced atomically on every change, keeping the
+// previous one as "<file>.bak".
+//
+// A file that cannot be read as this format is renamed aside ("<file>.corrupt", or
+// "<file>.corrupt-N" when that exists), reported, and never overwritten; the backup is then tried,
+// and an empty store is used when it fails too. Single entries or boards of the wrong shape are
+// skipped with a warning and the rest is kept.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct LeaderboardEntry {
+    std::string player;
+    int64_t score = 0;
+    bool operator==(const LeaderboardEntry&) const = default;
+};
+
+class LocalLeaderboards {
+public:
+    using Boards = std::map<std::string, std::vector<LeaderboardEntry>>;
+    static constexpr const char* kFileName = "leaderboards.json";
+
+    // Loads the store from `file` (which need not exist yet).
+    explicit LocalLeaderboards(std::filesystem::path file);
+
+    // The best `count` entries of a board, best first.
+    std::vector<LeaderboardEntry> topScores(const std::string& board, size_t count) const;
+    size_t entryCount(const std::string& board) const;
+    // A player's entry and 1-based rank on a board.
+    std::optional<LeaderboardEntry> scoreOf(const std::string& board, const std::string& player) const;
+    std::optional<int> rankOf(const std::string& board, const std::string& player) const;
+
+    enum class Report { NewBest, NotBetter, Rejected, NotSaved };
+    // Records a score; kept only when better than the player's previous one. Negative scores
+    // ("no time") and empty board names are rejected. NotSaved: recorded in memory but the file
+    // could not be written.
+    Report report(const std::string& board, const std::string& player, int64_t score);
+
+    const Boards& boards() const { return boards_; }
+    const std::filesystem::path& file() const { return file_; }
+    // Where an unreadable store file was moved when this store was loaded.
+    const std::optional<std::filesystem::path>& setAsidePath() const { return setAside_; }
+
+    // Reads a store text into `out`. False with `error` set when the text is not a store at all;
+    // bad boards and entries inside a store are skipped with a warning.
+    static bool parse(std::string_view text, Boards& out, std::string* error);
+    static std::string serialise(const Boards& boards);
+
+private:
+    void load();
+    bool save() const;
+
+    std::filesystem::path file_;
+    Boards boards_;
+    std::optional<std::filesystem::path> setAside_;
+    bool blocked_ = false;  // an unreadable file stayed in place: never write over it
+};
