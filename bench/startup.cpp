@@ -1,0 +1,67 @@
+// Start-up to the first drawn frame, and one drawn frame of the running game, headless at the
+// reference size 1024x768.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include "app/AppDelegate.h"
+#include "framework/CCDirector.h"
+#include "framework/audio/AudioEngine.h"
+
+namespace {
+
+RunOptions headless() {
+    RunOptions o;
+    o.headless = true;
+    return o;
+}
+
+void prepareEnvironment() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+}
+
+void BM_StartupToFirstFrame(benchmark::State& state) {
+    prepareEnvironment();
+    AudioEngine::startSilent();
+    for (auto _ : state) {
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+        RefPtr<AppDelegate> app = makeRef<AppDelegate>();
+        if (!app->application(headless())) {
+            state.SkipWithError("no window");
+            break;
+        }
+        RunLoop loop(*app->window(), *app);
+        loop.step();
+        benchmark::DoNotOptimize(loop.framesDrawn());
+        state.PauseTiming();
+        app.reset();
+        CCDirector::purgeSharedDirector();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_DrawnFrame(benchmark::State& state) {
+    prepareEnvironment();
+    AudioEngine::startSilent();
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
+    RefPtr<AppDelegate> app = makeRef<AppDelegate>();
+    if (!app->application(headless())) {
+        state.SkipWithError("no window");
+        return;
+    }
+    RunLoop loop(*app->window(), *app);
+    for (int i = 0; i < 3; ++i) loop.step();  // past the start into the running scene
+    for (auto _ : state) loop.step();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    app.reset();
+    CCDirector::purgeSharedDirector();
+}
+BENCHMARK(BM_DrawnFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
