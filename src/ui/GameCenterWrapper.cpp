@@ -1,5 +1,7 @@
 #include "ui/GameCenterWrapper.h"
 
+#include "app/MyNavigationController.h"
+
 namespace {
 RefPtr<GameCenterWrapper> g_instance;
 }
@@ -13,6 +15,8 @@ GameCenterWrapper* GameCenterWrapper::initInstanceAuthenticating(AuthenticationC
 }
 
 GameCenterWrapper* GameCenterWrapper::instance() { return g_instance.get(); }
+
+MyNavigationController* GameCenterWrapper::rootNavController() const { return rootNavController_.get(); }
 
 void GameCenterWrapper::initializeLevel(const std::string& levelName) { levelName_ = levelName; }
 

@@ -28,10 +28,11 @@ public:
     void teardownLevel();
 
     const std::string& levelName() const { return levelName_; }
-    MyNavigationController* rootNavController() const { return rootNavController_; }
+    // The root controller given at start-up; null once it is gone.
+    MyNavigationController* rootNavController() const;
 
 private:
     GameCenterWrapper() = default;
     std::string levelName_;
-    MyNavigationController* rootNavController_ = nullptr;
+    WeakRef<MyNavigationController> rootNavController_;
 };

@@ -175,6 +175,8 @@ TEST_F(StartupTest, GameCenterReportsAuthenticationAtOnce) {
     EXPECT_EQ(GameCenterWrapper::instance(), gc);
     EXPECT_EQ(gc->rootNavController(), nav.get());
     EXPECT_TRUE(nav->authenticated());
+    nav.reset();
+    EXPECT_EQ(gc->rootNavController(), nullptr);
 }
 
 TEST_F(StartupTest, OrientationAnswersAreLandscapeOnly) {
