@@ -53,6 +53,7 @@ GameRunner::GameRunner(ZentLevelLoader* loader) {
         events->registerListener(this, "FOCUS_CAMERA_Y");
     }
     gCurrentWorld = this;
+    behindZentLayer_ = CCLayer::node();
     levelLoader_ = loader;
     space_ = std::make_unique<PhysicsSpace>();
     registerCollisionHandlers();
@@ -78,6 +79,7 @@ GameRunner::~GameRunner() {
     constructs_.clear();
     entities_.clear();
     levelLoader_.reset();
+    behindZentLayer_.reset();
     currentGoal_.reset();
     constructsByID_.clear();
     space_.reset();

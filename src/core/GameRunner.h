@@ -23,6 +23,7 @@
 #include "core/RendererDelegate.h"
 #include "core/Tickable.h"
 #include "framework/CCGeometry.h"
+#include "framework/CCLayer.h"
 #include "physics/PhysConstruct.h"
 #include "platform/Ref.h"
 
@@ -110,6 +111,17 @@ public:
     bool outsideWorldBoundaries(CCPoint p) override;
     void updateWaterStencil() {}
 
+    // Layers: the world's own layer behind the creature, and the layers the level scene hands over.
+    CCLayer* behindZentLayer() const { return behindZentLayer_.get(); }
+    CCLayer* layerBehindZent() const { return behindZentLayer_.get(); }
+    CCNode* enemiesLayer() const { return rendererDelegate_ ? rendererDelegate_->layer() : nullptr; }
+    CCNode* beforeZentLayer() const { return beforeZentLayer_.get(); }
+    void setBeforeZentLayer(CCNode* layer) { beforeZentLayer_ = layer; }
+    CCNode* frontMostLayer() const { return frontMostLayer_.get(); }
+    void setFrontMostLayer(CCNode* layer) { frontMostLayer_ = layer; }
+    CCNode* hudLayer() const { return hudLayer_.get(); }
+    void setHudLayer(CCNode* layer) { hudLayer_ = layer; }
+
     // State.
     PhysicsSpace* physicsSpace() const { return space_.get(); }
     cpSpace* space() const;
@@ -172,6 +184,10 @@ private:
     LevelSceneDelegate* gsLayer_ = nullptr;
     RendererDelegate* rendererDelegate_ = nullptr;
     RefPtr<GoalSettings> currentGoal_;
+    RefPtr<CCLayer> behindZentLayer_;
+    WeakRef<CCNode> beforeZentLayer_;
+    WeakRef<CCNode> frontMostLayer_;
+    WeakRef<CCNode> hudLayer_;
     PhysConstruct* zent_ = nullptr;
     WeakRef<PhysConstruct> focused_;
     WeakRef<PhysConstruct> yFocused_;

@@ -3,6 +3,7 @@
 // leaves the world.
 class PhysConstruct;
 class Entity;
+class CCNode;
 
 class RendererDelegate {
 public:
@@ -11,4 +12,6 @@ public:
     virtual void onConstructRemoved(PhysConstruct* construct) = 0;
     virtual void onEntityAdded(Entity* entity) = 0;
     virtual void onEntityRemoved(Entity* entity) = 0;
+    // The display layer that holds the world's sprites.
+    virtual CCNode* layer() { return nullptr; }
 };

@@ -1,8 +1,8 @@
 #include "core/SimulationTimer.h"
 
+#include "app/Defaults.h"
+
 namespace {
-// Frames per second of the display; the world advances 0.85 of a frame's time per frame.
-constexpr float kFramesPerSecond = 60.0f;
 RefPtr<SimulationTimer> gCurrent;
 SimulationTimer* gCurrentRaw = nullptr;
 }  // namespace
@@ -15,8 +15,9 @@ void SimulationTimer::initializeLevel() {
 }
 
 float SimulationTimer::timeStep() {
-    volatile float numerator = 0.85f;  // keep the division in 32-bit floats
-    return numerator / kFramesPerSecond;
+    // The world advances 0.85 of a frame's time per drawn frame, computed in 32-bit floats.
+    const float framesPerSecond = Defaults::FPS();
+    return 0.85f / framesPerSecond;
 }
 
 SimulationTimer::~SimulationTimer() {

@@ -8,7 +8,10 @@
 #include "WorldTestSupport.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
+#include "core/LevelSceneDelegate.h"
 #include "creature/Zent2.h"
+#include "enemies/GoalSettings.h"
+#include "ui/SavedStats.h"
 #include "input/Animater.h"
 #include "level/ZentLevelLoader.h"
 
@@ -319,6 +322,81 @@ TEST_F(WorldTest, AfterTickCommandsMayArriveFromAnotherThread) {
     producer.join();
     world->tick(0, false);
     EXPECT_EQ(executed.load(), kCommands);
+}
+
+class FlowScene : public LevelSceneDelegate {
+public:
+    explicit FlowScene(Log* log) : log_(log) {}
+    std::string currentLevel() override { return "level_7"; }
+    bool runningWithRecordedGestures() override { return recorded; }
+    void showLevelEndMenu(bool succeeded) override { log_->push_back(succeeded ? "endMenu:won" : "endMenu:lost"); }
+    void restartLevelShowingStartMenu(bool showStartMenu, bool) override {
+        log_->push_back(showStartMenu ? "restart:menu" : "restart:instant");
+    }
+    bool recorded = false;
+
+private:
+    Log* log_;
+};
+
+class FlowGoal : public GoalSettings {
+public:
+    explicit FlowGoal(Log* log) : log_(log) {}
+    void onLevelFinished(const std::string& level, double time, bool bySecret) override {
+        log_->push_back("goal:" + level + (bySecret ? ":secret" : "") + (time > 0 ? ":timed" : ""));
+        finished = true;
+    }
+    bool runFinished() override { return finished; }
+    bool finished = false;
+
+private:
+    Log* log_;
+};
+
+class FlowStats : public SavedStats {
+public:
+    explicit FlowStats(Log* log) : log_(log) {}
+    void noteLevelFailed(const std::string& level) override { log_->push_back("failed:" + level); }
+
+private:
+    Log* log_;
+};
+
+TEST_F(WorldTest, LevelFlowTellsGoalStatsAndScene) {
+    FlowScene scene(&log);
+    FlowStats stats(&log);
+    LevelSceneDelegate::setCurrent(&scene);
+    SavedStats::setInstance(&stats);
+    world->startWithLevelLoader(nullptr, &scene);
+    EXPECT_EQ(world->currentLevelName(), "level_7");
+    EXPECT_TRUE(world->countCurrentRunForStatistics());
+    scene.recorded = true;
+    EXPECT_FALSE(world->countCurrentRunForStatistics());
+    world->tick(0, false);
+    auto goal = makeRef<FlowGoal>(&log);
+    world->setCurrentGoal(goal);
+    log.clear();
+    world->onZentDied();
+    world->onLevelFinished(true);
+    world->restartLevel();
+    world->restartLevelInstantly();
+    const Log expected = {"failed:level_7", "goal:level_7:timed", "endMenu:won",    "goal:level_7:secret:timed",
+                          "endMenu:won",    "restart:menu",       "restart:instant"};
+    EXPECT_EQ(log, expected);
+    EXPECT_TRUE(world->playingFinished());
+    LevelSceneDelegate::setCurrent(nullptr);
+    SavedStats::setInstance(nullptr);
+}
+
+TEST_F(WorldTest, WorldMakesItsOwnLayerAndDoesNotKeepTheOthers) {
+    ASSERT_NE(world->behindZentLayer(), nullptr);
+    EXPECT_EQ(world->layerBehindZent(), world->behindZentLayer());
+    {
+        RefPtr<CCLayer> hud = CCLayer::node();
+        world->setHudLayer(hud.get());
+        EXPECT_EQ(world->hudLayer(), hud.get());
+    }
+    EXPECT_EQ(world->hudLayer(), nullptr);
 }
 
 // ---- determinism ----
