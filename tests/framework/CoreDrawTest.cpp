@@ -11,6 +11,7 @@
 
 #include "framework/CCDirector.h"
 #include "framework/CCLayer.h"
+#include "framework/CCMenuItemImage.h"
 #include "framework/CCMatrixStack.h"
 #include "framework/CCScene.h"
 #include "framework/CCShaderCache.h"
@@ -200,6 +201,20 @@ TEST_F(CoreDraw, StateCacheTracksProgramTexturesAttributesAndVertexArrays) {
     ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(CoreDraw, ImageMenuItemsLoadTheirPicturesAndRefuseAMissingNormalImage) {
+    const std::string dir = std::string(ZENT_SOURCE_DIR) + "/tests/framework/fixtures/";
+    auto item = CCMenuItemImage::itemWithNormalImage(dir + "red_white127.png", dir + "test_sheet.png");
+    ASSERT_TRUE(item);
+    ASSERT_NE(item->normalImage(), nullptr);
+    ASSERT_NE(item->selectedImage(), nullptr);
+    EXPECT_EQ(item->contentSize(), item->normalImage()->contentSize());
+    EXPECT_GT(item->contentSize().width, 0);
+    item->selected();
+    EXPECT_TRUE(item->selectedImage()->visible());
+    EXPECT_FALSE(item->normalImage()->visible());
+    EXPECT_FALSE(CCMenuItemImage::itemWithNormalImage(dir + "no_such_image.png", ""));
 }
 
 }  // namespace
