@@ -1,27 +1,29 @@
 #include "app/UserDefaultsAccess.h"
 
 #include "framework/CCDirector.h"
+#include "platform/UserDefaults.h"
 
 namespace UserDefaultsAccess {
 
-namespace {
-std::map<std::string, Defaults::Value>& registered() {
-    static std::map<std::string, Defaults::Value> values;
-    return values;
-}
-}  // namespace
-
 std::optional<Defaults::Value> read(const std::string& key) {
-    auto it = registered().find(key);
-    if (it != registered().end()) return it->second;
-    return std::nullopt;
+    auto value = UserDefaults::standard()->objectForKey(key);
+    if (!value) return std::nullopt;
+    if (value->isBool()) return Defaults::Value(value->asBool());
+    if (value->isInteger()) return Defaults::Value(static_cast<long long>(value->asInt64()));
+    if (value->isReal()) return Defaults::Value(value->asDouble());
+    if (value->isString()) return Defaults::Value(value->stringValue());
+    return std::nullopt;  // data, dates, arrays and dictionaries are not user-default values here
 }
 
 void registerDefaults(const std::map<std::string, Defaults::Value>& values) {
-    for (const auto& [k, v] : values) registered().emplace(k, v);
+    PlistValue dict = PlistValue::dict();
+    for (const auto& [k, v] : values) {
+        std::visit([&](const auto& x) { dict.set(k, PlistValue(x)); }, v);
+    }
+    UserDefaults::standard()->registerDefaults(dict);
 }
 
-void synchronize() {}
+void synchronize() { UserDefaults::standard()->synchronize(); }
 
 CCSize directorDisplaySize() { return CCDirector::sharedDirector()->displaySizeInPixels(); }
 

@@ -15,3 +15,12 @@ int VectorWrapper::sortByX(const VectorWrapper& other) const {
     if (v_.x == other.v_.x) return 0;
     return v_.x < other.v_.x ? -1 : 1;
 }
+
+// Out of line on purpose: GCC 12 at -O2 folded the float rounding away when these were inlined
+// next to the construction of the wrapper.
+float VectorWrapper::archivedX() const { return static_cast<float>(v_.x); }
+float VectorWrapper::archivedY() const { return static_cast<float>(v_.y); }
+
+RefPtr<VectorWrapper> VectorWrapper::fromArchived(float x, float y) {
+    return wrap(cpv(static_cast<double>(x), static_cast<double>(y)));
+}

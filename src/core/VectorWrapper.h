@@ -21,9 +21,9 @@ public:
     static RefPtr<VectorWrapper> wrap(cpVect v);
     // The point as archived: two 32-bit floats, widened back to doubles.
     static RefPtr<VectorWrapper> initWithVect(cpVect v) { return wrap(v); }
-    static RefPtr<VectorWrapper> fromArchived(float x, float y) { return wrap(cpv(x, y)); }
-    float archivedX() const { return static_cast<float>(v_.x); }
-    float archivedY() const { return static_cast<float>(v_.y); }
+    static RefPtr<VectorWrapper> fromArchived(float x, float y);
+    float archivedX() const;
+    float archivedY() const;
 
     cpVect v() const { return v_; }
     // Changes the point in place, for every holder of the wrapper.

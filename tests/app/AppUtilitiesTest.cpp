@@ -3,12 +3,37 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "app/CrossPlatformPaths.h"
 #include "app/Defaults.h"
 #include "app/StringUtils.h"
 #include "platform/Files.h"
+#include "platform/UserDefaults.h"
 
 namespace {
+
+// Keeps the user-defaults store of a test in a fresh folder of its own.
+class ScratchDocuments {
+public:
+    ScratchDocuments() : previous_(Files::documentsDir()) {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("zent-defaults-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        Files::setDocumentsDir(dir_);
+        UserDefaults::resetStandard();
+    }
+    ~ScratchDocuments() {
+        UserDefaults::resetStandard();
+        Files::setDocumentsDir(previous_);
+        std::filesystem::remove_all(dir_);
+    }
+
+private:
+    static inline int counter_ = 0;
+    std::filesystem::path previous_, dir_;
+};
 
 TEST(StringUtils, NumberOfName) {
     struct Case {
@@ -38,6 +63,7 @@ TEST(StringUtils, NameStrippingNumber) {
 
 class PathsTest : public ::testing::Test {
 protected:
+    ScratchDocuments documents_;
     void SetUp() override {
         previous_ = Files::bundleDir();
         bundle_ = std::filesystem::path(ZENT_SOURCE_DIR) / "tests/app/fixtures/bundle";
@@ -74,10 +100,13 @@ TEST_F(PathsTest, SheetImageFollowsCompressedTextureSetting) {
     EXPECT_EQ(CrossPlatformPaths::spritesheetPngFileForSheet("sheet", true), in("sheet.png"));
     Defaults::rereadUserDefaults();  // overrides are forgotten
     EXPECT_EQ(CrossPlatformPaths::spritesheetPngFileForSheet("sheet"), in("sheet.png"));
+    UserDefaults::standard()->setBool("USE_PVRTC", true);  // the stored setting
+    EXPECT_EQ(CrossPlatformPaths::spritesheetPngFileForSheet("sheet"), in("sheet.pvr"));
 }
 
 class DefaultsTest : public ::testing::Test {
 protected:
+    ScratchDocuments documents_;
     void TearDown() override {
         Defaults::clearDisplaySize();
         Defaults::setRunningOnIpad(true);
@@ -164,6 +193,24 @@ TEST_F(DefaultsTest, UserDefaultsAndSharedFacts) {
     EXPECT_TRUE(d->boolWithName("N"));
     d->replacedValues()["NAN"] = std::nan("");
     EXPECT_EQ(Defaults::intWithTag("NAN"), 0);
+
+    // Stored values of every type; an override wins over the stored value until the next reread.
+    UserDefaults* store = UserDefaults::standard();
+    store->setString("S", "some text");
+    store->setInteger("I", 7);
+    store->setBool("B", true);
+    store->setDouble("D", 1.5);
+    store->setObject("A", PlistValue::array());
+    EXPECT_EQ(d->stringWithName("S"), "some text");
+    EXPECT_FALSE(d->stringWithName("I"));
+    EXPECT_EQ(Defaults::intWithTag("I"), 7);
+    EXPECT_TRUE(Defaults::boolWithTag("B"));
+    EXPECT_EQ(Defaults::floatWithTag("D"), 1.5f);
+    EXPECT_EQ(Defaults::intWithTag("A"), 0);
+    d->replacedValues()["I"] = 9LL;
+    EXPECT_EQ(Defaults::intWithTag("I"), 9);
+    Defaults::rereadUserDefaults();
+    EXPECT_EQ(Defaults::intWithTag("I"), 7);
 
     for (int t : {25, 79, 80}) EXPECT_TRUE(Defaults::walkableType(t)) << t;
     for (int t : {24, 26, 78, 81, 0}) EXPECT_FALSE(Defaults::walkableType(t)) << t;
