@@ -136,7 +136,9 @@ void CCLabelBMFont::createFontChars() {
         if (width_ > 0 && cp != ' ' && pen + def->xAdvance > width_ && lastBreak > 0) {
             // Move the word after the last blank to a new line.
             Line next;
-            const double shift = line->glyphs[lastBreak].x;
+            // Everything after the last blank moves; when the blank ended the line, only the
+            // glyph being placed does.
+            const double shift = lastBreak < line->glyphs.size() ? line->glyphs[lastBreak].x : pen;
             for (size_t i = lastBreak; i < line->glyphs.size(); ++i)
                 next.glyphs.push_back({line->glyphs[i].def, line->glyphs[i].x - shift});
             line->glyphs.resize(lastBreak);

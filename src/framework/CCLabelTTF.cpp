@@ -103,7 +103,9 @@ bool ccRenderText(const std::string& text, const std::string& fontPath, float fo
         LaidLine* line = &lines.back();
         if (boxWidth > 0 && cp != ' ' && pen + advance > boxWidth && lastBreak > 0) {
             LaidLine next;
-            const int shift = line->glyphs[lastBreak].x;
+            // Everything after the last blank moves; when the blank ended the line, only the
+            // glyph being placed does.
+            const int shift = lastBreak < line->glyphs.size() ? line->glyphs[lastBreak].x : pen;
             for (size_t i = lastBreak; i < line->glyphs.size(); ++i)
                 next.glyphs.push_back({line->glyphs[i].index, line->glyphs[i].x - shift});
             line->glyphs.resize(lastBreak);
