@@ -1,6 +1,7 @@
 #include "framework/CCLayer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/CCDirector.h"
 #include "framework/CCGLProgram.h"
@@ -214,7 +215,10 @@ void CCLayerGradient::updateColor() {
     }
     // Corners are coloured by their projection on the direction, scaled to reach the square's edges.
     const double c = std::sqrt(2.0);
-    const CCPoint u(vector_.x / h, vector_.y / h);
+    CCPoint u(vector_.x / h, vector_.y / h);
+    // Stretch the direction so that the far corners get exactly the start and end colours.
+    const double stretch = c / (std::fabs(u.x) + std::fabs(u.y));
+    u = CCPoint(u.x * stretch, u.y * stretch);
     const float o = opacity_ / 255.0f;
     const float so = o * startOpacity_ / 255.0f, eo = o * endOpacity_ / 255.0f;
     // Vertex order: bottom-left, bottom-right, top-left, top-right.

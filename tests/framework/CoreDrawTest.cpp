@@ -131,6 +131,30 @@ TEST_F(CoreDraw, ColourLayersAtSeveralZOrdersMatchTheGoldenPicture) {
     expectGolden("core_layers_z_order", px);
 }
 
+TEST_F(CoreDraw, GradientLayerRunsFromItsStartColourToItsEndColourAlongItsVector) {
+    auto scene = CCScene::node();
+    // Start at the top, end at the bottom (the default direction points down).
+    auto down = CCLayerGradient::layerWithColor(ccColor4B{255, 0, 0, 255}, ccColor4B{0, 0, 255, 255});
+    down->changeWidthAndHeight(kW / 2, kH);
+    scene->addChild(down);
+    auto right = CCLayerGradient::layerWithColor(ccColor4B{0, 255, 0, 255}, ccColor4B{0, 0, 0, 255}, ccp(1, 0));
+    right->changeWidthAndHeight(kW / 2, kH);
+    right->setPosition(ccp(kW / 2, 0));
+    scene->addChild(right);
+    director_->runWithScene(scene);
+    director_->drawScene();
+    const auto px = grab();
+    const auto top = pixel(px, 10, kH - 1), bottom = pixel(px, 10, 0), mid = pixel(px, 10, kH / 2);
+    EXPECT_GT(top[0], 245);
+    EXPECT_LT(top[2], 10);
+    EXPECT_LT(bottom[0], 10);
+    EXPECT_GT(bottom[2], 245);
+    EXPECT_NEAR(mid[0], 128, 6);
+    const auto left = pixel(px, kW / 2, 10), farRight = pixel(px, kW - 1, 10);
+    EXPECT_GT(left[1], 245);
+    EXPECT_LT(farRight[1], 10);
+}
+
 TEST_F(CoreDraw, StockProgramsBuildWithTheirBuiltInUniforms) {
     CCShaderCache* cache = CCShaderCache::sharedShaderCache();
     EXPECT_EQ(cache->count(), 6u);
