@@ -1,5 +1,9 @@
 #include "core/VectorWrapper.h"
 
+#include <cmath>
+
+#include "platform/Log.h"
+
 ObjectMemoryPool& VectorWrapper::pool() {
     // Never destroyed: wrappers released during shutdown still find their pool.
     static ObjectMemoryPool* shared =
@@ -23,4 +27,18 @@ float VectorWrapper::archivedY() const { return static_cast<float>(v_.y); }
 
 RefPtr<VectorWrapper> VectorWrapper::fromArchived(float x, float y) {
     return wrap(cpv(static_cast<double>(x), static_cast<double>(y)));
+}
+
+void VectorWrapper::encodeWithCoder(KeyedEncoder& coder) const {
+    coder.encodeFloat("x", archivedX());
+    coder.encodeFloat("y", archivedY());
+}
+
+RefPtr<VectorWrapper> VectorWrapper::initWithCoder(const KeyedDecoder& coder) {
+    float x = coder.decodeFloatForKey("x"), y = coder.decodeFloatForKey("y");
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        zlog::warn("archived point ({}, {}) is not finite; read as (0, 0)", x, y);
+        x = y = 0;
+    }
+    return fromArchived(x, y);
 }

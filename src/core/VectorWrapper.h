@@ -6,9 +6,10 @@
 #include <chipmunk/chipmunk.h>
 
 #include "core/ObjectMemoryPool.h"
+#include "platform/KeyedArchive.h"
 #include "platform/Ref.h"
 
-class VectorWrapper final : public Ref, public PooledObject<VectorWrapper> {
+class VectorWrapper final : public Ref, public Archivable, public PooledObject<VectorWrapper> {
 public:
     static constexpr int kInitialPoolSize = 10000;
     static constexpr int kPoolIncrement = 1000;
@@ -24,6 +25,10 @@ public:
     static RefPtr<VectorWrapper> fromArchived(float x, float y);
     float archivedX() const;
     float archivedY() const;
+    // Archived as two 32-bit floats under "x" and "y": a point read back keeps float precision.
+    std::string archiveClassName() const override { return "VectorWrapper"; }
+    void encodeWithCoder(KeyedEncoder& coder) const override;
+    static RefPtr<VectorWrapper> initWithCoder(const KeyedDecoder& coder);
 
     cpVect v() const { return v_; }
     // Changes the point in place, for every holder of the wrapper.

@@ -68,6 +68,18 @@ TEST(VectorWrapper, SharedUpdatesOrderAndArchivePrecision) {
     EXPECT_EQ(back->v().x, double(0.1f));
     EXPECT_EQ(back->v().y, double(0.2f));
     EXPECT_NE(back->v().x, 0.1);
+
+    // Through a keyed archive and back.
+    std::vector<uint8_t> data = KeyedArchive::archivedDataWithRootObject(ArchiveObject::encode(*p));
+    ArchiveRef top = KeyedArchive::unarchiveTopWithData(data.data(), data.size());
+    ASSERT_TRUE(top);
+    ArchiveRef root = KeyedDecoder(top).decodeObjectForKey("root");
+    ASSERT_TRUE(root);
+    KeyedDecoder decoder(root);
+    EXPECT_EQ(decoder.className(), "VectorWrapper");
+    auto read = VectorWrapper::initWithCoder(decoder);
+    EXPECT_EQ(read->v().x, double(0.1f));
+    EXPECT_EQ(read->v().y, double(0.2f));
 }
 
 TEST(ObjectMemoryPool, HandsOutLastFreeAndGrowsOnlyWhenEmpty) {
