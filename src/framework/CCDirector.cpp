@@ -42,6 +42,8 @@ CCDirector::CCDirector() {
 }
 
 CCDirector::~CCDirector() {
+    // Let the scenes leave the stage while the scheduler, action manager and dispatcher still exist.
+    if (runningScene_ || !scenes_.empty()) end();
     if (scheduler_ && actionManager_) scheduler_->unscheduleUpdateForTarget(actionManager_.get());
 }
 

@@ -33,14 +33,24 @@ void CCLayer::registerWithTouchDispatcher() {
     else
         d->addStandardDelegate(this, touchPriority_);
     registered_ = true;
+    registeredWith_ = d;
+}
+
+void CCLayer::doRegister() {
+    registerWithTouchDispatcher();
+    // An override may register by itself: remember where, so that leaving the stage unregisters.
+    registered_ = true;
+    if (!registeredWith_) registeredWith_ = CCDirector::sharedDirector()->touchDispatcher();
 }
 
 void CCLayer::unregisterFromTouchDispatcher() {
     if (!registered_) return;
-    CCTouchDispatcher* d = CCDirector::sharedDirector()->touchDispatcher();
-    d->removeDelegate(static_cast<CCTargetedTouchDelegate*>(this));
-    d->removeDelegate(static_cast<CCStandardTouchDelegate*>(this));
+    if (CCTouchDispatcher* d = registeredWith_.get()) {
+        d->removeDelegate(static_cast<CCTargetedTouchDelegate*>(this));
+        d->removeDelegate(static_cast<CCStandardTouchDelegate*>(this));
+    }
     registered_ = false;
+    registeredWith_ = nullptr;
 }
 
 void CCLayer::setIsTouchEnabled(bool on) {
@@ -48,7 +58,7 @@ void CCLayer::setIsTouchEnabled(bool on) {
     touchEnabled_ = on;
     if (!isRunning_) return;
     if (on)
-        registerWithTouchDispatcher();
+        doRegister();
     else
         unregisterFromTouchDispatcher();
 }
@@ -58,15 +68,15 @@ void CCLayer::setTouchMode(ccTouchesMode mode) {
     touchMode_ = mode;
     if (touchEnabled_ && isRunning_) {
         unregisterFromTouchDispatcher();
-        registerWithTouchDispatcher();
+        doRegister();
     }
 }
 
 void CCLayer::setTouchPriority(int priority) {
     if (touchPriority_ == priority) return;
     touchPriority_ = priority;
-    if (touchEnabled_ && isRunning_ && registered_) {
-        CCTouchDispatcher* d = CCDirector::sharedDirector()->touchDispatcher();
+    if (touchEnabled_ && isRunning_ && registered_ && registeredWith_) {
+        CCTouchDispatcher* d = registeredWith_.get();
         if (touchMode_ == kCCTouchesOneByOne)
             d->setPriority(priority, static_cast<CCTargetedTouchDelegate*>(this));
         else
@@ -79,13 +89,13 @@ void CCLayer::setSwallowsTouches(bool on) {
     swallowsTouches_ = on;
     if (touchEnabled_ && isRunning_ && touchMode_ == kCCTouchesOneByOne) {
         unregisterFromTouchDispatcher();
-        registerWithTouchDispatcher();
+        doRegister();
     }
 }
 
 void CCLayer::onEnter() {
     // Register before the children so that, at equal priority, parents come first.
-    if (touchEnabled_ && !registered_) registerWithTouchDispatcher();
+    if (touchEnabled_ && !registered_) doRegister();
     CCNode::onEnter();
 }
 

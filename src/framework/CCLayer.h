@@ -3,6 +3,7 @@
 #include "framework/CCNode.h"
 #include "framework/CCProtocols.h"
 #include "framework/CCTouchDelegate.h"
+#include "framework/CCTouchDispatcher.h"
 
 enum ccTouchesMode {
     kCCTouchesAllAtOnce = 0,  // standard delegate: every touch of an event together
@@ -37,10 +38,13 @@ public:
     bool ccTouchBegan(CCTouch*, CCEvent*) override { return false; }
 
 protected:
+    void doRegister();
     void unregisterFromTouchDispatcher();
 
     bool touchEnabled_ = false;
     bool registered_ = false;
+    // The dispatcher the layer registered with (it may outlive the director that made it).
+    RefPtr<CCTouchDispatcher> registeredWith_;
     bool swallowsTouches_ = true;
     ccTouchesMode touchMode_ = kCCTouchesAllAtOnce;
     int touchPriority_ = 0;

@@ -80,8 +80,10 @@ void CCMenu::alignItemsHorizontallyWithPadding(double padding) {
 }
 
 void CCMenu::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->touchDispatcher()->addTargetedDelegate(this, touchPriority_, swallowsTouches_);
+    CCTouchDispatcher* d = CCDirector::sharedDirector()->touchDispatcher();
+    d->addTargetedDelegate(this, touchPriority_, swallowsTouches_);
     registered_ = true;
+    registeredWith_ = d;
 }
 
 CCMenuItem* CCMenu::itemForTouch(CCTouch* touch) {

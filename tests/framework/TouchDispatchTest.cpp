@@ -198,3 +198,39 @@ TEST(TouchLayer, RegistersWhileRunningInItsModeAndPriority) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layer that registers itself its own way, as overlays do, is still unregistered when it
+// leaves the stage, and layers outliving the director that ran them go away quietly.
+TEST(TouchLayer, CustomRegistrationIsUndoneOnExitAndLayersMayOutliveTheDirector) {
+    CCDirector::purgeSharedDirector();
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setGLEnabled(false);
+    struct Overlay : CCLayer {
+        void registerWithTouchDispatcher() override {
+            CCDirector::sharedDirector()->touchDispatcher()->addTargetedDelegate(this, -129, true);
+        }
+        bool ccTouchBegan(CCTouch*, CCEvent*) override { return true; }
+    };
+    auto overlay = makeRef<Overlay>();
+    overlay->init();
+    overlay->setIsTouchEnabled(true);
+    auto scene = CCScene::node();
+    scene->addChild(overlay);
+    director->runWithScene(scene);
+    director->drawScene();
+    CCTouchDispatcher* d = director->touchDispatcher();
+    EXPECT_EQ(d->priorityOf(static_cast<CCTargetedTouchDelegate*>(overlay.get())), -129);
+    overlay->removeFromParentAndCleanup(true);
+    EXPECT_FALSE(d->hasDelegate(static_cast<CCTargetedTouchDelegate*>(overlay.get())));
+
+    scene->addChild(overlay);
+    EXPECT_TRUE(d->hasDelegate(static_cast<CCTargetedTouchDelegate*>(overlay.get())));
+    CCDirector::purgeSharedDirector();
+    EXPECT_FALSE(overlay->isRunning());
+    scene = nullptr;
+    overlay = nullptr;  // destroyed after its director: nothing to unregister from
+}
+
+}  // namespace
