@@ -361,3 +361,23 @@ TEST(AudioEngineLifetime, SourcesOutliveTheirEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AudioEngineDefault, StartsOnTheDefaultDeviceOrFallsBack) {
+    TempBundle bundle;
+    ASSERT_TRUE(writeSine(bundle.path("blip.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 0.5));
+    AudioEngine::shutdown();
+    AudioEngine* engine = AudioEngine::instance();
+    ASSERT_TRUE(engine);
+    EXPECT_NE(engine->mode(), AudioEngine::Mode::Loopback);
+    auto s = engine->soundSourceForFile("blip.wav");
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->play());
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(engine->music().play("blip.wav", true));
+    engine->update();
+    AudioEngine::shutdown();
+}
+
+}  // namespace
