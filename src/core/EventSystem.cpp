@@ -93,13 +93,16 @@ bool EventSystem::contains(const EntryList& list, EventListener* listener) {
                        [&](const std::shared_ptr<Entry>& e) { return e->active && e->listener == listener; });
 }
 
-void EventSystem::fireEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) {
-    if (eventName.empty()) {
-        zlog::warn("event bus: an event without a name was fired and ignored");
+void EventSystem::fireEvent(const std::string& name, Ref* triggerer, const EventPayload& event) {
+    if (name.empty()) {
+        zlog::debug("event bus: an event without a name was fired and ignored");
         return;
     }
-    // The bus stays alive until this delivery ends, even if a listener tears it down.
-    RefPtr<EventSystem> self(this);
+    // The bus stays alive until this delivery ends, even if a listener tears it down (a bus that
+    // is not held by counted references belongs to its owner).
+    RefPtr<EventSystem> self(retainCount() > 0 ? this : nullptr);
+    // The name may belong to an object a listener destroys.
+    const std::string eventName = name;
     // The payload and triggerer stay alive too, whatever the listeners drop.
     RefPtr<Ref> keepTriggerer(triggerer);
     EventPayload keepEvent = event;
@@ -129,7 +132,7 @@ void EventSystem::deliver(const EntryList& list, const std::string& eventName, R
 void EventSystem::registerListener(EventListener* listener, const std::string& eventName) {
     if (!listener) return;
     if (eventName.empty()) {
-        zlog::warn("event bus: a listener registered for an event without a name was ignored");
+        zlog::debug("event bus: a listener registered for an event without a name was ignored");
         return;
     }
     EntryList& list = listenersForEventNames_[eventName];
