@@ -435,8 +435,8 @@ private:
         if (cu == 0 || cu >= objects_.size()) return fail(fmt::format("object {} has a class reference out of range", uid));
         const PlistValue& cls = objects_.at(cu);
         const PlistValue* n = cls.find("$classname");
-        if (!n || !n->isString() || n->stringValue().empty())
-            return fail(fmt::format("object {} refers to a class record without a name", uid));
+        if (!n || !n->isString() || n->stringValue().empty() || n->stringValue().find('\0') != std::string::npos)
+            return fail(fmt::format("object {} refers to a class record without a valid name", uid));
         name = n->stringValue();
         chain.clear();
         if (const PlistValue* list = cls.find("$classes")) {
