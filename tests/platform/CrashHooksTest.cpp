@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -100,8 +101,10 @@ TEST_F(CrashHooksDeathTest, RealFaultIsReported) {
     EXPECT_EXIT(
         {
             CrashHooks::install(silent);
-            volatile int* volatile p = nullptr;
-            *p = 1;
+            // A page that may not be touched: the fault comes from the hardware, not from raise().
+            void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (page == MAP_FAILED) _exit(3);
+            *static_cast<volatile int*>(page) = 1;
         },
         ::testing::KilledBySignal(SIGSEGV), "Exceptionsignal: 11");
 }
