@@ -20,6 +20,18 @@ AppDelegate::~AppDelegate() {
     if (director_) director_->setPresentCallback(nullptr);
 }
 
+void AppDelegate::shutdown() {
+    if (!director_) return;
+    if (window_) window_->makeCurrent();
+    touches_.clear();
+    director_->setDelegate(nullptr);
+    director_->setPresentCallback(nullptr);
+    director_ = nullptr;
+    CCDirector::purgeSharedDirector();
+    navController_.reset();
+    AudioEngine::shutdown();
+}
+
 void AppDelegate::initializeGameAnalytics() { GameAnalyticsWrapper::initializeGA(); }
 
 bool AppDelegate::application(const RunOptions& options) {
@@ -165,5 +177,7 @@ int runApplication(const RunOptions& options) {
     loopOptions.maxFrames = options.frames;
     loopOptions.screenshotPath = options.screenshot;
     RunLoop loop(*delegate->window(), *delegate, loopOptions);
-    return loop.run();
+    int status = loop.run();
+    delegate->shutdown();
+    return status;
 }

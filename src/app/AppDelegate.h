@@ -28,6 +28,10 @@ public:
     void applicationDidReceiveMemoryWarning();
     void applicationSignificantTimeChange();
 
+    // At the end of the run, while the GL context still exists: lets go of the director and
+    // everything it runs, and closes the audio device.
+    void shutdown();
+
     void initializeGameAnalytics();
     void removeStartupFlicker() {}
 
