@@ -80,11 +80,26 @@ function(zent_tests)
     target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(test_${folder} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(test_${folder} PRIVATE ZENT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    # The headless environment is set by tests/support/HeadlessEnvironment.cpp inside each program.
     gtest_discover_tests(test_${folder}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "${ZENT_TEST_ENV}" TIMEOUT 120)
+      PROPERTIES TIMEOUT 120)
   endforeach()
+endfunction()
+
+# A fuzz target links the whole game unless it names the one library it needs on a line
+# "// Links: zent_platform" (so a broken game file does not stop the platform fuzzers).
+function(zent_fuzz_link src out)
+  file(STRINGS ${src} links REGEX "^// Links: ")
+  if(links)
+    list(GET links 0 line)
+    string(REPLACE "// Links: " "" lib "${line}")
+    string(STRIP "${lib}" lib)
+    set(${out} ${lib} PARENT_SCOPE)
+  else()
+    set(${out} zent_game PARENT_SCOPE)
+  endif()
 endfunction()
 
 # fuzz/<name>.cpp defines LLVMFuzzerTestOneInput; fuzz/corpus/<name>/ holds committed inputs.
@@ -94,8 +109,9 @@ function(zent_fuzz_regressions)
   list(FILTER targets EXCLUDE REGEX "/replay_main\\.cpp$")
   foreach(src IN LISTS targets)
     get_filename_component(name ${src} NAME_WE)
+    zent_fuzz_link(${src} lib)
     add_executable(fuzzreplay_${name} ${src} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
-    target_link_libraries(fuzzreplay_${name} PRIVATE zent_game)
+    target_link_libraries(fuzzreplay_${name} PRIVATE ${lib})
     add_test(NAME fuzz_corpus.${name}
              COMMAND fuzzreplay_${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
     set_tests_properties(fuzz_corpus.${name} PROPERTIES ENVIRONMENT "${ZENT_TEST_ENV}" TIMEOUT 300)
@@ -107,8 +123,9 @@ function(zent_fuzzers)
   list(FILTER targets EXCLUDE REGEX "/replay_main\\.cpp$")
   foreach(src IN LISTS targets)
     get_filename_component(name ${src} NAME_WE)
+    zent_fuzz_link(${src} lib)
     add_executable(fuzz_${name} ${src})
-    target_link_libraries(fuzz_${name} PRIVATE zent_game)
+    target_link_libraries(fuzz_${name} PRIVATE ${lib})
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endfunction()

@@ -1,5 +1,6 @@
 // Keyed-archive decoder: arbitrary bytes must be rejected with an error or decoded, never crash
 // or recurse without bound. A decoded graph must encode again and decode to the same shape.
+// Links: zent_platform
 #include <cstdint>
 #include <cstdlib>
 

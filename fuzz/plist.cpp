@@ -1,5 +1,6 @@
 // Property-list reader: arbitrary bytes must be rejected or parsed, never crash. What parses
 // must survive both writers and read back equal.
+// Links: zent_platform
 #include <cstdint>
 #include <cstdlib>
 

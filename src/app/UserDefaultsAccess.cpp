@@ -17,8 +17,9 @@ std::optional<Defaults::Value> read(const std::string& key) {
 
 void registerDefaults(const std::map<std::string, Defaults::Value>& values) {
     PlistValue dict = PlistValue::dict();
-    for (const auto& [k, v] : values) {
-        std::visit([&](const auto& x) { dict.set(k, PlistValue(x)); }, v);
+    for (const auto& entry : values) {
+        const std::string& key = entry.first;
+        std::visit([&](const auto& x) { dict.set(key, PlistValue(x)); }, entry.second);
     }
     UserDefaults::standard()->registerDefaults(dict);
 }
