@@ -1,0 +1,107 @@
+#pragma once
+// A construct record of a level file: a physical level object (a surface, a metal area, a fill, a
+// hazard, a machine part) with its outlines, movement and the surface outlines it uses.
+//
+// This record reads the keys every stage needs and cuts its outline into convex physics pieces;
+// the drawn triangle and soft-edge data of fills are made by the rendering side from
+// `trianglesData()` and the outline.
+#include <chipmunk/chipmunk.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "level/GameEntityData.h"
+
+class SurfaceOutlineData;
+class ZLPolygon;
+
+class ConstructData : public GameEntityData {
+public:
+    using PointList = std::vector<cpVect>;
+
+    static RefPtr<ConstructData> initWithData(const PlistValue& data, LevelDataReader* reader);
+    // Reads the construct keys into this record (the chain record extends it).
+    virtual void readData(const PlistValue& data, LevelDataReader* reader);
+    void postInitWithdataReader(LevelDataReader* reader) override;
+
+    bool isStationary() const override;
+    bool isStatic() const override;
+    cpVect rot() const override { return cpv(1, 0); }
+    cpVect rotPos() const override { return pos_; }
+    std::optional<std::string> gearID() const override { return customText("gearID"); }
+    bool isChainFollowerMotor() const { return isHinged_ && customText("hingeChain").has_value(); }
+
+    // A static body when isStatic, else one of infinite mass and moment; placed at pos.
+    cpBody* createBody() const;
+    // Polygon shapes (elasticity 1, friction 1, collision type = type, no group, layer mask 32) of
+    // the shape point lists; none when collisions are disabled. Owned by the caller, not in a space.
+    std::vector<cpShape*> createShapesWithBody(cpBody* body) const { return createShapesFrom(shapePointLists_, body); }
+    std::vector<cpShape*> createShapesFrom(const std::vector<PointList>& lists, cpBody* body) const;
+
+    // Outline pieces: with exactly one outline, its convex pieces relative to pos (clockwise);
+    // with several, each outline as written.
+    const std::vector<PointList>& shapePointLists() const { return shapePointLists_; }
+    const std::vector<PointList>& additionalShapePointLists() const { return additionalShapePointLists_; }
+    const std::vector<PointList>& additionalShapePointLists2() const { return additionalShapePointLists2_; }
+    // Triangles of "triangles": distinct vertex texts as points relative to pos, and 3 indices per
+    // triangle into them.
+    const std::vector<cpVect>& trianglePoints() const { return trianglePoints_; }
+    const std::vector<uint16_t>& triangleIndices() const { return triangleIndices_; }
+    const PlistValue& bezierData() const { return bezierData_; }
+    const std::vector<std::string>& surfaceDataIDs() const { return surfaceDataIDs_; }
+    const std::vector<SurfaceOutlineData*> surfaceOutlineDatas() const;
+    bool stationary() const { return stationary_; }
+    bool collisionsEnabled() const { return collisionsEnabled_; }
+    void setCollisionsEnabled(bool v) { collisionsEnabled_ = v; }
+    float surfaceSpeed() const { return surfaceSpeed_; }
+    bool isHinged() const { return isHinged_; }
+    bool isChainMotor() const { return isChainMotor_; }
+    bool isRailMotor() const { return isRailMotor_; }
+    float hingedRadius() const { return hingedRadius_; }
+    float hingedDensity() const { return hingedDensity_; }
+    float hingedMoment() const { return hingedMoment_; }
+    void setHingedMoment(float m) { hingedMoment_ = m; }
+    std::string description() const { return ID_; }
+
+    // The one outline of a list of outlines as a finished (repaired, clockwise) polygon relative
+    // to pos; none unless the list holds exactly one outline.
+    RefPtr<ZLPolygon> readPolygonFrom(const PlistValue& outlines) const;
+
+protected:
+    std::vector<PointList> readShapesData(const PlistValue& outlines, ZLPolygon* polygon) const;
+    void readTriangles(const PlistValue& triangles);
+
+    PlistValue bezierData_;
+    std::vector<std::string> surfaceDataIDs_;
+    std::vector<WeakRef<SurfaceOutlineData>> surfaceOutlineDatas_;
+    bool stationary_ = false;
+    bool collisionsEnabled_ = true;
+    std::vector<PointList> shapePointLists_;
+    std::vector<PointList> additionalShapePointLists_;
+    std::vector<PointList> additionalShapePointLists2_;
+    std::vector<cpVect> trianglePoints_;
+    std::vector<uint16_t> triangleIndices_;
+    float surfaceSpeed_ = 0;
+    bool isHinged_ = false, isChainMotor_ = false, isRailMotor_ = false;
+    float hingedRadius_ = 0, hingedDensity_ = 0, hingedMoment_ = 0;
+};
+
+// A construct record of the "chains" section: a construct with chain settings from its custom
+// data.
+class ChainConstructData2 : public ConstructData {
+public:
+    static RefPtr<ChainConstructData2> initWithData(const PlistValue& data, LevelDataReader* reader);
+    void readData(const PlistValue& data, LevelDataReader* reader) override;
+
+    float chainSpeed() const { return chainSpeed_; }
+    float linkLength() const { return linkLength_; }
+    float moment() const { return moment_; }
+    const std::optional<std::string>& chainPath() const { return chainPath_; }
+    bool chainIsHinged() const { return chainIsHinged_; }
+
+private:
+    float chainSpeed_ = 0, linkLength_ = 0, moment_ = 0;
+    std::optional<std::string> chainPath_;
+    bool chainIsHinged_ = false;
+};

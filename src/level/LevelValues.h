@@ -1,0 +1,41 @@
+#pragma once
+// Readings of the scalar values of level records. Values are normally texts written by the level
+// editor; plist numbers and booleans read the same way. Absent values (nullptr) read as 0, false
+// or nothing.
+//
+// - integer: leading blanks, optional sign, decimal digits up to the first other character; 0 when
+//   there are none; saturated to the signed 32-bit range.
+// - decimal: the same with a fraction and an exponent; no hexadecimal, "inf" or "nan" forms, so a
+//   reading is always finite (a number too large for a float is held at the largest float).
+// - loose flag: true when, after blanks, an optional sign and leading zeros, the text starts with
+//   Y, y, T, t or a digit 1 to 9.
+// - exact flag: true only for the text "true" (or a plist boolean true).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/PropertyList.h"
+
+class LevelValues {
+public:
+    static int32_t intValue(const PlistValue* v);
+    static float floatValue(const PlistValue* v);
+    static double doubleValue(const PlistValue* v);
+    static bool looseFlag(const PlistValue* v);
+    static bool exactFlag(const PlistValue* v);
+    // The text of a string value; none for an absent value or another type.
+    static std::optional<std::string> text(const PlistValue* v);
+    // A text that is present and not empty.
+    static std::optional<std::string> nonEmptyText(const PlistValue* v);
+
+    // The text forms on their own.
+    static int32_t intFromText(std::string_view s);
+    // Reads the leading decimal number of `s`; `consumed` (when given) receives the number of
+    // characters read, 0 when there was no number.
+    static double doubleFromText(std::string_view s, size_t* consumed = nullptr);
+    static float floatFromText(std::string_view s);
+    static bool looseFlagFromText(std::string_view s);
+
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+};
