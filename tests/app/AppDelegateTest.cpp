@@ -12,6 +12,7 @@
 #include "framework/CCTouch.h"
 #include "framework/CCTouchDispatcher.h"
 #include "framework/audio/AudioEngine.h"
+#include "platform/Files.h"
 #include "platform/Screenshot.h"
 
 namespace {
@@ -210,7 +211,8 @@ TEST_F(AppDelegateTest, InjectedEventsBecomeTouches) {
     director->touchDispatcher()->removeDelegate(&recorder);
 }
 
-// The whole program for a few frames: the screenshot shows the intro stand-in's colour.
+// The whole program for a few frames: start-up ends on the loading screen, and the screenshot shows
+// it (its sky where the background image is in the bundle, the cleared screen where it is not).
 TEST(Application, HeadlessRunWritesTheLastFrame) {
     AudioEngine::startSilent();
     CCDirector::purgeSharedDirector();
@@ -220,17 +222,19 @@ TEST(Application, HeadlessRunWritesTheLastFrame) {
     RunOptions o = headlessOptions(200, 150);
     o.frames = 5;
     o.screenshot = shot.string();
+    o.bundleDir = std::string(ZENT_SOURCE_DIR) + "/content";
     EXPECT_EQ(runApplication(o), 0);
     int w = 0, h = 0;
     std::vector<uint8_t> px;
     ASSERT_TRUE(Screenshot::readPng(shot, w, h, px));
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 150);
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{100, 75}, std::pair{199, 149}}) {
-        const uint8_t* p = &px[(size_t(y) * w + x) * 4];
-        EXPECT_EQ(p[0], 32) << x << "," << y;
-        EXPECT_EQ(p[1], 96) << x << "," << y;
-        EXPECT_EQ(p[2], 112) << x << "," << y;
+    const uint8_t* top = &px[0];
+    if (Files::bundlePath("UUSI_launchscreen_tausta_1400x768.png")) {
+        EXPECT_GT(top[2], 100);  // a light blue sky
+        EXPECT_GT(top[2], top[0]);
+    } else {
+        EXPECT_EQ(top[0] + top[1] + top[2], 0);
     }
     EXPECT_TRUE(MyNavigationController::startFinished());
     std::filesystem::remove(shot);

@@ -115,7 +115,7 @@ TEST_F(StartupTest, StartThroughTheDirectorEndsOnTheIntroScene) {
     ASSERT_NE(intro, nullptr);
     EXPECT_EQ(dynamic_cast<DelayedStartScene*>(intro), nullptr);
     ASSERT_EQ(intro->childrenCount(), 1u);
-    EXPECT_NE(dynamic_cast<CCLayerColor*>(intro->children()[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<LoadingLayer*>(intro->children()[0].get()), nullptr);
 
     // A later start only restarts the display loop; the scene stays.
     director->stopAnimation();
