@@ -349,3 +349,35 @@ TEST(BundledLevels, ReadWithoutWarnings) {
 }
 
 }  // namespace
+
+#include "app/Defaults.h"
+
+namespace {
+
+TEST(BatchNodeRecords, PixelFormatNames) {
+    Defaults::initWithDisplaySize(CCSize(1024, 768));
+    struct Case {
+        const char* entry;
+        bool compressed;
+        int format;
+    };
+    const Case cases[] = {
+        {"", false, 6},
+        {"<key>pixelFormat</key><string>RGBA_4444</string>", false, 6},
+        {"<key>pixelFormat</key><string>RGBA_8888</string>", false, 0},
+        {"<key>pixelFormat</key><string>ALPHA_8</string>", false, 3},
+        {"<key>pixelFormat</key><string>PVRTC</string>", false, 6},
+        {"<key>pixelFormat</key><string>PVRTC</string>", true, 8},
+        {"<key>pixelFormat</key><string>rgba_8888</string>", false, 0},
+        {"<key>pixelFormat</key><integer>1</integer>", false, 0},
+    };
+    for (const auto& c : cases) {
+        Defaults::instance()->replacedValues()["USE_PVRTC"] = c.compressed;
+        RefPtr<BatchNodeData> b = BatchNodeData::initWithData(parsePlist(plistDoc(std::string("<dict>") + c.entry + "</dict>")), nullptr);
+        EXPECT_EQ(b->pixelFormat(), c.format) << c.entry << " compressed " << c.compressed;
+    }
+    Defaults::instance()->replacedValues().erase("USE_PVRTC");
+    Defaults::clearDisplaySize();
+}
+
+}  // namespace
