@@ -1,6 +1,11 @@
 #pragma once
-// The interface of a construct as the game world uses it: its body, shapes and constraints, its state
-// and names, and the per-tick operation. PhysConstructBase gives the full behaviour.
+// The interface of a construct: every object of the game with a physics body. The world adds its body,
+// shapes and constraints to the space, resets and ticks it once per step, applies the generic gravity
+// force when it asks for it, and removes it once its state is not 0. Collision dispatch asks it the
+// CollisionHandler questions; the creature asks it about its surfaces.
+//
+// PhysConstructBase gives the full behaviour; the operations below that are not pure answer what a
+// construct without any of these features answers.
 #include <chipmunk/chipmunk.h>
 
 #include <cstdint>
@@ -8,11 +13,15 @@
 #include <vector>
 
 #include "core/Tickable.h"
+#include "physics/CollisionHandler.h"
 #include "platform/Ref.h"
 
 class GameRunner;
+class Edge;
+class FreeSurface;
+class Zent2;
 
-class PhysConstruct : public Ref, public virtual LifeCycleEventListener {
+class PhysConstruct : public Ref, public virtual LifeCycleEventListener, public CollisionHandler {
 public:
     // 0 alive, 1 removed, 2 dead.
     virtual int32_t state() = 0;
@@ -38,4 +47,56 @@ public:
     virtual cpVect pos() = 0;
     // The velocity its path and tick parent give it this tick (not the body's own).
     virtual cpVect velocity() = 0;
+
+    // The composite construct this one is a part of, or null.
+    virtual PhysConstruct* parent() { return nullptr; }
+    virtual void setParent(PhysConstruct* parent) { (void)parent; }
+    // The level type tag of the construct.
+    virtual int32_t entityType() { return 72; }
+    // The body's rotation vector (cosine, sine).
+    virtual cpVect rot() {
+        cpBody* b = body();
+        return b ? cpBodyGetRotation(b) : cpv(1, 0);
+    }
+    virtual float mass() {
+        cpBody* b = body();
+        return b ? static_cast<float>(cpBodyGetMass(b)) : 0.0f;
+    }
+    // Radians per second given by the path and tick parent this tick.
+    virtual float angularVelocity() { return 0; }
+    // The velocities of the construct's own path motion (zero without a running path).
+    virtual cpVect pathVelocity() { return cpvzero; }
+    virtual float pathAngularVelocity() { return 0; }
+
+    // Surfaces, for the creature.
+    virtual Edge* findEdgeWithNormal(cpVect normal, cpVect point, float maxDistance) {
+        (void)normal, (void)point, (void)maxDistance;
+        return nullptr;
+    }
+    // Speed along the surface (conveyor-like metal); the sign gives the direction.
+    virtual float surfaceSpeedAtEdge(Edge* edge) {
+        (void)edge;
+        return 0;
+    }
+    // The creature stands on, grips or ropes this construct, or lets go of it.
+    virtual void onZentConnectedAt(Zent2* zent, cpVect point, cpVect crashV) { (void)zent, (void)point, (void)crashV; }
+    // Answers an extra jump velocity.
+    virtual cpVect onZentDisconnectedAt(Zent2* zent, cpVect point, cpVect jumpV) {
+        (void)zent, (void)point, (void)jumpV;
+        return cpvzero;
+    }
+    virtual void onRope(Zent2* zent, cpConstraint* ropeContstraint) { (void)zent, (void)ropeContstraint; }
+    virtual void onRopeDisconnected(Zent2* zent, cpConstraint* ropeContstraint) { (void)zent, (void)ropeContstraint; }
+    virtual void onZentWalkVChanged(Zent2* zent, cpVect walkV) { (void)zent, (void)walkV; }
+    // Chains.
+    virtual FreeSurface* connectedChain() { return nullptr; }
+    virtual cpVect chainDirAt(cpVect point) {
+        (void)point;
+        return cpvzero;
+    }
+    virtual float chainMomentMultiplierAt(cpVect point) {
+        (void)point;
+        return 1;
+    }
+    virtual bool useRealSpeed() { return true; }
 };
