@@ -1,0 +1,107 @@
+#pragma once
+// Render-to-texture: between startHijacking and stopHijacking every draw lands in one of two
+// square 1024x1024 colour targets made once at start-up; the layer's drawer then paints the
+// captured image back as a full-screen quad (with the layer's own textured program, or with the
+// program the caller has selected). HijackStarterLayer starts the capture at its place in the
+// scene's drawing order. There is one current layer at a time.
+#include <GLES2/gl2.h>
+
+#include "framework/CCNode.h"
+#include "platform/Ref.h"
+
+class RenderHijackLayer;
+
+// Paints a layer's captured texture back.
+class RHLDrawImpl : public Ref {
+public:
+    // corners: four x, y pairs in triangle-strip order (8 floats).
+    virtual void draw(const float* corners, bool swapBuffers, bool useExternalShader, RenderHijackLayer* parentRHL) = 0;
+};
+
+// The plain drawer: the texture as a quad over the corners, the camera offset undone.
+class DefaultDrawer : public RHLDrawImpl {
+public:
+    void draw(const float* corners, bool swapBuffers, bool useExternalShader, RenderHijackLayer* parentRHL) override;
+};
+
+class RenderHijackLayer : public CCNode {
+public:
+    static constexpr int kTargetSize = 1024;
+
+    // Makes the two targets (target 0 linear, target 1 nearest); later calls do nothing while
+    // the GL context they were made in is current.
+    static void initializeStatics();
+    // The framebuffer and texture of a target (0 for an index other than 0 or 1, or before
+    // initializeStatics).
+    static GLuint targetFrameBuffer(int ndx);
+    static GLuint targetTexture(int ndx);
+
+    // A layer with reset view port, the capture flag and target 0, made the current layer.
+    static RefPtr<RenderHijackLayer> initInstance(bool hijackModeEnabled);
+    static RefPtr<RenderHijackLayer> initWithResettingViewPort(bool resetViewPort, bool hijackModeEnabled,
+                                                               int hijackLayerNdx);
+    static RefPtr<RenderHijackLayer> init(bool resetViewPort, int hijackLayerNdx);
+    using CCNode::init;
+    static RefPtr<RenderHijackLayer> initWithLayerNdx(int hijackLayerNdx);
+    static RenderHijackLayer* instance();
+    static void teardownLevel();
+
+    RenderHijackLayer();
+    ~RenderHijackLayer() override;
+
+    void startHijacking(bool forceClear);
+    void startHijacking() { startHijacking(false); }
+    void stopHijacking();
+    void clean();
+
+    void draw() override;
+    void draw(bool swapBuffers, bool useExternalShader);
+    void draw(const float* corners, bool swapBuffers, bool useExternalShader);
+
+    void onCameraMoved(CCPoint cameraPos, CCPoint clampedPos);
+
+    GLuint hijackTexture() const { return hijackTexture_; }
+    GLuint hijackTextureBuffer() const { return hijackTextureBuffer_; }
+    GLuint previousBuffer() const { return previousBuffer_; }
+    GLuint stencilBuffer() const { return stencilBuffer_; }
+    int layerNdx() const { return layerNdx_; }
+    bool isActive() const { return isActive_; }
+    CCPoint offsetV() const { return offsetV_; }
+    void setOffsetV(CCPoint p) { offsetV_ = p; }
+    bool autoClear() const { return autoClear_; }
+    void setAutoClear(bool on) { autoClear_ = on; }
+    bool useBlend() const { return useBlend_; }
+    void setUseBlend(bool on) { useBlend_ = on; }
+    bool resetViewPort() const { return resetViewPort_; }
+    void setResetViewPort(bool on) { resetViewPort_ = on; }
+    bool hijackMode() const { return hijackMode_; }
+    void setHijackMode(bool on) { hijackMode_ = on; }
+    RHLDrawImpl* drawer() const { return drawer_.get(); }
+    void setDrawer(RHLDrawImpl* d) { drawer_ = d; }
+    bool dirty() const { return dirty_; }
+    void setDirty(bool d) { dirty_ = d; }
+
+private:
+    void setUp(bool resetViewPort, bool hijackModeEnabled, int hijackLayerNdx);
+
+    GLuint previousBuffer_ = 0;
+    GLuint stencilBuffer_ = 0;
+    bool isActive_ = false;
+    bool dirty_ = false;
+    CCPoint offsetV_;
+    GLuint hijackTexture_ = 0;
+    GLuint hijackTextureBuffer_ = 0;
+    bool autoClear_ = true;
+    bool useBlend_ = false;
+    bool resetViewPort_ = true;
+    bool hijackMode_ = false;
+    int layerNdx_ = 0;
+    RefPtr<RHLDrawImpl> drawer_;
+};
+
+// Starts the current layer's capture when drawn.
+class HijackStarterLayer : public CCNode {
+public:
+    static RefPtr<HijackStarterLayer> node();
+    void draw() override;
+};
