@@ -20,6 +20,7 @@
 #include "core/Entity.h"
 #include "core/EventListener.h"
 #include "core/GameWorld.h"
+#include "core/QueryResult.h"
 #include "core/RendererDelegate.h"
 #include "core/Tickable.h"
 #include "framework/CCGeometry.h"
@@ -31,6 +32,8 @@ class PhysicsSpace;
 class ZentLevelLoader;
 class LevelSceneDelegate;
 class GoalSettings;
+class Edge;
+class StepPosition;
 
 class GameRunner : public Ref, public GameWorld, public EventListener {
 public:
@@ -161,6 +164,47 @@ public:
     static void logBody(cpBody*) {}
     static void logConstraint(cpConstraint*) {}
 
+    // World queries (GameRunnerQueries.cpp). Where several shapes could be reported, results come
+    // nearest first (then in the order the shapes joined the space), so that they repeat from run to
+    // run. The `side` arguments are not used. Non-safe forms answer the shared result object.
+    static constexpr int32_t kQuerySide = 6;
+    QueryResult* sharedQueryResult();
+    RefPtr<QueryResult> findEntitiesWithRadius(float radius, cpVect origin, int32_t side, uint64_t type,
+                                               bool safe = false);
+    RefPtr<QueryResult> findEntitiesWithShape(cpShape* shape, cpVect position, int32_t side, uint64_t type,
+                                              bool safe = false);
+    // The shape where its own body holds it.
+    RefPtr<QueryResult> findEntitiesWithShape(cpShape* shape, int32_t side, uint64_t type);
+    RefPtr<QueryResult> findEntitiesWithRadius(float radius, cpVect origin, QueryIncludePolicy* policy);
+    // Null when nothing in the layer mask is near the shape's bounding box.
+    RefPtr<QueryResult> findEntitiesWithShape(cpShape* shape, uint32_t layerMask, QueryIncludePolicy* policy);
+    RefPtr<QueryResult> findEntitiesWithShapeInTrajLayer(cpShape* shape, QueryIncludePolicy* policy);
+    // One RayCastResult per accepted shape: where the circle first touches it, and the normal there.
+    RefPtr<QueryResult> findCollisionsWithRadius(float radius, cpVect origin, QueryIncludePolicy* policy);
+    bool anythingInLayers(uint32_t layers, cpBB box);
+    // The owner, among the radius query's, whose body is nearest to the origin; null when none.
+    Ref* findClosestEntityWithRadius(float radius, cpVect origin, int32_t side, uint64_t type);
+    // Constructs of the world, in world order, whose subType answers the number.
+    std::vector<RefPtr<PhysConstruct>> constructsOfSubType(int32_t subType);
+    // The nearest metal shape (type 25) the circle overlaps, or null.
+    cpShape* findMetalAt(cpVect point, double radius = 0);
+    // The nearest metal on the segment; a killing shape (type 13) nearer than any metal blocks it.
+    RefPtr<RayCastResult> findMetalBetween(cpVect a, cpVect b);
+    // A ray of length 1000 from the start towards the target; no hit from inside a killing shape or
+    // when the hit point lies in one.
+    RefPtr<RayCastResult> findMetalWithRayFrom(cpVect start, cpVect target);
+    // The nearest shape on the segment that the policy accepts.
+    RefPtr<RayCastResult> findFirstObjetFrom(cpVect a, cpVect b, QueryIncludePolicy* policy);
+    // Of the edges the metal areas near the point offer within the radius, the one whose normal is
+    // most along the preferred normal; null when there is none.
+    Edge* findNearesEdgeAt(cpVect point, float radius, cpVect preferredNormal);
+    bool isSlideableAt(cpVect point);
+    bool isUnwalkableAt(cpVect point);
+    bool isUnropableAt(cpVect point);
+    bool isUnwalkableAtStepPos(StepPosition* position);
+    // YES when no metal lies on the segment from a towards b, cut to the maximum length.
+    bool lineOfSightFrom(cpVect a, cpVect b, float maxLength);
+
 private:
     // Registers the handler of every pair of collision types (kept with the collision dispatch).
     void registerCollisionHandlers();
@@ -180,6 +224,8 @@ private:
     std::vector<RefPtr<ChipmunkCommand>> afterTickCommands_;
     std::mutex afterTickMutex_;
     std::unique_ptr<PhysicsSpace> space_;
+    RefPtr<QueryResult> sharedQueryResult_;
+    RefPtr<AnythingFoundResult> anythingFoundResult_;
     RefPtr<ZentLevelLoader> levelLoader_;
     LevelSceneDelegate* gsLayer_ = nullptr;
     RendererDelegate* rendererDelegate_ = nullptr;

@@ -9,6 +9,7 @@
 #include <chipmunk/chipmunk.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,4 +100,6 @@ public:
         return 1;
     }
     virtual bool useRealSpeed() { return true; }
+    // The kind number of constructs that have kinds (enemies), none for the others.
+    virtual std::optional<int32_t> subType() { return std::nullopt; }
 };

@@ -1,5 +1,6 @@
 #include "physics/PhysConstructBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -169,6 +170,22 @@ void PhysConstructBase::addEventListener(TickableHandle listener) {
 void PhysConstructBase::setGravityController(GravityController* controller) {
     if (gravityController_) previousGravityController_ = gravityController_;
     gravityController_ = controller;
+}
+
+void PhysConstructBase::installGravityController(GravityController* controller) {
+    if (!controller) return;
+    if (installedControllers_.empty()) controllerBeforeAreas_ = gravityController_;
+    installedControllers_.emplace_back(controller);
+    if (gravityController_.get() != controller) setGravityController(controller);
+}
+
+void PhysConstructBase::releaseGravityController(GravityController* controller) {
+    auto it = std::find(installedControllers_.begin(), installedControllers_.end(), RefPtr<GravityController>(controller));
+    if (it == installedControllers_.end()) return;
+    installedControllers_.erase(it);
+    RefPtr<GravityController> next = installedControllers_.empty() ? controllerBeforeAreas_ : installedControllers_.back();
+    if (installedControllers_.empty()) controllerBeforeAreas_.reset();
+    if (gravityController_ != next) setGravityController(next.get());
 }
 
 // ---- life cycle ----

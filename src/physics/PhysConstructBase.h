@@ -150,6 +150,11 @@ public:
     GravityController* previousGravityController() const { return previousGravityController_.get(); }
     // The installed controller (if any) becomes the previous one; then the new one is kept.
     void setGravityController(GravityController* controller);
+    // For areas that swap their own controller in while a body is inside them: areas may overlap and be
+    // left in any order, so each installs and releases its own controller here. The current controller
+    // is the latest installed one still held, or, when all are released, the one before the first.
+    void installGravityController(GravityController* controller);
+    void releaseGravityController(GravityController* controller);
     // Sound sources ticked with the construct (event-driven and position-sensitive).
     Tickable* soundSource() const { return soundSource_.get(); }
     void setSoundSource(TickableHandle source) { soundSource_ = std::move(source); }
@@ -246,6 +251,8 @@ private:
     std::string uniqueName_;
     RefPtr<GravityController> gravityController_;
     RefPtr<GravityController> previousGravityController_;
+    std::vector<RefPtr<GravityController>> installedControllers_;
+    RefPtr<GravityController> controllerBeforeAreas_;
     TickableHandle soundSource_;
     PlistValue customData_;
     std::vector<RefPtr<CCNode>> sprites_;
