@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "level/LevelDataReader.h"
+#include "physics/PhysicsBody.h"
 #include "level/LevelValues.h"
 #include "level/MovementData.h"
 #include "level/PathData.h"
@@ -159,8 +160,9 @@ bool ConstructData::isStatic() const {
 }
 
 cpBody* ConstructData::createBody() const {
-    cpBody* body = isStatic() ? cpBodyNewStatic() : cpBodyNew(INFINITY, INFINITY);
-    cpBodySetPosition(body, pos_);
+    // A body of infinite mass is a rogue body that only the game moves.
+    cpBody* body = isStatic() ? PhysicsBody::newStaticBody() : PhysicsBody::newBody(INFINITY, INFINITY);
+    PhysicsBody::setPosition(body, pos_);
     return body;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "level/LevelDataReader.h"
+#include "physics/PhysicsBody.h"
 #include "level/LevelValues.h"
 #include "level/MovementData.h"
 #include "level/PathData.h"
@@ -67,7 +68,8 @@ bool SpriteData::isStatic() const {
 bool SpriteData::isMoving() const { return LevelValues::looseFlag(custom("isMoving")); }
 
 cpBody* SpriteData::createBody() const {
-    cpBody* body = isStatic() ? cpBodyNewStatic() : cpBodyNew(INFINITY, INFINITY);
-    cpBodySetPosition(body, pos_);
+    // A body of infinite mass is a rogue body that only the game moves.
+    cpBody* body = isStatic() ? PhysicsBody::newStaticBody() : PhysicsBody::newBody(INFINITY, INFINITY);
+    PhysicsBody::setPosition(body, pos_);
     return body;
 }

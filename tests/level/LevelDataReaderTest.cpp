@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "level/LevelDataReader.h"
+#include "physics/PhysicsBody.h"
 #include "level/LevelTestSupport.h"
 #include "level/MovementData.h"
 #include "platform/Files.h"
@@ -318,7 +319,7 @@ TEST(LevelDataReaderFailures, MalformedRecordsGetTheSafeReading) {
     EXPECT_TRUE(bad->trianglePoints().empty());
     cpBody* body = bad->createBody();
     EXPECT_TRUE(bad->createShapesWithBody(body).empty()) << "a degenerate outline makes no shape";
-    cpBodyFree(body);
+    PhysicsBody::freeBody(body);
     EXPECT_FALSE(reader->findSurfaceOutlineForName("o")->hasEdges());
     for (const char* expected : {"malformed.cpd", "not_a_dict", "NO_SUCH_TAG", "weird", "paths", "world_size", "triangle"})
         EXPECT_NE(log.find(expected), std::string::npos) << expected << " missing from:\n" << log;
