@@ -110,9 +110,10 @@ bool TextureStore::isAllwaysActive(const std::string& sanitized) const {
     return false;
 }
 
-void TextureStore::addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache* cache, const std::string& sheetName,
-                                                        int pixelFormat) {
-    if (!cache || cache->isFileLoaded(sheetName)) return;
+std::vector<std::string> TextureStore::addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache* cache,
+                                                                            const std::string& sheetName, int pixelFormat) {
+    std::vector<std::string> added;
+    if (!cache || cache->isFileLoaded(sheetName)) return added;
     std::string extension;
     size_t dot = sheetName.find_last_of('.');
     if (dot != std::string::npos) extension = sheetName.substr(dot + 1);
@@ -130,10 +131,11 @@ void TextureStore::addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache* cach
         int previous = CCTexture2D::defaultAlphaPixelFormat();
         CCTexture2D::setDefaultAlphaPixelFormat(pixelFormat);
         CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(*image);
-        if (texture) cache->addSpriteFramesWithDictionary(*definitions, texture);
+        if (texture) added = cache->addSpriteFramesWithDictionary(*definitions, texture);
         CCTexture2D::setDefaultAlphaPixelFormat(previous);
     }
     cache->markFileLoaded(sheetName);
+    return added;
 }
 
 void TextureStore::setCurrentSpriteSheets(const std::vector<std::string>& sheets, const std::map<std::string, int>& pixelFormats) {
@@ -156,7 +158,8 @@ void TextureStore::setCurrentSpriteSheets(const std::vector<std::string>& sheets
 void TextureStore::loadDynamicSheet(const std::string& name, int pixelFormat) {
     std::string sanitized = sanitizeName(name);
     if (isAllwaysActive(sanitized)) return;
-    addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache::sharedSpriteFrameCache(), sanitized, pixelFormat);
+    framesOfSheet_[sanitized] =
+        addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache::sharedSpriteFrameCache(), sanitized, pixelFormat);
     dynamicSheetNames_.insert(sanitized);
     pixelFormats_[sanitized] = pixelFormat;
     loadedSheetNames_.insert(sanitized);
@@ -165,7 +168,12 @@ void TextureStore::loadDynamicSheet(const std::string& name, int pixelFormat) {
 void TextureStore::forgetDynamicSheet(const std::string& name) {
     std::string sanitized = sanitizeName(name);
     if (isAllwaysActive(sanitized)) return;
-    CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFramesFromFile(sanitized);
+    CCSpriteFrameCache* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    if (auto frames = framesOfSheet_.find(sanitized); frames != framesOfSheet_.end()) {
+        for (const std::string& frame : frames->second) cache->removeSpriteFrameByName(frame);
+        framesOfSheet_.erase(frames);
+    }
+    cache->removeSpriteFramesFromFile(sanitized);
     dynamicSheetNames_.erase(sanitized);
     int format = 0;
     if (auto it = pixelFormats_.find(sanitized); it != pixelFormats_.end()) {
@@ -207,7 +215,7 @@ uint32_t TextureStore::loadFileToTexture(const std::string& file, bool repeat, b
     return sprite->texture()->name();
 }
 
-uint32_t TextureStore::loadFileToTexture(const std::string& file, const std::string&, int pixelFormat) {
+uint32_t TextureStore::loadFileToTextureAlphaFile(const std::string& file, const std::string&, int pixelFormat) {
     if (auto it = alphaTextures_.find(file); it != alphaTextures_.end()) return it->second ? it->second->name() : 0;
     int previous = CCTexture2D::defaultAlphaPixelFormat();
     CCTexture2D::setDefaultAlphaPixelFormat(pixelFormat);

@@ -44,8 +44,9 @@ public:
     // (not cached, so a later call tries again).
     static const PlistValue& fileAsDict(const std::string& path);
     static std::string sanitizeName(const std::string& name);
-    // Loads one sheet's frames from the bundle in a pixel format (once per sheet name).
-    static void addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache* cache, const std::string& sheetName,
+    // Loads one sheet's frames from the bundle in a pixel format (once per sheet name). Returns the
+    // names of the frames added.
+    static std::vector<std::string> addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache* cache, const std::string& sheetName,
                                                      int pixelFormat);
 
     TextureStore();
@@ -63,7 +64,7 @@ public:
     // GL texture name of an image file, loaded once until the next level teardown; 0 when the
     // image cannot be loaded.
     uint32_t loadFileToTexture(const std::string& file, bool repeat, bool useRGBA8888 = false);
-    uint32_t loadFileToTexture(const std::string& file, const std::string& alphaFile, int pixelFormat = 0);
+    uint32_t loadFileToTextureAlphaFile(const std::string& file, const std::string& alphaFile, int pixelFormat = 0);
 
     const std::vector<std::string>& allwaysActiveSheets() const { return allwaysActiveSheets_; }
     const std::vector<RefPtr<CCTexture2D>>& allwaysActiveTextures() const { return allwaysActiveTextures_; }
@@ -84,6 +85,8 @@ private:
     std::set<std::string> loadedSheetNames_;
     std::set<std::string> dynamicSheetNames_;
     std::map<std::string, int> pixelFormats_;
+    // Frames each per-level sheet added, removed again when the sheet is forgotten.
+    std::map<std::string, std::vector<std::string>> framesOfSheet_;
     std::unordered_map<std::string, RefPtr<CCSprite>> loadedTextures_;
     std::unordered_map<std::string, RefPtr<CCTexture2D>> alphaTextures_;
     std::unordered_map<std::string, PlistValue> loadedFiles_;

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/CCSpriteFrameCache.h"
+#include "framework/CCTexture2D.h"
+#include "framework/CCTextureCache.h"
+#include "level/LevelTestSupport.h"
+#include "level/TextureStore.h"
+#include "platform/Files.h"
+#include "platform/GLView.h"
+
+namespace {
+
+TEST(TextureStoreNames, Sanitize) {
+    EXPECT_EQ(TextureStore::sanitizeName("smoke60"), "smoke60.plist");
+    EXPECT_EQ(TextureStore::sanitizeName("smoke60.plist"), "smoke60.plist");
+    EXPECT_EQ(TextureStore::sanitizeName("smoke60.png"), "smoke60.plist");
+    EXPECT_EQ(TextureStore::sanitizeName("odd.plist.bak"), "odd.plist.bak");
+    EXPECT_EQ(TextureStore::sanitizeName("dir.v2/sheet"), "dir.v2/sheet.plist");
+}
+
+// The store over the bundled sheets, with a headless GL context.
+class TextureStoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        static RefPtr<GLView> view;
+        if (!view) {
+            GLViewOptions o;
+            o.width = 64;
+            o.height = 64;
+            o.headless = true;
+            view = GLView::create(o);
+        }
+        ASSERT_TRUE(view) << "no headless GL context";
+        view->makeCurrent();
+        previous_ = Files::bundleDir();
+        Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
+        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
+        TextureStore::initializeTextureStore();
+        store_ = TextureStore::instance();
+        ASSERT_NE(store_, nullptr);
+    }
+    void TearDown() override {
+        if (TextureStore* s = TextureStore::instance()) s->release();
+        EXPECT_EQ(TextureStore::instance(), nullptr) << "a released store leaves its slot";
+        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
+        CCTexture2D::setDefaultAlphaPixelFormat(0);
+        Files::setBundleDir(previous_);
+    }
+
+    static size_t frameCount() { return CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrames().size(); }
+
+    TextureStore* store_ = nullptr;
+    std::filesystem::path previous_;
+};
+
+TEST_F(TextureStoreTest, AlwaysActiveSheetsLoadOnceAndStay) {
+    EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), 6);
+    EXPECT_EQ(store_->allwaysActiveSheets().size(), 5u);
+    EXPECT_EQ(store_->allwaysActiveTextures().size(), 5u);
+    EXPECT_TRUE(store_->spritesheetLoaded("zent_parts"));
+    EXPECT_TRUE(store_->dynamicSheetNames().empty());
+    EXPECT_NE(store_->slimeTexture(), 0u);
+    EXPECT_NE(store_->slimeTexture2(), 0u);
+    size_t frames = frameCount();
+    EXPECT_GT(frames, 0u);
+
+    // A level naming an always-active sheet neither reloads nor forgets it.
+    store_->setCurrentSpriteSheets({"game_objects.plist"}, {{"game_objects.plist", 0}});
+    EXPECT_TRUE(store_->dynamicSheetNames().empty());
+    store_->forgetDynamicSheet("game_objects.plist");
+    EXPECT_TRUE(store_->spritesheetLoaded("game_objects.plist"));
+    EXPECT_EQ(frameCount(), frames);
+}
+
+TEST_F(TextureStoreTest, LevelSheetsAreKeptReloadedOrForgotten) {
+    size_t base = frameCount();
+    store_->setCurrentSpriteSheets({"explotest.plist", "smoke60.plist"}, {{"explotest.plist", 6}, {"smoke60.plist", 0}});
+    EXPECT_EQ(store_->dynamicSheetNames(), (std::set<std::string>{"explotest.plist", "smoke60.plist"}));
+    EXPECT_EQ(store_->pixelFormats().at("smoke60.plist"), 0);
+    EXPECT_TRUE(store_->spritesheetLoaded("smoke60", 0));
+    EXPECT_FALSE(store_->spritesheetLoaded("smoke60", 6));
+    size_t withBoth = frameCount();
+    EXPECT_GT(withBoth, base);
+
+    // Same format: kept. Another format: forgotten and loaded again. Not named: forgotten.
+    store_->setCurrentSpriteSheets({"explotest.plist"}, {{"explotest.plist", 0}});
+    EXPECT_EQ(store_->dynamicSheetNames(), std::set<std::string>{"explotest.plist"});
+    EXPECT_EQ(store_->pixelFormats().at("explotest.plist"), 0);
+    EXPECT_FALSE(store_->spritesheetLoaded("smoke60.plist"));
+    EXPECT_LT(frameCount(), withBoth);
+    EXPECT_GT(frameCount(), base);
+
+    // A sheet that is not in the bundle is recorded as loaded without frames.
+    StderrCapture capture;
+    store_->loadDynamicSheet("no_such_sheet", 6);
+    EXPECT_TRUE(store_->spritesheetLoaded("no_such_sheet.plist"));
+    EXPECT_NE(capture.text().find("no_such_sheet"), std::string::npos);
+
+    store_->forgetAllDynamicSheets();
+    EXPECT_TRUE(store_->dynamicSheetNames().empty());
+    EXPECT_EQ(frameCount(), base);
+}
+
+TEST_F(TextureStoreTest, SingleImagesAreLoadedOncePerLevel) {
+    uint32_t a = store_->loadFileToTexture("bird.png", true);
+    ASSERT_NE(a, 0u);
+    EXPECT_EQ(store_->loadFileToTexture("bird.png", true), a);
+    EXPECT_EQ(store_->loadedTextureCount(), 1u);
+    uint32_t b = store_->loadFileToTextureAlphaFile("finger.png", "unused", 0);
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(store_->loadFileToTextureAlphaFile("finger.png", "unused", 0), b);
+    EXPECT_EQ(store_->alphaTextureCount(), 1u);
+    {
+        StderrCapture capture;
+        EXPECT_EQ(store_->loadFileToTexture("no_such_image.png", false), 0u);
+        EXPECT_EQ(store_->loadFileToTextureAlphaFile("no_such_image.png", "", 0), 0u);
+    }
+    TextureStore::teardownLevel();
+    EXPECT_EQ(store_->loadedTextureCount(), 0u);
+    EXPECT_EQ(store_->alphaTextureCount(), 0u);
+}
+
+TEST_F(TextureStoreTest, PropertyListFilesAreCached) {
+    const PlistValue& first = TextureStore::fileAsDict("smoke60.plist");
+    ASSERT_TRUE(first.isDict());
+    EXPECT_EQ(&TextureStore::fileAsDict("smoke60.plist"), &first);
+    StderrCapture capture;
+    EXPECT_TRUE(TextureStore::fileAsDict("no_such_file.plist").isNull());
+    EXPECT_TRUE(TextureStore::fileAsDict("level_settings.zml").isNull());
+}
+
+}  // namespace
