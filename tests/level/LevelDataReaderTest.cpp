@@ -382,3 +382,28 @@ TEST(BatchNodeRecords, PixelFormatNames) {
 }
 
 }  // namespace
+
+#include "core/EventSystem.h"
+
+namespace {
+
+// Events fired on the bus reach the memory the reader asks; they survive a new start of the same
+// level and are forgotten when another level is entered.
+TEST_F(EverySectionTest, ConditionsFollowEventsFiredInThisLevelAndItsEarlierAttempts) {
+    EventSystem::initializeEventSystem();
+    EventMemory::initializeLevel("every_section");
+    EXPECT_TRUE(reader_->constructsForTag(25).size() == 2u);
+    EventSystem::fire("SECRET_OPEN");
+    EXPECT_EQ(reader_->constructsForTag(25).size(), 3u);
+
+    EventSystem::teardown();
+    EventSystem::initializeEventSystem();
+    EventMemory::initializeLevel("every_section");
+    EXPECT_EQ(reader_->constructsForTag(25).size(), 3u) << "a restart keeps the events of the earlier attempt";
+
+    EventMemory::initializeLevel("another_level");
+    EXPECT_EQ(reader_->constructsForTag(25).size(), 2u);
+    EventSystem::teardown();
+}
+
+}  // namespace
