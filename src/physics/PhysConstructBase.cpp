@@ -5,6 +5,8 @@
 #include <unordered_set>
 
 #include "core/EventSystem.h"
+#include "core/GameRunner.h"
+#include "framework/CCParticleSystemQuad.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsShape.h"
 #include "platform/Log.h"
@@ -212,6 +214,15 @@ void PhysConstructBase::onLevelStarted(GameRunner* world) {
 
 void PhysConstructBase::onDeathInWorld(GameRunner* world) {
     RefPtr<PhysConstructBase> keep(this);
+    if (spillBlood() && world) {
+        // Blood where the construct died, behind the creature; it removes itself when done.
+        RefPtr<CCParticleSystemQuad> blood = CCParticleSystemQuad::particleWithFile("blood.plist");
+        blood->setPositionType(kCCPositionTypeRelative);
+        const cpVect p = pos();
+        blood->setPositionInPixels(CCPoint(p.x, p.y));
+        blood->setAutoRemoveOnFinish(true);
+        if (CCLayer* layer = world->layerBehindZent()) layer->addChild(blood.get());
+    }
     // A dead construct hears no more events.
     if (EventSystem* bus = EventSystem::instance()) bus->unregisterListener(this);
     if (delegate_) delegate_->onDelegatedDied(this);

@@ -9,6 +9,7 @@
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "framework/CCNode.h"
+#include "framework/CCParticleSystem.h"
 #include "physics/GravityController.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsShape.h"
@@ -265,6 +266,54 @@ TEST(CompositeConstruct, PartsAnswerForTheWhole) {
     EXPECT_EQ(outline.collisionType(), 808u);
     EXPECT_FALSE(outline.subjectToGrabity());
     EXPECT_EQ(outline.rot().x, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class Bleeder : public SimpleConstruct {
+public:
+    Bleeder() : SimpleConstruct(800, bodyAt(cpv(12, 34)), {}, nullptr) {}
+    bool spillBlood() override { return true; }
+};
+
+class Observer : public PhysConstructDelegate {
+public:
+    void onDelegatedDied(PhysConstruct*) override { ++died; }
+    void onDelegatedRemoved(PhysConstruct*) override { ++removed; }
+    int died = 0, removed = 0;
+};
+
+// Death leaves blood behind the creature for constructs that bleed, and tells the delegate; removal
+// tells it the other notice. The world sends one of the two, never both.
+TEST(PhysConstructBase, DeathAndRemovalNotices) {
+    EventSystem::initializeEventSystem();
+    auto world = makeRef<GameRunner>();
+    auto bleeder = makeRef<Bleeder>();
+    auto plain = simple(800, cpv(1, 1));
+    Observer observer;
+    bleeder->setDelegate(&observer);
+    plain->setDelegate(&observer);
+    world->spawnPhysConstruct(bleeder.get());
+    world->spawnPhysConstruct(plain.get());
+    const size_t before = world->layerBehindZent()->children().size();
+    bleeder->setState(2);
+    plain->setState(1);
+    world->tick(0, false);
+    EXPECT_EQ(observer.died, 1);
+    EXPECT_EQ(observer.removed, 1);
+    const auto& children = world->layerBehindZent()->children();
+    ASSERT_EQ(children.size(), before + 1);
+    auto* blood = dynamic_cast<CCParticleSystem*>(children.back().get());
+    ASSERT_NE(blood, nullptr);
+    EXPECT_EQ(blood->positionType(), kCCPositionTypeRelative);
+    EXPECT_TRUE(blood->isAutoRemoveOnFinish());
+    EXPECT_EQ(blood->position().x, 12);
+    EXPECT_EQ(blood->position().y, 34);
+    EXPECT_FALSE(world->physicsSpace()->containsBody(bleeder->body()));
+    world.reset();
+    EventSystem::teardown();
 }
 
 }  // namespace
