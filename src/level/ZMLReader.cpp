@@ -77,7 +77,11 @@ PlistValue ZMLReader::toDict(std::string_view text) {
     std::vector<std::string> path;
     auto top = [&]() -> PlistValue& {
         PlistValue* d = &result;
-        for (const std::string& key : path) d = d->findMutable(key);
+        for (const std::string& key : path) {
+            PlistValue* next = d->findMutable(key);
+            if (!next || !next->isDict()) break;
+            d = next;
+        }
         return *d;
     };
     size_t start = 0;

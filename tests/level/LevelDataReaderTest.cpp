@@ -407,3 +407,22 @@ TEST_F(EverySectionTest, ConditionsFollowEventsFiredInThisLevelAndItsEarlierAtte
 }
 
 }  // namespace
+
+namespace {
+
+// IDs compare byte by byte: capitals, then "_", then lower case, then UTF-8 letters; the record
+// key breaks ties between records with the same "id".
+TEST(LevelDataReaderOrder, IdsCompareAsBytes) {
+    std::string sprites;
+    const char* records[][2] = {{"k1", "z"}, {"k2", "\xC3\xA9t\xC3\xA9"}, {"k3", "Z"}, {"k4", "_x"}, {"k6", "a"}, {"k5", "a"}, {"k7", "a10"}, {"k8", "a9"}};
+    for (auto& r : records)
+        sprites += std::string("<key>") + r[0] + "</key><dict><key>id</key><string>" + r[1] +
+                   "</string><key>type</key><string>COIN_TAG</string></dict>";
+    auto reader = makeRef<LevelDataReader>();
+    ASSERT_TRUE(reader->initWithDict(parsePlist(plistDoc("<dict><key>sprites</key><dict>" + sprites + "</dict></dict>")), "order.cpd"));
+    std::vector<std::string> keys;
+    for (SpriteData* s : reader->spritesForTag(49)) keys.push_back(s->ID() + "@" + (s == reader->spriteForID("k5") ? "k5" : s == reader->spriteForID("k6") ? "k6" : ""));
+    EXPECT_EQ(keys, (std::vector<std::string>{"Z@", "_x@", "a@k5", "a@k6", "a10@", "a9@", "z@", "\xC3\xA9t\xC3\xA9@"}));
+}
+
+}  // namespace
