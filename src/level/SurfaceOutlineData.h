@@ -10,7 +10,9 @@
 #include "platform/PropertyList.h"
 #include "platform/Ref.h"
 
+class Edge;
 class LevelDataReader;
+class PhysConstruct;
 
 class SurfaceOutlineData : public Ref {
 public:
@@ -35,6 +37,17 @@ public:
     bool deprecatedFormat() const { return deprecatedFormat_; }
     // The record had an "edges" entry.
     bool hasEdges() const { return hasEdges_; }
+
+    // A fresh loop of edges in the construct's frame (the points minus its position now), linked and
+    // with loop offsets; empty when the record has no edges or every edge is degenerate (logged).
+    // The older format is handed to createEdgesForConstructOLD.
+    std::vector<RefPtr<Edge>> createEdgesForConstruct(PhysConstruct* construct) const;
+    std::vector<RefPtr<Edge>> createEdgesForConstructOLD(PhysConstruct* construct) const;
+    // One edge of the outline's type named "generated_edge_id_<n>" (n counts every call of the run),
+    // or null when it is shorter than 0.0001 or not finite.
+    RefPtr<Edge> createEdgeFrom(cpVect start, cpVect end, PhysConstruct* construct) const;
+    // Loop offsets along the list, and the loop length on every edge.
+    static void markEdgeOffsetsFrom(const std::vector<RefPtr<Edge>>& edges);
 
 private:
     std::string ID_;
