@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "level/Edge.h"
 #include "physics/ChipmunkPrivate.h"
+#include "physics/PhysConstruct.h"
 #include "platform/Log.h"
 
 RefPtr<OutlineRenderData> OutlineRenderData::renderDataForEdges(const std::vector<OutlineEdge>& edges,
@@ -20,6 +22,15 @@ RefPtr<OutlineRenderData> OutlineRenderData::renderDataForEdges(const std::vecto
     }
     rd->nVerts_ = int(rd->verts_.size());
     return rd;
+}
+
+RefPtr<OutlineRenderData> OutlineRenderData::renderDataForEdges(const std::vector<RefPtr<Edge>>& edges,
+                                                                const ccColor4F& color, PhysConstruct* construct) {
+    std::vector<OutlineEdge> records;
+    records.reserve(edges.size());
+    for (const auto& e : edges)
+        if (e) records.push_back({e->startPoint(), e->endPoint(), unsigned(e->type())});
+    return renderDataForEdges(records, color, construct ? construct->pos() : cpvzero);
 }
 
 ccColor4F OutlineRenderData::colorForEdge(const OutlineEdge& edge) {

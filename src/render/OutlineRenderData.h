@@ -17,8 +17,14 @@ struct OutlineEdge {
     unsigned type = 0;
 };
 
+class Edge;
+class PhysConstruct;
+
 class OutlineRenderData : public Ref {
 public:
+    // The same for a surface outline's edges and the construct that carries them.
+    static RefPtr<OutlineRenderData> renderDataForEdges(const std::vector<RefPtr<Edge>>& edges, const ccColor4F& color,
+                                                        PhysConstruct* construct);
     // Two vertices per edge, relative to the construct's position, coloured by edge type; the
     // colour argument does not enter the result.
     static RefPtr<OutlineRenderData> renderDataForEdges(const std::vector<OutlineEdge>& edges, const ccColor4F& color,

@@ -42,6 +42,9 @@ void DestinationRead::prepare(CCGLProgram* program) const {
     const GLsizei w = vp[2] > 0 ? vp[2] : 1, h = vp[3] > 0 ? vp[3] : 1;
     if (!s.texture) glGenTextures(1, &s.texture);
     ccGLBindTexture2DN(kDestinationTextureUnit, s.texture);
+    // The bind is skipped when the cache already has the texture there, and the copy and
+    // parameter calls act on the active unit: select it explicitly.
+    ccGLActiveTexture(GL_TEXTURE0 + kDestinationTextureUnit);
     if (s.width != w || s.height != h) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

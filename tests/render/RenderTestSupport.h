@@ -131,22 +131,57 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
 
-    // Compares a picture (top row first) with the committed golden image, or writes it.
+    // Golden pictures are stored opaque, colour on the left and alpha as grey on the right, so that
+// colour under partial or zero alpha survives the PNG round trip unchanged.
+inline std::vector<uint8_t> packForFile(const std::vector<uint8_t>& rgba, int w, int h) {
+    std::vector<uint8_t> out(size_t(w) * 2 * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+            uint8_t* l = &out[(size_t(y) * w * 2 + x) * 4];
+            uint8_t* r = &out[(size_t(y) * w * 2 + w + x) * 4];
+            l[0] = p[0], l[1] = p[1], l[2] = p[2], l[3] = 255;
+            r[0] = r[1] = r[2] = p[3], r[3] = 255;
+        }
+    return out;
+}
+
+inline std::vector<uint8_t> unpackFromFile(const std::vector<uint8_t>& packed, int w, int h) {
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* l = &packed[(size_t(y) * w * 2 + x) * 4];
+            const uint8_t* r = &packed[(size_t(y) * w * 2 + w + x) * 4];
+            uint8_t* p = &out[(size_t(y) * w + x) * 4];
+            p[0] = l[0], p[1] = l[1], p[2] = l[2], p[3] = r[0];
+        }
+    return out;
+}
+
+inline bool writeGolden(const std::string& name, const std::vector<uint8_t>& topDown, int w, int h) {
+    return Screenshot::writePng(goldenPath(name), w * 2, h, packForFile(topDown, w, h));
+}
+
+inline bool readGolden(const std::string& name, int w, int h, std::vector<uint8_t>& out) {
+    int gw = 0, gh = 0;
+    std::vector<uint8_t> packed;
+    if (!Screenshot::readPng(goldenPath(name), gw, gh, packed) || gw != w * 2 || gh != h) return false;
+    out = unpackFromFile(packed, w, h);
+    return true;
+}
+
+// Compares a picture (top row first) with the committed golden image, or writes it.
     void expectGolden(const std::string& name, const std::vector<uint8_t>& topDown, int w, int h, int tolerance = 0) {
-        const std::string path = goldenPath(name);
         if (updatingGoldens()) {
-            ASSERT_TRUE(Screenshot::writePng(path, w, h, topDown));
+            ASSERT_TRUE(writeGolden(name, topDown, w, h));
             return;
         }
-        int gw = 0, gh = 0;
         std::vector<uint8_t> expected;
-        ASSERT_TRUE(Screenshot::readPng(path, gw, gh, expected)) << "golden image " << path << " missing";
-        ASSERT_EQ(gw, w);
-        ASSERT_EQ(gh, h);
+        ASSERT_TRUE(readGolden(name, w, h, expected)) << "golden image " << goldenPath(name) << " missing or of another size";
         size_t at = 0;
         const int worst = worstDifference(topDown, expected, &at);
         if (worst > tolerance) {
-            Screenshot::writePng("golden_actual_" + name + ".png", w, h, topDown);
+            Screenshot::writePng("golden_actual_" + name + ".png", w * 2, h, packForFile(topDown, w, h));
             ADD_FAILURE() << name << ": channel differs by " << worst << " at pixel (" << (at / 4) % size_t(w) << ", "
                           << (at / 4) / size_t(w) << " from the top), channel " << at % 4
                           << "; drawn picture written to golden_actual_" << name << ".png";
