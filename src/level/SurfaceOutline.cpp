@@ -68,7 +68,14 @@ int EdgeClosenessResult::compare(const EdgeClosenessResult* other) const {
 
 cpVect EdgeClosenessResult::closestPointInGlobalCoordsFrom(cpVect from, cpVect towards) const {
     if (!edge_) return from;
-    if (isCut_) return edge_->intersectionPointsOfLineFrom(from, towards);
+    if (isCut_) {
+        if (from.x == towards.x && from.y == towards.y) {
+            // The search aimed along the construct's x axis; so does the crossing.
+            PhysConstruct* c = edge_->construct();
+            towards = cpvadd(from, c ? c->rot() : cpv(1, 0));
+        }
+        return edge_->intersectionPointsOfLineFrom(from, towards);
+    }
     cpVect s = edge_->startPoint(), e = edge_->endPoint();
     if (startIsCloser_) return startLimited_ ? cpvadd(s, cpvmult(cpvsub(e, s), t1_)) : s;
     return endLimited_ ? cpvadd(s, cpvmult(cpvsub(e, s), t2_)) : e;
@@ -248,7 +255,8 @@ RefPtr<EdgeClosenessResult> SurfaceOutline::findClosestEdgesWithDirectionFrom(cp
         bool crosses = ca == 0 || cb == 0 || (ca < 0) != (cb < 0);
         bool cut = false;
         if (crosses) {
-            cpVect q = cpvsub(e->intersectionPointsOfLineFromInLocalCoordinates(f, t), f);
+            // Without a direction (F = T) the aiming line runs along the frame's x axis.
+            cpVect q = cpvsub(e->intersectionPointsOfLineFromInLocalCoordinates(f, len > 0 ? t : cpvadd(f, u)), f);
             if (static_cast<float>(cpvdot(u, q)) > 0) {
                 working->markCut(static_cast<float>(cpvlengthsq(q)));
                 cut = true;
