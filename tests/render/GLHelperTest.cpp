@@ -144,12 +144,17 @@ TEST_F(GLHelperTest, TextureFramebuffersKeepThePreviousBindings) {
 
         GLHelper::activateBuffer(fbo);
         EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        GLint colour = 0, stencil = 0;
+        GLint colour = 0, stencilType = 0;
         glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &colour);
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &stencil);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                              &stencilType);
         EXPECT_EQ(GLuint(colour), tex);
-        EXPECT_EQ(GLuint(stencil), rbo);
+        EXPECT_EQ(stencilType, c.stencil ? GL_RENDERBUFFER : GL_NONE);
         if (c.stencil) {
+            GLint stencil = 0;
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                                  &stencil);
+            EXPECT_EQ(GLuint(stencil), rbo);
             GLint bits = 0;
             glGetIntegerv(GL_STENCIL_BITS, &bits);
             EXPECT_EQ(bits, 8);

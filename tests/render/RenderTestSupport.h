@@ -105,9 +105,13 @@ protected:
         CCDirector::sharedDirector()->reshapeProjection(CCSize(kWidth, kHeight));
         GLHelper::mapMode();
         resetState();
+        while (glGetError() != GL_NO_ERROR) {
+        }
     }
 
     void TearDown() override {
+        // Nothing the test did may leave a GL error behind.
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         GLHelper::mapMode();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
