@@ -68,6 +68,7 @@ void ConstructData::readData(const PlistValue& data, LevelDataReader* reader) {
         additionalShapePointLists2_ = readShapesData(*extra, polygon.get());
     }
     readTriangles(data.get("triangles"));
+    createDrawingData(data);
 
     scaleVect_ = cpv(LevelValues::floatValue(data.find("scale_x")), LevelValues::floatValue(data.find("scale_y")));
     if (const PlistValue* hinged = custom("isHinged")) isHinged_ = LevelValues::looseFlag(hinged);
@@ -102,10 +103,20 @@ std::vector<ConstructData::PointList> ConstructData::readShapesData(const PlistV
         }
         return lists;
     }
+    // Several outlines: each is cut on its own, like a single one (relative to pos, repaired,
+    // clockwise convex pieces), so the physics library never sees a concave or doubly offset shape.
     for (const PlistValue& outline : outlines.items()) {
-        PointList points;
-        for (const PlistValue& text : outline.items()) points.push_back(LevelDataReader::vectForString(&text));
-        lists.push_back(std::move(points));
+        if (!outline.isArray()) {
+            zlog::warn("{}: an outline is a {}, not a list of points", LevelDataReader::warningContext(), outline.typeName());
+            continue;
+        }
+        auto single = makeRef<ZLPolygon>();
+        for (const PlistValue& text : outline.items()) single->addPoint(cpvsub(LevelDataReader::vectForString(&text), pos_));
+        single->makeFinal();
+        for (const RefPtr<ZLPolygon>& piece : single->convexPolygons()) {
+            if (piece->area() == 0) continue;
+            lists.push_back(piece->ringPositions());
+        }
     }
     return lists;
 }

@@ -2,18 +2,21 @@
 // A construct record of a level file: a physical level object (a surface, a metal area, a fill, a
 // hazard, a machine part) with its outlines, movement and the surface outlines it uses.
 //
-// This record reads the keys every stage needs and cuts its outline into convex physics pieces;
-// the drawn triangle and soft-edge data of fills are made by the rendering side from
-// `trianglesData()` and the outline.
+// This record reads the keys every stage needs, cuts its outlines into convex physics pieces and
+// prepares what fills and fill lines draw: the fill triangles in the record's colour and a soft
+// anti-aliased fringe (around a filled outline, or along both sides of a fill line).
 #include <chipmunk/chipmunk.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/CCGeometry.h"
 #include "level/GameEntityData.h"
+#include "render/VBORenderData.h"
 
 class SurfaceOutlineData;
+class ZLEdge;
 class ZLPolygon;
 
 class ConstructData : public GameEntityData {
@@ -34,6 +37,8 @@ public:
 
     // A static body when isStatic, else one of infinite mass and moment; placed at pos.
     cpBody* createBody() const;
+    // A body whose mass and moment are both hingedMoment (a bad value is logged and replaced by 1).
+    cpBody* createHingedBody() const;
     // Polygon shapes (elasticity 1, friction 1, collision type = type, no group, layer mask 32) of
     // the shape point lists; none when collisions are disabled. Owned by the caller, not in a space.
     std::vector<cpShape*> createShapesWithBody(cpBody* body) const { return createShapesFrom(shapePointLists_, body); }
@@ -64,6 +69,32 @@ public:
     void setHingedMoment(float m) { hingedMoment_ = m; }
     std::string description() const { return ID_; }
 
+    // ---- drawing ----
+    // The fill colour by type: black for metal areas and for fills at z >= 0, the depth colour for
+    // fills and fill lines behind the play plane, translucent colours for water, spikes and the rest.
+    ccColor4F color() const;
+    // Black for z >= 0, else the depth colour of z with the record's saturation and brightness offsets.
+    ccColor4F colorForForcedZ(int z) const;
+    // The fill triangles (or a fill line's band) in the record's colour; null when there is nothing
+    // to draw.
+    VBORenderDataVertIndicesUColor* triangles() const { return triangles_.get(); }
+    // The soft fringe with a colour per vertex; null when the record has none.
+    VBORenderDataVertIndicesColors* polygonSoftness() const { return polygonSoftness_.get(); }
+
+    // Soft fringe 1.5 points wide on the outer (left) side of a clockwise ring of edges, opaque on
+    // the ring and transparent outside; the points are moved by -offset. Becomes polygonSoftness.
+    void createSoftPolygonOutlines(const std::vector<ZLEdge*>& edges, cpVect offset, int z, bool closed);
+    // The band of a fill line (custom "linePoints", half width "lineWidth") and its soft edges.
+    RefPtr<VBORenderDataVertIndicesUColor> createLineTriangles();
+    void createLineSoftness() {}
+    // One side of a fill line's soft edges, appended at the shared counters (see the .cpp).
+    struct LineEdge {
+        cpVect start, end, dir;  // dir: unit direction
+    };
+    void calcLinesSoftEdges(const std::vector<LineEdge>& edges, int& vertIndex, int& ndxNdx, std::vector<ccVertex2F>& verts,
+                            std::vector<ccColor4F>& colors, std::vector<uint16_t>& indices, float width, bool flip,
+                            const ccColor4F& color) const;
+
     // The one outline of a list of outlines as a finished (repaired, clockwise) polygon relative
     // to pos; none unless the list holds exactly one outline.
     RefPtr<ZLPolygon> readPolygonFrom(const PlistValue& outlines) const;
@@ -71,6 +102,11 @@ public:
 protected:
     std::vector<PointList> readShapesData(const PlistValue& outlines, ZLPolygon* polygon) const;
     void readTriangles(const PlistValue& triangles);
+    // Fill triangles (or the fill line), the soft outline of filled outlines and the gradients.
+    void createDrawingData(const PlistValue& data);
+    // Render data of the fill triangles in the record's colour.
+    RefPtr<VBORenderDataVertIndicesUColor> createTriangles();
+    void applyGradient(VBORenderDataVertIndicesUColor* renderData) const;
 
     PlistValue bezierData_;
     std::vector<std::string> surfaceDataIDs_;
@@ -82,6 +118,8 @@ protected:
     std::vector<PointList> additionalShapePointLists2_;
     std::vector<cpVect> trianglePoints_;
     std::vector<uint16_t> triangleIndices_;
+    RefPtr<VBORenderDataVertIndicesUColor> triangles_;
+    RefPtr<VBORenderDataVertIndicesColors> polygonSoftness_;
     float surfaceSpeed_ = 0;
     bool isHinged_ = false, isChainMotor_ = false, isRailMotor_ = false;
     float hingedRadius_ = 0, hingedDensity_ = 0, hingedMoment_ = 0;
