@@ -36,36 +36,6 @@ struct Hit {
     double distance;
 };
 
-// Edge and step-position accessors, whether the surface classes give fields or accessor operations.
-template <class E>
-cpVect edgeNormal(E* e) {
-    if constexpr (requires { e->normal(); })
-        return e->normal();
-    else
-        return e->normal;
-}
-template <class E>
-uint64_t edgeType(E* e) {
-    if constexpr (requires { e->type(); })
-        return e->type();
-    else
-        return e->type;
-}
-template <class S>
-Edge* stepEdge(S* s) {
-    if constexpr (requires { s->edge(); })
-        return s->edge();
-    else
-        return s->edge.get();
-}
-template <class S>
-cpVect stepPoint(S* s) {
-    if constexpr (requires { s->stepPosition(); })
-        return s->stepPosition();
-    else
-        return s->stepPosition;
-}
-
 bool finite(cpVect v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 cpHashValue shapeOrder(const cpShape* s) { return s->hashid; }
@@ -336,7 +306,7 @@ Edge* GameRunner::findNearesEdgeAt(cpVect point, float radius, cpVect preferredN
     Edge* best = nullptr;
     float bestDot = -std::numeric_limits<float>::infinity();
     for (Edge* e : edges) {
-        const float d = static_cast<float>(cpvdot(edgeNormal(e), preferredNormal));
+        const float d = static_cast<float>(cpvdot(e->normal(), preferredNormal));
         if (!best || d > bestDot) {
             best = e;
             bestDot = d;
@@ -365,8 +335,8 @@ bool GameRunner::isUnropableAt(cpVect point) {
 
 bool GameRunner::isUnwalkableAtStepPos(StepPosition* position) {
     if (!position) return false;
-    if (Edge* edge = stepEdge(position); edge && edgeType(edge) == kSlipperyType) return true;
-    return isUnwalkableAt(stepPoint(position));
+    if (Edge* edge = position->edge(); edge && edge->type() == kSlipperyType) return true;
+    return isUnwalkableAt(position->stepPosition());
 }
 
 bool GameRunner::lineOfSightFrom(cpVect a, cpVect b, float maxLength) {

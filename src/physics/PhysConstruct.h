@@ -20,6 +20,8 @@
 class GameRunner;
 class Edge;
 class FreeSurface;
+class StepPosition;
+class StepPositionWithOffset;
 class Zent2;
 
 class PhysConstruct : public Ref, public virtual LifeCycleEventListener, public CollisionHandler {
@@ -74,6 +76,11 @@ public:
         (void)normal, (void)point, (void)maxDistance;
         return nullptr;
     }
+    // Where a point standing on the edge at a loop offset (or at a point) is carried by the surface's
+    // speed in one time step; null when the construct does not carry what stands on it.
+    // (Defined with the surface classes in PhysConstruct.cpp.)
+    virtual RefPtr<StepPositionWithOffset> findNewPositionWithTimeStep(float dt, float offset, Edge* edge);
+    virtual RefPtr<StepPosition> findNewPositionWithTimeStep(float dt, cpVect from, Edge* edge);
     // Speed along the surface (conveyor-like metal); the sign gives the direction.
     virtual float surfaceSpeedAtEdge(Edge* edge) {
         (void)edge;

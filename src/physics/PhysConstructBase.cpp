@@ -101,6 +101,16 @@ Edge* PhysConstructBase::findEdgeWithNormal(cpVect normal, cpVect point, float m
     return nullptr;
 }
 
+RefPtr<StepPositionWithOffset> PhysConstructBase::findNewPositionWithTimeStep(float dt, float offset, Edge* edge) {
+    if (!edge) return nullptr;
+    return edge->findNextStepPositionFrom(offset, std::fabs(surfaceVelocity_ * dt), surfaceVelocity_ < 0);
+}
+
+RefPtr<StepPosition> PhysConstructBase::findNewPositionWithTimeStep(float dt, cpVect from, Edge* edge) {
+    if (!edge) return nullptr;
+    return edge->findNextStepPositionFrom(from, std::fabs(surfaceVelocity_ * dt), surfaceVelocity_ < 0);
+}
+
 bool PhysConstructBase::handleCollisionWith(cpShape* other, cpVect p, cpVect n, float depth) {
     if (proxiedCH_) return proxiedCH_->handleCollisionWith(other, p, n, depth);
     return true;

@@ -24,8 +24,6 @@
 #include "physics/SurfaceOutline.h"
 #include "platform/PropertyList.h"
 
-class StepPosition;
-
 // Told when a construct that names it as delegate dies or is removed.
 class PhysConstructDelegate {
 public:
@@ -94,6 +92,9 @@ public:
     void setEntityType(int32_t t) { entityType_ = t; }
     Edge* findEdgeWithNormal(cpVect normal, cpVect point, float maxDistance) override;
     float surfaceSpeedAtEdge(Edge*) override { return surfaceVelocity_; }
+    // Moves |surfaceVelocity x dt| along the edge's loop, clockwise when the speed is negative.
+    RefPtr<StepPositionWithOffset> findNewPositionWithTimeStep(float dt, float offset, Edge* edge) override;
+    RefPtr<StepPosition> findNewPositionWithTimeStep(float dt, cpVect from, Edge* edge) override;
     void onZentConnectedAt(Zent2*, cpVect, cpVect) override { zentConnectedToConstruct_ = true; }
     cpVect onZentDisconnectedAt(Zent2*, cpVect, cpVect) override {
         zentConnectedToConstruct_ = false;

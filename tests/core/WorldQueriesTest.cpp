@@ -17,29 +17,9 @@
 namespace {
 
 // An edge with the given outward normal and surface type.
-template <class E = Edge>
-RefPtr<E> makeEdge(cpVect normal, uint64_t type) {
-    if constexpr (requires { E::edgeFrom(cpvzero, cpvzero, cpvzero, uint64_t{}); }) {
-        return E::edgeFrom(cpv(0, 0), cpv(1, 0), normal, type);
-    } else {
-        auto e = makeRef<E>();
-        e->normal = normal;
-        e->type = type;
-        return e;
-    }
-}
+RefPtr<Edge> makeEdge(cpVect normal, uint64_t type) { return Edge::edgeFrom(cpv(0, 0), cpv(1, 0), normal, type); }
 
-template <class S = StepPosition>
-RefPtr<S> stepAt(Edge* edge, cpVect p) {
-    if constexpr (requires { S::positionAt(edge, p); }) {
-        return S::positionAt(edge, p);
-    } else {
-        auto s = makeRef<S>();
-        s->edge = edge;
-        s->stepPosition = p;
-        return s;
-    }
-}
+RefPtr<StepPosition> stepAt(Edge* edge, cpVect p) { return StepPosition::positionAt(edge, p); }
 
 cpBody* rogueAt(cpVect p) {
     cpBody* b = PhysicsBody::newRogueBody();
