@@ -80,23 +80,6 @@ bool uploadFormatFor(int code, UploadFormat* out) {
 
 bool readableFormat(int code) { return code == 0 || code == 1 || code == 2 || code == 3 || code == 6 || code == 7; }
 
-// The decoded picture of a file as premultiplied RGBA8888, rows top first (or bottom first).
-std::optional<CCImage> decodeFile(const std::string& path, bool flip) {
-    auto bytes = Files::readBytes(path);
-    if (!bytes) {
-        zlog::error("GLHelper: cannot read image file '{}'", path);
-        return std::nullopt;
-    }
-    std::string error;
-    auto image = CCImage::decodePNG(bytes->data(), bytes->size(), &error);
-    if (!image) {
-        zlog::error("GLHelper: cannot decode image file '{}': {}", path, error);
-        return std::nullopt;
-    }
-    if (flip) image->flipVertically();
-    return image;
-}
-
 void setTextureParameters(bool linear, bool repeat) {
     const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
     const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -514,11 +497,30 @@ RefPtr<ImageDataWrapper> GLHelper::readImageData(int pixelFormat, const std::str
         zlog::error("GLHelper::readImageData: Invalid pixel format {} for '{}'", pixelFormat, texturePath);
         return nullptr;
     }
-    auto image = decodeFile(texturePath, flip);
-    if (!image) return nullptr;
+    auto bytes = Files::readBytes(texturePath);
+    if (!bytes) {
+        zlog::error("GLHelper::readImageData: cannot read image file '{}'", texturePath);
+        return nullptr;
+    }
+    return imageDataFromBytes(pixelFormat, bytes->data(), bytes->size(), flip, texturePath);
+}
+
+RefPtr<ImageDataWrapper> GLHelper::imageDataFromBytes(int pixelFormat, const uint8_t* bytes, size_t size, bool flip,
+                                                      const std::string& source) {
+    if (!readableFormat(pixelFormat)) {
+        zlog::error("GLHelper::readImageData: Invalid pixel format {} for '{}'", pixelFormat, source);
+        return nullptr;
+    }
+    std::string error;
+    auto image = CCImage::decodePNG(bytes, size, &error);
+    if (!image) {
+        zlog::error("GLHelper::readImageData: cannot decode '{}': {}", source, error);
+        return nullptr;
+    }
+    if (flip) image->flipVertically();
     auto converted = ccConvertRGBA8888(image->data.data(), size_t(image->width) * size_t(image->height), pixelFormat);
     if (!converted) {
-        zlog::error("GLHelper::readImageData: Invalid pixel format {} for '{}'", pixelFormat, texturePath);
+        zlog::error("GLHelper::readImageData: Invalid pixel format {} for '{}'", pixelFormat, source);
         return nullptr;
     }
     return ImageDataWrapper::initWithWidth(image->width, image->height, std::move(*converted));

@@ -116,6 +116,9 @@ public:
     // 7 RGB5A1; colour premultiplied by alpha; rows top first, or bottom first with `flip`).
     // Null, with a logged error, for any other format or a file that cannot be read or decoded.
     static RefPtr<ImageDataWrapper> readImageData(int pixelFormat, const std::string& texturePath, bool flip);
+    // The same from the bytes of an image file already in memory (`source` names it in errors).
+    static RefPtr<ImageDataWrapper> imageDataFromBytes(int pixelFormat, const uint8_t* bytes, size_t size, bool flip,
+                                                       const std::string& source = "image");
     // Uploads level 0 of the bound 2D texture in the format's GL format and type. False (logged,
     // nothing uploaded) for format 4, codes above 7, bad sizes or too little data.
     static bool createTexImage2D(int pixelFormat, int width, int height, const void* data, size_t dataSize);
