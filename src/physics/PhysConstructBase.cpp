@@ -7,9 +7,13 @@
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "framework/CCParticleSystemQuad.h"
+#include "physics/ChipmunkPrivate.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsShape.h"
 #include "platform/Log.h"
+#include "render/OutlineRenderData.h"
+#include "render/SimpleRenderData.h"
+#include "render/VBORenderData.h"
 
 namespace {
 
@@ -380,6 +384,25 @@ const std::vector<RefPtr<SurfaceOutline>>& PhysConstructBase::orderedOutlines() 
 
 void PhysConstructBase::updateOutlines() {
     for (auto& outline : orderedOutlines()) outline->updatePosition();
+}
+
+void PhysConstructBase::setTrianglesRD(VBORenderDataVertIndicesUColor* rd) { trianglesRD_ = rd; }
+
+void PhysConstructBase::setSoftEdges(VBORenderDataVertIndicesColors* rd) { softEdges_ = rd; }
+
+void PhysConstructBase::generateCollisionLines(const ccColor4F& color) {
+    collisionRenderData_.clear();
+    for (cpShape* s : shapes()) {
+        if (s->klass->type != CP_CIRCLE_SHAPE && s->klass->type != CP_POLY_SHAPE) continue;
+        if (auto rd = SimpleRenderData::simpleRenderDataWithShape(s, color)) collisionRenderData_.push_back(rd);
+    }
+}
+
+void PhysConstructBase::generateCollisionOutlines(const ccColor4F& color) {
+    collisionOutlineRenderDatas_.clear();
+    for (auto& outline : orderedOutlines())
+        if (auto rd = OutlineRenderData::renderDataForEdges(outline->edges(), color, this))
+            collisionOutlineRenderDatas_.push_back(rd);
 }
 
 int PhysConstructBase::depthOrder(PhysConstructBase* other) const {

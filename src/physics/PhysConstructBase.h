@@ -24,6 +24,12 @@
 #include "physics/SurfaceOutline.h"
 #include "platform/PropertyList.h"
 
+class OutlineRenderData;
+class SimpleRenderData;
+class VBORenderDataVertIndicesColors;
+class VBORenderDataVertIndicesUColor;
+struct ccColor4F;
+
 // Told when a construct that names it as delegate dies or is removed.
 class PhysConstructDelegate {
 public:
@@ -213,6 +219,19 @@ public:
     // Tells every outline to follow the construct's new position.
     void updateOutlines();
 
+    // ---- drawing data ----
+    // Filled-polygon triangles and soft edges of the construct, in body coordinates (set by the loader).
+    VBORenderDataVertIndicesUColor* trianglesRD() const { return trianglesRD_.get(); }
+    void setTrianglesRD(VBORenderDataVertIndicesUColor* rd);
+    VBORenderDataVertIndicesColors* softEdges() const { return softEdges_.get(); }
+    void setSoftEdges(VBORenderDataVertIndicesColors* rd);
+    // Debug geometry: one outline per circle or polygon shape / one line list per surface outline
+    // (in outline order), each replacing the previous lists.
+    void generateCollisionLines(const ccColor4F& color);
+    void generateCollisionOutlines(const ccColor4F& color);
+    const std::vector<RefPtr<SimpleRenderData>>& collisionRenderData() const { return collisionRenderData_; }
+    const std::vector<RefPtr<OutlineRenderData>>& collisionOutlineRenderDatas() const { return collisionOutlineRenderDatas_; }
+
     // -1 when this construct draws before the other (lower zIndex, or same zIndex and lower ID), 1 after,
     // 0 for the same.
     int depthOrder(PhysConstructBase* other) const;
@@ -235,6 +254,10 @@ protected:
     std::vector<cpConstraint*> joints_;
 
 private:
+    std::vector<RefPtr<SimpleRenderData>> collisionRenderData_;
+    std::vector<RefPtr<OutlineRenderData>> collisionOutlineRenderDatas_;
+    RefPtr<VBORenderDataVertIndicesUColor> trianglesRD_;
+    RefPtr<VBORenderDataVertIndicesColors> softEdges_;
     std::map<std::string, RefPtr<SurfaceOutline>> outlines_;
     std::vector<RefPtr<SurfaceOutline>> orderedOutlines_;
     bool outlinesOrdered_ = false;

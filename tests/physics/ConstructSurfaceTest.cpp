@@ -11,6 +11,7 @@
 #include "physics/MetalArea.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsShape.h"
+#include "render/OutlineRenderData.h"
 
 namespace {
 
@@ -113,6 +114,24 @@ TEST_F(ConstructSurfaceTest, ConveyorCarriesPositionsAlongItsSurface) {
         EXPECT_NEAR(fromPoint->stepPosition().x, r.expectX, 1e-3);
     }
     EXPECT_EQ(belt->findNewPositionWithTimeStep(1.0f, 0.0f, nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConstructDebugGeometry, CollisionLinesAndOutlinesPerShapeAndOutline) {
+    auto box = metalBox(cpv(0, 0), "box");
+    cpShape* seg = PhysicsShape::newSegment(box->body(), cpv(0, 0), cpv(5, 5), 1);
+    box->addShape(seg);
+    box->addShape(PhysicsShape::newCircle(box->body(), 3, cpvzero));
+    box->generateCollisionLines(ccColor4F{1, 0, 0, 1});
+    EXPECT_EQ(box->collisionRenderData().size(), 2u);  // the polygon and the circle, not the segment
+    box->generateCollisionOutlines(ccColor4F{1, 1, 1, 1});
+    ASSERT_EQ(box->collisionOutlineRenderDatas().size(), 1u);
+    EXPECT_EQ(box->collisionOutlineRenderDatas()[0]->nVerts(), 8);  // two per edge
+    box->generateCollisionOutlines(ccColor4F{1, 1, 1, 1});
+    EXPECT_EQ(box->collisionOutlineRenderDatas().size(), 1u);  // replaced, not added
 }
 
 }  // namespace
