@@ -54,6 +54,13 @@ TEST(GravityControllers, DefaultAppliesGravityAndOptionalDamping) {
         EXPECT_NEAR(cpBodyGetForce(b).y, -1200, 1e-9);  // once per call
         PhysicsBody::freeBody(b);
     }
+    // A body that only the game moves is not pulled (its mass is infinite), but is still damped.
+    cpBody* rogue = PhysicsBody::newRogueBody();
+    PhysicsBody::setVelocity(rogue, cpv(4, 4));
+    DefaultGracvityController(0.5f).applyForces(rogue);
+    EXPECT_EQ(cpBodyGetForce(rogue).y, 0);
+    EXPECT_EQ(cpBodyGetVelocity(rogue).x, 2);
+    PhysicsBody::freeBody(rogue);
     EXPECT_EQ(DefaultGracvityController().damping(), -1);
     EXPECT_EQ(DefaultGracvityController().gravityConstant(), 300);
 }
