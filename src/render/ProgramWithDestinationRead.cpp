@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include "framework/ccGLStateCache.h"
 
 namespace {
@@ -45,19 +47,23 @@ void DestinationRead::prepare(CCGLProgram* program) const {
     // The bind is skipped when the cache already has the texture there, and the copy and
     // parameter calls act on the active unit: select it explicitly.
     ccGLActiveTexture(GL_TEXTURE0 + kDestinationTextureUnit);
-    if (s.width != w || s.height != h) {
+    // The texture only grows, so passes of different sizes in one frame (screen, slime buffer,
+    // capture target) do not reallocate it; the copy fills its lower-left corner.
+    if (w > s.width || h > s.height) {
+        const GLsizei tw = std::max(w, s.width), th = std::max(h, s.height);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        s.width = w;
-        s.height = h;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        s.width = tw;
+        s.height = th;
     }
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, vp[0], vp[1], w, h);
     ccGLActiveTexture(GL_TEXTURE0);
     program->setUniformLocationWith1i(samplerLoc_, GLint(kDestinationTextureUnit));
-    if (rectLoc_ >= 0) program->setUniformLocationWith4f(rectLoc_, float(vp[0]), float(vp[1]), float(w), float(h));
+    if (rectLoc_ >= 0)
+        program->setUniformLocationWith4f(rectLoc_, float(vp[0]), float(vp[1]), float(s.width), float(s.height));
 }
 
 void ProgramWithDestinationRead::setUniformsForBuiltins() {

@@ -7,7 +7,7 @@
 // its window position:
 //
 //     uniform sampler2D u_destination;       // the copy (unit kDestinationTextureUnit)
-//     uniform highp vec4 u_destination_rect; // the copied region: x, y, width, height in pixels
+//     uniform highp vec4 u_destination_rect; // the viewport origin and the copy texture's size, in pixels
 //     vec4 L = texture2D(u_destination, (gl_FragCoord.xy - u_destination_rect.xy) / u_destination_rect.zw);
 //
 // The result equals reading the framebuffer, except that primitives of one draw call that

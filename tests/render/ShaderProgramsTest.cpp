@@ -525,3 +525,47 @@ TEST_F(ShaderProgramsTest, BlurAveragesTwentyFiveSamples) {
     }
     GLHelper::releaseTexture(tex);
 }
+
+TEST_F(ShaderProgramsTest, DestinationCopyFollowsTheViewport) {
+    // Left half one colour, right half another; then the byte-order swapper over a viewport that
+    // starts inside the window, in passes of different sizes: every covered pixel reads its own
+    // colour back, swapped; the rest stays.
+    CCGLProgram* swapper = program("ByteOrderSwapper");
+    ASSERT_NE(swapper, nullptr);
+    struct Case {
+        int x, y, w, h;
+    };
+    for (const Case& c : {Case{10, 5, 50, 40}, Case{0, 0, kWidth, kHeight}, Case{40, 30, 16, 8}}) {
+        SCOPED_TRACE(c.w);
+        resetState();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, kWidth / 2, kHeight);
+        glClearColor(1, 0.5f, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glScissor(kWidth / 2, 0, kWidth / 2, kHeight);
+        glClearColor(0.2f, 0.4f, 0.8f, 0.6f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        const auto before = readRect(0, 0, kWidth, kHeight);
+
+        glViewport(c.x, c.y, c.w, c.h);
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadMatrix(kmMat4OrthographicProjection(0, float(c.w), 0, float(c.h), -1024, 1024));
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        swapper->use();
+        swapper->setUniformsForBuiltins();
+        glDisable(GL_BLEND);
+        Quad(0, 0, float(c.w), float(c.h)).draw(kCCVertexAttribFlag_Position);
+        glEnable(GL_BLEND);
+        glViewport(0, 0, kWidth, kHeight);
+        const auto after = readRect(0, 0, kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const size_t i = (size_t(y) * kWidth + x) * 4;
+                const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                const uint8_t expected[4] = {inside ? before[i + 2] : before[i], before[i + 1],
+                                             inside ? before[i] : before[i + 2], before[i + 3]};
+                for (int ch = 0; ch < 4; ++ch) ASSERT_EQ(after[i + ch], expected[ch]) << x << "," << y << " ch " << ch;
+            }
+    }
+}
