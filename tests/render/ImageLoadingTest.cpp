@@ -49,7 +49,9 @@ TEST(ImageReading, EveryReadableFormatFromOneImage) {
         ASSERT_TRUE(img) << c.code;
         EXPECT_EQ(img->width(), 2);
         EXPECT_EQ(img->height(), 1);
-        if (!c.bytes.empty()) EXPECT_EQ(img->data(), c.bytes) << c.code;
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(img->data(), c.bytes) << c.code;
+        }
         for (size_t i = 0; i < c.words.size(); ++i) EXPECT_EQ(u16(img->data(), i), c.words[i]) << c.code << " pixel " << i;
     }
     // Luminance-alpha, intensity, compressed and unknown codes are refused by the reader.

@@ -371,8 +371,9 @@ TEST_F(ShaderProgramsTest, EveryProgramBuildsWithItsAttributesAndUniforms) {
         EXPECT_EQ(glGetAttribLocation(p->program(), kCCAttributeNamePosition), 0);
         EXPECT_GE(p->builtinUniformLocation(kCCUniformMVPMatrix), 0);
         auto it = kActiveUniforms.find(s.key);
-        if (it != kActiveUniforms.end())
+        if (it != kActiveUniforms.end()) {
             for (const char* u : it->second) EXPECT_GE(p->uniformLocationForName(u), 0) << u;
+        }
         // The programs that read the target's colour are exactly the ones built to copy it.
         const bool reads = p->uniformLocationForName("u_destination") >= 0;
         const bool kindReads = s.kind == CustomShaders::kDestinationRead || s.kind == CustomShaders::kViewWisdomDestinationRead;
@@ -469,7 +470,9 @@ TEST_F(ShaderProgramsTest, DrawnPicturesFollowTheFormulas) {
                 for (float v : c.expected(x, y)) expected.push_back(q(v));
 
         const std::string name = std::string("program_") + c.key;
-        if (updatingGoldens()) ASSERT_TRUE(writeGolden(name, expected, N, N));
+        if (updatingGoldens()) {
+            ASSERT_TRUE(writeGolden(name, expected, N, N));
+        }
         std::vector<uint8_t> golden;
         ASSERT_TRUE(readGolden(name, N, N, golden));
         EXPECT_LE(worstDifference(golden, expected), 1) << "the committed picture is no longer the formula's";
