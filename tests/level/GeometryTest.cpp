@@ -25,6 +25,11 @@ TEST(LineGeometry, PartsAndNormals) {
     expectNear(corner[0].endNormal, cpv(-M_SQRT1_2, M_SQRT1_2));
     expectNear(corner[1].dir, cpv(0, 1));
 
+    // A zero-length segment has no direction: its normals are zero, never NaN.
+    for (const LinePartData& p : LineIterator::lineParts({cpv(0, 0), cpv(0, 0), cpv(5, 0)})) {
+        EXPECT_TRUE(std::isfinite(p.normal.x) && std::isfinite(p.normal.y));
+        EXPECT_TRUE(std::isfinite(p.startNormal.x) && std::isfinite(p.endNormal.y));
+    }
     EXPECT_TRUE(LineIterator::lineParts({}).empty());
     EXPECT_TRUE(LineIterator::lineParts({cpv(1, 1)}).empty());
     EXPECT_FLOAT_EQ(LineIterator::lengthOf({cpv(0, 0), cpv(3, 4), cpv(3, 10)}), 11.0f);
