@@ -95,7 +95,7 @@ public:
     }
     virtual void onRope(Zent2* zent, cpConstraint* ropeContstraint) { (void)zent, (void)ropeContstraint; }
     virtual void onRopeDisconnected(Zent2* zent, cpConstraint* ropeContstraint) { (void)zent, (void)ropeContstraint; }
-    virtual void onZentWalkVChanged(Zent2* zent, cpVect walkV) { (void)zent, (void)walkV; }
+    virtual void onZent(Zent2* zent, cpVect walkV) { (void)zent, (void)walkV; }
     // Chains.
     virtual FreeSurface* connectedChain() { return nullptr; }
     virtual cpVect chainDirAt(cpVect point) {
