@@ -1,0 +1,221 @@
+#include "framework/skeleton/SkeletonAnimation.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "framework/CCGLProgram.h"
+#include "framework/CCShaderCache.h"
+#include "framework/ccGLStateCache.h"
+#include "framework/skeleton/SkeletonJson.h"
+#include "platform/Log.h"
+
+namespace {
+
+// Quads per draw call: 16-bit indices reach 65536 vertices.
+constexpr size_t kMaxQuadsPerCall = 16384;
+
+uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+}  // namespace
+
+RefPtr<SkeletonAnimation> SkeletonAnimation::skeletonWithFile(const std::string& skeletonFile,
+                                                              const std::string& atlasFile, float scale) {
+    auto node = makeRef<SkeletonAnimation>();
+    node->init();
+    node->initWithFile(skeletonFile, atlasFile, scale);
+    return node;
+}
+
+RefPtr<SkeletonAnimation> SkeletonAnimation::skeletonWithData(skel::SkeletonData* data) {
+    auto node = makeRef<SkeletonAnimation>();
+    node->init();
+    node->initWithData(data);
+    return node;
+}
+
+SkeletonAnimation::SkeletonAnimation() = default;
+
+SkeletonAnimation::~SkeletonAnimation() { unscheduleUpdate(); }
+
+bool SkeletonAnimation::init() {
+    if (!CCNode::init()) return false;
+    // Runs while the node is in a running scene (onEnter resumes it).
+    scheduleUpdate();
+    return true;
+}
+
+bool SkeletonAnimation::initWithFile(const std::string& skeletonFile, const std::string& atlasFile, float scale) {
+    auto atlas = skel::Atlas::atlasWithFile(atlasFile);
+    if (!atlas) {
+        zlog::error("skeleton \"{}\" not loaded: its atlas \"{}\" is unusable", skeletonFile, atlasFile);
+        return false;
+    }
+    auto data = skel::SkeletonJson::readSkeletonDataFile(skeletonFile, atlas.get(), scale);
+    if (!data) return false;
+    return initWithData(data.get());
+}
+
+bool SkeletonAnimation::initWithData(skel::SkeletonData* data) {
+    if (!data) return false;
+    data_ = data;
+    skeleton_ = makeRef<skel::Skeleton>(data);
+    stateData_ = makeRef<skel::AnimationStateData>(data);
+    state_ = makeRef<skel::AnimationState>(stateData_.get());
+    updatePose();
+    return true;
+}
+
+skel::TrackEntry* SkeletonAnimation::setAnimationForTrack(int trackIndex, const std::string& name, bool loop) {
+    if (!state_) return nullptr;
+    skel::TrackEntry* e = state_->setAnimation(trackIndex, name, loop);
+    if (e) updatePose();
+    return e;
+}
+
+skel::TrackEntry* SkeletonAnimation::addAnimationForTrack(int trackIndex, const std::string& name, bool loop,
+                                                          float delay) {
+    if (!state_) return nullptr;
+    const bool wasEmpty = state_->current(trackIndex) == nullptr;
+    skel::TrackEntry* e = state_->addAnimation(trackIndex, name, loop, delay);
+    if (e && wasEmpty) updatePose();
+    return e;
+}
+
+skel::TrackEntry* SkeletonAnimation::currentForTrack(int trackIndex) const {
+    return state_ ? state_->current(trackIndex) : nullptr;
+}
+
+void SkeletonAnimation::clearTracks() {
+    if (state_) state_->clearTracks();
+}
+
+void SkeletonAnimation::clearTrack(int trackIndex) {
+    if (state_) state_->clearTrack(trackIndex);
+}
+
+void SkeletonAnimation::setMix(const std::string& from, const std::string& to, float seconds) {
+    if (stateData_) stateData_->setMix(from, to, seconds);
+}
+
+void SkeletonAnimation::setDefaultMix(float seconds) {
+    if (stateData_) stateData_->setDefaultMix(seconds);
+}
+
+float SkeletonAnimation::timeScale() const { return state_ ? state_->timeScale() : 1.0f; }
+
+void SkeletonAnimation::setTimeScale(float scale) {
+    if (state_) state_->setTimeScale(scale);
+}
+
+void SkeletonAnimation::setEventListener(EventListener listener) {
+    if (state_) state_->setEventListener(std::move(listener));
+}
+
+void SkeletonAnimation::setCompleteListener(CompleteListener listener) {
+    if (state_) state_->setCompleteListener(std::move(listener));
+}
+
+void SkeletonAnimation::update(ccTime dt) {
+    if (!state_) return;
+    // A listener may drop the last other reference to this node.
+    RefPtr<SkeletonAnimation> keep(this);
+    state_->update(float(dt));
+    updatePose();
+}
+
+void SkeletonAnimation::updatePose() {
+    if (!skeleton_) return;
+    skeleton_->setToSetupPose();
+    state_->apply(*skeleton_);
+    skeleton_->updateWorldTransform();
+}
+
+bool SkeletonAnimation::regionVertices(int slotIndex, ccV3F_C4B_T2F out[4]) const {
+    if (!skeleton_ || slotIndex < 0 || size_t(slotIndex) >= skeleton_->slots().size()) return false;
+    const skel::Slot& slot = skeleton_->slots()[size_t(slotIndex)];
+    const skel::RegionAttachment* att = slot.attachment;
+    if (!att) return false;
+    const skel::Bone& bone = skeleton_->bones()[size_t(slot.bone)];
+    const skel::Color& sk = skeleton_->color;
+    float a = sk.a * slot.color.a * att->color.a * float(opacity_) / 255.0f;
+    float r = sk.r * slot.color.r * att->color.r * float(color_.r) / 255.0f;
+    float g = sk.g * slot.color.g * att->color.g * float(color_.g) / 255.0f;
+    float b = sk.b * slot.color.b * att->color.b * float(color_.b) / 255.0f;
+    const bool premultiplied = !att->texture || att->texture->hasPremultipliedAlpha();
+    if (premultiplied && opacityModifyRGB_) r *= a, g *= a, b *= a;
+    const ccColor4B c{toByte(r), toByte(g), toByte(b), toByte(a)};
+    for (int k = 0; k < 4; ++k) {
+        float wx, wy;
+        bone.localToWorld(att->offset[size_t(k * 2)], att->offset[size_t(k * 2 + 1)], wx, wy);
+        out[k].vertices = {wx, wy, vertexZ_};
+        out[k].colors = c;
+        out[k].texCoords = {att->uvs[size_t(k * 2)], att->uvs[size_t(k * 2 + 1)]};
+    }
+    return true;
+}
+
+void SkeletonAnimation::flush(CCTexture2D* texture, const ccBlendFunc& blend) {
+    if (vertices_.empty() || !texture) {
+        vertices_.clear();
+        indices_.clear();
+        return;
+    }
+    ccGLBlendFunc(blend.src, blend.dst);
+    ccGLBindTexture2D(texture->name());
+    ccGLBindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+    constexpr GLsizei stride = sizeof(ccV3F_C4B_T2F);
+    const auto* base = reinterpret_cast<const uint8_t*>(vertices_.data());
+    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ccV3F_C4B_T2F, vertices));
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, texCoords));
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, colors));
+    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, indices_.data());
+    ccAddDrawCalls(1);
+    vertices_.clear();
+    indices_.clear();
+}
+
+void SkeletonAnimation::draw() {
+    if (!skeleton_) return;
+    if (!shaderProgram()) setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    CCGLProgram* program = shaderProgram();
+    if (!program) return;
+    program->use();
+    program->setUniformsForBuiltins();
+
+    CCTexture2D* batchTexture = nullptr;
+    ccBlendFunc batchBlend;
+    for (int slotIndex : skeleton_->drawOrder()) {
+        const skel::Slot& slot = skeleton_->slots()[size_t(slotIndex)];
+        if (!slot.attachment || !slot.attachment->texture) continue;
+        CCTexture2D* texture = slot.attachment->texture.get();
+        const bool pma = texture->hasPremultipliedAlpha();
+        ccBlendFunc blend = blendFunc_;
+        switch (slot.data->blendMode) {
+        case skel::BlendMode::Normal:
+            if (!pma && blend == ccBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA}) blend = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+            break;
+        case skel::BlendMode::Additive: blend = {pma ? GLenum(GL_ONE) : GLenum(GL_SRC_ALPHA), GL_ONE}; break;
+        case skel::BlendMode::Multiply: blend = {GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA}; break;
+        case skel::BlendMode::Screen: blend = {GL_ONE, GL_ONE_MINUS_SRC_COLOR}; break;
+        }
+        if (texture != batchTexture || !(blend == batchBlend) || vertices_.size() / 4 >= kMaxQuadsPerCall) {
+            flush(batchTexture, batchBlend);
+            batchTexture = texture;
+            batchBlend = blend;
+        }
+        ccV3F_C4B_T2F quad[4];
+        if (!regionVertices(slotIndex, quad)) continue;
+        if (quad[0].colors.a == 0 && blend.dst != GL_ONE) continue;  // fully transparent: nothing to draw
+        const auto first = uint16_t(vertices_.size());
+        vertices_.insert(vertices_.end(), quad, quad + 4);
+        for (uint16_t i : {0, 1, 2, 2, 3, 0}) indices_.push_back(uint16_t(first + i));
+    }
+    flush(batchTexture, batchBlend);
+}

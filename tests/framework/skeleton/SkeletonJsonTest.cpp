@@ -1,0 +1,179 @@
+// Reading skeleton JSON: the fixture's bones, slots, skins, events and animations, the scale,
+// the alternative spellings of newer files, and refusal of broken files with a useful message.
+#include <nlohmann/json.hpp>
+
+#include "SkeletonTestSupport.h"
+
+using nlohmann::json;
+using skel::SkeletonJson;
+
+TEST(SkeletonJson, ReadsTheFixture) {
+    auto data = skeltest::fixtureData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->hash, "test");
+    ASSERT_EQ(data->bones.size(), 3u);
+    EXPECT_EQ(data->bones[2].name, "arm");
+    EXPECT_EQ(data->bones[2].parent, 1);
+    EXPECT_EQ(data->bones[0].parent, -1);
+    EXPECT_FLOAT_EQ(data->bones[2].x, 20);
+    EXPECT_FLOAT_EQ(data->bones[2].rotation, -90);
+    EXPECT_FLOAT_EQ(data->bones[1].scaleX, 1);  // default
+
+    ASSERT_EQ(data->slots.size(), 3u);
+    EXPECT_EQ(data->slots[1].bone, 2);
+    EXPECT_EQ(data->slots[0].attachmentName, "body");
+    EXPECT_FALSE(data->slots[2].attachmentName);
+    EXPECT_FLOAT_EQ(data->slots[2].color.a, 128 / 255.f);
+
+    ASSERT_GE(data->defaultSkin, 0);
+    const skel::Skin& skin = data->skins[size_t(data->defaultSkin)];
+    const skel::RegionAttachment* arm = skin.attachment(1, "arm");
+    ASSERT_TRUE(arm);
+    EXPECT_EQ(arm->path, "arm");
+    EXPECT_FLOAT_EQ(arm->width, 16);
+    EXPECT_EQ(skin.attachment(0, "arm"), nullptr);  // attachments belong to their slot
+
+    const skel::EventData* stomp = data->findEvent("STOMP");
+    ASSERT_TRUE(stomp);
+    EXPECT_EQ(stomp->intValue, 3);
+    EXPECT_EQ(stomp->stringValue, "boom");
+
+    const skel::Animation* wave = data->findAnimation("wave");
+    ASSERT_TRUE(wave);
+    EXPECT_FLOAT_EQ(wave->duration, 1.0f);
+    ASSERT_EQ(wave->events.size(), 2u);
+    EXPECT_EQ(wave->events[0].intValue, 3);  // the event's own value
+    EXPECT_EQ(wave->events[1].intValue, 7);  // overridden by the key
+    EXPECT_EQ(wave->events[1].stringValue, "boom");
+    ASSERT_EQ(wave->rotate.size(), 1u);
+    EXPECT_EQ(wave->rotate[0].curves[1].type, skel::Curve::Type::Bezier);
+    ASSERT_EQ(wave->translate.size(), 1u);
+    EXPECT_EQ(wave->translate[0].curves[0].type, skel::Curve::Type::Stepped);
+    ASSERT_EQ(wave->attachment.size(), 1u);
+    EXPECT_FALSE(wave->attachment[0].names[1]);
+
+    const skel::Animation* jump = data->findAnimation("jump");
+    ASSERT_TRUE(jump);
+    EXPECT_FLOAT_EQ(jump->duration, 0.5f);
+    ASSERT_EQ(jump->drawOrder.orders.size(), 2u);
+    EXPECT_EQ(jump->drawOrder.orders[0], (std::vector<int>{1, 2, 0}));
+    EXPECT_TRUE(jump->drawOrder.orders[1].empty());
+}
+
+TEST(SkeletonJson, ScaleMultipliesLengthsPositionsAndSizesOnly) {
+    auto data = skeltest::fixtureData(2.0f);
+    ASSERT_TRUE(data);
+    EXPECT_FLOAT_EQ(data->bones[2].x, 40);
+    EXPECT_FLOAT_EQ(data->bones[1].length, 40);
+    EXPECT_FLOAT_EQ(data->bones[2].rotation, -90);
+    const skel::RegionAttachment* arm = data->skins[size_t(data->defaultSkin)].attachment(1, "arm");
+    ASSERT_TRUE(arm);
+    EXPECT_FLOAT_EQ(arm->x, 16);
+    EXPECT_FLOAT_EQ(arm->width, 32);
+    const skel::Animation* jump = data->findAnimation("jump");
+    EXPECT_FLOAT_EQ(jump->translate[0].values[1][1], 20);  // translate keys scale
+    EXPECT_FLOAT_EQ(jump->scale[0].values[1][0], 2);       // scale keys do not
+
+    std::string error;
+    for (float bad : {0.0f, -1.0f, std::nanf("")}) {
+        EXPECT_FALSE(SkeletonJson::readSkeletonData(skeltest::fixtureText("test_skeleton.json"), nullptr, bad, &error));
+        EXPECT_NE(error.find("scale"), std::string::npos);
+    }
+}
+
+TEST(SkeletonJson, NewerSpellingsAndUnsupportedPartsAreAccepted) {
+    const char* text = R"({
+      "bones": [ { "name": "root" } ],
+      "slots": [ { "name": "s", "bone": "root", "attachment": "a", "blend": "additive" },
+                 { "name": "m", "bone": "root" } ],
+      "skins": [ { "name": "default", "attachments": {
+          "s": { "a": { "width": 4, "height": 4 } },
+          "m": { "mesh": { "type": "mesh", "vertices": [0, 0], "uvs": [0, 0], "triangles": [] } } } },
+        { "name": "red", "attachments": { "s": { "a": { "width": 8, "height": 8, "color": "ff0000ff" } } } } ],
+      "animations": { "spin": {
+          "bones": { "root": { "rotate": [ { "time": 0, "value": 10, "curve": 0.3, "c2": 0.1, "c3": 0.6, "c4": 1 },
+                                           { "time": 2, "value": 20 } ],
+                               "shear": [ { "time": 0 } ] } },
+          "deform": {} } }
+    })";
+    std::string error;
+    auto data = SkeletonJson::readSkeletonData(text, nullptr, 1, &error);
+    ASSERT_TRUE(data) << error;
+    EXPECT_EQ(data->slots[0].blendMode, skel::BlendMode::Additive);
+    ASSERT_EQ(data->skins.size(), 2u);
+    EXPECT_EQ(data->skins[size_t(data->defaultSkin)].name, "default");
+    EXPECT_TRUE(data->skins[0].attachment(0, "a"));
+    EXPECT_FALSE(data->skins[0].attachment(1, "mesh"));  // meshes are left out
+    EXPECT_FLOAT_EQ(data->skins[1].attachment(0, "a")->color.g, 0);
+    const skel::Animation* spin = data->findAnimation("spin");
+    ASSERT_TRUE(spin);
+    EXPECT_FLOAT_EQ(spin->duration, 2);
+    EXPECT_FLOAT_EQ(spin->rotate[0].values[0][0], 10);
+    const skel::Curve& c = spin->rotate[0].curves[0];
+    EXPECT_EQ(c.type, skel::Curve::Type::Bezier);
+    EXPECT_FLOAT_EQ(c.cx1, 0.3f);
+    EXPECT_FLOAT_EQ(c.cy2, 1.0f);
+}
+
+TEST(SkeletonJson, BrokenFilesAreRefusedWithWhereAndWhy) {
+    const json base = json::parse(skeltest::fixtureText("test_skeleton.json"));
+    auto atlas = skeltest::fixtureAtlas();
+    struct Case {
+        const char* what;
+        std::function<void(json&)> edit;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not an object", [](json& j) { j = json::array(); }, "expected an object"},
+        {"no bones", [](json& j) { j.erase("bones"); }, "at least one bone"},
+        {"bone without name", [](json& j) { j["bones"][1].erase("name"); }, "missing \"name\""},
+        {"duplicate bone", [](json& j) { j["bones"][2]["name"] = "body"; }, "defined twice"},
+        {"parent listed later", [](json& j) { j["bones"][1]["parent"] = "arm"; }, "not a bone listed before it"},
+        {"number as text", [](json& j) { j["bones"][1]["x"] = "3"; }, "expected a number"},
+        {"huge number", [](json& j) { j["bones"][1]["x"] = 1e300; }, "out of range"},
+        {"slot on unknown bone", [](json& j) { j["slots"][0]["bone"] = "leg"; }, "bone \"leg\" is not defined"},
+        {"bad colour", [](json& j) { j["slots"][1]["color"] = "ffzzffff"; }, "not rrggbbaa"},
+        {"unknown blend", [](json& j) { j["slots"][1]["blend"] = "glow"; }, "unknown blend"},
+        {"skin of unknown slot", [](json& j) { j["skins"]["default"]["leg"] = json::object(); }, "slot \"leg\" is not defined"},
+        {"region not in atlas", [](json& j) { j["skins"]["default"]["arm"]["arm"]["path"] = "leg"; }, "not in the atlas"},
+        {"attachment not an object", [](json& j) { j["skins"]["default"]["arm"]["arm"] = 5; }, "expected an object"},
+        {"event not an object", [](json& j) { j["events"]["STOMP"] = "x"; }, "expected an object"},
+        {"timeline of unknown bone", [](json& j) { j["animations"]["wave"]["bones"]["leg"] = json::object(); }, "not defined"},
+        {"keys out of order",
+         [](json& j) { j["animations"]["wave"]["bones"]["arm"]["rotate"][2]["time"] = 0.2; }, "out of time order"},
+        {"negative time", [](json& j) { j["animations"]["wave"]["events"][0]["time"] = -1; }, "negative time"},
+        {"unknown event", [](json& j) { j["animations"]["wave"]["events"][0]["name"] = "BOOM"; }, "is not defined"},
+        {"unknown curve", [](json& j) { j["animations"]["wave"]["bones"]["arm"]["rotate"][0]["curve"] = "wobbly"; },
+         "unknown curve"},
+        {"short Bezier", [](json& j) { j["animations"]["wave"]["bones"]["arm"]["rotate"][0]["curve"] = {0.1, 0.2}; },
+         "four numbers"},
+        {"attachment name not text", [](json& j) { j["animations"]["wave"]["slots"]["badge"]["attachment"][0]["name"] = 3; },
+         "expected a text"},
+        {"draw order off the end",
+         [](json& j) { j["animations"]["jump"]["drawOrder"][0]["offsets"][0]["offset"] = 5; }, "leaves the list"},
+        {"draw order collision",
+         [](json& j) {
+             j["animations"]["jump"]["drawOrder"][0]["offsets"] =
+                 json::parse(R"([{"slot": "body", "offset": 1}, {"slot": "arm", "offset": 0}])");
+         },
+         "collides"},
+        {"draw order slot twice",
+         [](json& j) {
+             j["animations"]["jump"]["drawOrder"][0]["offsets"] =
+                 json::parse(R"([{"slot": "arm", "offset": 1}, {"slot": "arm", "offset": 0}])");
+         },
+         "listed twice"},
+        {"timeline not a list", [](json& j) { j["animations"]["jump"]["bones"]["root"]["translate"] = 1; }, "expected a list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json j = base;
+        c.edit(j);
+        std::string error;
+        EXPECT_FALSE(SkeletonJson::readSkeletonData(j.dump(), atlas.get(), 1, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_FALSE(SkeletonJson::readSkeletonData("{\"bones\": [", atlas.get(), 1, &error));
+    EXPECT_EQ(error, "not a JSON document");
+}
