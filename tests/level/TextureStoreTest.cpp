@@ -24,6 +24,10 @@ TEST(TextureStoreNames, Sanitize) {
 class TextureStoreTest : public testing::Test {
 protected:
     void SetUp() override {
+        // The sheets and images are generated into the bundle by scripts/content.
+        auto bundle = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
+        if (!std::filesystem::exists(bundle / "included_spritesheets.xml"))
+            GTEST_SKIP() << "the generated bundle is missing: run scripts/content";
         static RefPtr<GLView> view;
         if (!view) {
             GLViewOptions o;
@@ -43,6 +47,7 @@ protected:
         ASSERT_NE(store_, nullptr);
     }
     void TearDown() override {
+        if (!store_) return;
         if (TextureStore* s = TextureStore::instance()) s->release();
         EXPECT_EQ(TextureStore::instance(), nullptr) << "a released store leaves its slot";
         CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
