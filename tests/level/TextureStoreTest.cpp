@@ -139,3 +139,25 @@ TEST_F(TextureStoreTest, PropertyListFilesAreCached) {
 }
 
 }  // namespace
+
+#include "level/DrawingData.h"
+
+namespace {
+
+// Drawing records load their textures through the store when one exists.
+TEST_F(TextureStoreTest, DrawingRecordsLoadTheirTextures) {
+    PlistValue record = parsePlist(plistDoc(R"(<dict><key>id</key><string>d</string><key>renderings</key><array>
+        <dict><key>sprite_frame_name</key><string>bird.png</string>
+              <key>verts</key><array><string>{0, 0};{0, 0};0</string></array></dict>
+        <dict><key>sprite_frame_name</key><string>no_such_image.png</string><key>verts</key><array/></dict>
+    </array></dict>)"));
+    StderrCapture capture;
+    RefPtr<DrawingData> drawing = DrawingData::initWithData(record, nullptr);
+    ASSERT_EQ(drawing->renderDatas().size(), 2u);
+    EXPECT_NE(drawing->renderDatas()[0].texture, 0u);
+    EXPECT_EQ(drawing->renderDatas()[0].texture, store_->loadFileToTexture("bird.png", true));
+    EXPECT_EQ(drawing->renderDatas()[1].texture, 0u);
+    EXPECT_NE(capture.text().find("no_such_image.png"), std::string::npos);
+}
+
+}  // namespace
