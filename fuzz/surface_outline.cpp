@@ -1,7 +1,7 @@
 // Feeds arbitrary outline records and point lists to the surface code: edges made from the points,
 // the outline with its query space and sections, and every search over edges and the loop, also
-// on loops whose links were cut. Nothing may crash or hang; searches only answer edges of the
-// outline.
+// on loops whose links were cut; and to the construct record's drawing data (soft outline, fill
+// line). Nothing may crash or hang; searches only answer edges of the outline.
 #include <chipmunk/chipmunk.h>
 
 #include <cmath>
@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "level/ConstructData.h"
 #include "level/Edge.h"
 #include "level/StepPosition.h"
 #include "level/SurfaceOutline.h"
@@ -119,6 +122,38 @@ void exercise(const std::vector<RefPtr<Edge>>& edges, Bytes& in) {
     }
 }
 
+// The same points as a metal area's outline and as a fill line: the drawing data must only index
+// vertices it holds.
+void drawConstructs(const std::vector<cpVect>& points, uint8_t flags) {
+    PlistValue outline = PlistValue::array();
+    for (cpVect p : points) outline.push(PlistValue(fmt::format("{{{}, {}}}", p.x, p.y)));
+    PlistValue shapes = PlistValue::array();
+    shapes.push(outline);
+    if (flags & 2) shapes.push(outline);
+    PlistValue area = PlistValue::dict();
+    area.set("id", PlistValue("area"));
+    area.set("type", PlistValue("METAL_AREA_TAG"));
+    area.set("pos", PlistValue(flags & 4 ? "{1, 2}" : "{0, 0}"));
+    area.set("shapes", shapes);
+    PlistValue custom = PlistValue::dict();
+    custom.set("linePoints", outline);
+    custom.set("lineWidth", PlistValue(std::to_string(flags & 7)));
+    custom.set("softness", PlistValue(std::to_string((flags >> 3) & 3)));
+    custom.set("maxAlpha", PlistValue("1"));
+    PlistValue line = PlistValue::dict();
+    line.set("id", PlistValue("line"));
+    line.set("type", PlistValue("FILL_LINE_TAG"));
+    line.set("custom_data", custom);
+    for (const PlistValue* entry : {&area, &line}) {
+        auto record = ConstructData::initWithData(*entry, nullptr);
+        for (const auto& piece : record->shapePointLists()) check(piece.size() >= 3);
+        if (auto* soft = record->polygonSoftness())
+            for (int i = 0; i < soft->nIndices(); ++i) check(soft->indices()[i] < soft->nVerts());
+        if (auto* tri = record->triangles())
+            for (int i = 0; i < tri->nIndices(); ++i) check(tri->indices()[i] < tri->nVerts());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -142,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(edges[i]->nextEdge() == edges[(i + 1) % edges.size()].get());
         check(cpvlength(edges[i]->localDir()) > 0.0001);
     }
+    drawConstructs(points, static_cast<uint8_t>(size ? data[size - 1] : 0));
     exercise(edges, in);
     return 0;
 }
