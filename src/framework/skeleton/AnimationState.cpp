@@ -192,18 +192,25 @@ void AnimationState::collect(int track, TrackEntry& e, double from, double to) {
         complete(1);
         return;
     }
-    long long first = from < 0 ? 0 : (long long)std::floor(lo0 / d);
-    const long long last = (long long)std::floor(hi0 / d);
-    bool skipped = false;
-    if (last - first > kMaxLoopsPerStep) {
-        first = last - kMaxLoopsPerStep;
-        skipped = true;
+    // Pass numbers are counted in doubles: a tiny duration can make them too large for integers.
+    const double first = from < 0 ? 0.0 : std::floor(lo0 / d);
+    const double last = std::floor(hi0 / d);
+    if (last - first > double(kMaxLoopsPerStep)) {
+        // Too many passes in one step to report each: report a bounded number of whole passes.
+        for (long long n = 0; n < kMaxLoopsPerStep; ++n) {
+            events(-1.0, d);
+            complete(int(std::min(first + double(n) + 1, double(1 << 30))));
+        }
+        events(-1.0, std::fmod(hi0, d));
+        return;
     }
-    for (long long k = first; k <= last; ++k) {
-        const double lo = (k == first && !skipped) ? (from < 0 ? -1.0 : lo0 - double(k) * d) : -1.0;
-        const double hi = k == last ? hi0 - double(k) * d : d;
+    const long long passes = (long long)(last - first);  // at most kMaxLoopsPerStep
+    for (long long n = 0; n <= passes; ++n) {
+        const double k = first + double(n);
+        const double lo = n == 0 ? (from < 0 ? -1.0 : lo0 - k * d) : -1.0;
+        const double hi = n == passes ? hi0 - k * d : d;
         events(lo, hi);
-        if (k < last) complete(int(std::min<long long>(k + 1, 1 << 30)));
+        if (n < passes) complete(int(std::min(k + 1, double(1 << 30))));
     }
 }
 

@@ -267,3 +267,32 @@ TEST_F(StateTiming, TracksReportInTrackOrder) {
     EXPECT_NEAR(skeleton_->findBone("arm")->rotation, 0, 1e-3);
     EXPECT_NEAR(skeleton_->findBone("root")->worldY, 0, 1e-3);
 }
+
+TEST(StateLimits, AbsurdlyShortLoopsAndEmptyAnimationsStayBounded) {
+    const char* text = R"({"bones": [{"name": "root"}], "events": {"E": {}},
+        "animations": {"tiny": {"events": [{"time": 1e-20, "name": "E"}]}, "empty": {}}})";
+    std::string error;
+    auto data = skel::SkeletonJson::readSkeletonData(text, nullptr, 1, &error);
+    ASSERT_TRUE(data) << error;
+    auto state = makeRef<AnimationState>(makeRef<skel::AnimationStateData>(data.get()).get());
+    int events = 0, completions = 0;
+    state->setEventListener([&](int, const skel::Event&) { ++events; });
+    state->setCompleteListener([&](int, int) { ++completions; });
+
+    // Some 1e20 passes in one step: a bounded number is reported and the step returns.
+    ASSERT_TRUE(state->setAnimation(0, "tiny", true));
+    state->update(1.0f);
+    EXPECT_GT(completions, 0);
+    EXPECT_LE(completions, 1001);
+    EXPECT_LE(events, 1002);
+
+    // An animation without keys completes on its first step, or on every step when looping.
+    completions = 0;
+    ASSERT_TRUE(state->setAnimation(0, "empty", false));
+    state->update(0);
+    state->update(1.0f / 60);
+    EXPECT_EQ(completions, 1);
+    ASSERT_TRUE(state->setAnimation(0, "empty", true));
+    for (int i = 0; i < 3; ++i) state->update(1.0f / 60);
+    EXPECT_EQ(completions, 4);
+}
