@@ -39,6 +39,10 @@ public:
     cpBody* createBody() const;
     // A body whose mass and moment are both hingedMoment (a bad value is logged and replaced by 1).
     cpBody* createHingedBody() const;
+    // For debugging: per shape point list a circle around the list's mean point reaching the list
+    // point farthest from the body origin, set up like the polygon shapes; none when collisions
+    // are disabled.
+    std::vector<cpShape*> createDBGCircleShapes(cpBody* body) const;
     // Polygon shapes (elasticity 1, friction 1, collision type = type, no group, layer mask 32) of
     // the shape point lists; none when collisions are disabled. Owned by the caller, not in a space.
     std::vector<cpShape*> createShapesWithBody(cpBody* body) const { return createShapesFrom(shapePointLists_, body); }

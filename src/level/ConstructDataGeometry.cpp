@@ -1,5 +1,6 @@
 // What construct records draw: fill triangles, fill lines and the soft anti-aliased fringes around
 // them, with the colours by type and depth.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -10,7 +11,9 @@
 #include "level/ZLPolygon.h"
 #include "level/ZentLevelLoader.h"
 #include "physics/ChipmunkHelper.h"
+#include "core/GameRunner.h"
 #include "physics/PhysicsBody.h"
+#include "physics/PhysicsShape.h"
 #include "platform/Log.h"
 #include "render/VBORenderData.h"
 
@@ -69,6 +72,30 @@ cpBody* ConstructData::createHingedBody() const {
     cpBody* body = PhysicsBody::newBody(hingedMoment_, hingedMoment_);
     PhysicsBody::setPosition(body, pos_);
     return body;
+}
+
+std::vector<cpShape*> ConstructData::createDBGCircleShapes(cpBody* body) const {
+    std::vector<cpShape*> shapes;
+    if (!collisionsEnabled_) return shapes;
+    for (const PointList& points : shapePointLists_) {
+        if (points.empty()) continue;
+        float radius = 0;
+        cpVect centre = cpvzero;
+        for (cpVect p : points) {
+            radius = std::max(radius, static_cast<float>(cpvlength(p)));
+            centre = cpvadd(centre, p);
+        }
+        centre = cpvmult(centre, 1.0 / static_cast<double>(points.size()));
+        cpShape* shape = GameRunner::circleShapeLogging(ID_, body, radius, centre);
+        if (!shape) continue;
+        cpShapeSetElasticity(shape, 1.0);
+        cpShapeSetFriction(shape, 1.0);
+        cpShapeSetCollisionType(shape, static_cast<cpCollisionType>(type_));
+        PhysicsShape::setGroup(shape, 0);
+        PhysicsShape::setLayers(shape, 32);
+        shapes.push_back(shape);
+    }
+    return shapes;
 }
 
 // ---------------------------------------------------------------- drawing data

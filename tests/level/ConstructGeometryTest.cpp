@@ -139,6 +139,20 @@ TEST_F(ConstructGeometry, ShapesAndBodiesThroughThePhysicsAdapter) {
     EXPECT_EQ(cpBodyGetPosition(rogue).x, 5);
     PhysicsBody::freeBody(rogue);
 
+    // Debug circles: one per piece, around the piece's mean point, reaching its farthest point
+    // from the body origin.
+    cpBody* dbgBody = PhysicsBody::newStaticBody();
+    std::vector<cpShape*> circles = record("moving")->createDBGCircleShapes(dbgBody);
+    ASSERT_EQ(circles.size(), record("moving")->shapePointLists().size());
+    double farthest = 0;
+    for (cpVect p : record("moving")->shapePointLists()[0]) farthest = std::max(farthest, cpvlength(p));
+    EXPECT_NEAR(cpCircleShapeGetRadius(circles[0]), farthest, 1e-5);
+    EXPECT_EQ(cpShapeGetCollisionType(circles[0]), 25u);
+    EXPECT_EQ(PhysicsShape::layers(circles[0]), 32u);
+    for (cpShape* c : circles) cpShapeFree(c);
+    EXPECT_TRUE(record("ghost_metal")->createDBGCircleShapes(dbgBody).empty());
+    PhysicsBody::freeBody(dbgBody);
+
     cpBody* hinged = record("hinge")->createHingedBody();
     EXPECT_EQ(cpBodyGetMass(hinged), 5);
     EXPECT_EQ(cpBodyGetPosition(hinged).y, 8);
