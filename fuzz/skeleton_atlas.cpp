@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& region : atlas->regions()) {
         if (size_t(region.page) >= atlas->pages().size()) __builtin_trap();
         if (atlas->findRegion(region.name) == nullptr) __builtin_trap();
-        skel::RegionAttachment attachment;
+        skel::Attachment attachment;
         attachment.width = 10;
         attachment.height = 10;
         attachment.updateOffset(region);

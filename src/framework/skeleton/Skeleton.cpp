@@ -99,9 +99,9 @@ bool Skeleton::setSkin(const std::string& name) {
     return true;
 }
 
-const RegionAttachment* Skeleton::attachment(int slotIndex, const std::string& name) const {
+const Attachment* Skeleton::attachment(int slotIndex, const std::string& name) const {
     if (skin_)
-        if (const RegionAttachment* a = skin_->attachment(slotIndex, name)) return a;
+        if (const Attachment* a = skin_->attachment(slotIndex, name)) return a;
     if (data_->defaultSkin >= 0) return data_->skins[size_t(data_->defaultSkin)].attachment(slotIndex, name);
     return nullptr;
 }
@@ -113,7 +113,7 @@ bool Skeleton::setAttachment(const std::string& slotName, const std::string& att
         slots_[size_t(i)].attachment = nullptr;
         return true;
     }
-    const RegionAttachment* a = attachment(i, attachmentName);
+    const Attachment* a = attachment(i, attachmentName);
     if (!a) return false;
     slots_[size_t(i)].attachment = a;
     return true;

@@ -29,7 +29,7 @@ struct Slot {
     const SlotData* data = nullptr;
     int bone = 0;
     Color color;
-    const RegionAttachment* attachment = nullptr;
+    const Attachment* attachment = nullptr;
 };
 
 class Skeleton : public Ref {
@@ -62,7 +62,7 @@ public:
     bool setSkin(const std::string& name);
     const Skin* skin() const { return skin_; }
     // The attachment of that name for a slot, from the skin or the default skin; null when none.
-    const RegionAttachment* attachment(int slotIndex, const std::string& name) const;
+    const Attachment* attachment(int slotIndex, const std::string& name) const;
     // Shows an attachment in a slot (an empty name hides it). False when either is unknown.
     bool setAttachment(const std::string& slotName, const std::string& attachmentName);
 

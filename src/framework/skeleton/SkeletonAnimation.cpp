@@ -13,8 +13,8 @@
 
 namespace {
 
-// Quads per draw call: 16-bit indices reach 65536 vertices.
-constexpr size_t kMaxQuadsPerCall = 16384;
+// Vertices per draw call: 16-bit indices reach 65536 of them.
+constexpr size_t kMaxVerticesPerCall = 65536;
 
 uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -132,12 +132,14 @@ void SkeletonAnimation::updatePose() {
     skeleton_->updateWorldTransform();
 }
 
-bool SkeletonAnimation::regionVertices(int slotIndex, ccV3F_C4B_T2F out[4]) const {
-    if (!skeleton_ || slotIndex < 0 || size_t(slotIndex) >= skeleton_->slots().size()) return false;
+size_t SkeletonAnimation::slotVertices(int slotIndex, std::vector<ccV3F_C4B_T2F>& vertices,
+                                       std::vector<uint16_t>& indices) const {
+    if (!skeleton_ || slotIndex < 0 || size_t(slotIndex) >= skeleton_->slots().size()) return 0;
     const skel::Slot& slot = skeleton_->slots()[size_t(slotIndex)];
-    const skel::RegionAttachment* att = slot.attachment;
-    if (!att) return false;
-    const skel::Bone& bone = skeleton_->bones()[size_t(slot.bone)];
+    const skel::Attachment* att = slot.attachment;
+    if (!att) return 0;
+    const auto& bones = skeleton_->bones();
+    const skel::Bone& bone = bones[size_t(slot.bone)];
     const skel::Color& sk = skeleton_->color;
     float a = sk.a * slot.color.a * att->color.a * float(opacity_) / 255.0f;
     float r = sk.r * slot.color.r * att->color.r * float(color_.r) / 255.0f;
@@ -146,14 +148,49 @@ bool SkeletonAnimation::regionVertices(int slotIndex, ccV3F_C4B_T2F out[4]) cons
     const bool premultiplied = !att->texture || att->texture->hasPremultipliedAlpha();
     if (premultiplied && opacityModifyRGB_) r *= a, g *= a, b *= a;
     const ccColor4B c{toByte(r), toByte(g), toByte(b), toByte(a)};
-    for (int k = 0; k < 4; ++k) {
-        float wx, wy;
-        bone.localToWorld(att->offset[size_t(k * 2)], att->offset[size_t(k * 2 + 1)], wx, wy);
-        out[k].vertices = {wx, wy, vertexZ_};
-        out[k].colors = c;
-        out[k].texCoords = {att->uvs[size_t(k * 2)], att->uvs[size_t(k * 2 + 1)]};
+    const size_t first = vertices.size();
+    auto put = [&](float wx, float wy, size_t uv) {
+        ccV3F_C4B_T2F v;
+        v.vertices = {wx, wy, vertexZ_};
+        v.colors = c;
+        v.texCoords = {uv + 1 < att->uvs.size() ? att->uvs[uv] : 0.0f, uv + 1 < att->uvs.size() ? att->uvs[uv + 1] : 0.0f};
+        vertices.push_back(v);
+    };
+
+    if (att->kind == skel::Attachment::Kind::Region) {
+        for (size_t k = 0; k < 4; ++k) {
+            float wx, wy;
+            bone.localToWorld(att->offset[k * 2], att->offset[k * 2 + 1], wx, wy);
+            put(wx, wy, k * 2);
+        }
+        for (uint16_t i : {0, 1, 2, 2, 3, 0}) indices.push_back(uint16_t(first + i));
+        return 4;
     }
-    return true;
+
+    const size_t count = size_t(att->vertexCount);
+    if (!att->weighted()) {
+        for (size_t k = 0; k < count; ++k) {
+            float wx, wy;
+            bone.localToWorld(att->vertices[k * 2], att->vertices[k * 2 + 1], wx, wy);
+            put(wx, wy, k * 2);
+        }
+    } else {
+        size_t bi = 0, wi = 0;
+        for (size_t k = 0; k < count; ++k) {
+            const int n = att->weightBones[bi++];
+            float wx = 0, wy = 0;
+            for (int j = 0; j < n; ++j, wi += 3) {
+                const skel::Bone& influence = bones[size_t(att->weightBones[bi++])];
+                float bx, by;
+                influence.localToWorld(att->weightData[wi], att->weightData[wi + 1], bx, by);
+                wx += bx * att->weightData[wi + 2];
+                wy += by * att->weightData[wi + 2];
+            }
+            put(wx, wy, k * 2);
+        }
+    }
+    for (uint16_t i : att->triangles) indices.push_back(uint16_t(first + i));
+    return count;
 }
 
 void SkeletonAnimation::flush(CCTexture2D* texture, const ccBlendFunc& blend) {
@@ -205,17 +242,19 @@ void SkeletonAnimation::draw() {
         case skel::BlendMode::Multiply: blend = {GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA}; break;
         case skel::BlendMode::Screen: blend = {GL_ONE, GL_ONE_MINUS_SRC_COLOR}; break;
         }
-        if (texture != batchTexture || !(blend == batchBlend) || vertices_.size() / 4 >= kMaxQuadsPerCall) {
+        const size_t needed = slot.attachment->kind == skel::Attachment::Kind::Region ? 4 : size_t(slot.attachment->vertexCount);
+        if (texture != batchTexture || !(blend == batchBlend) || vertices_.size() + needed > kMaxVerticesPerCall) {
             flush(batchTexture, batchBlend);
             batchTexture = texture;
             batchBlend = blend;
         }
-        ccV3F_C4B_T2F quad[4];
-        if (!regionVertices(slotIndex, quad)) continue;
-        if (quad[0].colors.a == 0 && blend.dst != GL_ONE) continue;  // fully transparent: nothing to draw
-        const auto first = uint16_t(vertices_.size());
-        vertices_.insert(vertices_.end(), quad, quad + 4);
-        for (uint16_t i : {0, 1, 2, 2, 3, 0}) indices_.push_back(uint16_t(first + i));
+        const size_t before = vertices_.size(), beforeIndices = indices_.size();
+        if (slotVertices(slotIndex, vertices_, indices_) == 0) continue;
+        if (vertices_[before].colors.a == 0 && blend.dst != GL_ONE) {
+            // Fully transparent: nothing to draw.
+            vertices_.resize(before);
+            indices_.resize(beforeIndices);
+        }
     }
     flush(batchTexture, batchBlend);
 }

@@ -77,9 +77,11 @@ public:
     void setBlendFunc(const ccBlendFunc& f) override { blendFunc_ = f; }
     ccBlendFunc blendFunc() const override { return blendFunc_; }
 
-    // The vertices drawn for one slot's region (four, counter-clockwise from the bottom-left),
-    // in node space; false when the slot shows nothing. Exposed for tests and hit checks.
-    bool regionVertices(int slotIndex, ccV3F_C4B_T2F out[4]) const;
+    // Appends the vertices (node space, tinted) and triangle indices drawn for one slot: four
+    // corners counter-clockwise from the bottom-left for a region, the mesh's own for a mesh.
+    // Indices count from the first appended vertex's position. Gives the number of vertices added
+    // (0 when the slot shows nothing).
+    size_t slotVertices(int slotIndex, std::vector<ccV3F_C4B_T2F>& vertices, std::vector<uint16_t>& indices) const;
 
 private:
     void flush(CCTexture2D* texture, const ccBlendFunc& blend);

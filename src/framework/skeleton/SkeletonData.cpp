@@ -67,7 +67,7 @@ template struct KeyedTimeline<1>;
 template struct KeyedTimeline<2>;
 template struct KeyedTimeline<4>;
 
-void RegionAttachment::updateOffset(const AtlasRegion& region) {
+void Attachment::updateOffset(const AtlasRegion& region) {
     // The attachment's width x height is the whole original image; the packed region covers only
     // the part left after stripping transparent borders, at its offset from the lower-left corner.
     const float toUnitsX = width / float(region.originalWidth);
@@ -96,7 +96,23 @@ void RegionAttachment::updateOffset(const AtlasRegion& region) {
     }
 }
 
-const RegionAttachment* Skin::attachment(int slot, const std::string& name) const {
+void Attachment::updateMeshUVs(const AtlasRegion& region) {
+    uvs.resize(regionUVs.size());
+    const float du = region.u2 - region.u, dv = region.v2 - region.v;
+    for (size_t i = 0; i + 1 < regionUVs.size(); i += 2) {
+        const float s = regionUVs[i], t = regionUVs[i + 1];
+        if (region.rotate) {
+            // Packed a quarter turn counter-clockwise: the image's x runs up the page, its y right.
+            uvs[i] = region.u + t * du;
+            uvs[i + 1] = region.v2 - s * dv;
+        } else {
+            uvs[i] = region.u + s * du;
+            uvs[i + 1] = region.v + t * dv;
+        }
+    }
+}
+
+const Attachment* Skin::attachment(int slot, const std::string& name) const {
     auto it = attachments.find({slot, name});
     return it == attachments.end() ? nullptr : it->second.get();
 }

@@ -5,6 +5,7 @@
 //
 // Coordinates are the skeleton's own: y goes up, angles are degrees counter-clockwise.
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,29 +40,49 @@ struct SlotData {
     BlendMode blendMode = BlendMode::Normal;
 };
 
-// A textured rectangle placed relative to its slot's bone.
-struct RegionAttachment {
+// What a slot shows: a textured rectangle placed relative to the slot's bone (region), or a
+// textured triangle mesh whose vertices sit in the bone's space or are weighted over several
+// bones (mesh).
+struct Attachment {
+    enum class Kind : uint8_t { Region, Mesh };
+    Kind kind = Kind::Region;
     std::string name;  // the name under which the skin holds it
     std::string path;  // the atlas region it shows
-    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
     Color color;
+    RefPtr<CCTexture2D> texture;  // the atlas page; null when the atlas has no images loaded
+
+    // ---- region ----
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
     // Corners of the packed image in bone space, counter-clockwise from the bottom-left:
     // x1 y1 (bottom-left), x2 y2 (top-left), x3 y3 (top-right), x4 y4 (bottom-right).
     std::array<float, 8> offset{};
-    // Texture coordinates of the same four corners.
-    std::array<float, 8> uvs{};
-    RefPtr<CCTexture2D> texture;  // the atlas page; null when the atlas has no images loaded
+    // Texture coordinates of the same four corners (for a mesh: of every vertex, 2 per vertex).
+    std::vector<float> uvs = std::vector<float>(8, 0.0f);
 
-    // Computes `offset` and `uvs` from the placement and the atlas region.
+    // ---- mesh ----
+    int vertexCount = 0;
+    // Unweighted: x, y per vertex in the slot's bone space.
+    std::vector<float> vertices;
+    // Weighted: per vertex, the number of bones n, then n bone indices (`weightBones`); and per
+    // influence x, y (in that bone's space) and weight (`weightData`).
+    std::vector<int> weightBones;
+    std::vector<float> weightData;
+    std::vector<float> regionUVs;  // 0..1 over the image, y down, 2 per vertex
+    std::vector<uint16_t> triangles;
+
+    bool weighted() const { return !weightBones.empty(); }
+    // Computes `offset` and `uvs` of a region from its placement and the atlas region.
     void updateOffset(const AtlasRegion& region);
+    // Computes a mesh's page texture coordinates from `regionUVs` and the atlas region.
+    void updateMeshUVs(const AtlasRegion& region);
 };
 
 struct Skin {
     std::string name;
     // (slot index, attachment name) -> attachment
-    std::map<std::pair<int, std::string>, std::shared_ptr<RegionAttachment>> attachments;
+    std::map<std::pair<int, std::string>, std::shared_ptr<Attachment>> attachments;
 
-    const RegionAttachment* attachment(int slot, const std::string& name) const;
+    const Attachment* attachment(int slot, const std::string& name) const;
 };
 
 struct EventData {

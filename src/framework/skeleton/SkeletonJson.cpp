@@ -243,13 +243,14 @@ private:
         data_->skins.push_back(std::move(skin));
     }
 
-    std::shared_ptr<RegionAttachment> readAttachment(const std::string& name, const json& a, const std::string& where) {
+    std::shared_ptr<Attachment> readAttachment(const std::string& name, const json& a, const std::string& where) {
         const std::string type = text(a, "type", where, false, "region");
+        if (type == "mesh" || type == "skinnedmesh" || type == "weightedmesh") return readMesh(name, a, where);
         if (type != "region") {
             zlog::warn("skeleton: {} of kind \"{}\" is not supported and is left out", where, type);
             return nullptr;
         }
-        auto att = std::make_shared<RegionAttachment>();
+        auto att = std::make_shared<Attachment>();
         att->name = name;
         att->path = text(a, "path", where, false, text(a, "name", where, false, name));
         att->x = number(a, "x", 0, where) * scale_;
@@ -272,6 +273,74 @@ private:
             att->updateOffset(*region);
             const auto& pages = atlas_->pages();
             if (size_t(region->page) < pages.size()) att->texture = pages[size_t(region->page)].texture;
+        }
+        return att;
+    }
+
+    std::vector<float> floats(const json& obj, const char* key, const std::string& where) {
+        const json* v = member(obj, key);
+        if (!v || !v->is_array()) fail(where + ": \"" + key + "\" must be a list of numbers");
+        std::vector<float> out;
+        out.reserve(v->size());
+        for (const json& n : *v) out.push_back(toFloat(n, where + " \"" + key + "\""));
+        return out;
+    }
+
+    // Meshes: "uvs" (2 per vertex), "triangles" (vertex indices, 3 per triangle) and "vertices":
+    // x, y per vertex when it has as many numbers as "uvs", otherwise weighted (per vertex: a bone
+    // count, then bone index, x, y, weight for each of those bones).
+    std::shared_ptr<Attachment> readMesh(const std::string& name, const json& a, const std::string& where) {
+        auto att = std::make_shared<Attachment>();
+        att->kind = Attachment::Kind::Mesh;
+        att->name = name;
+        att->path = text(a, "path", where, false, text(a, "name", where, false, name));
+        att->color = colorOf(a, "color", where);
+        att->regionUVs = floats(a, "uvs", where);
+        if (att->regionUVs.size() % 2 != 0) fail(where + ": \"uvs\" must hold pairs");
+        const size_t count = att->regionUVs.size() / 2;
+        if (count > 65535) fail(where + ": too many vertices");
+        att->vertexCount = int(count);
+        const std::vector<float> vertices = floats(a, "vertices", where);
+        if (vertices.size() == att->regionUVs.size()) {
+            att->vertices = vertices;
+            for (float& v : att->vertices) v *= scale_;
+        } else {
+            size_t i = 0;
+            for (size_t vertex = 0; vertex < count; ++vertex) {
+                if (i >= vertices.size()) fail(where + ": weighted \"vertices\" end too early");
+                const float n = vertices[i++];
+                if (!(n >= 1) || n > float(data_->bones.size()) || n != std::floor(n))
+                    fail(where + ": bad bone count in weighted \"vertices\"");
+                att->weightBones.push_back(int(n));
+                for (int k = 0; k < int(n); ++k) {
+                    if (i + 4 > vertices.size()) fail(where + ": weighted \"vertices\" end too early");
+                    const float bone = vertices[i];
+                    if (!(bone >= 0) || bone >= float(data_->bones.size()) || bone != std::floor(bone))
+                        fail(where + ": weighted \"vertices\" name a bone that does not exist");
+                    att->weightBones.push_back(int(bone));
+                    att->weightData.push_back(vertices[i + 1] * scale_);
+                    att->weightData.push_back(vertices[i + 2] * scale_);
+                    att->weightData.push_back(vertices[i + 3]);
+                    i += 4;
+                }
+            }
+            if (i != vertices.size()) fail(where + ": weighted \"vertices\" have numbers left over");
+        }
+        const std::vector<float> triangles = floats(a, "triangles", where);
+        if (triangles.size() % 3 != 0) fail(where + ": \"triangles\" must hold triples");
+        for (float t : triangles) {
+            if (!(t >= 0) || t >= float(count) || t != std::floor(t))
+                fail(where + ": \"triangles\" name a vertex that does not exist");
+            att->triangles.push_back(uint16_t(t));
+        }
+        if (atlas_) {
+            const AtlasRegion* region = atlas_->findRegion(att->path);
+            if (!region) fail(where + ": region \"" + att->path + "\" is not in the atlas");
+            att->updateMeshUVs(*region);
+            const auto& pages = atlas_->pages();
+            if (size_t(region->page) < pages.size()) att->texture = pages[size_t(region->page)].texture;
+        } else {
+            att->uvs = att->regionUVs;
         }
         return att;
     }

@@ -7,7 +7,8 @@
 // rotation, scaleX, scaleY, width, height, color, path), "events" (name -> int, float, string) and
 // "animations" (bone rotate/translate/scale, slot attachment/color, events and drawOrder
 // timelines; keys with "time" and "curve": "stepped", "linear", [cx1, cy1, cx2, cy2] or cx1 with
-// "c2", "c3", "c4"). Other attachment kinds (meshes, bounding boxes, paths...) and other timelines
+// "c2", "c3", "c4") and mesh attachments (uvs, triangles, plain or weighted vertices). Other
+// attachment kinds (bounding boxes, paths...) and other timelines (mesh deformation, constraints)
 // are skipped with a warning: the skeleton loads and simply does not show or play them.
 //
 // Anything else that is wrong - not JSON, a wrong type, a missing name, an unknown bone, slot,

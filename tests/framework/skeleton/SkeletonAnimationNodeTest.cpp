@@ -43,12 +43,14 @@ protected:
 
 TEST_F(SkeletonNodeDraw, DrawsRegionsInDrawOrderWithTint) {
     // Left: the setup pose at 1.5x. The body (red, yellow top) stands upright; the arm (green,
-    // white hand, stored turned in the atlas) points right from the body's tip and is drawn over it.
+    // white hand, stored turned in the atlas) points right from the body's tip and is drawn over
+    // it; a blue mesh (the cape) covers the body's middle.
     auto plain = load(1.5f);
     ASSERT_TRUE(plain);
     plain->setPosition(ccp(20, 8));
 
-    // Right: "wave" at 0.5 s (arm straight up, badge shown at half alpha), tinted and faded.
+    // Right: "wave" at 0.5 s (arm straight up, badge shown at half alpha, the cape's upper corners
+    // pulled halfway along with the arm), tinted and faded.
     auto waving = load(1.5f);
     ASSERT_TRUE(waving);
     waving->setPosition(ccp(66, 8));
@@ -69,7 +71,8 @@ TEST_F(SkeletonNodeDraw, DrawsRegionsInDrawOrderWithTint) {
         EXPECT_EQ((int)p[1], g) << x << "," << y;
         EXPECT_EQ((int)p[2], b) << x << "," << y;
     };
-    expectPixel(20, 15, 200, 40, 40);   // body
+    expectPixel(20, 30, 200, 40, 40);   // body
+    expectPixel(20, 15, 40, 40, 220);   // the blue cape mesh over it
     expectPixel(17, 36, 240, 220, 40);  // the body's yellow top, left of the arm
     expectPixel(30, 37, 40, 200, 40);   // arm, over the body's top
     expectPixel(42, 37, 255, 255, 255);  // hand at the arm's far end: the turned region reads right
@@ -154,4 +157,47 @@ TEST(SkeletonNode, SchedulerStepsItWhileRunningAndListenersHearIt) {
     for (int i = 0; i < 15; ++i) raw->update(1.0f / 60.0f);
     EXPECT_EQ(completions, 1);
     raw->release();
+}
+
+TEST(SkeletonNode, MeshVerticesFollowTheirWeightedBones) {
+    auto data = skeltest::fixtureData();
+    ASSERT_TRUE(data);
+    auto node = SkeletonAnimation::skeletonWithData(data.get());
+    const int cape = data->findSlot("cape");
+    std::vector<ccV3F_C4B_T2F> vertices;
+    std::vector<uint16_t> indices;
+    auto capeCorners = [&] {
+        vertices.clear();
+        indices.clear();
+        EXPECT_EQ(node->slotVertices(cape, vertices, indices), 4u);
+        std::vector<std::pair<float, float>> out;
+        for (const auto& v : vertices) out.push_back({v.vertices.x, v.vertices.y});
+        return out;
+    };
+    auto expectCorners = [&](const std::vector<std::pair<float, float>>& expected) {
+        const auto got = capeCorners();
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].first, expected[i].first, 1e-4) << i;
+            EXPECT_NEAR(got[i].second, expected[i].second, 1e-4) << i;
+        }
+    };
+    // Setup pose: a square from (-4, 2) to (4, 12); both bones agree on the shared corners.
+    expectCorners({{-4, 2}, {4, 2}, {4, 12}, {-4, 12}});
+    EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2, 2, 3, 0}));
+
+    // wave at 0.5: the body moved right by 8/3 and the arm turned up; the upper corners are half
+    // the body's place for them and half the arm's.
+    ASSERT_TRUE(node->setAnimationForTrack(0, "wave", false));
+    for (int i = 0; i < 30; ++i) node->update(1.0f / 60.0f);
+    const float bx = 4 - 4 / 3.0f;
+    expectCorners({{bx - 4, 2}, {bx + 4, 2}, {bx + 6, 18}, {bx + 2, 14}});
+
+    // Indices count from where the slot's vertices start.
+    std::vector<ccV3F_C4B_T2F> more(3);
+    indices.clear();
+    node->slotVertices(cape, more, indices);
+    EXPECT_EQ(indices.front(), 3);
+    EXPECT_EQ(node->slotVertices(99, more, indices), 0u);
+    EXPECT_EQ(node->slotVertices(data->findSlot("badge"), more, indices), 4u);  // region: 4 corners
 }

@@ -151,3 +151,17 @@ TEST(SkeletonAtlas, MalformedTextIsRefusedWithTheReason) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
+
+TEST(SkeletonAtlas, MeshUVsFollowTurnedRegions) {
+    auto atlas = skeltest::fixtureAtlas();
+    ASSERT_TRUE(atlas);
+    // Image corners (x right, y down, 0..1): top-left, top-right, bottom-right.
+    skel::Attachment mesh;
+    mesh.regionUVs = {0, 0, 1, 0, 1, 1};
+    mesh.updateMeshUVs(*atlas->findRegion("body"));
+    EXPECT_EQ(mesh.uvs, (std::vector<float>{0, 0, 8 / 32.f, 0, 8 / 32.f, 20 / 32.f}));
+    // The arm was packed a quarter turn counter-clockwise: its top-left corner is at the packed
+    // rectangle's bottom-left, its top-right at the packed top-left.
+    mesh.updateMeshUVs(*atlas->findRegion("arm"));
+    EXPECT_EQ(mesh.uvs, (std::vector<float>{10 / 32.f, 16 / 32.f, 10 / 32.f, 0, 14 / 32.f, 0}));
+}

@@ -19,7 +19,7 @@ TEST(SkeletonJson, ReadsTheFixture) {
     EXPECT_FLOAT_EQ(data->bones[2].rotation, -90);
     EXPECT_FLOAT_EQ(data->bones[1].scaleX, 1);  // default
 
-    ASSERT_EQ(data->slots.size(), 3u);
+    ASSERT_EQ(data->slots.size(), 4u);
     EXPECT_EQ(data->slots[1].bone, 2);
     EXPECT_EQ(data->slots[0].attachmentName, "body");
     EXPECT_FALSE(data->slots[2].attachmentName);
@@ -27,11 +27,27 @@ TEST(SkeletonJson, ReadsTheFixture) {
 
     ASSERT_GE(data->defaultSkin, 0);
     const skel::Skin& skin = data->skins[size_t(data->defaultSkin)];
-    const skel::RegionAttachment* arm = skin.attachment(1, "arm");
+    const skel::Attachment* arm = skin.attachment(1, "arm");
     ASSERT_TRUE(arm);
     EXPECT_EQ(arm->path, "arm");
     EXPECT_FLOAT_EQ(arm->width, 16);
     EXPECT_EQ(skin.attachment(0, "arm"), nullptr);  // attachments belong to their slot
+
+    // The cape: a mesh on the badge region, two vertices on the body, two shared with the arm.
+    const skel::Attachment* cape = skin.attachment(3, "cape");
+    ASSERT_TRUE(cape);
+    EXPECT_EQ(cape->kind, skel::Attachment::Kind::Mesh);
+    EXPECT_EQ(cape->vertexCount, 4);
+    ASSERT_TRUE(cape->weighted());
+    EXPECT_EQ(cape->weightBones, (std::vector<int>{1, 1, 1, 1, 2, 1, 2, 2, 1, 2}));
+    EXPECT_EQ(cape->weightData.size(), 6u * 3u);
+    EXPECT_EQ(cape->triangles, (std::vector<uint16_t>{0, 1, 2, 2, 3, 0}));
+    // uvs over the region: (0, 1) is its bottom-left corner on the page.
+    ASSERT_EQ(cape->uvs.size(), 8u);
+    EXPECT_FLOAT_EQ(cape->uvs[0], 16 / 32.f);
+    EXPECT_FLOAT_EQ(cape->uvs[1], 6 / 32.f);
+    EXPECT_FLOAT_EQ(cape->uvs[4], 22 / 32.f);
+    EXPECT_FLOAT_EQ(cape->uvs[5], 0);
 
     const skel::EventData* stomp = data->findEvent("STOMP");
     ASSERT_TRUE(stomp);
@@ -56,7 +72,7 @@ TEST(SkeletonJson, ReadsTheFixture) {
     ASSERT_TRUE(jump);
     EXPECT_FLOAT_EQ(jump->duration, 0.5f);
     ASSERT_EQ(jump->drawOrder.orders.size(), 2u);
-    EXPECT_EQ(jump->drawOrder.orders[0], (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(jump->drawOrder.orders[0], (std::vector<int>{1, 2, 0, 3}));
     EXPECT_TRUE(jump->drawOrder.orders[1].empty());
 }
 
@@ -66,7 +82,7 @@ TEST(SkeletonJson, ScaleMultipliesLengthsPositionsAndSizesOnly) {
     EXPECT_FLOAT_EQ(data->bones[2].x, 40);
     EXPECT_FLOAT_EQ(data->bones[1].length, 40);
     EXPECT_FLOAT_EQ(data->bones[2].rotation, -90);
-    const skel::RegionAttachment* arm = data->skins[size_t(data->defaultSkin)].attachment(1, "arm");
+    const skel::Attachment* arm = data->skins[size_t(data->defaultSkin)].attachment(1, "arm");
     ASSERT_TRUE(arm);
     EXPECT_FLOAT_EQ(arm->x, 16);
     EXPECT_FLOAT_EQ(arm->width, 32);
@@ -85,10 +101,12 @@ TEST(SkeletonJson, NewerSpellingsAndUnsupportedPartsAreAccepted) {
     const char* text = R"({
       "bones": [ { "name": "root" } ],
       "slots": [ { "name": "s", "bone": "root", "attachment": "a", "blend": "additive" },
-                 { "name": "m", "bone": "root" } ],
+                 { "name": "m", "bone": "root", "attachment": "plain" } ],
       "skins": [ { "name": "default", "attachments": {
           "s": { "a": { "width": 4, "height": 4 } },
-          "m": { "mesh": { "type": "mesh", "vertices": [0, 0], "uvs": [0, 0], "triangles": [] } } } },
+          "m": { "box": { "type": "boundingbox", "vertices": [0, 0] },
+                 "plain": { "type": "mesh", "vertices": [0, 0, 2, 0, 0, 2], "uvs": [0, 1, 1, 1, 0, 0],
+                            "triangles": [0, 1, 2] } } } },
         { "name": "red", "attachments": { "s": { "a": { "width": 8, "height": 8, "color": "ff0000ff" } } } } ],
       "animations": { "spin": {
           "bones": { "root": { "rotate": [ { "time": 0, "value": 10, "curve": 0.3, "c2": 0.1, "c3": 0.6, "c4": 1 },
@@ -103,7 +121,12 @@ TEST(SkeletonJson, NewerSpellingsAndUnsupportedPartsAreAccepted) {
     ASSERT_EQ(data->skins.size(), 2u);
     EXPECT_EQ(data->skins[size_t(data->defaultSkin)].name, "default");
     EXPECT_TRUE(data->skins[0].attachment(0, "a"));
-    EXPECT_FALSE(data->skins[0].attachment(1, "mesh"));  // meshes are left out
+    EXPECT_FALSE(data->skins[0].attachment(1, "box"));  // bounding boxes are left out
+    const skel::Attachment* plain = data->skins[0].attachment(1, "plain");
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->weighted());
+    EXPECT_EQ(plain->vertices, (std::vector<float>{0, 0, 2, 0, 0, 2}));
+    EXPECT_EQ(plain->uvs, plain->regionUVs);  // no atlas: the uvs as written
     EXPECT_FLOAT_EQ(data->skins[1].attachment(0, "a")->color.g, 0);
     const skel::Animation* spin = data->findAnimation("spin");
     ASSERT_TRUE(spin);
@@ -163,6 +186,19 @@ TEST(SkeletonJson, BrokenFilesAreRefusedWithWhereAndWhy) {
                  json::parse(R"([{"slot": "arm", "offset": 1}, {"slot": "arm", "offset": 0}])");
          },
          "listed twice"},
+        {"mesh triangle past the vertices", [](json& j) { j["skins"]["default"]["cape"]["cape"]["triangles"][2] = 4; },
+         "name a vertex that does not exist"},
+        {"mesh uvs not in pairs", [](json& j) { j["skins"]["default"]["cape"]["cape"]["uvs"].push_back(0); },
+         "must hold pairs"},
+        {"mesh weight on a missing bone", [](json& j) { j["skins"]["default"]["cape"]["cape"]["vertices"][11] = 9; },
+         "a bone that does not exist"},
+        {"mesh bone count zero", [](json& j) { j["skins"]["default"]["cape"]["cape"]["vertices"][0] = 0; },
+         "bad bone count"},
+        {"mesh weights cut short", [](json& j) { j["skins"]["default"]["cape"]["cape"]["vertices"].erase(27); },
+         "end too early"},
+        {"mesh weights left over", [](json& j) { j["skins"]["default"]["cape"]["cape"]["vertices"].push_back(1); },
+         "left over"},
+        {"mesh uvs missing", [](json& j) { j["skins"]["default"]["cape"]["cape"].erase("uvs"); }, "list of numbers"},
         {"timeline not a list", [](json& j) { j["animations"]["jump"]["bones"]["root"]["translate"] = 1; }, "expected a list"},
     };
     for (const auto& c : cases) {

@@ -104,13 +104,13 @@ TEST_F(SkeletonPose, SlotKeysAndDrawOrder) {
         std::vector<int> order;
     };
     const Case cases[] = {
-        {"wave", 0.4f, false, 0.6f, {0, 1, 2}},
-        {"wave", 0.5f, true, 0.5f, {0, 1, 2}},
-        {"wave", 0.7f, true, 0.3f, {0, 1, 2}},
-        {"wave", 0.75f, false, 0.25f, {0, 1, 2}},  // a key with no name hides the attachment
-        {"jump", 0.2f, false, 1, {0, 1, 2}},
-        {"jump", 0.3f, false, 1, {1, 2, 0}},  // body moved two places up: drawn last
-        {"jump", 0.45f, false, 1, {0, 1, 2}},  // a key without offsets is the setup order
+        {"wave", 0.4f, false, 0.6f, {0, 1, 2, 3}},
+        {"wave", 0.5f, true, 0.5f, {0, 1, 2, 3}},
+        {"wave", 0.7f, true, 0.3f, {0, 1, 2, 3}},
+        {"wave", 0.75f, false, 0.25f, {0, 1, 2, 3}},  // a key with no name hides the attachment
+        {"jump", 0.2f, false, 1, {0, 1, 2, 3}},
+        {"jump", 0.3f, false, 1, {1, 2, 0, 3}},  // body moved two places up, the others fill in
+        {"jump", 0.45f, false, 1, {0, 1, 2, 3}},  // a key without offsets is the setup order
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.animation) + " " + std::to_string(c.time));
