@@ -334,8 +334,9 @@ RefPtr<StepPosition> Edge::findNextStepPositionFrom(cpVect from, float lenght, b
         if (loopCount == 0) loopCount = loopEdgeCount();
         ++steps;
         if (steps % loopCount == 0) {
-            // A whole lap: drop further whole laps at once instead of walking them.
-            if (walkedInLap > 0 && lenght > 2 * walkedInLap) lenght = std::fmod(lenght, walkedInLap);
+            // From the second lap on a lap runs corner to corner, the whole loop: drop further
+            // whole laps at once instead of walking them.
+            if (steps >= 2 * loopCount && walkedInLap > 0 && lenght > 2 * walkedInLap) lenght = std::fmod(lenght, walkedInLap);
             walkedInLap = 0;
         }
         if (steps > 4 * loopCount + 16) return StepPosition::positionAt(edge, from);

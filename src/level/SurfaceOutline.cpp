@@ -89,6 +89,7 @@ RefPtr<SurfaceOutline> SurfaceOutline::initWithEdges(std::vector<RefPtr<Edge>> e
     auto o = makeRef<SurfaceOutline>();
     o->followedConstruct_ = followedConstruct;
     o->edges_ = std::move(edges);
+    std::erase(o->edges_, nullptr);
     o->shapeNames_ = std::move(shapes);
     o->uniqueName_ = std::move(uniqueName);
     if (collisions) o->surfaceSpace_ = cpSpaceNew();

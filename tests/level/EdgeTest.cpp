@@ -163,8 +163,13 @@ TEST(Edge, WalksEndOnHugeOrBrokenInput) {
         ASSERT_TRUE(p) << length;
         EXPECT_NE(p->edge(), nullptr);
     }
-    auto far = first->findNextStepPositionFrom(cpv(10, 0), 100000025.0f, true);
-    EXPECT_EQ(far->edge()->startOffset() <= 100 && far->edge()->endOffset() <= 100, true);
+    // Whole laps are dropped: 1025 from offset 10 ends where 25 would (offset 35, the second edge).
+    auto laps = first->findNextStepPositionFrom(cpv(10, 0), 1025, true);
+    EXPECT_EQ(laps->edge(), edges[1].get());
+    expectNear(laps->stepPosition(), cpv(20, 15), 1e-3);
+    auto back = first->findNextStepPositionFrom(cpv(10, 0), 1025, false);  // offset 10 - 25 = -15 -> 85
+    EXPECT_EQ(back->edge(), edges[4].get());
+    expectNear(back->stepPosition(), cpv(-10, 5), 1e-3);
 
     // An open chain: the walk stops at its end.
     edges[3]->setNextEdge(nullptr);
