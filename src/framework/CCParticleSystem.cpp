@@ -514,8 +514,9 @@ void CCParticleSystem::resetSystem() {
 }
 
 void CCParticleSystem::update(ccTime dt) {
-    // Auto-removal may drop the last reference to this system.
-    RefPtr<CCParticleSystem> keepAlive(this);
+    // Auto-removal may drop the last reference to this system (one not held by anybody, as on
+    // the stack, is left alone).
+    RefPtr<CCParticleSystem> keepAlive(retainCount() > 0 ? this : nullptr);
 
     if (active_ && emissionRate_ != 0) {
         const float rate = 1.0f / emissionRate_;
