@@ -245,6 +245,9 @@ float Edge::collisionT2FromCenter(cpVect center, float radius) const {
 // ---------------------------------------------------------------- loop offsets
 
 int Edge::loopEdgeCount(int limit) const {
+    // An outline's loop never holds more edges than the outline lists.
+    if (surfaceOutline_ && !surfaceOutline_->edges().empty())
+        return static_cast<int>(std::min<size_t>(surfaceOutline_->edges().size(), static_cast<size_t>(limit)));
     int n = 1;
     const Edge* e = nextEdge_;
     for (; e && e != this && n < limit; e = e->nextEdge_) ++n;

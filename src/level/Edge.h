@@ -137,7 +137,8 @@ public:
     // The run of equal-type edges starting here, following nextEdge.
     RefPtr<OutlineSection> createOutlineSection();
 
-    // Number of edges on this edge's loop (following nextEdge; for an open chain, both ways), at most `limit`.
+    // Number of edges on this edge's loop: its outline's edge count, or for an edge outside an outline
+    // the edges reached following nextEdge (for an open chain, both ways); at most `limit`.
     int loopEdgeCount(int limit = 1 << 20) const;
 
 private:
