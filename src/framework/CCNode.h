@@ -161,7 +161,7 @@ public:
     // update(dt) every frame, at priority 0 or the given one (lower runs first).
     void scheduleUpdate();
     void scheduleUpdateWithPriority(int priority);
-    void unscheduleUpdate();
+    virtual void unscheduleUpdate();
     virtual void update(ccTime dt);
     // A named selector every `interval` seconds (0: every frame), with the time since its last call.
     void schedule(const std::string& key, SEL_SCHEDULE selector, ccTime interval = 0);

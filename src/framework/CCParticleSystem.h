@@ -138,8 +138,8 @@ public:
     virtual void updateQuadWithParticle(tCCParticle* particle, const CCPoint& newPosition);
     // Called once at the end of each update (the drawing subclass uploads its quads).
     virtual void postStep();
-    // Stops the update callback. Virtual from here on so that systems can hook their finish.
-    virtual void unscheduleUpdate() { CCNode::unscheduleUpdate(); }
+    // Stops the update callback; subclasses hook the finish of the system here.
+    void unscheduleUpdate() override { CCNode::unscheduleUpdate(); }
 
     // ---- texture and blending ----
     CCTexture2D* texture() const { return texture_.get(); }
