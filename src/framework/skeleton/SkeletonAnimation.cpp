@@ -46,6 +46,11 @@ bool SkeletonAnimation::init() {
     return true;
 }
 
+void SkeletonAnimation::onEnter() {
+    CCNode::onEnter();
+    scheduleUpdate();
+}
+
 bool SkeletonAnimation::initWithFile(const std::string& skeletonFile, const std::string& atlasFile, float scale) {
     auto atlas = skel::Atlas::atlasWithFile(atlasFile);
     if (!atlas) {

@@ -33,6 +33,8 @@ public:
     ~SkeletonAnimation() override;
 
     bool init() override;
+    // Steps again when it (re-)enters a running scene, even after a clean-up unscheduled it.
+    void onEnter() override;
     bool initWithFile(const std::string& skeletonFile, const std::string& atlasFile, float scale);
     bool initWithData(skel::SkeletonData* data);
     bool isLoaded() const { return skeleton_ != nullptr; }

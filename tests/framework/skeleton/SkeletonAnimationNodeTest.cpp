@@ -138,6 +138,16 @@ TEST(SkeletonNode, SchedulerStepsItWhileRunningAndListenersHearIt) {
     node->onEnter();
     for (frame = 1; frame <= 70; ++frame) scheduler->update(1.0f / 60.0f);
     EXPECT_EQ(heard, (std::vector<std::string>{"30 STOMP", "60 STOMP", "60 end 0 1"}));
+    // Leaving with a clean-up stops it; entering again starts it again.
+    node->onExit();
+    node->cleanup();
+    ASSERT_TRUE(node->setAnimationForTrack(0, "wave", false));
+    heard.clear();
+    for (frame = 1; frame <= 40; ++frame) scheduler->update(1.0f / 60.0f);
+    EXPECT_TRUE(heard.empty());
+    node->onEnter();
+    for (frame = 1; frame <= 40; ++frame) scheduler->update(1.0f / 60.0f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"30 STOMP"}));
     node->onExit();
     node->cleanup();
 
