@@ -124,6 +124,9 @@ TrackEntry* AnimationState::addAnimation(int trackIndex, const std::string& name
     } else {
         entry->delay_ = delay;
     }
+    // Queued behind a current entry that is already past that point: start with the next step
+    // rather than part-way into the new animation.
+    if (last == current(trackIndex) && entry->delay_ < last->time_) entry->delay_ = last->time_;
     last->next_ = std::move(entry);
     return last->next_.get();
 }
@@ -281,6 +284,10 @@ void AnimationState::dispatch() {
 }
 
 void AnimationState::apply(Skeleton& skeleton) const {
+    if (skeleton.data() != data_->skeletonData()) {
+        zlog::error("skeleton: animations of one skeleton cannot pose another");
+        return;
+    }
     for (const auto& e : tracks_) {
         if (!e) continue;
         if (e->previous_) {

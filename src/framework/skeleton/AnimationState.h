@@ -50,6 +50,8 @@ private:
     std::map<std::pair<const Animation*, const Animation*>, float> mixes_;
 };
 
+// One animation playing or queued on a track. Pointers to entries stay valid until the entry is
+// replaced, cleared or has ended and been followed by a queued one; do not keep them longer.
 class TrackEntry {
 public:
     const Animation* animation() const { return animation_; }
@@ -114,7 +116,8 @@ public:
 
     void update(float dt);
     // Poses the skeleton's bones, slots and draw order from the tracks (lower tracks first). It
-    // does not reset the pose first; callers usually set the setup pose before.
+    // does not reset the pose first; callers usually set the setup pose before. The skeleton must
+    // be made from the same data as this state (another is refused with a logged error).
     void apply(Skeleton& skeleton) const;
 
     // One listener of each kind; setting replaces the previous one.

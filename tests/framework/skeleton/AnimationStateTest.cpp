@@ -179,6 +179,14 @@ TEST_F(StateTiming, QueuedAnimationsFollowInOrder) {
     run(30);
     EXPECT_EQ(log_, (Log{"45 t0 complete 1"}));
 
+    // Queued behind a one-shot that ended long ago: it plays as if set at that moment.
+    restart();
+    ASSERT_TRUE(state_->setAnimation(0, "jump", false));
+    run(100);
+    ASSERT_TRUE(state_->addAnimation(0, "wave", false, 0));
+    run(31);
+    EXPECT_EQ(log_, (Log{"30 t0 complete 1", "130 t0 STOMP 3"}));
+
     // Queuing on an empty track starts at once; setting an animation drops the queue.
     restart();
     ASSERT_TRUE(state_->addAnimation(0, "jump", false, 3));
@@ -246,6 +254,13 @@ TEST_F(StateTiming, ClearTracksAndBadRequests) {
     EXPECT_EQ(state_->setAnimation(AnimationState::kMaxTracks + 1, "wave", true), nullptr);
     EXPECT_EQ(state_->addAnimation(0, "fly", true, 0), nullptr);
     EXPECT_EQ(state_->current(-3), nullptr);
+
+    // A skeleton of other data is not posed by this state.
+    auto other = skel::SkeletonJson::readSkeletonData(R"({"bones": [{"name": "only"}]})", nullptr, 1);
+    ASSERT_TRUE(other);
+    skel::Skeleton stranger(other.get());
+    state_->apply(stranger);
+    EXPECT_EQ(stranger.bones()[0].rotation, 0);
 
     // Steps that are not numbers or go backwards do not move time; nor do bad time scales.
     ASSERT_TRUE(state_->setAnimation(0, "wave", false));
