@@ -211,3 +211,17 @@ TEST(SkeletonNode, MeshVerticesFollowTheirWeightedBones) {
     EXPECT_EQ(node->slotVertices(99, more, indices), 0u);
     EXPECT_EQ(node->slotVertices(data->findSlot("badge"), more, indices), 4u);  // region: 4 corners
 }
+
+TEST_F(SkeletonNodeDraw, LoadsByFileNameFromTheBundle) {
+    const std::filesystem::path saved = Files::bundleDir();
+    Files::setBundleDir(skeltest::fixture(""));
+    // Folder parts are ignored: files are looked up by name in the bundle, the page image too.
+    auto node = SkeletonAnimation::skeletonWithFile("spinedata/test_skeleton.json", "../test_skeleton.atlas");
+    Files::setBundleDir(saved);
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->isLoaded());
+    const skel::Attachment* body = node->skeleton()->findSlot("body")->attachment;
+    ASSERT_TRUE(body);
+    ASSERT_TRUE(body->texture);
+    EXPECT_EQ(body->texture->pixelsWide(), 32);
+}
