@@ -239,7 +239,7 @@ void AnimationState::update(float dt) {
             const double leftover = std::max(0.0, to - switchAt);
             std::unique_ptr<TrackEntry> next = std::move(e->next_);
             std::unique_ptr<TrackEntry> old = std::move(tracks_[i]);
-            old->time_ = switchAt;
+            old->time_ = to;  // it plays on under the new one while they mix
             const float mix = data_->mix(old->animation_, next->animation_);
             if (mix > 0) {
                 old->previous_.reset();

@@ -179,6 +179,22 @@ TEST_F(StateTiming, QueuedAnimationsFollowInOrder) {
     run(30);
     EXPECT_EQ(log_, (Log{"45 t0 complete 1"}));
 
+    // With a mix, a queued animation starts the mix duration before the end of the one before
+    // it, which then fades out silently under it.
+    restart();
+    ASSERT_TRUE(mixes_->setMix("wave", "jump", 0.2f));
+    ASSERT_TRUE(state_->setAnimation(0, "wave", false));
+    skel::TrackEntry* jump = state_->addAnimation(0, "jump", false, 0);
+    ASSERT_TRUE(jump);
+    EXPECT_NEAR(jump->delay(), 0.8, 1e-6);
+    run(54);  // jump started at frame 48: 0.1 s into the 0.2 s mix
+    ASSERT_TRUE(state_->current(0)->mixingFrom());
+    EXPECT_NEAR(state_->current(0)->mixingFrom()->trackTime(), 0.9, 1e-5);
+    // jump at 0.1 s would lift the root 4; half of that while mixing from wave's 0.
+    EXPECT_NEAR(skeleton_->findBone("root")->worldY, 2, 1e-3);
+    run(40);
+    EXPECT_EQ(log_, (Log{"30 t0 STOMP 3", "78 t0 complete 1"}));
+
     // Queued behind a one-shot that ended long ago: it plays as if set at that moment.
     restart();
     ASSERT_TRUE(state_->setAnimation(0, "jump", false));
