@@ -184,8 +184,10 @@ void PhysConstructBase::addEventListener(TickableHandle listener) {
 }
 
 void PhysConstructBase::setGravityController(GravityController* controller) {
+    // Hold the new controller first: it may be the previous one, whose only keeper is replaced below.
+    RefPtr<GravityController> next(controller);
     if (gravityController_) previousGravityController_ = gravityController_;
-    gravityController_ = controller;
+    gravityController_ = std::move(next);
 }
 
 void PhysConstructBase::installGravityController(GravityController* controller) {

@@ -67,8 +67,9 @@ TEST(MovementData, WaypointValuesAndStationarity) {
     EXPECT_TRUE(p->isStationary());
     EXPECT_FALSE(p->needsPath());
 
-    auto* rotation = static_cast<PartialRotationData*>(
-        movementOf("<key>rotationAngle</key><string>180</string><key>offsetAngle</key><string>-90</string>").get());
+    RefPtr<MovementData> rotationHolder =
+        movementOf("<key>rotationAngle</key><string>180</string><key>offsetAngle</key><string>-90</string>");
+    auto* rotation = static_cast<PartialRotationData*>(rotationHolder.get());
     EXPECT_FLOAT_EQ(rotation->maxAngle(), static_cast<float>(M_PI));
     EXPECT_FLOAT_EQ(rotation->angleOffset(), static_cast<float>(-M_PI / 2));
 
