@@ -140,6 +140,9 @@ public:
             data_->height = number(*s, "height", 0, "\"skeleton\"") * scale_;
         }
         readBones(root);
+        for (const char* constraints : {"ik", "transform", "path"})
+            if (const json* c = member(root, constraints); c && c->is_array() && !c->empty())
+                zlog::warn("skeleton: \"{}\" constraints are not supported: the pose ignores them", constraints);
         readSlots(root);
         readSkins(root);
         readEvents(root);
@@ -169,6 +172,13 @@ private:
             bone.rotation = number(b, "rotation", 0, w);
             bone.scaleX = number(b, "scaleX", 1, w);
             bone.scaleY = number(b, "scaleY", 1, w);
+            // Bones always take their parent's whole transform here.
+            const bool ownRotation = member(b, "inheritRotation") && b["inheritRotation"] == false;
+            const bool ownScale = member(b, "inheritScale") && b["inheritScale"] == false;
+            const bool otherTransform = member(b, "transform") && b["transform"] != "normal";
+            const bool shear = number(b, "shearX", 0, w) != 0 || number(b, "shearY", 0, w) != 0;
+            if (ownRotation || ownScale || otherTransform || shear)
+                zlog::warn("skeleton: {}: only plain inherited transforms are supported (no shear, no own rotation or scale)", w);
             data_->bones.push_back(std::move(bone));
         }
     }

@@ -99,7 +99,8 @@ TEST(SkeletonJson, ScaleMultipliesLengthsPositionsAndSizesOnly) {
 
 TEST(SkeletonJson, NewerSpellingsAndUnsupportedPartsAreAccepted) {
     const char* text = R"({
-      "bones": [ { "name": "root" } ],
+      "bones": [ { "name": "root" }, { "name": "free", "parent": "root", "inheritRotation": false, "shearX": 3 } ],
+      "ik": [ { "name": "reach", "bones": ["free"], "target": "root" } ],
       "slots": [ { "name": "s", "bone": "root", "attachment": "a", "blend": "additive" },
                  { "name": "m", "bone": "root", "attachment": "plain" } ],
       "skins": [ { "name": "default", "attachments": {
