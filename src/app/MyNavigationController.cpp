@@ -25,7 +25,7 @@ RefPtr<MyNavigationController> MyNavigationController::initWithRootViewControlle
 
 MyNavigationController::~MyNavigationController() {
     if (g_instance == this) g_instance = nullptr;
-    if (director_ && director_->delegate() == this) director_->setDelegate(nullptr);
+    if (CCDirector* director = director_.get(); director && director->delegate() == this) director->setDelegate(nullptr);
     if (EveryplayIntegration::delegate() == this) EveryplayIntegration::initEveryplay(nullptr);
 }
 
@@ -53,24 +53,28 @@ void MyNavigationController::onAuthenticationCompleted() {
 }
 
 void MyNavigationController::actuallyStart() {
+    CCDirector* director = director_.get();
+    if (!director) return;
     if (!initialStartDone_) {
         initialStartDone_ = true;
         RefPtr<DelayedStartScene> scene = DelayedStartScene::node();
         scene->setCallback(this);
-        director_->runWithScene(scene);
+        director->runWithScene(scene);
     }
-    director_->startAnimation();
+    director->startAnimation();
 }
 
 void MyNavigationController::actuallyStart2() {
     Initializer::initializeGameStatics();
-    director_->pause();
+    CCDirector* director = director_.get();
+    if (!director) return;
+    director->pause();
     AudioEngine::instance()->music().setVolume(0.4f);
     Initializer::initLevel("intro_video", nullptr);
-    director_->replaceScene(GameSimulationLayer::sceneWithIntroVideo(false));
+    director->replaceScene(GameSimulationLayer::sceneWithIntroVideo(false));
     if (LoadingLayer* loading = LoadingLayer::instance()) loading->forceDraw();
-    director_->resume();
-    director_->startAnimation();
+    director->resume();
+    director->startAnimation();
     if (LoadingLayer* loading = LoadingLayer::instance()) loading->stopForcedDraws();
     g_startFinished = true;
 }
@@ -79,7 +83,7 @@ void MyNavigationController::everyplayShown() {}
 
 void MyNavigationController::everyplayHidden() {
     AudioEngine::instance()->music().resume();
-    director_->resume();
+    if (CCDirector* director = director_.get()) director->resume();
 }
 
 void MyNavigationController::everyplayRecordingStarted() {

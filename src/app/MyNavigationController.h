@@ -20,7 +20,7 @@ public:
     // The controller, or null.
     static MyNavigationController* instance();
 
-    CCDirector* rootViewController() const { return director_; }
+    CCDirector* rootViewController() const { return director_.get(); }
     void setNavigationBarHidden(bool hidden) { navigationBarHidden_ = hidden; }
     bool navigationBarHidden() const { return navigationBarHidden_; }
 
@@ -61,7 +61,7 @@ protected:
     explicit MyNavigationController(CCDirector* director);
 
 private:
-    CCDirector* director_ = nullptr;
+    WeakRef<CCDirector> director_;  // reads null once the director is purged
     bool authenticated_ = false;
     bool projectionReshaped_ = false;
     bool initialStartDone_ = false;
