@@ -50,6 +50,24 @@ void useClientArrays() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+// Coloured vertices from client memory with the stock position-colour program.
+void drawColoredVertices(const std::vector<RefPtr<VertexWrapperWithColor>>& vertices, GLenum mode) {
+    if (!useStockProgram(kCCShader_PositionColor)) return;
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
+    std::vector<ccVertex2F> pos;
+    std::vector<ccColor4F> col;
+    for (const auto& v : vertices) {
+        if (!v) continue;
+        pos.push_back(v->vert());
+        col.push_back(v->color());
+    }
+    if (pos.empty()) return;
+    useClientArrays();
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, pos.data());
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, col.data());
+    glDrawArrays(mode, 0, GLsizei(pos.size()));
+}
+
 // u(a): the unit vector at angle a, normalised again as the circle helpers do.
 ccVertex2F circlePoint(CCPoint c, float r, double a) {
     double x = std::cos(a), y = std::sin(a);
@@ -379,20 +397,7 @@ void GLHelper::drawCircleWithColor(const ccColor4F& color, int n, CCPoint center
 
 void GLHelper::drawColoredLines(const std::vector<RefPtr<VertexWrapperWithColor>>& vertices) {
     glLineWidth(2.0f);
-    if (!useStockProgram(kCCShader_PositionColor)) return;
-    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
-    std::vector<ccVertex2F> pos;
-    std::vector<ccColor4F> col;
-    for (const auto& v : vertices) {
-        if (!v) continue;
-        pos.push_back(v->vert());
-        col.push_back(v->color());
-    }
-    if (pos.empty()) return;
-    useClientArrays();
-    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, pos.data());
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, col.data());
-    glDrawArrays(GL_LINES, 0, GLsizei(pos.size()));
+    drawColoredVertices(vertices, GL_LINES);
 }
 
 void GLHelper::drawCircleOutlineWithColor(const ccColor4F& color, int n, CCPoint center, float radius) {
@@ -407,20 +412,7 @@ void GLHelper::drawCircleOutlineWithColor(const ccColor4F& color, int n, CCPoint
 }
 
 void GLHelper::drawColoredPoints(const std::vector<RefPtr<VertexWrapperWithColor>>& vertices) {
-    if (!useStockProgram(kCCShader_PositionColor)) return;
-    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
-    std::vector<ccVertex2F> pos;
-    std::vector<ccColor4F> col;
-    for (const auto& v : vertices) {
-        if (!v) continue;
-        pos.push_back(v->vert());
-        col.push_back(v->color());
-    }
-    if (pos.empty()) return;
-    useClientArrays();
-    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, pos.data());
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, col.data());
-    glDrawArrays(GL_POINTS, 0, GLsizei(pos.size()));
+    drawColoredVertices(vertices, GL_POINTS);
 }
 
 void GLHelper::drawPoints(const std::vector<RefPtr<VertexWrapper>>& vertices) {
