@@ -79,6 +79,17 @@ void CCGLProgram::addAttribute(const char* name, GLuint index) {
     glBindAttribLocation(program_, index, name);
 }
 
+bool CCGLProgram::buildWithAttributes(const char* vertexSource, const char* fragmentSource,
+                                      unsigned attributeFlags) {
+    if (!initWithVertexShaderByteArray(vertexSource, fragmentSource)) return false;
+    addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    if (attributeFlags & kCCVertexAttribFlag_Color) addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+    if (attributeFlags & kCCVertexAttribFlag_TexCoords) addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+    if (attributeFlags & kCCVertexAttribFlag_TexCoords2)
+        addAttribute(kCCAttributeNameTexCoord2, kCCVertexAttrib_TexCoords2);
+    return link();
+}
+
 bool CCGLProgram::link() {
     if (!program_) {
         zlog::error("CCGLProgram: link without compiled shaders");

@@ -37,6 +37,9 @@ public:
     void addAttribute(const char* name, GLuint index);
     // Links; false (with the linker's log) on failure. The shader objects are released after.
     bool link();
+    // Compiles both stages, binds a_position and, as the kCCVertexAttribFlag_* bits ask, a_color,
+    // a_texCoord and a_texCoord2 to their fixed indices, and links; false when a step fails.
+    bool buildWithAttributes(const char* vertexSource, const char* fragmentSource, unsigned attributeFlags);
     // Looks up the built-in uniforms and points CC_Texture0 at unit 0.
     void updateUniforms();
     void use();

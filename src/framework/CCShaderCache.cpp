@@ -106,17 +106,20 @@ struct StockProgram {
     const char* key;
     const char* vert;
     const char* frag;
-    bool color;
-    bool texCoord;
+    unsigned attributes;  // kCCVertexAttribFlag_* bits
 };
 
+constexpr unsigned P = kCCVertexAttribFlag_Position;
+constexpr unsigned C = kCCVertexAttribFlag_Color;
+constexpr unsigned T = kCCVertexAttribFlag_TexCoords;
+
 const StockProgram kStock[] = {
-    {kCCShader_PositionTextureColor, kVertPositionTextureColor, kFragPositionTextureColor, true, true},
-    {kCCShader_PositionTextureColorAlphaTest, kVertPositionTextureColor, kFragPositionTextureColorAlphaTest, true, true},
-    {kCCShader_PositionColor, kVertPositionColor, kFragPositionColor, true, false},
-    {kCCShader_PositionTexture, kVertPositionTexture, kFragPositionTexture, false, true},
-    {kCCShader_PositionTexture_uColor, kVertPositionTexture, kFragPositionTextureUColor, false, true},
-    {kCCShader_Position_uColor, kVertPosition, kFragUColor, false, false},
+    {kCCShader_PositionTextureColor, kVertPositionTextureColor, kFragPositionTextureColor, P | C | T},
+    {kCCShader_PositionTextureColorAlphaTest, kVertPositionTextureColor, kFragPositionTextureColorAlphaTest, P | C | T},
+    {kCCShader_PositionColor, kVertPositionColor, kFragPositionColor, P | C},
+    {kCCShader_PositionTexture, kVertPositionTexture, kFragPositionTexture, P | T},
+    {kCCShader_PositionTexture_uColor, kVertPositionTexture, kFragPositionTextureUColor, P | T},
+    {kCCShader_Position_uColor, kVertPosition, kFragUColor, P},
 };
 
 RefPtr<CCShaderCache>& sharedCache() {
@@ -141,14 +144,7 @@ bool CCShaderCache::loadDefaultShaders() {
     bool allOk = true;
     for (const StockProgram& s : kStock) {
         auto p = makeRef<CCGLProgram>();
-        bool ok = p->initWithVertexShaderByteArray(s.vert, s.frag);
-        if (ok) {
-            p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
-            if (s.color) p->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
-            if (s.texCoord) p->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
-            ok = p->link();
-        }
-        if (!ok) {
+        if (!p->buildWithAttributes(s.vert, s.frag, s.attributes)) {
             zlog::error("CCShaderCache: stock program '{}' could not be built", s.key);
             allOk = false;
             continue;

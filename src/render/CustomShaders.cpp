@@ -780,15 +780,7 @@ int CustomShaders::loadCustomShaders() {
             case kDestinationRead: program = makeRef<ProgramWithDestinationRead>(); break;
             default: program = makeRef<CCGLProgram>(); break;
         }
-        bool ok = program->initWithVertexShaderByteArray(s.vertex, s.fragment);
-        if (ok) {
-            program->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
-            if (s.attributes & C) program->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
-            if (s.attributes & T) program->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
-            if (s.attributes & T2) program->addAttribute(kCCAttributeNameTexCoord2, kCCVertexAttrib_TexCoords2);
-            ok = program->link();
-        }
-        if (ok) {
+        if (program->buildWithAttributes(s.vertex, s.fragment, s.attributes)) {
             program->updateUniforms();
             if (auto* wv = dynamic_cast<ProgramWithViewWisdom*>(program.get())) wv->postInit();
             if (auto* dr = dynamic_cast<ProgramWithDestinationRead*>(program.get())) dr->postInit();
