@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,62 +65,16 @@ bool CCParticleSystemQuad::allocMemory() {
     return true;
 }
 
-void CCParticleSystemQuad::initIndices() {
-    for (unsigned i = 0; i < allocatedParticles_; ++i) {
-        const GLushort v = GLushort(i * 4);
-        GLushort* idx = indices_ + size_t(i) * 6;
-        idx[0] = v;
-        idx[1] = GLushort(v + 1);
-        idx[2] = GLushort(v + 2);
-        idx[3] = GLushort(v + 3);
-        idx[4] = GLushort(v + 2);
-        idx[5] = GLushort(v + 1);
-    }
-}
+void CCParticleSystemQuad::initIndices() { ccFillQuadIndices(indices_, allocatedParticles_); }
 
-void CCParticleSystemQuad::setupVertexAttribs() {
-    constexpr GLsizei stride = sizeof(ccV3F_C4B_T2F);
-    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(ccV3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(ccV3F_C4B_T2F, colors)));
-    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(ccV3F_C4B_T2F, texCoords)));
-}
+void CCParticleSystemQuad::setupVertexAttribs() { ccQuadVertexAttribPointers(); }
 
 void CCParticleSystemQuad::initVAO() {
     if (!glOn()) return;
-    const size_t slots = std::max(allocatedParticles_, 1u);
-    glGenBuffers(2, buffersVBO_);
-    if (ccGLHasVAO()) {
-        ccGLGenVertexArrays(1, &VAOname_);
-        ccGLBindVAO(VAOname_);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(ccV3F_C4B_T2F_Quad) * slots), quads_, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof(GLushort) * slots * 6), indices_, GL_STATIC_DRAW);
-    if (VAOname_) {
-        glEnableVertexAttribArray(kCCVertexAttrib_Position);
-        glEnableVertexAttribArray(kCCVertexAttrib_Color);
-        glEnableVertexAttribArray(kCCVertexAttrib_TexCoords);
-        setupVertexAttribs();
-        ccGLBindVAO(0);
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ccMakeQuadBuffers(buffersVBO_, &VAOname_, quads_, indices_, std::max(allocatedParticles_, 1u));
 }
 
-void CCParticleSystemQuad::releaseBuffers() {
-    if (buffersVBO_[0] || buffersVBO_[1]) glDeleteBuffers(2, buffersVBO_);
-    buffersVBO_[0] = buffersVBO_[1] = 0;
-    if (VAOname_) {
-        ccGLDeleteVertexArrays(1, &VAOname_);
-        // Deleting a bound vertex array binds the default one; keep the cache in step.
-        ccGLBindVAO(0);
-        VAOname_ = 0;
-    }
-}
+void CCParticleSystemQuad::releaseBuffers() { ccDeleteQuadBuffers(buffersVBO_, &VAOname_); }
 
 void CCParticleSystemQuad::setTexture(CCTexture2D* texture) {
     CCParticleSystem::setTexture(texture);

@@ -18,15 +18,66 @@ void ccAddDrawCalls(unsigned n) { g_drawCalls += n; }
 unsigned ccDrawCallCount() { return g_drawCalls; }
 void ccResetDrawCallCount() { g_drawCalls = 0; }
 
+void ccFillQuadIndices(GLushort* indices, unsigned nQuads) {
+    for (unsigned i = 0; i < nQuads; ++i) {
+        const GLushort v = GLushort(i * 4);
+        GLushort* idx = indices + size_t(i) * 6;
+        idx[0] = v;                // tl
+        idx[1] = GLushort(v + 1);  // bl
+        idx[2] = GLushort(v + 2);  // tr
+        idx[3] = GLushort(v + 3);  // br
+        idx[4] = GLushort(v + 2);
+        idx[5] = GLushort(v + 1);
+    }
+}
+
+void ccQuadVertexAttribPointers() {
+    constexpr GLsizei stride = sizeof(ccV3F_C4B_T2F);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(ccV3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(ccV3F_C4B_T2F, colors)));
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(ccV3F_C4B_T2F, texCoords)));
+}
+
+void ccMakeQuadBuffers(GLuint buffers[2], GLuint* vao, const ccV3F_C4B_T2F_Quad* quads, const GLushort* indices,
+                       size_t nQuads) {
+    glGenBuffers(2, buffers);
+    if (ccGLHasVAO()) {
+        ccGLGenVertexArrays(1, vao);
+        ccGLBindVAO(*vao);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(ccV3F_C4B_T2F_Quad) * nQuads), quads, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof(GLushort) * nQuads * 6), indices, GL_STATIC_DRAW);
+    if (*vao) {
+        glEnableVertexAttribArray(kCCVertexAttrib_Position);
+        glEnableVertexAttribArray(kCCVertexAttrib_Color);
+        glEnableVertexAttribArray(kCCVertexAttrib_TexCoords);
+        ccQuadVertexAttribPointers();
+        ccGLBindVAO(0);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void ccDeleteQuadBuffers(GLuint buffers[2], GLuint* vao) {
+    if (buffers[0] || buffers[1]) glDeleteBuffers(2, buffers);
+    buffers[0] = buffers[1] = 0;
+    if (*vao) {
+        ccGLDeleteVertexArrays(1, vao);
+        // Deleting a bound vertex array binds the default one; keep the cache in step.
+        ccGLBindVAO(0);
+        *vao = 0;
+    }
+}
+
 CCTextureAtlas::~CCTextureAtlas() {
     std::free(quads_);
     std::free(indices_);
-    if (buffersVBO_[0] || buffersVBO_[1]) glDeleteBuffers(2, buffersVBO_);
-    if (VAOname_) {
-        ccGLDeleteVertexArrays(1, &VAOname_);
-        // The default VAO is bound again by the delete; keep the cache in step.
-        ccGLBindVAO(0);
-    }
+    ccDeleteQuadBuffers(buffersVBO_, &VAOname_);
 }
 
 RefPtr<CCTextureAtlas> CCTextureAtlas::textureAtlasWithTexture(CCTexture2D* texture, unsigned capacity) {
@@ -75,49 +126,16 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned capacity) {
     return true;
 }
 
-void CCTextureAtlas::setupIndices() {
-    for (unsigned i = 0; i < capacity_; ++i) {
-        const GLushort v = GLushort(i * 4);
-        GLushort* idx = indices_ + i * 6;
-        idx[0] = v;      // tl
-        idx[1] = v + 1;  // bl
-        idx[2] = v + 2;  // tr
-        idx[3] = v + 3;  // br
-        idx[4] = v + 2;
-        idx[5] = v + 1;
-    }
-}
+void CCTextureAtlas::setupIndices() { ccFillQuadIndices(indices_, capacity_); }
 
 void CCTextureAtlas::setupVertexAttribs() {
-    constexpr GLsizei stride = sizeof(ccV3F_C4B_T2F);
     glEnableVertexAttribArray(kCCVertexAttrib_Position);
     glEnableVertexAttribArray(kCCVertexAttrib_Color);
     glEnableVertexAttribArray(kCCVertexAttrib_TexCoords);
-    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(ccV3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(ccV3F_C4B_T2F, colors)));
-    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(ccV3F_C4B_T2F, texCoords)));
+    ccQuadVertexAttribPointers();
 }
 
-void CCTextureAtlas::setupVBOandVAO() {
-    glGenBuffers(2, buffersVBO_);
-    if (ccGLHasVAO()) {
-        ccGLGenVertexArrays(1, &VAOname_);
-        ccGLBindVAO(VAOname_);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(ccV3F_C4B_T2F_Quad) * capacity_), quads_, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof(GLushort) * capacity_ * 6), indices_, GL_STATIC_DRAW);
-    if (VAOname_) {
-        setupVertexAttribs();
-        ccGLBindVAO(0);
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
+void CCTextureAtlas::setupVBOandVAO() { ccMakeQuadBuffers(buffersVBO_, &VAOname_, quads_, indices_, capacity_); }
 
 void CCTextureAtlas::mapBuffers() {
     ccGLBindVAO(0);

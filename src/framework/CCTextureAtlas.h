@@ -28,6 +28,20 @@ struct ccV3F_C4B_T2F_Quad {
 
 static_assert(sizeof(ccV3F_C4B_T2F) == 24 && sizeof(ccV3F_C4B_T2F_Quad) == 96);
 
+// Quad buffers shared by the atlas and the particle quads.
+// Two triangles (0, 1, 2) and (3, 2, 1) per quad: 6 indices for each of nQuads quads.
+void ccFillQuadIndices(GLushort* indices, unsigned nQuads);
+// Points the position, colour and texture-coordinate attributes at ccV3F_C4B_T2F vertices in the
+// bound array buffer.
+void ccQuadVertexAttribPointers();
+// Makes the vertex buffer (dynamic) and index buffer (static) for nQuads quads and, where
+// vertex-array objects exist, a vertex-array object binding them with the attributes enabled.
+// Nothing is left bound.
+void ccMakeQuadBuffers(GLuint buffers[2], GLuint* vao, const ccV3F_C4B_T2F_Quad* quads, const GLushort* indices,
+                       size_t nQuads);
+// Deletes what ccMakeQuadBuffers made and zeroes the names.
+void ccDeleteQuadBuffers(GLuint buffers[2], GLuint* vao);
+
 class CCTextureAtlas : public Ref {
 public:
     // 16-bit indices address at most 65536 vertices.
