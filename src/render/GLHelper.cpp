@@ -326,10 +326,14 @@ void GLHelper::releaseTexture(GLuint texture, GLuint frameBuffer) {
 // ---- overlays ------------------------------------------------------------------------------------
 
 void GLHelper::drawOverlaywithExternalShader(GLuint texture, const float* corners) {
-    if (!corners) return;
+    drawOverlaywithExternalShader(texture, corners, kOverlayTexCoords);
+}
+
+void GLHelper::drawOverlaywithExternalShader(GLuint texture, const float* corners, const float* texCoords) {
+    if (!corners || !texCoords) return;
     useClientArrays();
     glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, corners);
-    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, kOverlayTexCoords);
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
     ccGLBindTexture2D(texture);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }

@@ -82,6 +82,8 @@ public:
     // ---- full-screen overlays ----
     // corners: four x, y pairs in triangle-strip order (8 floats).
     static void drawOverlaywithExternalShader(GLuint texture, const float* corners);
+    // The same with texture coordinates of its own for the four corners (8 floats).
+    static void drawOverlaywithExternalShader(GLuint texture, const float* corners, const float* texCoords);
     static void drawOverlay(GLuint texture, const float* corners);
     static void drawOverlay(GLuint texture);
     static void drawOverlaywithExternalShader(GLuint texture);

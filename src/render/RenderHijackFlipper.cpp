@@ -1,6 +1,5 @@
 #include "render/RenderHijackFlipper.h"
 
-#include "app/Defaults.h"
 #include "framework/CCGLProgram.h"
 #include "framework/CCShaderCache.h"
 #include "framework/ccGLStateCache.h"
@@ -41,48 +40,6 @@ RenderHijackFlipper::~RenderHijackFlipper() {
     if (hijackTextureBuffer_) glDeleteFramebuffers(1, &hijackTextureBuffer_);
 }
 
-void RenderHijackFlipper::startHijacking(bool forceClear) {
-    if (!hijackMode_ || isActive_) return;
-    if (!hijackTextureBuffer_) {
-        zlog::error("RenderHijackFlipper: no capture target");
-        return;
-    }
-    isActive_ = true;
-    previousBuffer_ = GLHelper::currentBuffer();
-    glBindFramebuffer(GL_FRAMEBUFFER, hijackTextureBuffer_);
-    if (forceClear || (dirty_ && autoClear_)) {
-        glClearStencil(0);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        dirty_ = false;
-    }
-    if (resetViewPort_) GLHelper::hijackViewPort();
-}
-
-void RenderHijackFlipper::stopHijacking() {
-    if (!hijackMode_ || !isActive_) return;
-    isActive_ = false;
-    glBindFramebuffer(GL_FRAMEBUFFER, previousBuffer_);
-    if (resetViewPort_) GLHelper::flippedViewPort();
-}
-
-void RenderHijackFlipper::clean() {
-    dirty_ = true;
-    startHijacking(true);
-    stopHijacking();
-}
-
-void RenderHijackFlipper::draw() { draw(true, false); }
-
-void RenderHijackFlipper::draw(bool swapBuffers, bool useExternalShader) {
-    Defaults* d = Defaults::instance();
-    if (!d) {
-        zlog::error("RenderHijackFlipper::draw: no screen size yet");
-        return;
-    }
-    draw(d->screenCoords(), swapBuffers, useExternalShader);
-}
-
 void RenderHijackFlipper::draw(const float* corners, bool swapBuffers, bool /*useExternalShader*/) {
     if (!hijackMode_ || !corners) return;
     if (!useBlend_) glDisable(GL_BLEND);
@@ -92,17 +49,12 @@ void RenderHijackFlipper::draw(const float* corners, bool swapBuffers, bool /*us
         program->setUniformsForBuiltins();
     }
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_TexCoords);
-    ccGLBindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, corners);
-    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, kFlippedTexCoords);
-    ccGLBindTexture2D(hijackTexture_);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    GLHelper::drawOverlaywithExternalShader(hijackTexture_, corners, kFlippedTexCoords);
     dirty_ = true;
     if (!useBlend_) glEnable(GL_BLEND);
 }
 
-void RenderHijackFlipper::onCameraMoved(CCPoint /*cameraPos*/, CCPoint clampedPos) { offsetV_ = clampedPos; }
+void RenderHijackFlipper::viewPortAfterCapture() { GLHelper::flippedViewPort(); }
 
 RefPtr<FlipHijackStarterLayer> FlipHijackStarterLayer::initWith(RenderHijackFlipper* flipper) {
     auto n = makeRef<FlipHijackStarterLayer>();

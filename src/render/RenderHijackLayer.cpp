@@ -2,7 +2,6 @@
 
 #include <SDL2/SDL.h>
 
-#include "app/Defaults.h"
 #include "framework/CCGLProgram.h"
 #include "framework/CCMatrixStack.h"
 #include "framework/CCShaderCache.h"
@@ -29,8 +28,6 @@ Statics& statics() {
     return s;
 }
 
-const float kDrawBackTexCoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
-
 }  // namespace
 
 // ---- targets -------------------------------------------------------------------------------------------
@@ -55,7 +52,8 @@ GLuint RenderHijackLayer::targetTexture(int ndx) { return ndx == 0 || ndx == 1 ?
 
 // ---- life cycle ----------------------------------------------------------------------------------------
 
-RenderHijackLayer::RenderHijackLayer() = default;
+RenderHijackLayer::RenderHijackLayer()
+    : RenderCaptureNode("RenderHijackLayer", "capture started before the targets were made") {}
 
 RenderHijackLayer::~RenderHijackLayer() {
     if (statics().current == this) statics().current = nullptr;
@@ -104,58 +102,13 @@ RenderHijackLayer* RenderHijackLayer::instance() { return statics().current; }
 
 void RenderHijackLayer::teardownLevel() { statics().current = nullptr; }
 
-// ---- capture -------------------------------------------------------------------------------------------
-
-void RenderHijackLayer::startHijacking(bool forceClear) {
-    if (!hijackMode_ || isActive_) return;
-    if (!hijackTextureBuffer_) {
-        // Without a target the capture would land on the screen.
-        zlog::error("RenderHijackLayer: capture started before the targets were made");
-        return;
-    }
-    isActive_ = true;
-    previousBuffer_ = GLHelper::currentBuffer();
-    glBindFramebuffer(GL_FRAMEBUFFER, hijackTextureBuffer_);
-    if (forceClear || (dirty_ && autoClear_)) {
-        glClearStencil(0);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | (stencilBuffer_ ? GL_STENCIL_BUFFER_BIT : 0));
-        dirty_ = false;
-    }
-    if (resetViewPort_) GLHelper::hijackViewPort();
-}
-
-void RenderHijackLayer::stopHijacking() {
-    if (!hijackMode_ || !isActive_) return;
-    isActive_ = false;
-    glBindFramebuffer(GL_FRAMEBUFFER, previousBuffer_);
-    if (resetViewPort_) GLHelper::normalViewPort();
-}
-
-void RenderHijackLayer::clean() {
-    dirty_ = true;
-    startHijacking(true);
-    stopHijacking();
-}
-
 // ---- draw-back -----------------------------------------------------------------------------------------
-
-void RenderHijackLayer::draw() { draw(true, false); }
-
-void RenderHijackLayer::draw(bool swapBuffers, bool useExternalShader) {
-    Defaults* d = Defaults::instance();
-    if (!d) {
-        zlog::error("RenderHijackLayer::draw: no screen size yet");
-        return;
-    }
-    draw(d->screenCoords(), swapBuffers, useExternalShader);
-}
 
 void RenderHijackLayer::draw(const float* corners, bool swapBuffers, bool useExternalShader) {
     if (drawer_) drawer_->draw(corners, swapBuffers, useExternalShader, this);
 }
 
-void RenderHijackLayer::onCameraMoved(CCPoint /*cameraPos*/, CCPoint clampedPos) { offsetV_ = clampedPos; }
+void RenderHijackLayer::viewPortAfterCapture() { GLHelper::normalViewPort(); }
 
 void DefaultDrawer::draw(const float* corners, bool swapBuffers, bool useExternalShader, RenderHijackLayer* layer) {
     if (!layer || !corners || !layer->hijackMode()) return;
@@ -171,12 +124,7 @@ void DefaultDrawer::draw(const float* corners, bool swapBuffers, bool useExterna
         program->setUniformsForBuiltins();
     }
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_TexCoords);
-    ccGLBindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, corners);
-    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, kDrawBackTexCoords);
-    ccGLBindTexture2D(layer->hijackTexture());
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    GLHelper::drawOverlaywithExternalShader(layer->hijackTexture(), corners);
     if (ownProgram) kmGLTranslatef(float(offset.x), float(offset.y), 0);
     layer->setDirty(true);
     glEnable(GL_BLEND);

@@ -6,8 +6,8 @@
 // scene's drawing order. There is one current layer at a time.
 #include <GLES2/gl2.h>
 
-#include "framework/CCNode.h"
 #include "platform/Ref.h"
+#include "render/RenderCaptureNode.h"
 
 class RenderHijackLayer;
 
@@ -24,10 +24,8 @@ public:
     void draw(const float* corners, bool swapBuffers, bool useExternalShader, RenderHijackLayer* parentRHL) override;
 };
 
-class RenderHijackLayer : public CCNode {
+class RenderHijackLayer : public RenderCaptureNode {
 public:
-    static constexpr int kTargetSize = 1024;
-
     // Makes the two targets (target 0 linear, target 1 nearest); later calls do nothing while
     // the GL context they were made in is current.
     static void initializeStatics();
@@ -49,52 +47,21 @@ public:
     RenderHijackLayer();
     ~RenderHijackLayer() override;
 
-    void startHijacking(bool forceClear);
-    void startHijacking() { startHijacking(false); }
-    void stopHijacking();
-    void clean();
+    using RenderCaptureNode::draw;
+    // Through the layer's drawer.
+    void draw(const float* corners, bool swapBuffers, bool useExternalShader) override;
 
-    void draw() override;
-    void draw(bool swapBuffers, bool useExternalShader);
-    void draw(const float* corners, bool swapBuffers, bool useExternalShader);
-
-    void onCameraMoved(CCPoint cameraPos, CCPoint clampedPos);
-
-    GLuint hijackTexture() const { return hijackTexture_; }
-    GLuint hijackTextureBuffer() const { return hijackTextureBuffer_; }
-    GLuint previousBuffer() const { return previousBuffer_; }
-    GLuint stencilBuffer() const { return stencilBuffer_; }
     int layerNdx() const { return layerNdx_; }
-    bool isActive() const { return isActive_; }
-    CCPoint offsetV() const { return offsetV_; }
-    void setOffsetV(CCPoint p) { offsetV_ = p; }
-    bool autoClear() const { return autoClear_; }
-    void setAutoClear(bool on) { autoClear_ = on; }
-    bool useBlend() const { return useBlend_; }
-    void setUseBlend(bool on) { useBlend_ = on; }
-    bool resetViewPort() const { return resetViewPort_; }
-    void setResetViewPort(bool on) { resetViewPort_ = on; }
-    bool hijackMode() const { return hijackMode_; }
-    void setHijackMode(bool on) { hijackMode_ = on; }
     RHLDrawImpl* drawer() const { return drawer_.get(); }
     void setDrawer(RHLDrawImpl* d) { drawer_ = d; }
-    bool dirty() const { return dirty_; }
     void setDirty(bool d) { dirty_ = d; }
+
+protected:
+    void viewPortAfterCapture() override;
 
 private:
     void setUp(bool resetViewPort, bool hijackModeEnabled, int hijackLayerNdx);
 
-    GLuint previousBuffer_ = 0;
-    GLuint stencilBuffer_ = 0;
-    bool isActive_ = false;
-    bool dirty_ = false;
-    CCPoint offsetV_;
-    GLuint hijackTexture_ = 0;
-    GLuint hijackTextureBuffer_ = 0;
-    bool autoClear_ = true;
-    bool useBlend_ = false;
-    bool resetViewPort_ = true;
-    bool hijackMode_ = false;
     int layerNdx_ = 0;
     RefPtr<RHLDrawImpl> drawer_;
 };
