@@ -128,12 +128,7 @@ void CCRenderTexture::begin() {
 
 void CCRenderTexture::beginWithClear(float r, float g, float b, float a) {
     begin();
-    if (!drawing_) return;
-    GLfloat old[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, old);
-    glClearColor(r, g, b, a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(old[0], old[1], old[2], old[3]);
+    if (drawing_) clear(r, g, b, a);
 }
 
 void CCRenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue) {
@@ -157,40 +152,49 @@ void CCRenderTexture::end() {
     kmGLPopMatrix();
 }
 
+namespace {
+
+// Runs `clearTarget` with the texture's framebuffer bound: inside the caller's begin/end, or
+// between a begin and an end of its own.
+template <class Fn>
+void clearWhileDrawing(CCRenderTexture& rt, Fn&& clearTarget) {
+    const bool wasDrawing = rt.isDrawing();
+    if (!wasDrawing) rt.begin();
+    if (!rt.isDrawing()) return;
+    clearTarget();
+    if (!wasDrawing) rt.end();
+}
+
+}  // namespace
+
 void CCRenderTexture::clear(float r, float g, float b, float a) {
-    const bool wasDrawing = drawing_;
-    if (!wasDrawing) begin();
-    if (!drawing_) return;
-    GLfloat old[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, old);
-    glClearColor(r, g, b, a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(old[0], old[1], old[2], old[3]);
-    if (!wasDrawing) end();
+    clearWhileDrawing(*this, [&] {
+        GLfloat old[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, old);
+        glClearColor(r, g, b, a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(old[0], old[1], old[2], old[3]);
+    });
 }
 
 void CCRenderTexture::clearDepth(float depthValue) {
-    const bool wasDrawing = drawing_;
-    if (!wasDrawing) begin();
-    if (!drawing_) return;
-    GLfloat old = 0;
-    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &old);
-    glClearDepthf(depthValue);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glClearDepthf(old);
-    if (!wasDrawing) end();
+    clearWhileDrawing(*this, [&] {
+        GLfloat old = 0;
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &old);
+        glClearDepthf(depthValue);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glClearDepthf(old);
+    });
 }
 
 void CCRenderTexture::clearStencil(int stencilValue) {
-    const bool wasDrawing = drawing_;
-    if (!wasDrawing) begin();
-    if (!drawing_) return;
-    GLint old = 0;
-    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &old);
-    glClearStencil(stencilValue);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    glClearStencil(old);
-    if (!wasDrawing) end();
+    clearWhileDrawing(*this, [&] {
+        GLint old = 0;
+        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &old);
+        glClearStencil(stencilValue);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        glClearStencil(old);
+    });
 }
 
 std::optional<CCImage> CCRenderTexture::newCCImage() {
