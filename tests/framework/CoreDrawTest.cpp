@@ -18,6 +18,7 @@
 #include "framework/ccGLStateCache.h"
 #include "platform/GLView.h"
 #include "platform/Screenshot.h"
+#include "support/HeadlessGL.h"
 
 namespace {
 
@@ -28,13 +29,7 @@ class CoreDraw : public ::testing::Test {
 protected:
     void SetUp() override {
         static RefPtr<GLView> view;
-        if (!view) {
-            GLViewOptions o;
-            o.width = kW;
-            o.height = kH;
-            o.headless = true;
-            view = GLView::create(o);
-        }
+        if (!view) view = testsupport::makeHeadlessView(kW, kH);
         ASSERT_TRUE(view) << "no headless GL context";
         view_ = view.get();
         view_->makeCurrent();

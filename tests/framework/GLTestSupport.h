@@ -17,6 +17,7 @@
 #include "framework/ccGLStateCache.h"
 #include "platform/GLView.h"
 #include "platform/Screenshot.h"
+#include "support/HeadlessGL.h"
 
 class GLDrawTest : public ::testing::Test {
 public:
@@ -36,13 +37,7 @@ protected:
 
     void SetUp() override {
         static RefPtr<GLView> view;
-        if (!view) {
-            GLViewOptions o;
-            o.width = kWidth;
-            o.height = kHeight;
-            o.headless = true;
-            view = GLView::create(o);
-        }
+        if (!view) view = testsupport::makeHeadlessView(kWidth, kHeight);
         ASSERT_TRUE(view) << "no headless GL context";
         view_ = view.get();
         view_->makeCurrent();
@@ -51,15 +46,7 @@ protected:
         CCShaderCache::purgeSharedShaderCache();
         CCTextureCache::sharedTextureCache()->removeAllTextures();
         CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        glViewport(0, 0, kWidth, kHeight);
-        kmGLFreeAll();
-        kmGLMatrixMode(KM_GL_PROJECTION);
-        kmGLLoadMatrix(kmMat4OrthographicProjection(0, kWidth, 0, kHeight, -1024, 1024));
-        kmGLMatrixMode(KM_GL_MODELVIEW);
-        kmGLLoadIdentity();
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_STENCIL_TEST);
-        glEnable(GL_BLEND);
+        testsupport::pixelSpaceState(kWidth, kHeight);
         glClearColor(0.25f, 0.25f, 0.25f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }

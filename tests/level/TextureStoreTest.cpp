@@ -9,6 +9,7 @@
 #include "level/TextureStore.h"
 #include "platform/Files.h"
 #include "platform/GLView.h"
+#include "support/HeadlessGL.h"
 
 namespace {
 
@@ -29,13 +30,7 @@ protected:
         if (!std::filesystem::exists(bundle / "included_spritesheets.xml"))
             GTEST_SKIP() << "the generated bundle is missing: run scripts/content";
         static RefPtr<GLView> view;
-        if (!view) {
-            GLViewOptions o;
-            o.width = 64;
-            o.height = 64;
-            o.headless = true;
-            view = GLView::create(o);
-        }
+        if (!view) view = testsupport::makeHeadlessView(64, 64);
         ASSERT_TRUE(view) << "no headless GL context";
         view->makeCurrent();
         previous_ = Files::bundleDir();

@@ -7,8 +7,18 @@
 #include "platform/GLView.h"
 #include "platform/InputEvents.h"
 #include "platform/RunLoop.h"
+#include "support/HeadlessGL.h"
 
 namespace {
+
+// A headless window with SDL's event queue emptied.
+RefPtr<GLView> quietHeadlessView(int w, int h) {
+    auto view = testsupport::makeHeadlessView(w, h);
+    SDL_Event drain;
+    while (SDL_PollEvent(&drain)) {
+    }
+    return view;
+}
 
 // Records what the run loop hands over, as text lines that are easy to compare.
 struct RecordingClient : RunLoopClient {
@@ -195,15 +205,8 @@ TEST(InputMapper, F11TogglesFullScreenOncePerPress) {
 // The whole path: events pushed into SDL's queue of a headless window reach the client between
 // frames, in order, and the loop stops after the asked number of frames.
 TEST(RunLoop, InjectedEventsReachTheClientBetweenFrames) {
-    GLViewOptions o;
-    o.width = 200;
-    o.height = 100;
-    o.headless = true;
-    auto view = GLView::create(o);
+    auto view = quietHeadlessView(200, 100);
     ASSERT_TRUE(view);
-    SDL_Event drain;
-    while (SDL_PollEvent(&drain)) {
-    }
 
     RecordingClient client;
     RunLoopOptions ro;
@@ -223,15 +226,8 @@ TEST(RunLoop, InjectedEventsReachTheClientBetweenFrames) {
 }
 
 TEST(RunLoop, NoFramesWhileTheDisplayLoopIsStoppedAndTerminateIsSentOnce) {
-    GLViewOptions o;
-    o.width = 64;
-    o.height = 64;
-    o.headless = true;
-    auto view = GLView::create(o);
+    auto view = quietHeadlessView(64, 64);
     ASSERT_TRUE(view);
-    SDL_Event drain;
-    while (SDL_PollEvent(&drain)) {
-    }
 
     RecordingClient client;
     client.frames = false;

@@ -23,6 +23,7 @@
 #include "platform/Screenshot.h"
 #include "platform/UserDefaults.h"
 #include "render/GLHelper.h"
+#include "support/HeadlessGL.h"
 
 namespace rendertest {
 
@@ -91,13 +92,7 @@ protected:
 
     void SetUp() override {
         static RefPtr<GLView> view;
-        if (!view) {
-            GLViewOptions o;
-            o.width = kWidth;
-            o.height = kHeight;
-            o.headless = true;
-            view = GLView::create(o);
-        }
+        if (!view) view = testsupport::makeHeadlessView(kWidth, kHeight);
         ASSERT_TRUE(view) << "no headless GL context";
         view_ = view.get();
         view_->makeCurrent();
@@ -120,15 +115,7 @@ protected:
     void resetState() {
         ccGLInvalidateStateCache();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, kWidth, kHeight);
-        kmGLFreeAll();
-        kmGLMatrixMode(KM_GL_PROJECTION);
-        kmGLLoadMatrix(kmMat4OrthographicProjection(0, kWidth, 0, kHeight, -1024, 1024));
-        kmGLMatrixMode(KM_GL_MODELVIEW);
-        kmGLLoadIdentity();
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_STENCIL_TEST);
-        glEnable(GL_BLEND);
+        testsupport::pixelSpaceState(kWidth, kHeight);
         ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glClearColor(0.25f, 0.25f, 0.25f, 1.0f);
         glClearStencil(0);

@@ -1,0 +1,34 @@
+#pragma once
+// Headless GL pieces shared by the drawing tests.
+#include <GLES2/gl2.h>
+
+#include "framework/CCMatrixStack.h"
+#include "platform/GLView.h"
+
+namespace testsupport {
+
+// A hidden window of w x h pixels with its GL context current; null when none can be made.
+inline RefPtr<GLView> makeHeadlessView(int w, int h) {
+    GLViewOptions o;
+    o.width = w;
+    o.height = h;
+    o.headless = true;
+    return GLView::create(o);
+}
+
+// The viewport over w x h pixels, the matrix stacks emptied and set to a pixel-space orthographic
+// projection (near -1024, far 1024) with an identity model-view, no depth or stencil test and
+// blending on.
+inline void pixelSpaceState(int w, int h) {
+    glViewport(0, 0, w, h);
+    kmGLFreeAll();
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLLoadMatrix(kmMat4OrthographicProjection(0, float(w), 0, float(h), -1024, 1024));
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+}
+
+}  // namespace testsupport
