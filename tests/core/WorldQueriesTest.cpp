@@ -5,14 +5,13 @@
 #include <set>
 #include <string>
 
-#include "core/EventSystem.h"
-#include "core/GameRunner.h"
 #include "physics/MetalArea.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsShape.h"
 #include "physics/PhysicsSpace.h"
 #include "physics/SpikeArea.h"
 #include "physics/SurfaceOutline.h"
+#include "support/WorldFixture.h"
 
 namespace {
 
@@ -69,16 +68,8 @@ private:
     std::set<uint64_t> types_;
 };
 
-class WorldQueriesTest : public ::testing::Test {
+class WorldQueriesTest : public testsupport::WorldFixture {
 protected:
-    void SetUp() override {
-        EventSystem::initializeEventSystem();
-        world = makeRef<GameRunner>();
-    }
-    void TearDown() override {
-        world.reset();
-        EventSystem::teardown();
-    }
     // A construct of the type with circles of the radius at the points (one body per construct).
     RefPtr<SimpleConstruct> add(uint64_t type, const std::string& name, cpVect at, double r,
                                 std::vector<cpVect> moreCircles = {}) {
@@ -102,7 +93,6 @@ protected:
         return out;
     }
 
-    RefPtr<GameRunner> world;
     std::vector<RefPtr<PhysConstruct>> kept;
 };
 

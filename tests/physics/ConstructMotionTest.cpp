@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
-#include "core/EventSystem.h"
-#include "core/GameRunner.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsShape.h"
 #include "physics/PhysicsSpace.h"
 #include "physics/SimpleConstruct.h"
+#include "support/WorldFixture.h"
 
 namespace {
 
@@ -62,20 +62,21 @@ void expectNear(cpVect a, cpVect b, double tol = 1e-6) {
 
 cpVect rotated(cpVect d, double angle) { return cpvrotate(d, cpvforangle(angle)); }
 
-class MotionTest : public ::testing::Test {
+class MotionTest : public testsupport::WorldFixture {
 protected:
-    void SetUp() override {
-        EventSystem::initializeEventSystem();
-        world = makeRef<GameRunner>();
-    }
-    void TearDown() override {
-        world.reset();
-        EventSystem::teardown();
-    }
     void tickTopLevel(PhysConstructBase* c, int n = 1) {
         for (int i = 0; i < n; ++i) c->tick(kDt, world.get(), true);
     }
-    RefPtr<GameRunner> world;
+    // A parent moving right at 10 a second with a child linked 5 to its right, both spawned.
+    std::pair<RefPtr<SimpleConstruct>, RefPtr<SimpleConstruct>> spawnMovingParentWithChild() {
+        auto parent = construct(cpv(0, 0), "parent");
+        parent->setPath(makeRef<LinearPath>(cpv(0, 0), cpv(10, 0), 0.0f).get());
+        auto child = construct(cpv(5, 0), "child");
+        link(child.get(), parent.get());
+        world->spawnPhysConstruct(parent.get());
+        world->spawnPhysConstruct(child.get());
+        return {parent, child};
+    }
 };
 
 TEST_F(MotionTest, ChildFollowsAMovingTurningParentRigidly) {
@@ -215,12 +216,7 @@ TEST_F(MotionTest, PathOffsetTurnsWithThePathAngle) {
 }
 
 TEST_F(MotionTest, WorldTicksOnlyTopLevelConstructsAndParentsTickChildren) {
-    auto parent = construct(cpv(0, 0), "parent");
-    parent->setPath(makeRef<LinearPath>(cpv(0, 0), cpv(10, 0), 0.0f).get());
-    auto child = construct(cpv(5, 0), "child");
-    link(child.get(), parent.get());
-    world->spawnPhysConstruct(parent.get());
-    world->spawnPhysConstruct(child.get());
+    auto [parent, child] = spawnMovingParentWithChild();
     for (int i = 0; i < 10; ++i) world->tick(kDt, false);
     // Placed once per tick (by its parent), not twice.
     expectNear(child->pos(), cpvadd(parent->pos(), cpv(5, 0)), 1e-6);
@@ -228,12 +224,7 @@ TEST_F(MotionTest, WorldTicksOnlyTopLevelConstructsAndParentsTickChildren) {
 }
 
 TEST_F(MotionTest, RemovedParentNoLongerCarriesItsChild) {
-    auto parent = construct(cpv(0, 0), "parent");
-    parent->setPath(makeRef<LinearPath>(cpv(0, 0), cpv(10, 0), 0.0f).get());
-    auto child = construct(cpv(5, 0), "child");
-    link(child.get(), parent.get());
-    world->spawnPhysConstruct(parent.get());
-    world->spawnPhysConstruct(child.get());
+    auto [parent, child] = spawnMovingParentWithChild();
     for (int i = 0; i < 5; ++i) world->tick(kDt, false);
     const cpVect before = child->pos();
     parent->setState(2);

@@ -4,14 +4,13 @@
 
 #include <cmath>
 
-#include "core/EventSystem.h"
-#include "core/GameRunner.h"
 #include "level/SurfaceOutline.h"
 #include "level/SurfaceOutlineData.h"
 #include "physics/MetalArea.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsShape.h"
 #include "render/OutlineRenderData.h"
+#include "support/WorldFixture.h"
 
 namespace {
 
@@ -35,18 +34,7 @@ RefPtr<MetalArea> metalBox(cpVect at, const std::string& name) {
 
 Edge* edgeOf(MetalArea* m, int i) { return m->orderedOutlines()[0]->edges()[static_cast<size_t>(i)].get(); }
 
-class ConstructSurfaceTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        EventSystem::initializeEventSystem();
-        world = makeRef<GameRunner>();
-    }
-    void TearDown() override {
-        world.reset();
-        EventSystem::teardown();
-    }
-    RefPtr<GameRunner> world;
-};
+class ConstructSurfaceTest : public testsupport::WorldFixture {};
 
 TEST_F(ConstructSurfaceTest, NearestEdgeAcrossMetalBoxes) {
     auto left = metalBox(cpv(0, 0), "left");
