@@ -1,21 +1,10 @@
 // The render data kinds that upload their arrays into GL buffers recorded in a vertex-array object.
 #include "RenderTestSupport.h"
-#include "core/VectorWrapper.h"
+#include "VectorPoints.h"
 #include "framework/CCGLProgram.h"
 #include "render/VBORenderData.h"
 
 using namespace rendertest;
-
-namespace {
-
-std::vector<RefPtr<VectorWrapper>> points(std::initializer_list<cpVect> ps) {
-    VectorWrapper::preInitMemory();
-    std::vector<RefPtr<VectorWrapper>> out;
-    for (cpVect p : ps) out.push_back(VectorWrapper::wrap(p));
-    return out;
-}
-
-}  // namespace
 
 class BufferRenderDataTest : public GLRenderTest {};
 

@@ -1,19 +1,10 @@
 // Bezier evaluation, the coefficient table and constant-width strips.
 #include <gtest/gtest.h>
 
-#include "core/VectorWrapper.h"
+#include "VectorPoints.h"
 #include "render/GLHelper.h"
 
-namespace {
-
-std::vector<RefPtr<VectorWrapper>> points(std::initializer_list<cpVect> ps) {
-    VectorWrapper::preInitMemory();
-    std::vector<RefPtr<VectorWrapper>> out;
-    for (cpVect p : ps) out.push_back(VectorWrapper::wrap(p));
-    return out;
-}
-
-}  // namespace
+using rendertest::points;
 
 TEST(Curves, FactorialsAndBinomials) {
     EXPECT_EQ(GLHelper::factorial(0), 1);

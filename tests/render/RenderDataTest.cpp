@@ -3,20 +3,16 @@
 
 #include <chipmunk/chipmunk.h>
 
+#include "VectorPoints.h"
 #include "core/VectorWrapper.h"
 #include "physics/PhysicsShape.h"
 #include "render/OutlineRenderData.h"
 #include "render/SimpleRenderData.h"
 #include "render/VBORenderData.h"
 
-namespace {
+using rendertest::points;
 
-std::vector<RefPtr<VectorWrapper>> points(std::initializer_list<cpVect> ps) {
-    VectorWrapper::preInitMemory();
-    std::vector<RefPtr<VectorWrapper>> out;
-    for (cpVect p : ps) out.push_back(VectorWrapper::wrap(p));
-    return out;
-}
+namespace {
 
 bool sameColor(const ccColor4F& a, const ccColor4F& b) { return a == b; }
 
