@@ -16,7 +16,29 @@
 
 class VectorWrapper;
 
-class VBORenderDataVertsUColor : public Ref {
+// The settings of the vertical colour gradient a render data can be drawn with.
+class RenderDataGradient {
+public:
+    bool gradientMode() const { return gradientMode_; }
+    void setGradientMode(bool on) { gradientMode_ = on; }
+    const ccColor4F& gradientTopColor() const { return gradientTopColor_; }
+    void setGradientTopColor(const ccColor4F& c) { gradientTopColor_ = c; }
+    const ccColor4F& gradientBottomColor() const { return gradientBottomColor_; }
+    void setGradientBottomColor(const ccColor4F& c) { gradientBottomColor_ = c; }
+    float gradientStartOffset() const { return gradientStartOffset_; }
+    void setGradientStartOffset(float v) { gradientStartOffset_ = v; }
+    float gradientHeight() const { return gradientHeight_; }
+    void setGradientHeight(float v) { gradientHeight_ = v; }
+
+protected:
+    bool gradientMode_ = false;
+    ccColor4F gradientTopColor_;
+    ccColor4F gradientBottomColor_;
+    float gradientStartOffset_ = 0;
+    float gradientHeight_ = 0;
+};
+
+class VBORenderDataVertsUColor : public Ref, public RenderDataGradient {
 public:
     // The most vertices one indexed set can address with 16-bit indices.
     static constexpr int kMaxIndexedVerts = 65535;
@@ -40,16 +62,6 @@ public:
 
     const ccColor4F& color() const { return color_; }
     void setColor(const ccColor4F& c) { color_ = c; }
-    bool gradientMode() const { return gradientMode_; }
-    void setGradientMode(bool on) { gradientMode_ = on; }
-    const ccColor4F& gradientTopColor() const { return gradientTopColor_; }
-    void setGradientTopColor(const ccColor4F& c) { gradientTopColor_ = c; }
-    const ccColor4F& gradientBottomColor() const { return gradientBottomColor_; }
-    void setGradientBottomColor(const ccColor4F& c) { gradientBottomColor_ = c; }
-    float gradientStartOffset() const { return gradientStartOffset_; }
-    void setGradientStartOffset(float v) { gradientStartOffset_ = v; }
-    float gradientHeight() const { return gradientHeight_; }
-    void setGradientHeight(float v) { gradientHeight_ = v; }
 
 protected:
     void deleteGLObjects();
@@ -59,11 +71,6 @@ protected:
     GLuint VBO_ = 0;
     int nVerts_ = 0;
     ccColor4F color_;
-    bool gradientMode_ = false;
-    ccColor4F gradientTopColor_;
-    ccColor4F gradientBottomColor_;
-    float gradientStartOffset_ = 0;
-    float gradientHeight_ = 0;
 };
 
 class VBORenderDataVertIndicesUColor : public VBORenderDataVertsUColor {
@@ -110,7 +117,7 @@ private:
     std::vector<ccColor4F> colors_;
 };
 
-class VBORenderDataVertsColors : public Ref {
+class VBORenderDataVertsColors : public Ref, public RenderDataGradient {
 public:
     VBORenderDataVertsColors() = default;
     ~VBORenderDataVertsColors() override;
@@ -124,16 +131,6 @@ public:
     GLuint VAOname() const { return VAOname_; }
     const GLuint* VBO() const { return VBO_; }
     int nVerts() const { return nVerts_; }
-    bool gradientMode() const { return gradientMode_; }
-    void setGradientMode(bool on) { gradientMode_ = on; }
-    const ccColor4F& gradientTopColor() const { return gradientTopColor_; }
-    void setGradientTopColor(const ccColor4F& c) { gradientTopColor_ = c; }
-    const ccColor4F& gradientBottomColor() const { return gradientBottomColor_; }
-    void setGradientBottomColor(const ccColor4F& c) { gradientBottomColor_ = c; }
-    float gradientStartOffset() const { return gradientStartOffset_; }
-    void setGradientStartOffset(float v) { gradientStartOffset_ = v; }
-    float gradientHeight() const { return gradientHeight_; }
-    void setGradientHeight(float v) { gradientHeight_ = v; }
 
 private:
     std::vector<ccVertex2F> verts_;
@@ -141,11 +138,6 @@ private:
     GLuint VAOname_ = 0;
     GLuint VBO_[2] = {0, 0};
     int nVerts_ = 0;
-    bool gradientMode_ = false;
-    ccColor4F gradientTopColor_;
-    ccColor4F gradientBottomColor_;
-    float gradientStartOffset_ = 0;
-    float gradientHeight_ = 0;
 };
 
 class VBORenderDataVertsUColorRepeatingTexture : public VBORenderDataVertsUColor {
