@@ -100,6 +100,14 @@ std::vector<SegmentHit> segmentHits(PhysicsSpace* space, cpVect a, cpVect b) {
     return hits;
 }
 
+// A result of its own for a safe query, else the runner's shared one reset to the type.
+RefPtr<QueryResult> resultFor(GameRunner* runner, int32_t side, uint64_t type, bool safe) {
+    if (!safe) return runner->sharedQueryResult()->resetWithType(type, nullptr);
+    auto r = makeRef<QueryResult>(side, type);
+    r->gameRunner = runner;
+    return r;
+}
+
 void recordHit(RayCastResult* r, const SegmentHit& h, bool found) {
     r->hitLocation = cpvadd(r->start, cpvmult(cpvsub(r->end, r->start), h.t));
     r->normal = h.normal;
@@ -122,13 +130,7 @@ QueryResult* GameRunner::sharedQueryResult() {
 
 RefPtr<QueryResult> GameRunner::findEntitiesWithRadius(float radius, cpVect origin, int32_t side, uint64_t type,
                                                        bool safe) {
-    RefPtr<QueryResult> r;
-    if (safe) {
-        r = makeRef<QueryResult>(side, type);
-        r->gameRunner = this;
-    } else {
-        r = sharedQueryResult()->resetWithType(type, nullptr);
-    }
+    RefPtr<QueryResult> r = resultFor(this, side, type, safe);
     if (!finite(origin) || !std::isfinite(radius)) return r;
     TempCircle circle(radius, origin);
     fill(r.get(), overlapping(space_.get(), circle.shape, &origin));
@@ -137,13 +139,7 @@ RefPtr<QueryResult> GameRunner::findEntitiesWithRadius(float radius, cpVect orig
 
 RefPtr<QueryResult> GameRunner::findEntitiesWithShape(cpShape* shape, cpVect position, int32_t side, uint64_t type,
                                                       bool safe) {
-    RefPtr<QueryResult> r;
-    if (safe) {
-        r = makeRef<QueryResult>(side, type);
-        r->gameRunner = this;
-    } else {
-        r = sharedQueryResult()->resetWithType(type, nullptr);
-    }
+    RefPtr<QueryResult> r = resultFor(this, side, type, safe);
     if (!shape || !finite(position)) return r;
     if (cpShapeGetSpace(shape)) {
         zlog::error("GameRunner: a shape in a space cannot be moved for a query; nothing found");
