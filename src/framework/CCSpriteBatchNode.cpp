@@ -163,16 +163,24 @@ void CCSpriteBatchNode::increaseAtlasCapacity() {
         zlog::error("CCSpriteBatchNode: atlas cannot grow to {} quads", quantity);
 }
 
+namespace {
+
+// Grows a full atlas; false (logged, the sprite marked as not drawn) when it stays full.
+bool makeRoomForQuad(CCSpriteBatchNode* node, CCTextureAtlas* atlas, CCSprite* sprite) {
+    if (atlas->totalQuads() == atlas->capacity()) node->increaseAtlasCapacity();
+    if (atlas->totalQuads() < atlas->capacity()) return true;
+    zlog::error("CCSpriteBatchNode: atlas is full; sprite not drawn");
+    sprite->setAtlasIndex(CCSpriteIndexNotInitialized);
+    return false;
+}
+
+}  // namespace
+
 void CCSpriteBatchNode::appendChild(CCSprite* sprite) {
     reorderChildDirty_ = true;
     sprite->setBatchNode(this);
     sprite->setDirty(true);
-    if (textureAtlas_->totalQuads() == textureAtlas_->capacity()) increaseAtlasCapacity();
-    if (textureAtlas_->totalQuads() >= textureAtlas_->capacity()) {
-        zlog::error("CCSpriteBatchNode: atlas is full; sprite not drawn");
-        sprite->setAtlasIndex(CCSpriteIndexNotInitialized);
-        return;
-    }
+    if (!makeRoomForQuad(this, textureAtlas_.get(), sprite)) return;
     descendants_.push_back(sprite);
     const unsigned index = unsigned(descendants_.size() - 1);
     sprite->setAtlasIndex(index);
@@ -186,12 +194,7 @@ void CCSpriteBatchNode::insertChild(CCSprite* sprite, unsigned index) {
     sprite->setBatchNode(this);
     sprite->setAtlasIndex(index);
     sprite->setDirty(true);
-    if (textureAtlas_->totalQuads() == textureAtlas_->capacity()) increaseAtlasCapacity();
-    if (textureAtlas_->totalQuads() >= textureAtlas_->capacity()) {
-        zlog::error("CCSpriteBatchNode: atlas is full; sprite not drawn");
-        sprite->setAtlasIndex(CCSpriteIndexNotInitialized);
-        return;
-    }
+    if (!makeRoomForQuad(this, textureAtlas_.get(), sprite)) return;
     index = std::min<unsigned>(index, unsigned(descendants_.size()));
     ccV3F_C4B_T2F_Quad quad = sprite->quad();
     textureAtlas_->insertQuad(&quad, index);
