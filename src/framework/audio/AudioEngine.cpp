@@ -22,6 +22,15 @@ std::string leafOf(std::string_view file) {
     auto slash = file.find_last_of("/\\");
     return std::string(slash == std::string_view::npos ? file : file.substr(slash + 1));
 }
+
+// A context on the device, made current; null (context and device closed) when either fails.
+ALCcontext* makeCurrentContext(ALCdevice* dev, const ALCint* attrs) {
+    ALCcontext* ctx = alcCreateContext(dev, attrs);
+    if (ctx && alcMakeContextCurrent(ctx)) return ctx;
+    if (ctx) alcDestroyContext(ctx);
+    alcCloseDevice(dev);
+    return nullptr;
+}
 }  // namespace
 
 AudioClip::~AudioClip() {
@@ -79,12 +88,8 @@ bool AudioEngine::openDevice(std::string_view name) {
     std::string n(name);
     ALCdevice* dev = alcOpenDevice(n.empty() ? nullptr : n.c_str());
     if (!dev) return false;
-    ALCcontext* ctx = alcCreateContext(dev, nullptr);
-    if (!ctx || !alcMakeContextCurrent(ctx)) {
-        if (ctx) alcDestroyContext(ctx);
-        alcCloseDevice(dev);
-        return false;
-    }
+    ALCcontext* ctx = makeCurrentContext(dev, nullptr);
+    if (!ctx) return false;
     device_ = dev;
     context_ = ctx;
     ALCint rate = 0;
@@ -108,12 +113,8 @@ bool AudioEngine::openLoopback(int sampleRate) {
     }
     const ALCint attrs[] = {ALC_FREQUENCY,      sampleRate,     ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
                             ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, 0};
-    ALCcontext* ctx = alcCreateContext(dev, attrs);
-    if (!ctx || !alcMakeContextCurrent(ctx)) {
-        if (ctx) alcDestroyContext(ctx);
-        alcCloseDevice(dev);
-        return false;
-    }
+    ALCcontext* ctx = makeCurrentContext(dev, attrs);
+    if (!ctx) return false;
     device_ = dev;
     context_ = ctx;
     renderSamples_ = reinterpret_cast<void*>(renderFn);
