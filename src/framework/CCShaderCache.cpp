@@ -3,9 +3,14 @@
 #include "framework/ccGLStateCache.h"
 #include "platform/Log.h"
 
-namespace {
-
-const char* const kVertPositionColor = R"(
+const char* const ccPositionVert = R"(
+attribute vec4 a_position;
+uniform mat4 CC_MVPMatrix;
+void main() {
+    gl_Position = CC_MVPMatrix * a_position;
+}
+)";
+const char* const ccPositionColorVert = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;
 uniform mat4 CC_MVPMatrix;
@@ -15,30 +20,7 @@ void main() {
     v_fragmentColor = a_color;
 }
 )";
-const char* const kFragPositionColor = R"(
-precision lowp float;
-varying vec4 v_fragmentColor;
-void main() {
-    gl_FragColor = v_fragmentColor;
-}
-)";
-
-const char* const kVertPosition = R"(
-attribute vec4 a_position;
-uniform mat4 CC_MVPMatrix;
-void main() {
-    gl_Position = CC_MVPMatrix * a_position;
-}
-)";
-const char* const kFragUColor = R"(
-precision lowp float;
-uniform vec4 u_color;
-void main() {
-    gl_FragColor = u_color;
-}
-)";
-
-const char* const kVertPositionTexture = R"(
+const char* const ccPositionTextureVert = R"(
 attribute vec4 a_position;
 attribute vec2 a_texCoord;
 uniform mat4 CC_MVPMatrix;
@@ -48,6 +30,24 @@ void main() {
     v_texCoord = a_texCoord;
 }
 )";
+const char* const ccPositionColorFrag = R"(
+precision lowp float;
+varying vec4 v_fragmentColor;
+void main() {
+    gl_FragColor = v_fragmentColor;
+}
+)";
+
+namespace {
+
+const char* const kFragUColor = R"(
+precision lowp float;
+uniform vec4 u_color;
+void main() {
+    gl_FragColor = u_color;
+}
+)";
+
 const char* const kFragPositionTexture = R"(
 precision mediump float;
 varying vec2 v_texCoord;
@@ -116,10 +116,10 @@ constexpr unsigned T = kCCVertexAttribFlag_TexCoords;
 const StockProgram kStock[] = {
     {kCCShader_PositionTextureColor, kVertPositionTextureColor, kFragPositionTextureColor, P | C | T},
     {kCCShader_PositionTextureColorAlphaTest, kVertPositionTextureColor, kFragPositionTextureColorAlphaTest, P | C | T},
-    {kCCShader_PositionColor, kVertPositionColor, kFragPositionColor, P | C},
-    {kCCShader_PositionTexture, kVertPositionTexture, kFragPositionTexture, P | T},
-    {kCCShader_PositionTexture_uColor, kVertPositionTexture, kFragPositionTextureUColor, P | T},
-    {kCCShader_Position_uColor, kVertPosition, kFragUColor, P},
+    {kCCShader_PositionColor, ccPositionColorVert, ccPositionColorFrag, P | C},
+    {kCCShader_PositionTexture, ccPositionTextureVert, kFragPositionTexture, P | T},
+    {kCCShader_PositionTexture_uColor, ccPositionTextureVert, kFragPositionTextureUColor, P | T},
+    {kCCShader_Position_uColor, ccPositionVert, kFragUColor, P},
 };
 
 RefPtr<CCShaderCache>& sharedCache() {

@@ -13,6 +13,12 @@
 #define kCCShader_PositionTexture_uColor "ShaderPositionTexture_uColor"
 #define kCCShader_Position_uColor "ShaderPosition_uColor"
 
+// Stages of the stock programs that other programs use as well.
+extern const char* const ccPositionVert;         // the position through CC_MVPMatrix
+extern const char* const ccPositionColorVert;    // and the colour passed on
+extern const char* const ccPositionTextureVert;  // and the texture coordinate passed on
+extern const char* const ccPositionColorFrag;    // the interpolated colour
+
 class CCShaderCache : public Ref {
 public:
     static CCShaderCache* sharedShaderCache();

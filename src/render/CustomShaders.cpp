@@ -15,37 +15,9 @@ constexpr unsigned T2 = kCCVertexAttribFlag_TexCoords2;
 
 // ---- vertex stages --------------------------------------------------------------------------------
 
-// Plain: position through the matrix; colour and coordinates passed on.
-const char* const kVertP = R"(
-attribute vec4 a_position;
-uniform mat4 CC_MVPMatrix;
-void main() {
-    gl_Position = CC_MVPMatrix * a_position;
-}
-)";
-
-const char* const kVertPC = R"(
-attribute vec4 a_position;
-attribute vec4 a_color;
-uniform mat4 CC_MVPMatrix;
-varying lowp vec4 v_fragmentColor;
-void main() {
-    gl_Position = CC_MVPMatrix * a_position;
-    v_fragmentColor = a_color;
-}
-)";
-
-const char* const kVertPT = R"(
-attribute vec4 a_position;
-attribute vec2 a_texCoord;
-uniform mat4 CC_MVPMatrix;
-varying mediump vec2 v_texCoord;
-void main() {
-    gl_Position = CC_MVPMatrix * a_position;
-    v_texCoord = a_texCoord;
-}
-)";
-
+// Plain: position through the matrix; colour and coordinates passed on. (Position alone, with
+// colour and with coordinates are the stock stages ccPositionVert, ccPositionColorVert and
+// ccPositionTextureVert.)
 const char* const kVertPCT = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;
@@ -437,14 +409,6 @@ void main() {
 }
 )";
 
-const char* const kFragVertexColor = R"(
-precision lowp float;
-varying vec4 v_fragmentColor;
-void main() {
-    gl_FragColor = v_fragmentColor;
-}
-)";
-
 // The fill passes keep the target's alpha.
 const char* const kFragSlimeFill = FRAG_HEAD HSV_FUNCTION DESTINATION_READ SLIME_UNIFORMS SLIME_COLOR
     "varying vec2 v_texCoord;\n"
@@ -732,21 +696,21 @@ using K = CustomShaders::ProgramKind;
 const std::vector<CustomShaders::ProgramSource>& CustomShaders::programSources() {
     static const std::vector<ProgramSource> sources = {
         {"ShaderPositionColorTexture_HIGH_P", P | C | T, K::kPlain, kVertPCTHigh, kFragColorTextureHigh},
-        {"ShaderSurfaceHighlight_PositionColor", P | C, K::kPlain, kVertPC, kFragSurfaceHighlight},
+        {"ShaderSurfaceHighlight_PositionColor", P | C, K::kPlain, ccPositionColorVert, kFragSurfaceHighlight},
         {"ShaderMetaball_PositionTexture", P | T | T2, K::kDestinationRead, kVertScaled, kFragMetaball},
         {"Metaball_glow", P | T | T2, K::kDestinationRead, kVertScaled, kFragMetaballGlow},
-        {"ShaderRepeatingTexture", P, K::kPlain, kVertP, kFragRepeatingTexture},
+        {"ShaderRepeatingTexture", P, K::kPlain, ccPositionVert, kFragRepeatingTexture},
         {"ShaderSlimeAffected_PositionColorTexture", P | C | T, K::kViewWisdom, kVertPCT, kFragSlimeAffected},
         {"A8PositionTextureColorATest", P | C | T, K::kPlain, kVertPCT, kFragA8AlphaTest},
         {"A8PositionTexture2Color", P | C | T | T2, K::kPlain, kVertPCTT2, kFragA8Texture2Color},
-        {"ShaderPositionColorTextureHoles", P | T, K::kViewWisdom, kVertPT, kFragHoles},
+        {"ShaderPositionColorTextureHoles", P | T, K::kViewWisdom, ccPositionTextureVert, kFragHoles},
         {"SlimeHolePosTextureColor", P | C | T, K::kPlain, kVertPCTHigh, kFragSlimeHole},
         {"PosTextureGradientFast", P | C | T, K::kPlain, kVertGradientPCT, kFragGradientTexture},
-        {"PosGradientFast", P, K::kPlain, kVertGradientP, kFragVertexColor},
-        {"PosColorGradientFast", P | C, K::kPlain, kVertGradientPC, kFragVertexColor},
+        {"PosGradientFast", P, K::kPlain, kVertGradientP, ccPositionColorFrag},
+        {"PosColorGradientFast", P | C, K::kPlain, kVertGradientPC, ccPositionColorFrag},
         {"SlimeFill", P | T | T2, K::kDestinationRead, kVertPTT2, kFragSlimeFill},
         {"SlimeGlowFill", P | T | T2, K::kDestinationRead, kVertPTT2, kFragSlimeGlowFill},
-        {"BlurShader", P | T, K::kPlain, kVertPT, kFragBlur},
+        {"BlurShader", P | T, K::kPlain, ccPositionTextureVert, kFragBlur},
         {"SlimeParticle", P | T | T2, K::kDestinationRead, kVertParticle, kFragSlimeParticle},
         {"SlimeParticleOutline", P | T | T2, K::kDestinationRead, kVertParticle, kFragSlimeParticleOutline},
         {"FadingDrawing", P | T | T2, K::kPlain, kVertBrushOffset, kFragFadingDrawing},
@@ -757,13 +721,13 @@ const std::vector<CustomShaders::ProgramSource>& CustomShaders::programSources()
         {"FadingLight", P | C | T | T2, K::kPlain, kVertFadingLight, kFragFadingLight},
         {"BrushShader", P | C | T, K::kPlain, kVertPCT, kFragBrush},
         {"MapBackgroundShader", P | T | T2, K::kPlain, kVertPTT2, kFragMapBackground},
-        {"InvertShader", P | T, K::kDestinationRead, kVertP, kFragInvert},
+        {"InvertShader", P | T, K::kDestinationRead, ccPositionVert, kFragInvert},
         {"PositionTextureColorUColor", P | T | C, K::kPlain, kVertPCT, kFragTextureColorUColor},
-        {"PositionColorUColor", P | C, K::kPlain, kVertPC, kFragColorUColor},
+        {"PositionColorUColor", P | C, K::kPlain, ccPositionColorVert, kFragColorUColor},
         {"PositionColorTextureOpacity", P | C | T, K::kPlain, kVertPCT, kFragColorTextureOpacity},
-        {"ShaderPositionColorTextureHoles_ios", P, K::kViewWisdomDestinationRead, kVertP, kFragHolesIos},
-        {"ByteOrderSwapper", P, K::kDestinationRead, kVertP, kFragByteOrderSwapper},
-        {"OutineShader", P | T, K::kPlain, kVertPT, kFragOutline},
+        {"ShaderPositionColorTextureHoles_ios", P, K::kViewWisdomDestinationRead, ccPositionVert, kFragHolesIos},
+        {"ByteOrderSwapper", P, K::kDestinationRead, ccPositionVert, kFragByteOrderSwapper},
+        {"OutineShader", P | T, K::kPlain, ccPositionTextureVert, kFragOutline},
         {"BrushedZentOutline", P | T | T2, K::kPlain, kVertPTT2, kFragBrushedZentOutline},
     };
     return sources;
