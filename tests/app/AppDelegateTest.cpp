@@ -14,6 +14,7 @@
 #include "framework/audio/AudioEngine.h"
 #include "platform/Files.h"
 #include "platform/Screenshot.h"
+#include "support/SdlEvents.h"
 
 namespace {
 
@@ -83,22 +84,9 @@ SDL_Event mouse(Uint32 type, int x, int y) {
     return e;
 }
 
-SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.touchId = 3;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = x;
-    e.tfinger.y = y;
-    return e;
-}
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) { return testsupport::fingerEvent(type, id, x, y, 3); }
 
-SDL_Event window(Uint8 what) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = what;
-    return e;
-}
+SDL_Event window(Uint8 what) { return testsupport::windowEvent(what); }
 
 }  // namespace
 

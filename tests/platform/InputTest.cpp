@@ -8,6 +8,7 @@
 #include "platform/InputEvents.h"
 #include "platform/RunLoop.h"
 #include "support/HeadlessGL.h"
+#include "support/SdlEvents.h"
 
 namespace {
 
@@ -64,23 +65,10 @@ SDL_Event mouseMotion(int x, int y, Uint32 which = 0) {
 }
 
 SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y, SDL_TouchID device = 7) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.touchId = device;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = x;
-    e.tfinger.y = y;
-    return e;
+    return testsupport::fingerEvent(type, id, x, y, device);
 }
 
-SDL_Event windowEvent(Uint8 what, int a = 0, int b = 0) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = what;
-    e.window.data1 = a;
-    e.window.data2 = b;
-    return e;
-}
+using testsupport::windowEvent;
 
 SDL_Event plain(Uint32 type) {
     SDL_Event e{};

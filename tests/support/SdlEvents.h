@@ -1,0 +1,27 @@
+#pragma once
+// SDL events made by hand for the input and application tests.
+#include <SDL2/SDL.h>
+
+namespace testsupport {
+
+// A finger event at normalised window coordinates.
+inline SDL_Event fingerEvent(Uint32 type, SDL_FingerID id, float x, float y, SDL_TouchID device) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = device;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+inline SDL_Event windowEvent(Uint8 what, int a = 0, int b = 0) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.data1 = a;
+    e.window.data2 = b;
+    return e;
+}
+
+}  // namespace testsupport
