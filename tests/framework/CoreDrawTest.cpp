@@ -28,10 +28,8 @@ constexpr int kH = 64;
 class CoreDraw : public ::testing::Test {
 protected:
     void SetUp() override {
-        static RefPtr<GLView> view;
-        if (!view) view = testsupport::makeHeadlessView(kW, kH);
-        ASSERT_TRUE(view) << "no headless GL context";
-        view_ = view.get();
+        view_ = testsupport::headlessView(kW, kH);
+        ASSERT_TRUE(view_) << "no headless GL context";
         view_->makeCurrent();
         ASSERT_EQ(view_->width(), kW);
         ccGLInvalidateStateCache();

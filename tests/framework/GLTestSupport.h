@@ -36,10 +36,8 @@ protected:
     }
 
     void SetUp() override {
-        static RefPtr<GLView> view;
-        if (!view) view = testsupport::makeHeadlessView(kWidth, kHeight);
-        ASSERT_TRUE(view) << "no headless GL context";
-        view_ = view.get();
+        view_ = testsupport::headlessView(kWidth, kHeight);
+        ASSERT_TRUE(view_) << "no headless GL context";
         view_->makeCurrent();
         // Other tests may have used another context: start from a clean slate.
         ccGLInvalidateStateCache();

@@ -29,8 +29,7 @@ protected:
         auto bundle = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
         if (!std::filesystem::exists(bundle / "included_spritesheets.xml"))
             GTEST_SKIP() << "the generated bundle is missing: run scripts/content";
-        static RefPtr<GLView> view;
-        if (!view) view = testsupport::makeHeadlessView(64, 64);
+        GLView* view = testsupport::headlessView(64, 64);
         ASSERT_TRUE(view) << "no headless GL context";
         view->makeCurrent();
         previous_ = Files::bundleDir();

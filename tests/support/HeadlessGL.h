@@ -2,6 +2,9 @@
 // Headless GL pieces shared by the drawing tests.
 #include <GLES2/gl2.h>
 
+#include <map>
+#include <utility>
+
 #include "framework/CCMatrixStack.h"
 #include "platform/GLView.h"
 
@@ -14,6 +17,15 @@ inline RefPtr<GLView> makeHeadlessView(int w, int h) {
     o.height = h;
     o.headless = true;
     return GLView::create(o);
+}
+
+// The test program's headless view of w x h pixels, made on first use and kept; null when none
+// can be made.
+inline GLView* headlessView(int w, int h) {
+    static std::map<std::pair<int, int>, RefPtr<GLView>> views;
+    RefPtr<GLView>& view = views[{w, h}];
+    if (!view) view = makeHeadlessView(w, h);
+    return view.get();
 }
 
 // The viewport over w x h pixels, the matrix stacks emptied and set to a pixel-space orthographic
