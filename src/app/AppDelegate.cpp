@@ -2,8 +2,12 @@
 
 #include "app/Defaults.h"
 #include "framework/CCImage.h"
+#include "framework/CCShaderCache.h"
+#include "framework/CCSpriteFrameCache.h"
+#include "framework/CCTextureCache.h"
 #include "framework/CCTexture2D.h"
 #include "framework/CCTouchDispatcher.h"
+#include "framework/ccGLStateCache.h"
 #include "framework/audio/AudioEngine.h"
 #include "platform/CrashHooks.h"
 #include "platform/Files.h"
@@ -15,10 +19,9 @@ namespace {
 void reportCrash(std::string_view message, int level) { GameAnalyticsWrapper::onException(message, level); }
 }  // namespace
 
-AppDelegate::~AppDelegate() {
-    if (director_ && navController_ && director_->delegate() == navController_.get()) director_->setDelegate(nullptr);
-    if (director_) director_->setPresentCallback(nullptr);
-}
+// A delegate that goes away without an orderly shutdown still lets go of the director, the caches
+// and the sound device while its window's GL context exists.
+AppDelegate::~AppDelegate() { shutdown(); }
 
 void AppDelegate::shutdown() {
     if (!director_) return;
@@ -29,6 +32,11 @@ void AppDelegate::shutdown() {
     director_ = nullptr;
     CCDirector::purgeSharedDirector();
     navController_.reset();
+    // Textures and programs belong to the GL context that ends with the window: let them go while
+    // it is still current, so nothing later uses names of a dead context.
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    CCTextureCache::purgeSharedTextureCache();
+    CCShaderCache::purgeSharedShaderCache();
     AudioEngine::shutdown();
 }
 
@@ -46,6 +54,8 @@ bool AppDelegate::application(const RunOptions& options) {
     viewOptions.headless = options.headless;
     window_ = GLView::create(viewOptions);
     if (!window_) return false;
+    // A new context starts with GL's default state, whatever the state cache remembers.
+    ccGLInvalidateStateCache();
     // 5. The director: statistics on, 1/60 s per frame, this view's size, depth test off, 2D.
     director_ = CCDirector::sharedDirector();
     director_->setGLEnabled(true);
