@@ -60,7 +60,9 @@ cpShape* PhysicsShape::newPolygon(cpBody* body, const cpVect* vertices, int coun
         }
     }
     // The library builds the convex hull; a hull without area (all points on a line) is refused.
-    std::vector<cpVect> hull(verts.size());
+    // Its hull routine reads one vertex past the end of the buffer it works in (a plain clockwise
+    // triangle is enough), so the buffer carries one spare slot the routine never writes.
+    std::vector<cpVect> hull(verts.size() + 1);
     int n = cpConvexHull(count, verts.data(), hull.data(), nullptr, 0);
     if (n < 3 || std::fabs(cpAreaForPoly(n, hull.data(), 0)) <= 1e-12) {
         zlog::error("physics: degenerate polygon of {} vertices refused", count);

@@ -215,6 +215,25 @@ TEST(PhysicsShapeTest, BadGeometryGivesAClearFailureNotAnAbort) {
     PhysicsBody::freeBody(b);
 }
 
+// The library's hull routine reads one vertex past its buffer for some inputs (this clockwise
+// triangle is one); the adapter gives it room, and the shape still has the triangle's corners.
+TEST(PhysicsShapeTest, ClockwiseTriangleBuildsItsShape) {
+    cpBody* b = PhysicsBody::newBody(1, 1);
+    const cpVect triangle[] = {{50, 10}, {50, -10}, {-50, -10}};
+    cpShape* poly = PhysicsShape::newPolygon(b, triangle, 3, cpvzero);
+    ASSERT_NE(poly, nullptr);
+    ASSERT_EQ(cpPolyShapeGetCount(poly), 3);
+    EXPECT_NEAR(cpShapeGetArea(poly), 1000.0, 1e-9);
+    for (int i = 0; i < 3; ++i) {
+        cpVect v = cpPolyShapeGetVert(poly, i);
+        bool corner = false;
+        for (const cpVect& t : triangle) corner = corner || (v.x == t.x && v.y == t.y);
+        EXPECT_TRUE(corner) << "vertex " << i << " at " << v.x << ", " << v.y;
+    }
+    PhysicsShape::freeShape(poly);
+    PhysicsBody::freeBody(b);
+}
+
 // Layers and groups decide both collisions and queries.
 TEST(PhysicsShapeTest, LayersAndGroupsFilterCollisionsAndQueries) {
     struct Case {
