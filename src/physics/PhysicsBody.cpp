@@ -60,9 +60,6 @@ void adoptedVelocityFunc(cpBody* body, cpVect gravity, cpFloat damping, cpFloat 
     integrate(body, gravity, damping, dt, kInfinity, kInfinity);
 }
 
-// The game places rogue bodies itself; the step must not move them a second time.
-void roguePositionFunc(cpBody*, cpFloat) {}
-
 GameBody* gameBody(const cpBody* body) {
     if (!body || body->velocity_func != gameVelocityFunc) return nullptr;
     return reinterpret_cast<GameBody*>(const_cast<cpBody*>(body));
@@ -102,9 +99,11 @@ cpBody* PhysicsBody::newBody(cpFloat mass, cpFloat moment) {
 cpBody* PhysicsBody::newRogueBody() {
     GameBody* g = allocate();
     cpBodyInit(&g->cp, 0, 0);
+    // A kinematic body: the step advances its position and angle by its velocity and angular velocity
+    // like any body in the space (the library's own position update), while forces and impulses leave
+    // that velocity alone. Out of the space it stays where the game puts it.
     cpBodySetType(&g->cp, CP_BODY_TYPE_KINEMATIC);
     g->cp.velocity_func = gameVelocityFunc;
-    g->cp.position_func = roguePositionFunc;
     return &g->cp;
 }
 
@@ -119,7 +118,9 @@ void PhysicsBody::freeBody(cpBody* body) {
     cpBodyFree(body);
 }
 
-bool PhysicsBody::isRogue(const cpBody* body) { return body && body->position_func == roguePositionFunc; }
+bool PhysicsBody::isRogue(const cpBody* body) {
+    return gameBody(body) && cpBodyGetType(const_cast<cpBody*>(body)) == CP_BODY_TYPE_KINEMATIC;
+}
 
 bool PhysicsBody::hasGameIntegration(const cpBody* body) {
     return body && (body->velocity_func == gameVelocityFunc || body->velocity_func == adoptedVelocityFunc);

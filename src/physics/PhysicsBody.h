@@ -5,9 +5,10 @@
 //    once per tick); the physics step only integrates them;
 //  - each body may carry a velocity limit and an angular-velocity limit, applied when the step
 //    integrates its velocity;
-//  - a body of infinite mass is a "rogue" body: a kinematic body that only the game moves. The space
-//    never advances its position; the game places it every tick and hands it the velocity of that
-//    motion, which contacts use;
+//  - a body of infinite mass is a "rogue" body: a kinematic body. In the space, the step advances its
+//    position and angle by its velocity and angular velocity (the game usually places it every tick
+//    and hands it the velocity of that motion, which contacts use); forces and impulses never change
+//    that velocity. Out of the space only the game moves it;
 //  - bad numbers (NaN, infinities, zero or negative mass or moment) are refused with a logged error and
 //    a safe value instead of reaching the physics library, whose assertions would end the program.
 #include <chipmunk/chipmunk.h>
@@ -17,7 +18,8 @@ public:
     // A dynamic body. A mass of +infinity gives a rogue body (see above); a bad mass or moment is logged
     // and replaced by 1. An infinite moment is allowed: the body then never turns by contact.
     static cpBody* newBody(cpFloat mass, cpFloat moment);
-    // A kinematic body that the space does not move; the game places it.
+    // A kinematic body of infinite mass: in the space, the step moves it by its velocity and angular
+    // velocity, which forces and impulses never change; out of the space only the game moves it.
     static cpBody* newRogueBody();
     // A static body of the physics library (its shapes are static shapes).
     static cpBody* newStaticBody();

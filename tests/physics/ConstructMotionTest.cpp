@@ -227,10 +227,13 @@ TEST_F(MotionTest, RemovedParentNoLongerCarriesItsChild) {
     auto [parent, child] = spawnMovingParentWithChild();
     for (int i = 0; i < 5; ++i) world->tick(kDt, false);
     const cpVect before = child->pos();
+    const cpVect lastVelocity = cpBodyGetVelocity(child->body());
     parent->setState(2);
     for (int i = 0; i < 5; ++i) world->tick(kDt, false);
     EXPECT_FALSE(world->physicsSpace()->containsBody(parent->body()));
-    expectNear(child->pos(), before);
+    // Nobody places the child any more: the step only carries it on by the velocity it was last given.
+    expectNear(child->pos(), cpvadd(before, cpvmult(lastVelocity, 5 * kDt)));
+    expectNear(cpBodyGetVelocity(child->body()), lastVelocity);
     // Once the parent object is gone the weak link reads null and the child stands on its own.
     EventSystem::teardown();
     world.reset();

@@ -117,7 +117,7 @@ TEST(PhysicsBodyTest, VelocityLimitsClampTheIntegratedVelocity) {
     EXPECT_GT(cpvlength(cpBodyGetVelocity(b)), 5.0);
 }
 
-TEST(PhysicsBodyTest, RogueBodyMovesOnlyWhereTheGamePutsIt) {
+TEST(PhysicsBodyTest, InfiniteMassBodyInTheSpaceMovesByItsVelocityOnly) {
     Scene sc;
     cpBody* rogue = PhysicsBody::newBody(kInf, kInf);
     ASSERT_TRUE(PhysicsBody::isRogue(rogue));
@@ -126,11 +126,58 @@ TEST(PhysicsBodyTest, RogueBodyMovesOnlyWhereTheGamePutsIt) {
     sc.bodies.push_back(rogue);
     PhysicsBody::setPosition(rogue, cpv(10, 0));
     PhysicsBody::setVelocity(rogue, cpv(100, 0));
+    PhysicsBody::setAngularVelocity(rogue, 2);
+    // Neither a force nor an impulse changes a kinematic body's velocity.
     PhysicsBody::applyForce(rogue, cpv(0, -1e6), cpvzero);
+    PhysicsBody::applyImpulse(rogue, cpv(0, 1e6), cpvzero);
     for (int i = 0; i < 5; ++i) sc.space.step(kDt);
-    EXPECT_EQ(cpBodyGetPosition(rogue).x, 10.0);
+    EXPECT_NEAR(cpBodyGetPosition(rogue).x, 10.0 + 5 * 100 * kDt, 1e-9);
     EXPECT_EQ(cpBodyGetPosition(rogue).y, 0.0);
-    EXPECT_EQ(cpBodyGetVelocity(rogue).x, 100.0);  // kept for contacts
+    EXPECT_NEAR(cpBodyGetAngle(rogue), 5 * 2 * kDt, 1e-12);
+    EXPECT_EQ(cpBodyGetVelocity(rogue).x, 100.0);
+    EXPECT_EQ(cpBodyGetVelocity(rogue).y, 0.0);
+    EXPECT_EQ(cpBodyGetAngularVelocity(rogue), 2.0);
+}
+
+TEST(PhysicsBodyTest, InfiniteMassBodyOutOfTheSpaceStaysWhereTheGamePutsIt) {
+    Scene sc;
+    cpBody* inSpace = sc.dynamicBody(cpv(0, 0));  // something for the space to step
+    (void)inSpace;
+    cpBody* rogue = PhysicsBody::newRogueBody();
+    PhysicsBody::setPosition(rogue, cpv(3, 4));
+    PhysicsBody::setVelocity(rogue, cpv(50, 50));
+    PhysicsBody::setAngularVelocity(rogue, 1);
+    for (int i = 0; i < 5; ++i) sc.space.step(kDt);
+    EXPECT_EQ(cpBodyGetPosition(rogue).x, 3.0);
+    EXPECT_EQ(cpBodyGetPosition(rogue).y, 4.0);
+    EXPECT_EQ(cpBodyGetAngle(rogue), 0.0);
+    PhysicsBody::freeBody(rogue);
+}
+
+TEST(PhysicsBodyTest, DynamicBodyRestingOnAMovingPlatformIsCarriedAlong) {
+    Scene sc;
+    cpSpaceSetGravity(sc.space.space(), cpv(0, -500));
+    cpBody* platform = PhysicsBody::newRogueBody();
+    sc.space.addBody(platform);
+    sc.bodies.push_back(platform);
+    cpShape* floor = PhysicsShape::newBox(platform, 400, 20);
+    cpShapeSetFriction(floor, 1);
+    sc.space.addShape(floor);
+    sc.shapes.push_back(floor);
+    cpBody* box = sc.dynamicBody(cpv(0, 20), 1, kInf);
+    cpShape* boxShape = PhysicsShape::newBox(box, 20, 20);
+    cpShapeSetFriction(boxShape, 1);
+    sc.space.addShape(boxShape);
+    sc.shapes.push_back(boxShape);
+    for (int i = 0; i < 30; ++i) sc.space.step(kDt);  // settle
+    PhysicsBody::setVelocity(platform, cpv(60, 0));
+    const double platformStart = cpBodyGetPosition(platform).x;
+    const double boxStart = cpBodyGetPosition(box).x;
+    for (int i = 0; i < 120; ++i) sc.space.step(kDt);
+    const double platformTravel = cpBodyGetPosition(platform).x - platformStart;
+    EXPECT_NEAR(platformTravel, 120 * 60 * kDt, 1e-6);
+    EXPECT_NEAR(cpBodyGetPosition(box).x - boxStart, platformTravel, 0.05 * platformTravel);
+    EXPECT_NEAR(cpBodyGetVelocity(box).x, 60.0, 3.0);
 }
 
 TEST(PhysicsBodyTest, RogueBodyVelocityPushesDynamicBodiesOnContact) {
