@@ -22,6 +22,7 @@ class Edge;
 class FreeSurface;
 class StepPosition;
 class StepPositionWithOffset;
+class Tentacle4;
 class Zent2;
 
 class PhysConstruct : public Ref, public virtual LifeCycleEventListener, public CollisionHandler {
@@ -93,8 +94,8 @@ public:
         (void)zent, (void)point, (void)jumpV;
         return cpvzero;
     }
-    virtual void onRope(Zent2* zent, cpConstraint* ropeContstraint) { (void)zent, (void)ropeContstraint; }
-    virtual void onRopeDisconnected(Zent2* zent, cpConstraint* ropeContstraint) { (void)zent, (void)ropeContstraint; }
+    virtual void onRope(Zent2* zent, Tentacle4* ropeContstraint) { (void)zent, (void)ropeContstraint; }
+    virtual void onRopeDisconnected(Zent2* zent, Tentacle4* ropeContstraint) { (void)zent, (void)ropeContstraint; }
     virtual void onZent(Zent2* zent, cpVect walkV) { (void)zent, (void)walkV; }
     // Chains.
     virtual FreeSurface* connectedChain() { return nullptr; }

@@ -106,8 +106,8 @@ public:
         zentConnectedToConstruct_ = false;
         return cpvzero;
     }
-    void onRope(Zent2*, cpConstraint*) override { zentConnectedToConstruct_ = true; }
-    void onRopeDisconnected(Zent2*, cpConstraint*) override { zentConnectedToConstruct_ = false; }
+    void onRope(Zent2*, Tentacle4*) override { zentConnectedToConstruct_ = true; }
+    void onRopeDisconnected(Zent2*, Tentacle4*) override { zentConnectedToConstruct_ = false; }
     // The path's current angle, 0 without a path.
     virtual float currentRelAngle() { return path_ ? path_->currentAngle() : 0.0f; }
 
