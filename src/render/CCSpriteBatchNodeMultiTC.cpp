@@ -1,0 +1,139 @@
+#include "render/CCSpriteBatchNodeMultiTC.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+
+#include "framework/CCGLProgram.h"
+#include "framework/CCShaderCache.h"
+#include "framework/CCTextureCache.h"
+#include "framework/ccGLStateCache.h"
+#include "platform/Log.h"
+
+RefPtr<CCSpriteBatchNodeMultiTC> CCSpriteBatchNodeMultiTC::batchNodeWithTexture(CCTexture2D* texture,
+                                                                                unsigned capacity) {
+    auto b = makeRef<CCSpriteBatchNodeMultiTC>();
+    return b->initWithTexture(texture, capacity) ? b : nullptr;
+}
+
+RefPtr<CCSpriteBatchNodeMultiTC> CCSpriteBatchNodeMultiTC::batchNodeWithFile(const std::string& imageFile,
+                                                                             unsigned capacity) {
+    auto b = makeRef<CCSpriteBatchNodeMultiTC>();
+    return b->initWithFile(imageFile, capacity) ? b : nullptr;
+}
+
+bool CCSpriteBatchNodeMultiTC::initWithTexture(CCTexture2D* texture, unsigned capacity) {
+    if (!initSilently()) return false;
+    if (!texture) {
+        zlog::error("CCSpriteBatchNodeMultiTC: no texture");
+        return false;
+    }
+    blendFunc_ = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    textureAtlas_ = CCTextureAtlastMultiTC::textureAtlasWithTexture(texture, capacity);
+    if (!textureAtlas_) return false;
+    updateBlendFunc();
+    descendants_.reserve(capacity);
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey("A8PositionTexture2Color"));
+    return true;
+}
+
+CCTextureAtlastMultiTC* CCSpriteBatchNodeMultiTC::textureAtlasMultiTC() const {
+    // Only this class makes the atlas, and always of the wide kind.
+    return static_cast<CCTextureAtlastMultiTC*>(textureAtlas_.get());
+}
+
+void CCSpriteBatchNodeMultiTC::addChild(CCNode* child, int z, int tag) {
+    if (child && !dynamic_cast<CCSpriteMultiTC*>(child)) {
+        zlog::error("CCSpriteBatchNodeMultiTC: only multi-texture-coordinate sprites can be children");
+        return;
+    }
+    CCSpriteBatchNode::addChild(child, z, tag);
+    // A sprite the atlas had no room for is not kept as a child: the caller sees it unparented.
+    auto* sprite = static_cast<CCSprite*>(child);
+    if (sprite && sprite->parent() == this && sprite->atlasIndex() == CCSpriteIndexNotInitialized) {
+        CCNode::removeChild(child, true);
+        sprite->setBatchNode(nullptr);
+    }
+}
+
+bool CCSpriteBatchNodeMultiTC::makeRoomForQuad(CCSprite* sprite) {
+    CCTextureAtlastMultiTC* atlas = textureAtlasMultiTC();
+    if (atlas->totalQuads() < atlas->capacity()) return true;
+    const unsigned quantity = (atlas->capacity() * 4 + 4) / 3;
+    if (atlas->resizeCapacity(quantity) && atlas->totalQuads() < atlas->capacity()) return true;
+    zlog::error("CCSpriteBatchNodeMultiTC: atlas cannot grow to {} quads; sprite not drawn", quantity);
+    sprite->setAtlasIndex(CCSpriteIndexNotInitialized);
+    return false;
+}
+
+void CCSpriteBatchNodeMultiTC::appendChild(CCSprite* sprite) {
+    if (!sprite || !textureAtlas_) return;
+    reorderChildDirty_ = true;
+    sprite->setBatchNode(this);
+    sprite->setDirty(true);
+    if (!makeRoomForQuad(sprite)) return;
+    descendants_.push_back(sprite);
+    const unsigned index = unsigned(descendants_.size() - 1);
+    sprite->setAtlasIndex(index);
+    auto* wide = dynamic_cast<CCSpriteMultiTC*>(sprite);
+    textureAtlasMultiTC()->insertMultiTCQuad(wide ? wide->quadMultiTC() : ccV3F_C4B_T2F_T2F_Quad{}, index);
+    for (auto& child : sprite->children())
+        if (auto* cs = dynamic_cast<CCSprite*>(child.get())) appendChild(cs);
+}
+
+void CCSpriteBatchNodeMultiTC::insertChild(CCSprite* sprite, unsigned index) {
+    if (!sprite || !textureAtlas_) return;
+    sprite->setBatchNode(this);
+    sprite->setAtlasIndex(index);
+    sprite->setDirty(true);
+    if (!makeRoomForQuad(sprite)) return;
+    index = std::min<unsigned>(index, unsigned(descendants_.size()));
+    sprite->setAtlasIndex(index);
+    auto* wide = dynamic_cast<CCSpriteMultiTC*>(sprite);
+    textureAtlasMultiTC()->insertMultiTCQuad(wide ? wide->quadMultiTC() : ccV3F_C4B_T2F_T2F_Quad{}, index);
+    descendants_.insert(descendants_.begin() + index, sprite);
+    for (size_t i = index + 1; i < descendants_.size(); ++i)
+        descendants_[i]->setAtlasIndex(descendants_[i]->atlasIndex() + 1);
+    for (auto& child : sprite->children())
+        if (auto* cs = dynamic_cast<CCSprite*>(child.get())) insertChild(cs, atlasIndexForChild(cs, cs->zOrder()));
+}
+
+void CCSpriteBatchNodeMultiTC::swap(unsigned oldIndex, unsigned newIndex) {
+    if (oldIndex >= descendants_.size() || newIndex >= descendants_.size()) return;
+    ccV3F_C4B_T2F_T2F_Quad* quads = textureAtlasMultiTC()->quadsMultiTC();
+    CCSprite* tempItem = descendants_[oldIndex];
+    const ccV3F_C4B_T2F_T2F_Quad tempQuad = quads[oldIndex];
+    descendants_[newIndex]->setAtlasIndex(oldIndex);
+    descendants_[oldIndex] = descendants_[newIndex];
+    quads[oldIndex] = quads[newIndex];
+    descendants_[newIndex] = tempItem;
+    quads[newIndex] = tempQuad;
+}
+
+void CCSpriteBatchNodeMultiTC::bindSecondTexture(CCGLProgram* program) {
+    CCTexture2D* second = secondTexture_.get();
+    if (!second) {
+        if (!white_) {
+            const unsigned char texel[4] = {255, 255, 255, 255};
+            auto t = makeRef<CCTexture2D>();
+            if (t->initWithData(texel, kCCTexture2DPixelFormat_RGBA8888, 1, 1, CCSize(1, 1))) white_ = t;
+        }
+        second = white_.get();
+    }
+    ccGLBindTexture2DN(1, second ? second->name() : 0);
+    ccGLActiveTexture(GL_TEXTURE0);
+    program->setUniformLocationWith1i(program->uniformLocationForName("CC_Texture1"), 1);
+}
+
+void CCSpriteBatchNodeMultiTC::draw() {
+    if (!textureAtlas_ || textureAtlas_->totalQuads() == 0) return;
+    CCGLProgram* program = shaderProgram();
+    if (!program) return;
+    program->use();
+    program->setUniformsForBuiltins();
+    bindSecondTexture(program);
+    for (auto& child : children_)
+        if (auto* s = dynamic_cast<CCSprite*>(child.get())) s->updateTransform();
+    ccGLBlendFunc(blendFunc_.src, blendFunc_.dst);
+    textureAtlas_->drawQuads();
+}
