@@ -88,8 +88,10 @@ RefPtr<ZLPolygon> ConstructData::readPolygonFrom(const PlistValue& outlines) con
         zlog::warn("{}: an outline is a {}, not a list of points", LevelDataReader::warningContext(), outline.typeName());
         return nullptr;
     }
+    auto points = LevelDataReader::readablePointList(outline, "\"outlines\"");
+    if (!points) return nullptr;
     auto polygon = makeRef<ZLPolygon>();
-    for (const PlistValue& text : outline.items()) polygon->addPoint(cpvsub(LevelDataReader::vectForString(&text), pos_));
+    for (cpVect p : *points) polygon->addPoint(cpvsub(p, pos_));
     polygon->makeFinal();
     return polygon;
 }
@@ -110,8 +112,10 @@ std::vector<ConstructData::PointList> ConstructData::readShapesData(const PlistV
             zlog::warn("{}: an outline is a {}, not a list of points", LevelDataReader::warningContext(), outline.typeName());
             continue;
         }
+        auto points = LevelDataReader::readablePointList(outline, "\"outlines\"");
+        if (!points) continue;
         auto single = makeRef<ZLPolygon>();
-        for (const PlistValue& text : outline.items()) single->addPoint(cpvsub(LevelDataReader::vectForString(&text), pos_));
+        for (cpVect p : *points) single->addPoint(cpvsub(p, pos_));
         single->makeFinal();
         for (const RefPtr<ZLPolygon>& piece : single->convexPolygons()) {
             if (piece->area() == 0) continue;

@@ -234,7 +234,8 @@ RefPtr<VBORenderDataVertIndicesUColor> ConstructData::createLineTriangles() {
     polygonSoftness_ = nullptr;
     std::vector<cpVect> points;
     if (const PlistValue* list = custom("linePoints"))
-        for (const PlistValue& text : list->items()) points.push_back(cpvsub(LevelDataReader::vectForString(&text), pos_));
+        if (auto read = LevelDataReader::readablePointList(*list, "\"linePoints\""))
+            for (cpVect p : *read) points.push_back(cpvsub(p, pos_));
     if (points.size() < 2) return nullptr;  // no edge, nothing to draw
     const size_t m = points.size() - 1;
     // Both sides' soft edges take at most 6m + 2 vertices, more than the band's 2m + 2.

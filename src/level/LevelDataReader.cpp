@@ -26,12 +26,24 @@ void redrawLoadingScreen() {
     if (LoadingLayer* layer = LoadingLayer::instance()) layer->forceDraw();
 }
 
-// Reads one part of a vector or colour text; `ok` turns false when the part holds no number.
-float readPart(std::string_view part, bool& ok) {
+// Reads one part of a vector or colour text; `ok` turns false when the part holds no number and
+// `fits` when the number does not fit a 32-bit float (the part then reads as 0).
+float readPart(std::string_view part, bool& ok, bool& fits) {
     size_t consumed = 0;
-    LevelValues::doubleFromText(part, &consumed);
+    std::optional<float> f = LevelValues::checkedFloatFromText(part, &consumed);
     if (consumed == 0) ok = false;
-    return LevelValues::floatFromText(part);
+    if (!f) {
+        fits = false;
+        return 0;
+    }
+    return *f;
+}
+
+float readPart(std::string_view part, bool& ok) {
+    bool fits = true;
+    float f = readPart(part, ok, fits);
+    if (!fits) ok = false;
+    return f;
 }
 
 std::string shortText(std::string_view text) {
@@ -55,7 +67,7 @@ LevelDataReader::WarningContext::~WarningContext() { gWarningContext = previous_
 
 // ---------------------------------------------------------------- value texts
 
-cpVect LevelDataReader::vectForString(std::string_view text) {
+std::optional<cpVect> LevelDataReader::readableVectForString(std::string_view text) {
     cpVect v = cpvzero;
     if (text.size() < 2) {
         zlog::warn("{}: vector text \"{}\" is too short; read as (0, 0)", gWarningContext, shortText(text));
@@ -63,12 +75,18 @@ cpVect LevelDataReader::vectForString(std::string_view text) {
         std::string_view inner = text.substr(1, text.size() - 2);
         size_t comma = inner.find(',');
         bool ok = true;
+        bool fits = true;
         if (comma == std::string_view::npos) {
-            v.x = readPart(inner, ok);
+            v.x = readPart(inner, ok, fits);
             ok = false;
         } else {
-            v.x = readPart(inner.substr(0, comma), ok);
-            v.y = readPart(inner.substr(comma + 1), ok);
+            v.x = readPart(inner.substr(0, comma), ok, fits);
+            v.y = readPart(inner.substr(comma + 1), ok, fits);
+        }
+        if (!fits) {
+            zlog::warn("{}: vector text \"{}\" holds a number that does not fit a 32-bit float", gWarningContext,
+                       shortText(text));
+            return std::nullopt;
         }
         if (!ok) zlog::warn("{}: malformed vector text \"{}\"; read as ({}, {})", gWarningContext, shortText(text), v.x, v.y);
     }
@@ -76,10 +94,35 @@ cpVect LevelDataReader::vectForString(std::string_view text) {
     return v;
 }
 
-cpVect LevelDataReader::vectForString(const PlistValue* v) {
-    if (v && v->isString()) return vectForString(std::string_view(v->stringValue()));
+std::optional<cpVect> LevelDataReader::readableVectForString(const PlistValue* v) {
+    if (v && v->isString()) return readableVectForString(std::string_view(v->stringValue()));
     if (v) zlog::warn("{}: a vector is a {}, not a text; read as (0, 0)", gWarningContext, v->typeName());
     return gOffsetOn ? gOffset : cpvzero;
+}
+
+cpVect LevelDataReader::vectForString(std::string_view text) {
+    if (std::optional<cpVect> v = readableVectForString(text)) return *v;
+    zlog::warn("{}: the unreadable vector is read as (0, 0)", gWarningContext);
+    return gOffsetOn ? gOffset : cpvzero;
+}
+
+cpVect LevelDataReader::vectForString(const PlistValue* v) {
+    if (v && v->isString()) return vectForString(std::string_view(v->stringValue()));
+    return *readableVectForString(v);
+}
+
+std::optional<std::vector<cpVect>> LevelDataReader::readablePointList(const PlistValue& list, std::string_view what) {
+    std::vector<cpVect> points;
+    points.reserve(list.size());
+    for (const PlistValue& text : list.items()) {
+        std::optional<cpVect> p = readableVectForString(&text);
+        if (!p) {
+            zlog::warn("{}: {} has an unreadable point; it is left out", gWarningContext, what);
+            return std::nullopt;
+        }
+        points.push_back(*p);
+    }
+    return points;
 }
 
 std::string LevelDataReader::stringForVect(cpVect v) { return fmt::format("({:f} ,{:f})", v.x, v.y); }
@@ -153,9 +196,9 @@ CCRect LevelDataReader::rectFromString(std::string_view text) {
             break;
         }
         size_t consumed = 0;
-        LevelValues::doubleFromText(part, &consumed);
-        if (consumed == 0) ok = false;
-        values[n++] = LevelValues::floatFromText(part);
+        std::optional<float> value = LevelValues::checkedFloatFromText(part, &consumed);
+        if (consumed == 0 || !value) ok = false;
+        values[n++] = value.value_or(0);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }

@@ -105,8 +105,15 @@ public:
     // "{x, y}": the first and last characters are dropped and the rest split at the first comma.
     // While the vector offset is on it is added. Malformed texts read as far as they parse (a
     // missing part is 0) with a warning.
+    // A number that does not fit a 32-bit float makes the vector unreadable: the plain form then
+    // reads (0, 0) (the value of an absent vector) with a warning, the checked form answers none.
     static cpVect vectForString(std::string_view text);
     static cpVect vectForString(const PlistValue* v);
+    static std::optional<cpVect> readableVectForString(std::string_view text);
+    static std::optional<cpVect> readableVectForString(const PlistValue* v);
+    // The points of a list of vector texts; none, with a warning naming `what`, when one of them is
+    // unreadable, so that no shape or outline is built with such a vertex.
+    static std::optional<std::vector<cpVect>> readablePointList(const PlistValue& list, std::string_view what);
     static std::string stringForVect(cpVect v);
     // "{r, g, b, a}" with parts from 0 to 1, split at ", ". Missing parts read as 0 (warned).
     static ccColor4F glColorFromString(std::string_view text);

@@ -5,6 +5,9 @@
 #include <climits>
 #include <cmath>
 
+#include "level/LevelDataReader.h"
+#include "platform/Log.h"
+
 namespace {
 
 size_t skipBlanks(std::string_view s, size_t i) {
@@ -14,10 +17,13 @@ size_t skipBlanks(std::string_view s, size_t i) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-double finiteFloatRange(double d) {
+// A number that does not fit a 32-bit float is unreadable: it reads as the default 0, with a warning.
+double floatRangeOrZero(double d) {
     if (std::isnan(d)) return 0.0;
-    if (d > FLT_MAX) return FLT_MAX;
-    if (d < -FLT_MAX) return -FLT_MAX;
+    if (!LevelValues::fitsFloat(d)) {
+        zlog::warn("{}: the number {:g} does not fit a 32-bit float; read as 0", LevelDataReader::warningContext(), d);
+        return 0.0;
+    }
     return d;
 }
 
@@ -88,8 +94,12 @@ double LevelValues::doubleFromText(std::string_view s, size_t* consumed) {
     return negative ? -value : value;
 }
 
-float LevelValues::floatFromText(std::string_view s) {
-    return static_cast<float>(finiteFloatRange(doubleFromText(s)));
+float LevelValues::floatFromText(std::string_view s) { return static_cast<float>(floatRangeOrZero(doubleFromText(s))); }
+
+std::optional<float> LevelValues::checkedFloatFromText(std::string_view s, size_t* consumed) {
+    double d = doubleFromText(s, consumed);
+    if (!fitsFloat(d)) return std::nullopt;
+    return static_cast<float>(d);
 }
 
 bool LevelValues::looseFlagFromText(std::string_view s) {
@@ -126,15 +136,15 @@ int32_t LevelValues::intValue(const PlistValue* v) {
 double LevelValues::doubleValue(const PlistValue* v) {
     if (!v) return 0.0;
     switch (v->type()) {
-    case PlistValue::Type::String: return finiteFloatRange(doubleFromText(v->stringValue()));
+    case PlistValue::Type::String: return floatRangeOrZero(doubleFromText(v->stringValue()));
     case PlistValue::Type::Integer: return static_cast<double>(v->integerValue());
-    case PlistValue::Type::Real: return finiteFloatRange(v->realValue());
+    case PlistValue::Type::Real: return floatRangeOrZero(v->realValue());
     case PlistValue::Type::Bool: return v->asBool() ? 1.0 : 0.0;
     default: return 0.0;
     }
 }
 
-float LevelValues::floatValue(const PlistValue* v) { return static_cast<float>(finiteFloatRange(doubleValue(v))); }
+float LevelValues::floatValue(const PlistValue* v) { return static_cast<float>(floatRangeOrZero(doubleValue(v))); }
 
 bool LevelValues::looseFlag(const PlistValue* v) {
     if (!v) return false;

@@ -6,10 +6,13 @@
 // - integer: leading blanks, optional sign, decimal digits up to the first other character; 0 when
 //   there are none; saturated to the signed 32-bit range.
 // - decimal: the same with a fraction and an exponent; no hexadecimal, "inf" or "nan" forms, so a
-//   reading is always finite (a number too large for a float is held at the largest float).
+//   reading is always finite. A number too large for a 32-bit float is unreadable: the plain
+//   readings give 0 (the value of an absent key) with a warning; vertices use the checked form and
+//   the reader leaves out the outline that holds one.
 // - loose flag: true when, after blanks, an optional sign and leading zeros, the text starts with
 //   Y, y, T, t or a digit 1 to 9.
 // - exact flag: true only for the text "true" (or a plist boolean true).
+#include <cfloat>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +38,10 @@ public:
     // characters read, 0 when there was no number.
     static double doubleFromText(std::string_view s, size_t* consumed = nullptr);
     static float floatFromText(std::string_view s);
+    // The leading number of `s` as a float; none when it does not fit a 32-bit float. A text without
+    // a number reads as 0 (and `consumed`, when given, as 0).
+    static std::optional<float> checkedFloatFromText(std::string_view s, size_t* consumed = nullptr);
+    static bool fitsFloat(double d) { return d >= -FLT_MAX && d <= FLT_MAX; }  // false for NaN too
     static bool looseFlagFromText(std::string_view s);
 
     static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }

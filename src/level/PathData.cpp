@@ -12,8 +12,8 @@ RefPtr<PathData> PathData::initWithData(const PlistValue& data, LevelDataReader*
         zlog::warn("{}: \"points\" is a {}, not a list; the path has no points", LevelDataReader::warningContext(),
                    points->typeName());
     } else if (points) {
-        p->pathPoints_.reserve(points->size());
-        for (const PlistValue& text : points->items()) p->pathPoints_.push_back(LevelDataReader::vectForString(&text));
+        // A path with an unreadable point has no points at all rather than a jump to a wrong place.
+        if (auto read = LevelDataReader::readablePointList(*points, "\"points\"")) p->pathPoints_ = std::move(*read);
     }
     return p;
 }

@@ -26,18 +26,31 @@ RefPtr<SurfaceOutlineData> SurfaceOutlineData::initWithData(const PlistValue& da
         s->hasEdges_ = false;
         return s;
     }
-    for (const PlistValue& e : edges->items()) {
-        if (!s->deprecatedFormat_) {
-            s->points_.push_back(LevelDataReader::vectForString(&e));
-            continue;
+    // An outline with an unreadable point is left out whole: it has no edges.
+    if (!s->deprecatedFormat_) {
+        if (auto points = LevelDataReader::readablePointList(*edges, "\"edges\"")) {
+            s->points_ = std::move(*points);
+        } else {
+            s->hasEdges_ = false;
         }
+        return s;
+    }
+    for (const PlistValue& e : edges->items()) {
         if (!e.isDict()) {
             zlog::warn("{}: an edge is a {}, not a dictionary; skipped", LevelDataReader::warningContext(), e.typeName());
             continue;
         }
         OldEdge edge;
-        edge.v1 = LevelDataReader::vectForString(e.find("v1"));
-        edge.v2 = LevelDataReader::vectForString(e.find("v2"));
+        std::optional<cpVect> v1 = LevelDataReader::readableVectForString(e.find("v1"));
+        std::optional<cpVect> v2 = LevelDataReader::readableVectForString(e.find("v2"));
+        if (!v1 || !v2) {
+            zlog::warn("{}: an edge has an unreadable end; the outline is left out", LevelDataReader::warningContext());
+            s->oldEdges_.clear();
+            s->hasEdges_ = false;
+            return s;
+        }
+        edge.v1 = *v1;
+        edge.v2 = *v2;
         edge.id = LevelValues::text(e.find("id"));
         edge.type = LevelDataReader::readTypeTag(e.find("type"));
         s->oldEdges_.push_back(std::move(edge));

@@ -49,8 +49,9 @@ TEST(LevelValues, DecimalTexts) {
         {"1.5", 1.5f},     {"  -0.25", -0.25f}, {"2e3", 2000.0f},  {"2E-2", 0.02f},   {"1.5e", 1.5f},
         {"7e+1x", 70.0f},  {".5", 0.5f},        {"5.", 5.0f},      {"-.", 0.0f},      {"abc", 0.0f},
         {"", 0.0f},        {"nan", 0.0f},       {"inf", 0.0f},     {"-infinity", 0.0f},
-        {"0x10", 0.0f},    {"1e999", FLT_MAX},  {"-1e999", -FLT_MAX}, {"1e-999", 0.0f},
-        {"3.4e39", FLT_MAX}, {"12,5", 12.0f},
+        {"0x10", 0.0f},    {"1e-999", 0.0f},    {"12,5", 12.0f},
+        // Too large for a float: unreadable, read as the default 0.
+        {"1e999", 0.0f},   {"-1e999", 0.0f},    {"3.4e39", 0.0f},  {"3.4e38", 3.4e38f},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LevelValues::floatFromText(c.text), c.expected) << c.text;
@@ -61,7 +62,7 @@ TEST(LevelValues, DecimalTexts) {
     }
     PlistValue nanReal(std::nan("")), infReal(HUGE_VAL), real(0.125);
     EXPECT_EQ(LevelValues::floatValue(&nanReal), 0.0f);
-    EXPECT_EQ(LevelValues::floatValue(&infReal), FLT_MAX);
+    EXPECT_EQ(LevelValues::floatValue(&infReal), 0.0f);
     EXPECT_EQ(LevelValues::floatValue(&real), 0.125f);
     EXPECT_EQ(LevelValues::floatValue(nullptr), 0.0f);
 }
@@ -116,7 +117,7 @@ TEST(LevelValues, VectorTexts) {
         {"", 0.0, 0.0, true},
         {"{a, b}", 0.0, 0.0, true},
         {"{nan, inf}", 0.0, 0.0, true},
-        {"{1e999, -1e999}", FLT_MAX, -FLT_MAX, false},
+        {"{1e999, -1e999}", 0.0, 0.0, true},  // too large for a float: unreadable
     };
     for (const auto& c : cases) {
         StderrCapture capture;
