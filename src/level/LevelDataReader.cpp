@@ -313,9 +313,12 @@ void LevelDataReader::loadSection(const PlistValue& root, const char* section, R
             zlog::warn("{}: the record is a {}, not a dictionary; skipped", gWarningContext, record.typeName());
             continue;
         }
+        if (key.empty()) zlog::warn("{}: a record is stored under an empty key; it is read under that key", gWarningContext);
         if (disabled(record)) continue;
         RefPtr<T> made = make(record, key);
-        if (made) into[key] = made;
+        if (!made) continue;
+        if (made->ID().empty()) zlog::warn("{}: the record has no ID; it is kept, found only by its key", gWarningContext);
+        into[key] = made;
     }
 }
 
@@ -361,7 +364,15 @@ void LevelDataReader::loadDrawings(const PlistValue& root) {
 }
 
 bool LevelDataReader::disabled(const PlistValue& record) {
-    return LevelValues::exactFlag(record.find("disabled")) || LevelValues::exactFlag(record.find("editorOnly"));
+    bool off = false;
+    for (const char* key : {"disabled", "editorOnly"}) {
+        const PlistValue* flag = record.find(key);
+        if (flag && !flag->isString())
+            zlog::warn("{}: \"{}\" is a {}, not a text; {}", gWarningContext, key, flag->typeName(),
+                       flag->isBool() ? "a boolean counts as the text \"true\" or \"false\"" : "the record is kept");
+        off = off || LevelValues::exactFlag(flag);
+    }
+    return off;
 }
 
 void LevelDataReader::addAllwaysPresentSheets() {

@@ -24,6 +24,7 @@
 #include "level/PathData.h"
 #include "level/SpriteData.h"
 #include "level/SurfaceOutlineData.h"
+#include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "platform/Ref.h"
 
@@ -150,6 +151,8 @@ public:
     template <class T>
     static void addChild(T* record, ByParent<T>& dict) {
         if (!record || !record->parentName()) return;
+        if (*record->parentName() == record->ID())
+            zlog::warn("{}: the record names itself as its parent \"{}\"", warningContext(), record->ID());
         dict[*record->parentName()].push_back(RefPtr<T>(record));
     }
 

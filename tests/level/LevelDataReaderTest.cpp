@@ -426,3 +426,43 @@ TEST(LevelDataReaderOrder, IdsCompareAsBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the reader keeps but that a level designer should hear about: each is read as before, with
+// one warning naming the record.
+TEST(LevelDataReaderWarnings, OddRecordsAreKeptWithAWarning) {
+    struct Case {
+        const char* name;
+        const char* record;  // one construct record under the key given
+        const char* key;
+        bool kept;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"empty key", "<key>id</key><string>a</string>", "", true, "empty key"},
+        {"empty ID", "<key>id</key><string></string>", "k", true, "no ID"},
+        {"no ID", "<key>type</key><string>METAL_AREA_TAG</string>", "k", true, "no ID"},
+        {"disabled as boolean true", "<key>id</key><string>k</string><key>disabled</key><true/>", "k", false,
+         "not a text"},
+        {"editorOnly as number", "<key>id</key><string>k</string><key>editorOnly</key><integer>1</integer>", "k", true,
+         "not a text"},
+        {"own parent",
+         "<key>id</key><string>k</string><key>custom_data</key><dict><key>pathParent</key><string>k</string></dict>",
+         "k", true, "names itself as its parent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string doc = plistDoc(std::string("<dict><key>constructs</key><dict><key>") + c.key + "</key><dict>" +
+                                   c.record + "</dict></dict></dict>");
+        auto reader = makeRef<LevelDataReader>();
+        StderrCapture log;
+        ASSERT_TRUE(reader->initWithDict(parsePlist(doc), "odd.cpd"));
+        EXPECT_EQ(reader->constructs().size(), c.kept ? 1u : 0u);
+        std::string text = log.text();
+        EXPECT_NE(text.find(c.warning), std::string::npos) << text;
+        EXPECT_NE(text.find("odd.cpd"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
