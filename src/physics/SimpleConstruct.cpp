@@ -6,6 +6,7 @@
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsShape.h"
 #include "platform/Log.h"
+#include "render/BodyFollowingSprite.h"
 
 // ---- SimpleConstruct ----
 
@@ -24,7 +25,7 @@ SimpleConstruct::SimpleConstruct(uint64_t collisionType, cpBody* body, const std
         if (s) shapesList_.push_back(s);
     if (sprite) addSprite(sprite);
     for (cpShape* s : shapesList_) adoptShape(s);
-    if (sprite_) setSpritePosition(sprite_, body_);
+    tickSprite(0);
     postInit();
 }
 
@@ -52,8 +53,18 @@ void SimpleConstruct::setCollisionGroup(uint64_t group) {
     for (cpShape* s : shapesList_) PhysicsShape::setGroup(s, static_cast<uintptr_t>(group));
 }
 
-void SimpleConstruct::onTick(float, bool hasMoved) {
-    if (sprite_ && (hasMoved || alwaysActive())) setSpritePosition(sprite_, body_);
+void SimpleConstruct::tickSprite(float dt) {
+    if (!sprite_) return;
+    // A body-following sprite places itself (offset, initial rotation, parallax, fades); any
+    // other node is put on the body.
+    if (auto* follower = dynamic_cast<BodyFollowingSpriteProtocol*>(sprite_))
+        follower->tick(dt, this);
+    else
+        setSpritePosition(sprite_, body_);
+}
+
+void SimpleConstruct::onTick(float dt, bool hasMoved) {
+    if (hasMoved || alwaysActive()) tickSprite(dt);
 }
 
 // ---- ShapeHolder ----

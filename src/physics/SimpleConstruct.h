@@ -36,6 +36,8 @@ protected:
     SimpleConstruct(uint64_t collisionType, BodyAndShape bodyAndShape)
         : SimpleConstruct(collisionType, bodyAndShape.body, {bodyAndShape.shape}, nullptr) {}
 
+    // Ticks the sprite with the construct (a body-following sprite places itself on it).
+    void tickSprite(float dt);
     // Makes the construct the owner of the shape and gives it the construct's collision type.
     void adoptShape(cpShape* shape);
 
