@@ -67,9 +67,11 @@ bool AppDelegate::application(const RunOptions& options) {
     director_->setDepthTest(false);
     director_->setProjection(kCCDirectorProjection2D);
     if (Defaults::retinaDisplayInUse()) director_->enableRetinaDisplay(true);
-    // 6. Textures: RGBA4444 by default. The bundle is one flat asset set for every screen
+    // 6. Textures: RGBA4444 by default; the bundle's PVR images hold premultiplied colour even
+    // where their header does not say so. The bundle is one flat asset set for every screen
     // (Files looks names up without folders or suffixes).
     CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
+    CCTexture2D::PVRImagesHavePremultipliedAlpha(true);
     // 7. The root controller, delegate of the director.
     navController_ = MyNavigationController::initWithRootViewController(director_);
     navController_->setNavigationBarHidden(true);

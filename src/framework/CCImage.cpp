@@ -1,7 +1,11 @@
 #include "framework/CCImage.h"
 
 #include <png.h>
+#include <tiffio.h>
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/Files.h"
@@ -145,6 +149,131 @@ std::optional<CCImage> CCImage::decodePNG(const uint8_t* bytes, size_t size, std
         unsigned a = out.data[i + 3];
         if (a == 255) continue;
         for (int c = 0; c < 3; ++c) out.data[i + c] = uint8_t((out.data[i + c] * a + 127) / 255);
+    }
+    return out;
+}
+
+namespace {
+
+// libtiff reads the picture through these callbacks from a byte range in memory.
+struct TiffSource {
+    const uint8_t* bytes;
+    size_t size;
+    size_t pos = 0;
+    std::string firstError;
+};
+
+tmsize_t tiffRead(thandle_t h, void* buf, tmsize_t n) {
+    auto* s = static_cast<TiffSource*>(h);
+    if (n <= 0 || s->pos >= s->size) return 0;
+    size_t count = std::min(size_t(n), s->size - s->pos);
+    std::memcpy(buf, s->bytes + s->pos, count);
+    s->pos += count;
+    return tmsize_t(count);
+}
+tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t tiffSeek(thandle_t h, toff_t off, int whence) {
+    auto* s = static_cast<TiffSource*>(h);
+    uint64_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->size : 0;
+    // Offsets are unsigned: a backwards seek from the current position wraps round to the right
+    // place, and one that would land before the start comes out past the end and is refused.
+    uint64_t target = base + off;
+    if (target > s->size) return toff_t(-1);
+    s->pos = size_t(target);
+    return target;
+}
+int tiffClose(thandle_t) { return 0; }
+toff_t tiffSize(thandle_t h) { return static_cast<TiffSource*>(h)->size; }
+int tiffMap(thandle_t, void**, toff_t*) { return 0; }
+void tiffUnmap(thandle_t, void*, toff_t) {}
+
+// Keeps libtiff's first error as the reason given to the caller; warnings are dropped. Nothing
+// goes to the terminal.
+int tiffError(TIFF*, void* user, const char*, const char* format, va_list ap) {
+    auto* s = static_cast<TiffSource*>(user);
+    if (s->firstError.empty()) {
+        char text[256];
+        std::vsnprintf(text, sizeof text, format, ap);
+        s->firstError = text;
+    }
+    return 1;
+}
+int tiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Largest single allocation libtiff may make for its own buffers.
+constexpr tmsize_t kMaxTiffAlloc = 256 << 20;
+
+}  // namespace
+
+bool CCImage::looksLikeTIFF(const uint8_t* bytes, size_t size) {
+    if (!bytes || size < 4) return false;
+    // Classic (42) and big (43) TIFF, little- or big-endian.
+    return (bytes[0] == 'I' && bytes[1] == 'I' && (bytes[2] == 42 || bytes[2] == 43) && bytes[3] == 0) ||
+           (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && (bytes[3] == 42 || bytes[3] == 43));
+}
+
+std::optional<CCImage> CCImage::decodeTIFF(const uint8_t* bytes, size_t size, std::string* error) {
+    if (!looksLikeTIFF(bytes, size)) {
+        setError(error, "not a TIFF file");
+        return std::nullopt;
+    }
+    TiffSource src{bytes, size, 0, {}};
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!opts) {
+        setError(error, "TIFF reader out of memory");
+        return std::nullopt;
+    }
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kMaxTiffAlloc);
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffError, &src);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffWarning, &src);
+    TIFF* tif = TIFFClientOpenExt("embedded", "rm", &src, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
+                                  tiffMap, tiffUnmap, opts);
+    TIFFOpenOptionsFree(opts);
+    auto why = [&](const char* what) {
+        return std::string(what) + (src.firstError.empty() ? std::string() : ": " + src.firstError);
+    };
+    if (!tif) {
+        setError(error, why("TIFF header unreadable"));
+        return std::nullopt;
+    }
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    if (w == 0 || h == 0 || w > uint32_t(kMaxImageSide) || h > uint32_t(kMaxImageSide)) {
+        setError(error, "TIFF size " + std::to_string(w) + "x" + std::to_string(h) + " out of range");
+        TIFFClose(tif);
+        return std::nullopt;
+    }
+    char message[1024] = {0};
+    if (!TIFFRGBAImageOK(tif, message)) {
+        setError(error, std::string("TIFF picture not readable: ") + message);
+        TIFFClose(tif);
+        return std::nullopt;
+    }
+    uint16_t extraCount = 0;
+    uint16_t* extraTypes = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    CCImage out;
+    out.width = int(w);
+    out.height = int(h);
+    out.hasAlpha = extraCount > 0;
+    out.data.resize(size_t(w) * h * 4);
+    // libtiff hands out rows top first and colour premultiplied by alpha (it premultiplies pictures
+    // stored with unassociated alpha), as textures hold it. Each texel is R, G, B, A in memory.
+    const bool ok = TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t*>(out.data.data()),
+                                              ORIENTATION_TOPLEFT, 1) != 0;
+    TIFFClose(tif);
+    if (!ok) {
+        setError(error, why("TIFF data unreadable"));
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < out.data.size(); i += 4) {
+        uint32_t v;
+        std::memcpy(&v, &out.data[i], 4);
+        out.data[i] = uint8_t(TIFFGetR(v));
+        out.data[i + 1] = uint8_t(TIFFGetG(v));
+        out.data[i + 2] = uint8_t(TIFFGetB(v));
+        out.data[i + 3] = uint8_t(TIFFGetA(v));
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Image decoding for textures: PNG files (libpng) and PVR containers with uncompressed texels,
+// Image decoding for textures: PNG files (libpng), TIFF pictures (libtiff; particle files embed
+// them), and PVR containers with uncompressed texels,
 // plus the conversion of 32-bit pixels into every texel format a texture can hold.
 // Nothing here touches GL, so all of it runs in plain unit tests.
 #include <cstddef>
@@ -46,6 +47,11 @@ public:
 
     // Decodes PNG bytes. On failure returns nothing and, when given, fills `error`.
     static std::optional<CCImage> decodePNG(const uint8_t* bytes, size_t size, std::string* error = nullptr);
+    // Decodes TIFF bytes (either byte order, any compression libtiff reads; the first picture of
+    // a multi-page file). Same size limits and error reporting as decodePNG.
+    static std::optional<CCImage> decodeTIFF(const uint8_t* bytes, size_t size, std::string* error = nullptr);
+    // True when the bytes start with a TIFF header.
+    static bool looksLikeTIFF(const uint8_t* bytes, size_t size);
     // Reads and decodes a PNG file.
     static std::optional<CCImage> fromPNGFile(const std::filesystem::path& path, std::string* error = nullptr);
 

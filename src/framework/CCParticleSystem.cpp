@@ -355,15 +355,22 @@ std::optional<CCImage> CCParticleSystem::decodeTextureImageData(std::string_view
     }
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<uint8_t> plain;
-    if (packed.size() >= 8 && std::memcmp(packed.data(), kPng, 8) == 0) {
+    if ((packed.size() >= 8 && std::memcmp(packed.data(), kPng, 8) == 0) ||
+        CCImage::looksLikeTIFF(packed.data(), packed.size())) {
         plain = std::move(packed);
     } else if (!inflateData(packed, &plain, error)) {
         return std::nullopt;
     }
+    // Particle editors embed PNG or TIFF pictures.
     std::string why;
+    if (CCImage::looksLikeTIFF(plain.data(), plain.size())) {
+        auto img = CCImage::decodeTIFF(plain.data(), plain.size(), &why);
+        if (!img && error) *error = "textureImageData is not a readable TIFF picture: " + why;
+        return img;
+    }
     auto img = CCImage::decodePNG(plain.data(), plain.size(), &why);
     if (!img) {
-        if (error) *error = "textureImageData is not a PNG picture: " + why;
+        if (error) *error = "textureImageData is not a PNG or TIFF picture: " + why;
         return std::nullopt;
     }
     return img;

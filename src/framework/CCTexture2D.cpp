@@ -11,6 +11,7 @@
 namespace {
 
 int g_defaultFormat = kCCTexture2DPixelFormat_Default;
+bool g_pvrPremultiplied = false;
 
 struct GLFormat {
     GLenum format;
@@ -60,6 +61,9 @@ void CCTexture2D::setDefaultAlphaPixelFormat(int format) {
 }
 
 int CCTexture2D::defaultAlphaPixelFormat() { return g_defaultFormat; }
+
+void CCTexture2D::PVRImagesHavePremultipliedAlpha(bool on) { g_pvrPremultiplied = on; }
+bool CCTexture2D::PVRImagesHavePremultipliedAlpha() { return g_pvrPremultiplied; }
 
 bool CCTexture2D::initWithData(const void* data, int format, int w, int h, const CCSize& contentSize) {
     GLFormat gl;
@@ -131,7 +135,7 @@ bool CCTexture2D::initWithPVRImage(const CCPVRImage& pvr) {
     }
     hasMipmaps_ = pvr.levels.size() > 1;
     if (hasMipmaps_) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    premultiplied_ = pvr.premultiplied;
+    premultiplied_ = g_pvrPremultiplied || pvr.premultiplied;
     return true;
 }
 

@@ -62,6 +62,10 @@ public:
     // Pixel format for textures made from images from now on.
     static void setDefaultAlphaPixelFormat(int format);
     static int defaultAlphaPixelFormat();
+    // When on, every texture made from a PVR container counts as premultiplied whatever its header
+    // flag says; when off (the default) the header flag decides.
+    static void PVRImagesHavePremultipliedAlpha(bool on);
+    static bool PVRImagesHavePremultipliedAlpha();
 
     // A short description for logs.
     std::string description() const;

@@ -940,6 +940,13 @@ std::optional<PlistValue> parse(const uint8_t* data, size_t size, std::string* e
             fail(error, "unsupported binary plist version");
             return std::nullopt;
         }
+        // Sheet tools often start their XML with a UTF-8 byte-order mark; the XML reader does not
+        // skip it, so the text handed to it starts after the mark.
+        if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+            data += 3;
+            size -= 3;
+            text += 3;
+        }
         if (!std::memchr(data, '<', size)) {
             fail(error, "not a property list (no XML and no binary header)");
             return std::nullopt;

@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/DelayedStartScene.h"
 #include "framework/CCDirector.h"
+#include "framework/CCTexture2D.h"
 #include "framework/CCTouch.h"
 #include "framework/CCTouchDispatcher.h"
 #include "framework/audio/AudioEngine.h"
@@ -106,6 +107,32 @@ TEST_F(AppDelegateTest, LaunchConfiguresTheDirectorAndRunsTheLoadingScene) {
     director->drawScene();
     EXPECT_NE(dynamic_cast<DelayedStartScene*>(director->runningScene()), nullptr);
     EXPECT_EQ(EveryplayIntegration::delegate(), app->navController());
+}
+
+// Start-up makes RGBA4444 the default texel format and counts every PVR image as premultiplied,
+// whatever its header flag says.
+TEST_F(AppDelegateTest, LaunchTreatsPvrImagesAsPremultiplied) {
+    EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kCCTexture2DPixelFormat_RGBA4444);
+    EXPECT_TRUE(CCTexture2D::PVRImagesHavePremultipliedAlpha());
+    // A 2x2 RGBA8888 PVR (version 3) whose header flags say "not premultiplied".
+    std::vector<uint8_t> pvr(52 + 16, 0x80);
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) pvr[at + i] = uint8_t(v >> (8 * i));
+    };
+    const uint32_t header[13] = {0x03525650, 0, 0x61626772, 0x08080808, 0, 0, 2, 2, 1, 1, 1, 1, 0};
+    for (size_t i = 0; i < 13; ++i) put(i * 4, header[i]);
+    const auto path = std::filesystem::temp_directory_path() / ("zent_plain_" + std::to_string(::getpid()) + ".pvr");
+    ASSERT_TRUE(Files::writeAtomically(path, pvr.data(), pvr.size()));
+    auto tex = CCTexture2D::textureWithFile(path.string());
+    ASSERT_TRUE(tex);
+    EXPECT_TRUE(tex->hasPremultipliedAlpha());
+    // Without the start-up setting the header flag decides.
+    CCTexture2D::PVRImagesHavePremultipliedAlpha(false);
+    auto plain = CCTexture2D::textureWithFile(path.string());
+    CCTexture2D::PVRImagesHavePremultipliedAlpha(true);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->hasPremultipliedAlpha());
 }
 
 // Each life-cycle event, from a running and unpaused director, with its visible effect.

@@ -1,9 +1,14 @@
 // Image decoding, premultiplication and the texel-format conversions textures are made with.
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "framework/CCImage.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -15,7 +20,146 @@ uint16_t texel16(const std::vector<uint8_t>& v, size_t i) {
     return t;
 }
 
+// Writes a 3x2 TIFF with libtiff into memory: row 0 = red, green, blue; row 1 = white, black,
+// and a last pixel of (200, 100, 50) at alpha 128 when the picture has alpha.
+struct TiffSpec {
+    const char* mode;     // "w" little-endian, "wb" big-endian
+    uint16_t compression;
+    uint16_t photometric;
+    uint16_t samples;     // 1 grey, 3 RGB, 4 RGB + alpha
+    uint16_t alphaKind;   // EXTRASAMPLE_ASSOCALPHA or EXTRASAMPLE_UNASSALPHA
+    bool tiled;
+};
+
+std::vector<uint8_t> writeTiff(const TiffSpec& spec) {
+    const uint8_t rgba[6][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
+                                {255, 255, 255, 255}, {0, 0, 0, 255}, {200, 100, 50, 128}};
+    const auto path = std::filesystem::temp_directory_path() / ("zent_tiff_" + std::to_string(::getpid()) + ".tif");
+    TIFF* t = TIFFOpen(path.c_str(), spec.mode);
+    EXPECT_TRUE(t);
+    if (!t) return {};
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 3);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, spec.photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, spec.compression);
+    if (spec.samples == 4) {
+        uint16_t kind = spec.alphaKind;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    }
+    std::vector<uint8_t> pixels;
+    for (const auto& p : rgba) {
+        uint8_t a = spec.samples == 4 ? p[3] : 255;
+        auto store = [&](uint8_t c) {
+            return spec.alphaKind == EXTRASAMPLE_ASSOCALPHA && spec.samples == 4 ? uint8_t((c * a + 127) / 255) : c;
+        };
+        if (spec.samples == 1) {
+            pixels.push_back(p[0]);
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) pixels.push_back(store(p[c]));
+        if (spec.samples == 4) pixels.push_back(a);
+    }
+    if (spec.tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+        std::vector<uint8_t> tile(16 * 16 * spec.samples, 0);
+        for (int y = 0; y < 2; ++y)
+            std::memcpy(&tile[size_t(y) * 16 * spec.samples], &pixels[size_t(y) * 3 * spec.samples], 3 * spec.samples);
+        EXPECT_GE(TIFFWriteTile(t, tile.data(), 0, 0, 0, 0), 0);
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+        for (uint32_t y = 0; y < 2; ++y) EXPECT_EQ(TIFFWriteScanline(t, &pixels[y * 3 * spec.samples], y, 0), 1);
+    }
+    TIFFClose(t);
+    auto bytes = Files::readBytes(path);
+    std::filesystem::remove(path);
+    return bytes ? *bytes : std::vector<uint8_t>{};
+}
+
 }  // namespace
+
+TEST(ImageDecode, TiffInEveryCommonLayoutIsPremultipliedTopRowFirst) {
+    const TiffSpec specs[] = {
+        {"w", COMPRESSION_NONE, PHOTOMETRIC_RGB, 4, EXTRASAMPLE_UNASSALPHA, false},
+        {"wb", COMPRESSION_LZW, PHOTOMETRIC_RGB, 4, EXTRASAMPLE_ASSOCALPHA, false},
+        {"w", COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_RGB, 4, EXTRASAMPLE_UNASSALPHA, true},
+        {"wb", COMPRESSION_PACKBITS, PHOTOMETRIC_RGB, 3, 0, false},
+        {"w", COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 1, 0, false},
+    };
+    for (const auto& spec : specs) {
+        SCOPED_TRACE(std::string(spec.mode) + " compression " + std::to_string(spec.compression) + " samples " +
+                     std::to_string(spec.samples) + (spec.tiled ? " tiled" : ""));
+        auto bytes = writeTiff(spec);
+        ASSERT_FALSE(bytes.empty());
+        std::string why;
+        auto img = CCImage::decodeTIFF(bytes.data(), bytes.size(), &why);
+        ASSERT_TRUE(img) << why;
+        ASSERT_EQ(img->width, 3);
+        ASSERT_EQ(img->height, 2);
+        EXPECT_EQ(img->hasAlpha, spec.samples == 4);
+        auto px = [&](int x, int y) {
+            const uint8_t* p = &img->data[size_t(y * 3 + x) * 4];
+            return std::vector<uint8_t>(p, p + 4);
+        };
+        if (spec.samples == 1) {
+            EXPECT_EQ(px(0, 0), (std::vector<uint8_t>{255, 255, 255, 255}));  // grey from red's first sample
+            EXPECT_EQ(px(1, 0), (std::vector<uint8_t>{0, 0, 0, 255}));
+            continue;
+        }
+        EXPECT_EQ(px(0, 0), (std::vector<uint8_t>{255, 0, 0, 255}));
+        EXPECT_EQ(px(1, 0), (std::vector<uint8_t>{0, 255, 0, 255}));
+        EXPECT_EQ(px(2, 0), (std::vector<uint8_t>{0, 0, 255, 255}));
+        EXPECT_EQ(px(0, 1), (std::vector<uint8_t>{255, 255, 255, 255}));
+        if (spec.samples == 4)
+            EXPECT_EQ(px(2, 1), (std::vector<uint8_t>{100, 50, 25, 128}));
+        else
+            EXPECT_EQ(px(2, 1), (std::vector<uint8_t>{200, 100, 50, 255}));
+    }
+}
+
+TEST(ImageDecode, BrokenTiffIsAnErrorWithAReason) {
+    auto good = writeTiff({"w", COMPRESSION_LZW, PHOTOMETRIC_RGB, 4, EXTRASAMPLE_UNASSALPHA, false});
+    ASSERT_GT(good.size(), 40u);
+    auto cut = std::vector<uint8_t>(good.begin(), good.begin() + 12);
+    auto badDirectory = good;
+    badDirectory[4] = 0xF0;  // directory offset past the end
+    badDirectory[5] = 0xFF;
+    // A well-formed grey picture wider than any texture may be.
+    std::vector<uint8_t> huge;
+    {
+        const auto path = std::filesystem::temp_directory_path() / ("zent_wide_" + std::to_string(::getpid()) + ".tif");
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        ASSERT_TRUE(t);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 20000);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        std::vector<uint8_t> row(20000, 0);
+        EXPECT_EQ(TIFFWriteScanline(t, row.data(), 0, 0), 1);
+        TIFFClose(t);
+        huge = *Files::readBytes(path);
+        std::filesystem::remove(path);
+    }
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"not a TIFF", {'P', 'K', 3, 4, 0, 0, 0, 0}},
+        {"header only", cut},
+        {"directory out of the file", badDirectory},
+        {"too large", huge},
+    };
+    for (const auto& [what, bytes] : cases) {
+        std::string why;
+        EXPECT_FALSE(CCImage::decodeTIFF(bytes.data(), bytes.size(), &why)) << what;
+        EXPECT_FALSE(why.empty()) << what;
+    }
+    std::string why;
+    EXPECT_FALSE(CCImage::decodeTIFF(huge.data(), huge.size(), &why));
+    EXPECT_NE(why.find("out of range"), std::string::npos) << why;
+}
 
 TEST(ImageDecode, PngIsPremultipliedTopRowFirst) {
     std::string why;

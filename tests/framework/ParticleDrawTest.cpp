@@ -32,6 +32,11 @@ TEST_F(ParticleDraw, TexturesComeFromTheFileOrTheEmbeddedImage) {
     // A second system of the same file reuses the texture made from the embedded image.
     auto again = CCParticleSystemQuad::particleWithFile(fixture("particles_orbit.plist"));
     EXPECT_EQ(again->texture(), embedded->texture());
+    auto tiff = CCParticleSystemQuad::particleWithFile(fixture("particles_orbit_tiff.plist"));
+    ASSERT_TRUE(tiff->texture());
+    EXPECT_EQ(tiff->texture()->pixelsWide(), 8);
+    EXPECT_EQ(tiff->texture()->pixelsHigh(), 6);
+    EXPECT_NE(tiff->texture(), embedded->texture());
     // Premultiplied texels with the normal blend: particle colours are premultiplied too.
     EXPECT_TRUE(fileTex->opacityModifyRGB());
     EXPECT_NE(fileTex->vaoName(), 0u);

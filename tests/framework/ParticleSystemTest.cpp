@@ -481,12 +481,31 @@ TEST_F(ParticleSim, EmbeddedTextureDataDecodes) {
     EXPECT_EQ(img->data[0], 255);  // the red top-left pixel
     EXPECT_EQ(img->data[1], 0);
 
+    // Particle editors embed gzip-compressed TIFF pictures as often as PNG: 8x6, unassociated
+    // alpha, deflate strips (see fixtures/make_tiff_particle.py).
+    const auto tiffOrbit = Plist::readFile(fixture("particles_orbit_tiff.plist"));
+    ASSERT_TRUE(tiffOrbit);
+    auto tiff = CCParticleSystem::decodeTextureImageData(tiffOrbit->get("textureImageData").asString(), &err);
+    ASSERT_TRUE(tiff) << err;
+    ASSERT_EQ(tiff->width, 8);
+    ASSERT_EQ(tiff->height, 6);
+    auto px = [&](int x, int y) {
+        const uint8_t* p = &tiff->data[size_t(y * 8 + x) * 4];
+        return std::vector<uint8_t>(p, p + 4);
+    };
+    EXPECT_EQ(px(0, 0), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(px(7, 0), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(px(0, 5), (std::vector<uint8_t>{255, 255, 255, 255}));
+    EXPECT_EQ(px(7, 5), (std::vector<uint8_t>{0, 0, 128, 128}));
+    EXPECT_EQ(px(3, 3), (std::vector<uint8_t>{0, 0, 0, 0}));
+
     const std::pair<const char*, std::string> bad[] = {
         {"empty", ""},
         {"not base64", "###"},
         {"not compressed", "AAAAAAAAAAAA"},
         {"cut short", gz.substr(0, gz.size() / 2)},
         {"gzip of no PNG", "H4sIAAAAAAACA8tIzcnJBwCGphA2BQAAAA=="},  // "hello"
+        {"TIFF header only", "SUkqAAgAAAA="},
     };
     for (const auto& [what, text] : bad) {
         std::string why;

@@ -183,6 +183,26 @@ TEST_F(SpriteDraw, SpriteGeometryFromFrames) {
     EXPECT_TRUE(shown->isRotated());
 }
 
+// Sheet tools write their XML with a byte-order mark, CRLF line ends and the format-3 keys:
+// every frame of such a sheet loads, on the same texture as the plain sheet.
+TEST_F(SpriteDraw, SheetWithAByteOrderMarkLoadsEveryFrame) {
+    auto* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    cache->addSpriteFramesWithFile(fixture("test_sheet_bom.plist"));
+    for (const char* name : {"red", "arrow", "arrow_rot", "trimmed", "glass"}) {
+        SCOPED_TRACE(name);
+        CCSpriteFrame* plain = cache->spriteFrameByName(std::string(name) + ".png");
+        CCSpriteFrame* bom = cache->spriteFrameByName(std::string("bom_") + name + ".png");
+        ASSERT_TRUE(plain);
+        ASSERT_TRUE(bom);
+        EXPECT_EQ(bom->rect(), plain->rect());
+        EXPECT_EQ(bom->isRotated(), plain->isRotated());
+        EXPECT_EQ(bom->texture(), sheet_);
+    }
+    auto trimmed = CCSprite::spriteWithSpriteFrameName("bom_trimmed.png");
+    ASSERT_TRUE(trimmed);
+    EXPECT_EQ(trimmed->offsetPosition(), CCPoint(3, 1));
+}
+
 TEST_F(SpriteDraw, MissingOrBrokenImagesAreReportedNotEmpty) {
     EXPECT_FALSE(CCSprite::spriteWithFile("no_such_image.png"));
     EXPECT_FALSE(CCSprite::spriteWithFile(fixture("test_sheet.plist")));  // not an image

@@ -223,6 +223,23 @@ TEST(Plist, ReadsHandWrittenXml) {
     EXPECT_TRUE(v->get("e").isArray());
 }
 
+// A UTF-8 byte-order mark before the XML is skipped; one before anything else still is no plist.
+TEST(Plist, ReadsXmlStartingWithAByteOrderMark) {
+    QuietLog quiet;
+    const std::string bom = "\xEF\xBB\xBF";
+    auto v = Plist::parse(bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<plist version=\"1.0\">"
+                                "<dict><key>k</key><string>\xC3\xA9</string></dict></plist>\r\n");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->get("k").stringValue(), "\xC3\xA9");
+    auto bare = Plist::parse(bom + "<plist version=\"1.0\"><array><integer>3</integer></array></plist>");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->at(0).asInt(), 3);
+    std::string why;
+    EXPECT_FALSE(Plist::parse(bom, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(Plist::parse(bom + bom + "<plist version=\"1.0\"><true/></plist>"));
+}
+
 TEST(Plist, RejectsMalformedInput) {
     QuietLog quiet;
     auto good = Plist::toBinary(sampleTree());

@@ -306,7 +306,7 @@ void applyAnimation(const Animation& anim, Skeleton& skeleton, double time, floa
     for (const auto& tl : anim.rotate) {
         if (before(tl, time)) continue;
         Bone& bone = bones[size_t(tl.target)];
-        const float target = bone.data->rotation + tl.valueAt(time, true)[0];
+        const float target = bone.data->rotation + tl.valueAt(time, tl.shorterWay)[0];
         bone.rotation = alpha >= 1 ? target : bone.rotation + shortestTurn(target - bone.rotation) * alpha;
     }
     for (const auto& tl : anim.translate) {

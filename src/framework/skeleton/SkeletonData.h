@@ -121,6 +121,9 @@ struct KeyedTimeline {
     std::vector<float> times;
     std::vector<std::array<float, N>> values;
     std::vector<Curve> curves;
+    // Rotation keys of older files turn the shorter way round from one key to the next; files of
+    // the newer major format store angles that are interpolated as written.
+    bool shorterWay = true;
 
     // The value at a time: the first key before it, the last after it, interpolated between.
     // `angles` interpolates each number along the shorter way round the circle.

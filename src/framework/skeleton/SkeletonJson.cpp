@@ -95,10 +95,18 @@ Color colorOf(const json& obj, const char* key, const std::string& where) {
     return parseColor(*v, where + " \"" + key + "\"");
 }
 
-Curve readCurve(const json& key, const std::string& where) {
+// With `absolute` given (files of major version 4 and later), a list of numbers is kept there as
+// written, four per value of the key (times and values of the two control points); the caller
+// turns them into a curve once the next key is known.
+Curve readCurve(const json& key, const std::string& where, std::vector<float>* absolute = nullptr) {
     Curve curve;
     const json* v = member(key, "curve");
     if (!v || v->is_null()) return curve;
+    if (absolute && v->is_array()) {
+        if (v->size() < 4) fail(where + ": a Bezier curve needs four numbers");
+        for (const json& n : *v) absolute->push_back(toFloat(n, where + " curve"));
+        return curve;
+    }
     auto bezier = [&](float cx1, float cy1, float cx2, float cy2) {
         curve.type = Curve::Type::Bezier;
         // The time axis must grow along the curve: keep its control points inside the key span.
@@ -136,6 +144,12 @@ public:
             requireObject(*s, "\"skeleton\"");
             data_->hash = text(*s, "hash", "\"skeleton\"", false);
             data_->version = text(*s, "spine", "\"skeleton\"", false);
+            // The major format version: "4.0.64" -> 4. Files without one are read as older ones.
+            major_ = 0;
+            for (char c : data_->version) {
+                if (c < '0' || c > '9' || major_ > 1000) break;
+                major_ = major_ * 10 + (c - '0');
+            }
             data_->width = number(*s, "width", 0, "\"skeleton\"") * scale_;
             data_->height = number(*s, "height", 0, "\"skeleton\"") * scale_;
         }
@@ -380,6 +394,66 @@ private:
         return t;
     }
 
+    bool absoluteCurves() const { return major_ >= 4; }
+
+    // Turns the curves of a newer file, written as absolute times and values of the two control
+    // points for each value of the key, into the eased fraction the runtime uses. A curve is exact
+    // when every value that changes eases the same way; values that ease differently, a curve
+    // that leaves and comes back to an unchanged value, or control points outside the key's span
+    // cannot be held by one eased fraction: the key gets the curve of its largest change and the
+    // file one warning that eased keys are approximated.
+    template <size_t N>
+    void resolveAbsoluteCurves(KeyedTimeline<N>& tl, const std::vector<std::vector<float>>& absolute, float valueScale,
+                               const std::string& where) {
+        for (size_t i = 0; i < absolute.size(); ++i) {
+            const std::vector<float>& raw = absolute[i];
+            if (raw.empty() || i + 1 >= tl.times.size()) continue;  // a curve after the last key leads nowhere
+            const std::string w = where + " key " + std::to_string(i);
+            if (raw.size() < 4 * N)
+                fail(w + ": a Bezier curve needs four numbers for each of the " + std::to_string(N) + " values");
+            const float t0 = tl.times[i], dt = tl.times[i + 1] - t0;
+            if (!(dt > 0)) continue;  // two keys at one time: the curve is never seen
+            bool exact = true;
+            bool any = false;
+            float largest = 0;
+            Curve chosen;
+            std::array<float, 4> first{};
+            for (size_t k = 0; k < N; ++k) {
+                const float* c = raw.data() + 4 * k;
+                const float v0 = tl.values[i][k], dv = tl.values[i + 1][k] - v0;
+                const float y1 = c[1] * valueScale - v0, y2 = c[3] * valueScale - v0;
+                const float tolerance = 1e-4f * std::max({1.0f, std::fabs(v0), std::fabs(v0 + dv)});
+                if (std::fabs(dv) <= tolerance) {
+                    // An unchanged value only cares that its curve stays flat.
+                    if (std::fabs(y1) > tolerance || std::fabs(y2) > tolerance) exact = false;
+                    continue;
+                }
+                const std::array<float, 4> n = {(c[0] - t0) / dt, y1 / dv, (c[2] - t0) / dt, y2 / dv};
+                if (n[0] < -1e-3f || n[0] > 1.001f || n[2] < -1e-3f || n[2] > 1.001f) exact = false;
+                if (!any) first = n;
+                else
+                    for (size_t j = 0; j < 4; ++j)
+                        if (std::fabs(n[j] - first[j]) > 1e-3f) exact = false;
+                if (!any || std::fabs(dv) > largest) {
+                    largest = std::fabs(dv);
+                    chosen.type = Curve::Type::Bezier;
+                    chosen.cx1 = std::clamp(n[0], 0.0f, 1.0f);
+                    chosen.cy1 = n[1];
+                    chosen.cx2 = std::clamp(n[2], 0.0f, 1.0f);
+                    chosen.cy2 = n[3];
+                }
+                any = true;
+            }
+            tl.curves[i] = chosen;  // linear when no value changes
+            if (!exact && !warnedApproximation_) {
+                warnedApproximation_ = true;
+                zlog::warn("skeleton: {}: eased keys whose values ease differently are approximated (this file may have "
+                           "more)",
+                           w);
+            }
+        }
+    }
+
     template <size_t N>
     KeyedTimeline<N> readKeyed(const json& keys, int target, const std::string& where,
                                const std::array<const char*, N>& names, const std::array<float, N>& defaults,
@@ -387,6 +461,7 @@ private:
         requireArray(keys, where);
         KeyedTimeline<N> tl;
         tl.target = target;
+        std::vector<std::vector<float>> absolute;
         float last = 0;
         for (const json& k : keys) {
             const std::string w = where + " key " + std::to_string(tl.times.size());
@@ -400,7 +475,12 @@ private:
             }
             tl.times.push_back(last);
             tl.values.push_back(v);
-            tl.curves.push_back(readCurve(k, w));
+            absolute.emplace_back();
+            tl.curves.push_back(readCurve(k, w, absoluteCurves() ? &absolute.back() : nullptr));
+        }
+        if (absoluteCurves()) {
+            resolveAbsoluteCurves(tl, absolute, valueScale, where);
+            tl.shorterWay = false;  // newer files write rotations to be interpolated as they are
         }
         if (!tl.times.empty()) duration = std::max(duration, tl.times.back());
         return tl;
@@ -476,6 +556,7 @@ private:
                         requireArray(t.value(), tw);
                         KeyedTimeline<4> tl;
                         tl.target = slot;
+                        std::vector<std::vector<float>> absolute;
                         float last = 0;
                         for (const json& k : t.value()) {
                             const std::string kw = tw + " key " + std::to_string(tl.times.size());
@@ -483,8 +564,10 @@ private:
                             const Color c = colorOf(k, "color", kw);
                             tl.times.push_back(last);
                             tl.values.push_back({c.r, c.g, c.b, c.a});
-                            tl.curves.push_back(readCurve(k, kw));
+                            absolute.emplace_back();
+                            tl.curves.push_back(readCurve(k, kw, absoluteCurves() ? &absolute.back() : nullptr));
                         }
+                        if (absoluteCurves()) resolveAbsoluteCurves(tl, absolute, 1.0f, tw);
                         if (!tl.times.empty()) {
                             duration = std::max(duration, tl.times.back());
                             anim.color.push_back(std::move(tl));
@@ -575,6 +658,8 @@ private:
     Atlas* atlas_;
     float scale_;
     RefPtr<SkeletonData> data_;
+    int major_ = 0;
+    bool warnedApproximation_ = false;
 };
 
 }  // namespace

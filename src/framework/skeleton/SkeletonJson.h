@@ -7,7 +7,9 @@
 // rotation, scaleX, scaleY, width, height, color, path), "events" (name -> int, float, string) and
 // "animations" (bone rotate/translate/scale, slot attachment/color, events and drawOrder
 // timelines; keys with "time" and "curve": "stepped", "linear", [cx1, cy1, cx2, cy2] or cx1 with
-// "c2", "c3", "c4") and mesh attachments (uvs, triangles, plain or weighted vertices). Other
+// "c2", "c3", "c4"; files of major version 4 write a Bezier curve as the absolute times and values
+// of its control points, four numbers per value of the key, and their rotations turn as written,
+// not the shorter way) and mesh attachments (uvs, triangles, plain or weighted vertices). Other
 // attachment kinds (bounding boxes, paths...) and other timelines (mesh deformation, constraints)
 // are skipped with a warning: the skeleton loads and simply does not show or play them.
 //

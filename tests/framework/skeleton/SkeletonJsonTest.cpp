@@ -214,3 +214,79 @@ TEST(SkeletonJson, BrokenFilesAreRefusedWithWhereAndWhy) {
     EXPECT_FALSE(SkeletonJson::readSkeletonData("{\"bones\": [", atlas.get(), 1, &error));
     EXPECT_EQ(error, "not a JSON document");
 }
+
+// Files of major version 4 write a Bezier curve as absolute times and values of its two control
+// points, four numbers per value of the key. They are turned into the eased fraction the runtime
+// plays, exactly where every changing value eases alike; otherwise with one warning per file.
+TEST(SkeletonJson, MajorVersionFourCurvesAreAbsoluteTimesAndValues) {
+    auto file = [](const std::string& version, const json& rotate, const json& translate) {
+        json j = {{"skeleton", {{"spine", version}}},
+                  {"bones", json::array({{{"name", "root"}}})},
+                  {"animations", {{"a", {{"bones", {{"root", {{"rotate", rotate}, {"translate", translate}}}}}}}}}};
+        return j.dump();
+    };
+    // Rotation 10 -> 110 over [0.5, 1.5], eased (0.25, 0) (0.75, 1); then a 270-degree turn.
+    const json rotate = json::array({{{"time", 0.5}, {"value", 10}, {"curve", {0.75, 10, 1.25, 110}}},
+                                     {{"time", 1.5}, {"value", 110}},
+                                     {{"time", 2.5}, {"value", 380}}});
+    // x 0 -> 10 and y 0 -> 20 over [0, 2], both eased (0.5, 0) (0.5, 1); y then stays with a flat curve.
+    const json translate = json::array({{{"time", 0}, {"x", 0}, {"y", 0}, {"curve", {1, 0, 1, 10, 1, 0, 1, 20}}},
+                                        {{"time", 2}, {"x", 10}, {"y", 20}, {"curve", {2.2, 12, 2.8, 18, 2.2, 20, 2.8, 20}}},
+                                        {{"time", 3}, {"x", 20}, {"y", 20}}});
+    testing::internal::CaptureStderr();
+    std::string error;
+    auto data = SkeletonJson::readSkeletonData(file("4.0.64", rotate, translate), nullptr, 2, &error);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("approximated"), std::string::npos);
+    ASSERT_TRUE(data) << error;
+    const skel::Animation* a = data->findAnimation("a");
+    ASSERT_TRUE(a);
+    const auto& rot = a->rotate[0];
+    EXPECT_EQ(rot.curves[0].type, skel::Curve::Type::Bezier);
+    EXPECT_FLOAT_EQ(rot.curves[0].cx1, 0.25f);
+    EXPECT_FLOAT_EQ(rot.curves[0].cy1, 0.0f);
+    EXPECT_FLOAT_EQ(rot.curves[0].cx2, 0.75f);
+    EXPECT_FLOAT_EQ(rot.curves[0].cy2, 1.0f);
+    // The 270-degree turn is played as written, not the shorter way back.
+    EXPECT_FALSE(rot.shorterWay);
+    EXPECT_NEAR(rot.valueAt(2.0, rot.shorterWay)[0], 245.0f, 1e-3f);
+    const auto& move = a->translate[0];
+    EXPECT_FLOAT_EQ(move.values[1][1], 40.0f);  // scaled by 2
+    EXPECT_FLOAT_EQ(move.curves[0].cx1, 0.5f);
+    EXPECT_FLOAT_EQ(move.curves[0].cy1, 0.0f);
+    EXPECT_FLOAT_EQ(move.curves[0].cy2, 1.0f);
+    EXPECT_FLOAT_EQ(move.curves[1].cx1, 0.2f);
+    EXPECT_FLOAT_EQ(move.curves[1].cy1, 0.2f);
+    EXPECT_FLOAT_EQ(move.curves[1].cy2, 0.8f);
+    // Halfway through the first segment the eased value is halfway too (symmetric ease).
+    EXPECT_NEAR(move.valueAt(1.0)[0], 10.0f, 1e-3f);
+
+    // The same numbers in an older file are normalised control points: read as they stand.
+    auto old = SkeletonJson::readSkeletonData(
+        file("3.8.99", json::array({{{"time", 0}, {"value", 0}, {"curve", {0.1, 0.2, 0.3, 0.4}}}, {{"time", 1}, {"value", 5}}}),
+             json::array()),
+        nullptr, 1, &error);
+    ASSERT_TRUE(old) << error;
+    EXPECT_FLOAT_EQ(old->findAnimation("a")->rotate[0].curves[0].cy2, 0.4f);
+    EXPECT_TRUE(old->findAnimation("a")->rotate[0].shorterWay);
+
+    // x and y easing differently, and a value that leaves and comes back: one warning for the file;
+    // the key takes the curve of its largest change (y here).
+    const json differing = json::array({{{"time", 0}, {"x", 0}, {"y", 0}, {"curve", {0.25, 0, 0.75, 1, 0.5, 0, 0.5, 4}}},
+                                        {{"time", 1}, {"x", 1}, {"y", 4}, {"curve", {1.25, 9, 1.75, 9, 1.5, 4, 1.5, 4}}},
+                                        {{"time", 2}, {"x", 1}, {"y", 4}}});
+    testing::internal::CaptureStderr();
+    auto approx = SkeletonJson::readSkeletonData(file("4.1.17", json::array(), differing), nullptr, 1, &error);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(approx) << error;
+    EXPECT_NE(log.find("approximated"), std::string::npos) << log;
+    EXPECT_EQ(log.find("approximated"), log.rfind("approximated")) << log;
+    const auto& d = approx->findAnimation("a")->translate[0];
+    EXPECT_FLOAT_EQ(d.curves[0].cx1, 0.5f);
+    EXPECT_FLOAT_EQ(d.curves[0].cy2, 1.0f);
+    EXPECT_EQ(d.curves[1].type, skel::Curve::Type::Linear);
+
+    // Four numbers cannot ease two values.
+    const json shortCurve = json::array({{{"time", 0}, {"curve", {0.25, 0, 0.75, 1}}}, {{"time", 1}, {"x", 1}}});
+    EXPECT_FALSE(SkeletonJson::readSkeletonData(file("4.0", json::array(), shortCurve), nullptr, 1, &error));
+    EXPECT_NE(error.find("four numbers for each"), std::string::npos) << error;
+}
