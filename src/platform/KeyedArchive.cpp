@@ -1,5 +1,6 @@
 #include "platform/KeyedArchive.h"
 
+#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -171,24 +172,58 @@ const PlistValue* KeyedDecoder::scalar(std::string_view key) const {
 bool KeyedDecoder::containsValueForKey(std::string_view key) const {
     return object_ && object_->field(key) != nullptr;
 }
-int KeyedDecoder::decodeIntForKey(std::string_view key) const {
+template <class Accepts>
+const PlistValue* KeyedDecoder::typed(std::string_view key, const char* wanted, Accepts accepts,
+                                      DecodeStatus* status) const {
     const PlistValue* v = scalar(key);
+    DecodeStatus found = DecodeStatus::Ok;
+    if (!v || v->isNull()) {
+        // A referenced object that is not a plain value (an array, a class object) is a mismatch too.
+        const ArchiveField* f = object_ ? object_->field(key) : nullptr;
+        found = f && f->isObject && f->object ? DecodeStatus::TypeMismatch : DecodeStatus::Missing;
+        if (found == DecodeStatus::TypeMismatch)
+            zlog::warn("archive: \"{}\" holds an object where {} belongs; read as missing", key, wanted);
+        v = nullptr;
+    } else if (!accepts(*v)) {
+        zlog::warn("archive: \"{}\" holds a {} where {} belongs; read as missing", key, v->typeName(), wanted);
+        found = DecodeStatus::TypeMismatch;
+        v = nullptr;
+    }
+    if (status) *status = found;
+    return v;
+}
+
+namespace {
+bool isWholeReal(const PlistValue& v, double lo, double hi) {
+    if (!v.isReal()) return false;
+    double d = v.realValue();
+    return std::isfinite(d) && d == std::trunc(d) && d >= lo && d <= hi;
+}
+bool isNumber(const PlistValue& v) { return v.isInteger() || v.isReal(); }
+}  // namespace
+
+int KeyedDecoder::decodeIntForKey(std::string_view key, DecodeStatus* status) const {
+    const PlistValue* v = typed(key, "an integer", [](const PlistValue& p) {
+        return p.isInteger() || isWholeReal(p, -2147483648.0, 2147483647.0);
+    }, status);
     return v ? v->asInt(0) : 0;
 }
-int64_t KeyedDecoder::decodeInt64ForKey(std::string_view key) const {
-    const PlistValue* v = scalar(key);
+int64_t KeyedDecoder::decodeInt64ForKey(std::string_view key, DecodeStatus* status) const {
+    const PlistValue* v = typed(key, "an integer", [](const PlistValue& p) {
+        return p.isInteger() || isWholeReal(p, -9.2233720368547758e18, 9.2233720368547748e18);
+    }, status);
     return v ? v->asInt64(0) : 0;
 }
-bool KeyedDecoder::decodeBoolForKey(std::string_view key) const {
-    const PlistValue* v = scalar(key);
+bool KeyedDecoder::decodeBoolForKey(std::string_view key, DecodeStatus* status) const {
+    const PlistValue* v = typed(key, "a boolean", [](const PlistValue& p) { return p.isBool(); }, status);
     return v ? v->asBool(false) : false;
 }
-double KeyedDecoder::decodeDoubleForKey(std::string_view key) const {
-    const PlistValue* v = scalar(key);
+double KeyedDecoder::decodeDoubleForKey(std::string_view key, DecodeStatus* status) const {
+    const PlistValue* v = typed(key, "a number", isNumber, status);
     return v ? v->asDouble(0.0) : 0.0;
 }
-float KeyedDecoder::decodeFloatForKey(std::string_view key) const {
-    const PlistValue* v = scalar(key);
+float KeyedDecoder::decodeFloatForKey(std::string_view key, DecodeStatus* status) const {
+    const PlistValue* v = typed(key, "a number", isNumber, status);
     return v ? v->asFloat(0.0f) : 0.0f;
 }
 ArchiveRef KeyedDecoder::decodeObjectForKey(std::string_view key) const {
@@ -198,9 +233,9 @@ ArchiveRef KeyedDecoder::decodeObjectForKey(std::string_view key) const {
     if (f->isObject) return f->object;
     return f->value.isNull() ? nullptr : ArchiveObject::value(f->value);
 }
-std::string KeyedDecoder::decodeStringForKey(std::string_view key, std::string_view def) const {
-    ArchiveRef o = decodeObjectForKey(key);
-    return o && o->isString() ? o->value().stringValue() : std::string(def);
+std::string KeyedDecoder::decodeStringForKey(std::string_view key, std::string_view def, DecodeStatus* status) const {
+    const PlistValue* v = typed(key, "a text", [](const PlistValue& p) { return p.isString(); }, status);
+    return v ? v->stringValue() : std::string(def);
 }
 const std::string& KeyedDecoder::className() const {
     static const std::string empty;
@@ -504,7 +539,17 @@ private:
             if (!t || !(t->isReal() || t->isInteger())) return fail(fmt::format("date object {} has no NS.time", uid));
             out = ArchiveObject::date(t->isReal() ? t->realValue() : double(t->integerValue()));
         } else if (name == "NSData" || name == "NSMutableData") {
+            // The bytes are inline, or (as other tools write them) a reference to a data value.
             const PlistValue* d = rec.find("NS.data");
+            uint64_t bytesUid = 0;
+            if (d && uidOf(*d, bytesUid)) {
+                ArchiveRef bytes;
+                if (!decode(bytesUid, depth + 1, bytes)) return false;
+                if (!bytes || !bytes->isValue() || !bytes->value().isData())
+                    return fail(fmt::format("data object {} refers to something other than bytes", uid));
+                out = bytes;
+                return true;
+            }
             if (!d || !d->isData()) return fail(fmt::format("data object {} has no NS.data bytes", uid));
             out = ArchiveObject::value(*d);
         } else {

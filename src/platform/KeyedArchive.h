@@ -153,30 +153,51 @@ private:
     ArchiveRef target_;
 };
 
+// What a typed read found under its key.
+enum class DecodeStatus {
+    Ok,
+    Missing,       // no value under the key (or "$null")
+    TypeMismatch,  // a value of another type: read as if missing, never converted
+};
+
 // Reads the fields of one decoded object (or of the archive's top level).
+//
+// Typed reads take only values of their own type, inline or referenced: integer reads take plist
+// integers (and reals that hold a whole number in range), float and double reads take integers and
+// reals, bool reads take booleans, string reads take texts. Anything else (a number stored as a text,
+// a text or a boolean where a number belongs, a number where a boolean belongs) is a type mismatch:
+// the read answers the default, logs a warning and reports DecodeStatus::TypeMismatch through
+// `status` so the caller can treat the key as missing or the file as damaged.
 class KeyedDecoder {
 public:
     explicit KeyedDecoder(ArchiveRef object);
 
     bool containsValueForKey(std::string_view key) const;
-    // Inline numbers (or referenced numbers) read tolerantly; 0 / false when absent.
-    int decodeIntForKey(std::string_view key) const;
-    int32_t decodeInt32ForKey(std::string_view key) const { return decodeIntForKey(key); }
-    int64_t decodeInt64ForKey(std::string_view key) const;
-    bool decodeBoolForKey(std::string_view key) const;
-    double decodeDoubleForKey(std::string_view key) const;
-    float decodeFloatForKey(std::string_view key) const;
+    // 0 / false / `def` when absent or mismatched.
+    int decodeIntForKey(std::string_view key, DecodeStatus* status = nullptr) const;
+    int32_t decodeInt32ForKey(std::string_view key, DecodeStatus* status = nullptr) const {
+        return decodeIntForKey(key, status);
+    }
+    int64_t decodeInt64ForKey(std::string_view key, DecodeStatus* status = nullptr) const;
+    bool decodeBoolForKey(std::string_view key, DecodeStatus* status = nullptr) const;
+    double decodeDoubleForKey(std::string_view key, DecodeStatus* status = nullptr) const;
+    float decodeFloatForKey(std::string_view key, DecodeStatus* status = nullptr) const;
     // The referenced object; null when absent or "$null". An inline scalar is handed out as a
     // plain value node.
     ArchiveRef decodeObjectForKey(std::string_view key) const;
     // The referenced string, or `def`.
-    std::string decodeStringForKey(std::string_view key, std::string_view def = {}) const;
+    std::string decodeStringForKey(std::string_view key, std::string_view def = {},
+                                   DecodeStatus* status = nullptr) const;
 
     const std::string& className() const;
     const ArchiveRef& object() const { return object_; }
 
 private:
     const PlistValue* scalar(std::string_view key) const;
+    // The scalar under `key` when `accepts` takes it; otherwise null, with the status set (and a
+    // mismatch logged, naming `wanted`).
+    template <class Accepts>
+    const PlistValue* typed(std::string_view key, const char* wanted, Accepts accepts, DecodeStatus* status) const;
     ArchiveRef object_;
 };
 

@@ -349,3 +349,105 @@ TEST(KeyedArchive, RejectsCorruptArchives) {
     auto ok = Plist::toBinary(good);
     EXPECT_TRUE(KeyedArchive::unarchiveObjectWithData(ok.data(), ok.size()));
 }
+
+namespace {
+
+// An XML archive whose top level holds one object of class "Stat" with the given fields.
+std::string statArchive(const std::string& fields, const std::string& extraObjects = "") {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>
+<key>$archiver</key><string>NSKeyedArchiver</string><key>$version</key><integer>100000</integer>
+<key>$top</key><dict><key>root</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>
+<key>$objects</key><array><string>$null</string>
+<dict><key>$class</key><dict><key>CF$UID</key><integer>2</integer></dict>)" +
+           fields + R"(</dict>
+<dict><key>$classname</key><string>Stat</string><key>$classes</key><array><string>Stat</string><string>NSObject</string></array></dict>
+)" + extraObjects + "</array></dict></plist>";
+}
+
+ArchiveRef unarchive(const std::string& xml, std::string* error) {
+    return KeyedArchive::unarchiveObjectWithData(reinterpret_cast<const uint8_t*>(xml.data()), xml.size(), error);
+}
+
+}  // namespace
+
+TEST(KeyedArchive, TypedReadsReportValuesOfAnotherType) {
+    QuietLog quiet;
+    enum Read { Int, Int64, Float, Double, Bool, String };
+    struct Case {
+        const char* name;
+        const char* field;  // the value stored under "v"
+        Read read;
+        DecodeStatus expect;
+    };
+    const Case cases[] = {
+        {"integer as int", "<integer>40</integer>", Int, DecodeStatus::Ok},
+        {"whole real as int", "<real>40</real>", Int, DecodeStatus::Ok},
+        {"integer as double", "<integer>40</integer>", Double, DecodeStatus::Ok},
+        {"real as float", "<real>2.5</real>", Float, DecodeStatus::Ok},
+        {"boolean as bool", "<true/>", Bool, DecodeStatus::Ok},
+        {"text as string", "<string>40</string>", String, DecodeStatus::Ok},
+        {"number stored as text, int read", "<string>40</string>", Int, DecodeStatus::TypeMismatch},
+        {"number stored as text, int64 read", "<string>40</string>", Int64, DecodeStatus::TypeMismatch},
+        {"number stored as text, float read", "<string>4.5</string>", Float, DecodeStatus::TypeMismatch},
+        {"number stored as text, double read", "<string>4.5</string>", Double, DecodeStatus::TypeMismatch},
+        {"fractional real as int", "<real>2.5</real>", Int, DecodeStatus::TypeMismatch},
+        {"text stored as number", "<integer>7</integer>", String, DecodeStatus::TypeMismatch},
+        {"bool stored as number", "<integer>1</integer>", Bool, DecodeStatus::TypeMismatch},
+        {"number stored as bool", "<true/>", Int, DecodeStatus::TypeMismatch},
+        {"bool stored as text", "<string>YES</string>", Bool, DecodeStatus::TypeMismatch},
+        {"object where a number belongs", "<dict><key>CF$UID</key><integer>3</integer></dict>", Int,
+         DecodeStatus::TypeMismatch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        // Objects 3 and 4: an empty array and its class, for the case that refers to an object.
+        const std::string emptyArray =
+            R"(<dict><key>$class</key><dict><key>CF$UID</key><integer>4</integer></dict><key>NS.objects</key><array/></dict>)"
+            R"(<dict><key>$classname</key><string>NSArray</string><key>$classes</key><array><string>NSArray</string><string>NSObject</string></array></dict>)";
+        ArchiveRef root = unarchive(statArchive(std::string("<key>v</key>") + c.field, emptyArray), &error);
+        ASSERT_TRUE(root) << error;
+        KeyedDecoder d(root);
+        DecodeStatus status = DecodeStatus::Missing;
+        double got = 0;
+        switch (c.read) {
+        case Int: got = d.decodeIntForKey("v", &status); break;
+        case Int64: got = static_cast<double>(d.decodeInt64ForKey("v", &status)); break;
+        case Float: got = d.decodeFloatForKey("v", &status); break;
+        case Double: got = d.decodeDoubleForKey("v", &status); break;
+        case Bool: got = d.decodeBoolForKey("v", &status); break;
+        case String: got = d.decodeStringForKey("v", "", &status).empty() ? 0 : 1; break;
+        }
+        EXPECT_EQ(status, c.expect);
+        if (c.expect == DecodeStatus::TypeMismatch) EXPECT_EQ(got, 0) << "a mismatch reads as missing";
+        DecodeStatus absent = DecodeStatus::Ok;
+        EXPECT_EQ(d.decodeIntForKey("nothing", &absent), 0);
+        EXPECT_EQ(absent, DecodeStatus::Missing);
+    }
+}
+
+TEST(KeyedArchive, DataObjectsTakeTheirBytesInlineOrByReference) {
+    const std::string dataClass =
+        R"(<dict><key>$classname</key><string>NSData</string><key>$classes</key><array><string>NSData</string><string>NSObject</string></array></dict>)";
+    // Objects 3 and 4: a data object whose NS.data refers to object 5, the bytes themselves.
+    std::string byReference = statArchive(
+        "<key>blob</key><dict><key>CF$UID</key><integer>3</integer></dict>",
+        R"(<dict><key>$class</key><dict><key>CF$UID</key><integer>4</integer></dict><key>NS.data</key><dict><key>CF$UID</key><integer>5</integer></dict></dict>)" +
+            dataClass + "<data>AAEC/w==</data>");
+    std::string error;
+    ArchiveRef root = unarchive(byReference, &error);
+    ASSERT_TRUE(root) << error;
+    ArchiveRef blob = KeyedDecoder(root).decodeObjectForKey("blob");
+    ASSERT_TRUE(blob && blob->isValue());
+    EXPECT_EQ(blob->value().dataValue(), (PlistValue::Bytes{0, 1, 2, 255}));
+
+    // A reference to something other than bytes is a damaged archive.
+    QuietLog quiet;
+    std::string bad = statArchive(
+        "<key>blob</key><dict><key>CF$UID</key><integer>3</integer></dict>",
+        R"(<dict><key>$class</key><dict><key>CF$UID</key><integer>4</integer></dict><key>NS.data</key><dict><key>CF$UID</key><integer>5</integer></dict></dict>)" +
+            dataClass + "<string>not bytes</string>");
+    error.clear();
+    EXPECT_FALSE(unarchive(bad, &error));
+    EXPECT_NE(error.find("other than bytes"), std::string::npos) << error;
+}
