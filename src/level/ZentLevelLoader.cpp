@@ -76,7 +76,7 @@ uint32_t ZentLevelLoader::rgbFromHue2(float hue, float saturation, float value) 
     else if (h >= 3 && h < 4) g = x, b = c;
     else if (h >= 4 && h < 5) r = x, b = c;
     else if (h >= 5 && h < 6) r = c, b = x;
-    else return 0;
+    // Any other hue (below 0, from 360 on) has no chroma: the grey of m.
     return pack(r + m, g + m, b + m);
 }
 

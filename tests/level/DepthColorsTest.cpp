@@ -78,6 +78,9 @@ TEST(DepthColors, HsvConversions) {
     expectRgb(ZentLevelLoader::rgbFromHue2(120, 1, 1), {0, 255, 0}, "chroma green");
     expectRgb(ZentLevelLoader::rgbFromHue2(300, 1, 1), {255, 0, 255}, "chroma magenta");
     expectRgb(ZentLevelLoader::rgbFromHue2(360, 1, 1), {0, 0, 0}, "chroma outside 0..6 sectors");
+    // Outside the six sectors only m = v - s*v is left: a grey, not black.
+    expectRgb(ZentLevelLoader::rgbFromHue2(400, 0.5f, 0.8f), {102, 102, 102}, "grey above 360");
+    expectRgb(ZentLevelLoader::rgbFromHue2(-30, 0.5f, 0.8f), {102, 102, 102}, "grey below 0");
 
     struct Hsv {
         float r, g, b, h, s, v;
