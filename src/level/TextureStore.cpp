@@ -8,6 +8,8 @@
 #include "framework/CCTextureCache.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "render/GLHelper.h"
+#include "render/ImageDataWrapper.h"
 
 namespace {
 
@@ -217,15 +219,17 @@ uint32_t TextureStore::loadFileToTexture(const std::string& file, bool repeat, b
 
 uint32_t TextureStore::loadFileToTextureAlphaFile(const std::string& file, const std::string&, int pixelFormat) {
     if (auto it = alphaTextures_.find(file); it != alphaTextures_.end()) return it->second ? it->second->name() : 0;
-    int previous = CCTexture2D::defaultAlphaPixelFormat();
-    CCTexture2D::setDefaultAlphaPixelFormat(pixelFormat);
+    // Read in the pixel format and flipped vertically (the first row uploaded is the image's
+    // bottom row), then uploaded with linear filters and clamped edges.
     std::optional<std::string> path = CrossPlatformPaths::crossplatformPathFor(file, "");
-    RefPtr<CCTexture2D> texture = CCTexture2D::textureWithFile(path.value_or(file));
-    CCTexture2D::setDefaultAlphaPixelFormat(previous);
-    if (!texture) {
-        zlog::warn("texture store: cannot load the image \"{}\"", file);
+    RefPtr<ImageDataWrapper> image = GLHelper::readImageData(pixelFormat, path.value_or(file), true);
+    auto texture = makeRef<CCTexture2D>();
+    if (!image || !texture->initWithData(image->data().data(), pixelFormat, image->width(), image->height(),
+                                         CCSize(image->width(), image->height()))) {
+        zlog::warn("texture store: cannot load the image \"{}\" in pixel format {}", file, pixelFormat);
         return 0;
     }
+    texture->setHasPremultipliedAlpha(true);
     alphaTextures_[file] = texture;
     return texture->name();
 }

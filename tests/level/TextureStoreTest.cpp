@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <GLES2/gl2.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "framework/CCSpriteFrameCache.h"
@@ -9,6 +12,7 @@
 #include "level/TextureStore.h"
 #include "platform/Files.h"
 #include "platform/GLView.h"
+#include "platform/Screenshot.h"
 #include "support/HeadlessGL.h"
 
 namespace {
@@ -102,6 +106,52 @@ TEST_F(TextureStoreTest, LevelSheetsAreKeptReloadedOrForgotten) {
     store_->forgetAllDynamicSheets();
     EXPECT_TRUE(store_->dynamicSheetNames().empty());
     EXPECT_EQ(frameCount(), base);
+}
+
+// Reads the texels of a texture back through a framebuffer, first uploaded row first.
+std::vector<uint8_t> texelsOf(uint32_t texture, int w, int h) {
+    GLint oldFbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFbo);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    else
+        px.clear();
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(oldFbo));
+    glDeleteFramebuffers(1, &fbo);
+    return px;
+}
+
+// Images loaded in a pixel format are flipped vertically: the first row uploaded is the image's
+// bottom row, in every format the store is asked for.
+TEST_F(TextureStoreTest, ImagesLoadedInAPixelFormatAreFlipped) {
+    // 2x2: the top row red, the bottom row blue.
+    const auto path = std::filesystem::temp_directory_path() / ("zent_flip_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(Screenshot::writePng(path, 2, 2, {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255}));
+    for (int format : {0, 6, 2}) {
+        SCOPED_TRACE(format);
+        TextureStore::teardownLevel();
+        const uint32_t name = store_->loadFileToTextureAlphaFile(path.string(), "", format);
+        ASSERT_NE(name, 0u);
+        auto px = texelsOf(name, 2, 2);
+        ASSERT_EQ(px.size(), 16u);
+        EXPECT_EQ(px[0], 0);     // first row: blue
+        EXPECT_EQ(px[2], 255);
+        EXPECT_EQ(px[8], 255);   // second row: red
+        EXPECT_EQ(px[10], 0);
+    }
+    // A format the image reader does not produce is refused, not loaded some other way.
+    {
+        StderrCapture capture;
+        TextureStore::teardownLevel();
+        EXPECT_EQ(store_->loadFileToTextureAlphaFile(path.string(), "", 8), 0u);
+        EXPECT_NE(capture.text().find("pixel format"), std::string::npos);
+    }
+    std::filesystem::remove(path);
 }
 
 TEST_F(TextureStoreTest, SingleImagesAreLoadedOncePerLevel) {
