@@ -38,7 +38,7 @@ public:
     virtual void onDelegatedRemoved(PhysConstruct* construct) { (void)construct; }
 };
 
-class PhysConstructBase : public PhysConstruct, public EventListener {
+class PhysConstructBase : public PhysConstruct, public EventListener, public PathFollower {
 public:
     static constexpr int32_t kDefaultEntityType = 72;
 
@@ -132,7 +132,7 @@ public:
     // Sets the body's angular velocity and velocity to zero.
     void stop();
     // Called by the path when it reaches an end; the base does nothing.
-    virtual void onPathEndReached() {}
+    void onPathEndReached() override {}
 
     // ---- fields ----
     int64_t ID() const { return ID_; }
