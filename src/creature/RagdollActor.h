@@ -1,9 +1,12 @@
 #pragma once
 // Anything that can be hurt: the creature, its parts and ragdoll limbs. Hazards call these on the
-// owner of the shape they touched. This is the least the hazards need; the creature implements it.
+// owner of the shape they touched; water and wind swap gravity controllers through it. This is the
+// least the hazards and areas need; the creature implements it.
 #include <chipmunk/chipmunk.h>
 
 #include <cstdint>
+
+class GravityController;
 
 class RagdollActor {
 public:
@@ -12,8 +15,16 @@ public:
     virtual void takeDamage(float damage, bool continious, cpVect from, int32_t deathCause) {
         (void)damage, (void)continious, (void)from, (void)deathCause;
     }
+    // Half the size of the actor; areas scale their effect by it.
+    virtual float approximateCubeRadius() { return 0; }
     // Blows the actor apart at the point with the strength and impulse, for the death cause.
     virtual void explodeAt(cpVect point, float explosionStrength, cpVect impulse, int32_t deathCause) {
         (void)point, (void)explosionStrength, (void)impulse, (void)deathCause;
     }
+    // The controller that applies gravity and damping to the actor's body each step.
+    virtual GravityController* gravityController() { return nullptr; }
+    // The replaced controller becomes the previous one.
+    virtual void setGravityController(GravityController* controller) { (void)controller; }
+    virtual GravityController* previousGravityController() { return nullptr; }
+    virtual void setPreviousGravityController(GravityController* controller) { (void)controller; }
 };

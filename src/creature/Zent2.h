@@ -1,8 +1,12 @@
 #pragma once
-// The player creature, as far as the world and the surfaces it stands on use it: a construct of
-// collision type 701 that applies its own gravity, can be hurt, and tells the surfaces where it
-// stands. The creature subsystem builds the full creature on this.
+// The player creature, as far as the world, the surfaces it stands on and the level's areas use it: a
+// construct of collision type 701 that applies its own gravity, can be hurt, tells the surfaces where
+// it stands, and has a list of tentacles standing on or gripping something. The creature subsystem
+// builds the full creature on this.
+#include <vector>
+
 #include "creature/RagdollActor.h"
+#include "creature/Tentacle4.h"
 #include "physics/PhysConstructBase.h"
 
 class Zent2 : public PhysConstructBase, public RagdollActor {
@@ -14,6 +18,8 @@ public:
     bool subjectToGrabity() override { return false; }
     // Small mode: spikes do not hurt the creature.
     virtual bool miniZentMode() { return false; }
+    // The tentacles standing on or gripping a surface.
+    virtual const std::vector<RefPtr<Tentacle4>>& connectedTentacles() { return connectedTentacles_; }
     // The edge under the body's centre now and in the last step (null when in the air).
     virtual Edge* centerEdge() { return nullptr; }
     virtual Edge* previousCenterEdge() { return nullptr; }
@@ -21,4 +27,14 @@ public:
     virtual cpVect groundPos() { return pos(); }
     // The follower the creature stands on jumped back on an open chain: the creature jumps off.
     virtual void onConnectedWarped() {}
+
+    // ---- RagdollActor: the size and the construct's gravity controllers ----
+    float approximateCubeRadius() override { return 9.0f; }
+    GravityController* gravityController() override { return PhysConstructBase::gravityController(); }
+    void setGravityController(GravityController* c) override { PhysConstructBase::setGravityController(c); }
+    GravityController* previousGravityController() override { return PhysConstructBase::previousGravityController(); }
+    void setPreviousGravityController(GravityController* c) override { PhysConstructBase::setPreviousGravityController(c); }
+
+protected:
+    std::vector<RefPtr<Tentacle4>> connectedTentacles_;
 };

@@ -155,6 +155,7 @@ public:
     void addLifeCycleEventListener(LifeCycleEventListener* listener);
     GravityController* gravityController() const { return gravityController_.get(); }
     GravityController* previousGravityController() const { return previousGravityController_.get(); }
+    void setPreviousGravityController(GravityController* controller) { previousGravityController_ = controller; }
     // The installed controller (if any) becomes the previous one; then the new one is kept.
     void setGravityController(GravityController* controller);
     // For areas that swap their own controller in while a body is inside them: areas may overlap and be
