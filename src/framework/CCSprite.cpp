@@ -455,10 +455,11 @@ void CCSprite::draw() {
     ccGLBlendFunc(blendFunc_.src, blendFunc_.dst);
     ccGLBindTexture2D(texture_->name());
     ccGLBindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // The quad lives in the sprite's own buffer object, uploaded again only when it changed.
+    vertexBuffer_.bindWithData(&quad_, sizeof quad_);
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
     constexpr GLsizei stride = sizeof(ccV3F_C4B_T2F);
-    const auto* base = reinterpret_cast<const uint8_t*>(&quad_);
+    const uint8_t* base = nullptr;
     glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
                           base + offsetof(ccV3F_C4B_T2F, vertices));
     glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
@@ -466,5 +467,6 @@ void CCSprite::draw() {
     glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           base + offsetof(ccV3F_C4B_T2F, colors));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     ccAddDrawCalls(1);
 }

@@ -10,6 +10,7 @@
 #include "framework/CCSpriteFrame.h"
 #include "framework/CCTexture2D.h"
 #include "framework/CCTextureAtlas.h"
+#include "framework/CCVertexBuffer.h"
 
 class CCSpriteBatchNode;
 
@@ -144,6 +145,7 @@ protected:
     CCPoint offsetPosition_;
     CCPoint unflippedOffsetPositionFromCenter_;
     ccV3F_C4B_T2F_Quad quad_{};
+    CCVertexBuffer vertexBuffer_;  // the quad as last drawn on its own (not in a batch)
 
     uint8_t opacity_ = 255;
     ccColor3B colorUnmodified_ = ccWHITE;

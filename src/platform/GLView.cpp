@@ -63,6 +63,8 @@ RefPtr<GLView> GLView::create(const GLViewOptions& options) {
     view->window_ = window;
     view->context_ = context;
     view->headless_ = options.headless;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    view->offscreen_ = driver && std::strcmp(driver, "offscreen") == 0;
     SDL_GL_MakeCurrent(window, context);
     view->vsync_ = !options.headless && options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!view->vsync_) SDL_GL_SetSwapInterval(0);
@@ -108,7 +110,12 @@ int GLView::windowHeight() const {
 
 void GLView::makeCurrent() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }
 
-void GLView::swapBuffers() { SDL_GL_SwapWindow(window_); }
+void GLView::swapBuffers() {
+    SDL_GL_SwapWindow(window_);
+    // The offscreen driver draws into a pbuffer, whose swap does nothing: without a flush the
+    // software renderer queues every frame's commands (and their memory) until the context goes.
+    if (offscreen_) glFlush();
+}
 
 std::vector<uint8_t> GLView::readPixels() const {
     int w = width(), h = height();

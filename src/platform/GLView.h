@@ -71,5 +71,6 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;  // SDL_GLContext
     bool headless_ = false;
+    bool offscreen_ = false;  // SDL's offscreen driver: swapping does not flush
     bool vsync_ = false;
 };

@@ -1,0 +1,62 @@
+#include "framework/CCVertexBuffer.h"
+
+#include <EGL/egl.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+void* currentContext() { return reinterpret_cast<void*>(eglGetCurrentContext()); }
+
+// Enough buffers for the one-off draws of a frame; when it wraps round a buffer may still be
+// read by a queued draw, which the driver resolves by waiting.
+constexpr size_t kStreamRingSize = 64;
+
+}  // namespace
+
+CCVertexBuffer::~CCVertexBuffer() { release(); }
+
+void CCVertexBuffer::release() {
+    if (name_ && context_ && context_ == currentContext()) glDeleteBuffers(1, &name_);
+    name_ = 0;
+    context_ = nullptr;
+    held_.clear();
+}
+
+void CCVertexBuffer::ensure() {
+    void* context = currentContext();
+    if (name_ && context_ == context) return;
+    // A buffer of another (possibly ended) context is dropped, not deleted from this one.
+    name_ = 0;
+    held_.clear();
+    glGenBuffers(1, &name_);
+    context_ = context;
+}
+
+void CCVertexBuffer::bindWithData(const void* data, size_t bytes) {
+    ensure();
+    glBindBuffer(target_, name_);
+    if (bytes == held_.size() && (bytes == 0 || std::memcmp(held_.data(), data, bytes) == 0)) return;
+    const auto* p = static_cast<const uint8_t*>(data);
+    held_.assign(p, p + bytes);
+    glBufferData(target_, GLsizeiptr(bytes), data, GL_DYNAMIC_DRAW);
+}
+
+void CCVertexBuffer::bindWithNewData(const void* data, size_t bytes) {
+    ensure();
+    glBindBuffer(target_, name_);
+    held_.clear();
+    glBufferData(target_, GLsizeiptr(bytes), data, GL_STREAM_DRAW);
+}
+
+void ccStreamVertexData(const void* data, size_t bytes) {
+    // Never destroyed: no GL calls from static destructors at exit, when no context may be left.
+    static auto* ring = new std::array<std::unique_ptr<CCVertexBuffer>, kStreamRingSize>();
+    static size_t next = 0;
+    auto& slot = (*ring)[next];
+    next = (next + 1) % kStreamRingSize;
+    if (!slot) slot = std::make_unique<CCVertexBuffer>(GL_ARRAY_BUFFER);
+    slot->bindWithNewData(data, bytes);
+}
