@@ -1,0 +1,72 @@
+#include "render/GradientBackground.h"
+
+#include "app/Defaults.h"
+#include "framework/CCGLProgram.h"
+#include "framework/CCMatrixStack.h"
+#include "framework/CCShaderCache.h"
+#include "framework/CCTextureAtlas.h"
+#include "framework/ccGLStateCache.h"
+#include "level/LevelDataReader.h"
+#include "render/GLHelper.h"
+
+GradientBackground::~GradientBackground() {
+    if (buffer_) glDeleteBuffers(1, &buffer_);
+}
+
+RefPtr<GradientBackground> GradientBackground::initWithColorSettings(const PlistValue* settings) {
+    auto bg = makeRef<GradientBackground>();
+    if (!bg->init()) return nullptr;
+    ccColor4F bottom{219 / 255.0f, 209 / 255.0f, 208 / 255.0f, 1};
+    ccColor4F top{219 / 255.0f, 154 / 255.0f, 144 / 255.0f, 1};
+    if (settings && settings->isDict()) {
+        bottom = LevelDataReader::glColorFromString(settings->find("bgBottomColor"));
+        top = LevelDataReader::glColorFromString(settings->find("bgTopColor"));
+    }
+    bottom.a = top.a = 1;
+    const float zoom = GLHelper::deviceZoom();
+    const float W = float(Defaults::screenWidth()) * zoom;
+    const float H = float(Defaults::screenHeight()) * zoom;
+    bg->rd_ = SimpleRenderData::simpleRenderDataWithNPoints(4, bottom);
+    ccVertex2F* v = bg->rd_->verts();
+    v[0] = {0, 0};
+    v[1] = {W, 0};
+    v[2] = {0, H};
+    v[3] = {W, H};
+    ccColor4F* c = bg->rd_->colors();
+    c[2] = c[3] = top;
+    bg->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionColor));
+    return bg;
+}
+
+void GradientBackground::onCameraMoved(CCPoint, CCPoint clampedPos) { clampedOffset_ = clampedPos; }
+
+void GradientBackground::draw() {
+    CCGLProgram* program = shaderProgram();
+    if (!program || !rd_) return;
+    program->use();
+    GLHelper::applyRetinaScale();
+    kmGLPushMatrix();
+    kmGLTranslatef(float(-clampedOffset_.x), float(-clampedOffset_.y), 0);
+    program->setUniformsForBuiltins();
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    const size_t posBytes = 4 * sizeof(ccVertex2F), colBytes = 4 * sizeof(ccColor4F);
+    ccGLBindVAO(0);
+    if (!buffer_) {
+        glGenBuffers(1, &buffer_);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(posBytes + colBytes), nullptr, GL_STATIC_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(posBytes), rd_->verts());
+        glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(posBytes), GLsizeiptr(colBytes), rd_->colors());
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(posBytes));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ccAddDrawCalls(1);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnable(GL_BLEND);
+    kmGLPopMatrix();
+    GLHelper::deapplyRetinaScale();
+}

@@ -1,0 +1,121 @@
+#include "render/MergedGeometry.h"
+
+#include <cstddef>
+
+#include "framework/CCTextureAtlas.h"
+#include "framework/ccGLStateCache.h"
+#include "platform/Log.h"
+
+MergedGeometry::~MergedGeometry() { deleteBuffers(); }
+
+void MergedGeometry::deleteBuffers() {
+    GLuint names[3] = {positionBuffer_, colorBuffer_, indexBuffer_};
+    for (GLuint n : names)
+        if (n) glDeleteBuffers(1, &n);
+    positionBuffer_ = colorBuffer_ = indexBuffer_ = 0;
+}
+
+int MergedGeometry::add(const ccVertex2F* verts, int nVerts, const uint16_t* indices, int nIndices,
+                        const ccColor4F* colors) {
+    Slice slice;
+    slice.firstVertex = this->nVerts();
+    const int slot = int(slices_.size());
+    bool ok = verts && indices && nVerts > 0 && nIndices > 0 && nVerts <= kMaxChunkVerts;
+    for (int i = 0; ok && i < nIndices; ++i) ok = indices[i] < nVerts;
+    if (!ok) {
+        if (nVerts > 0 || nIndices > 0)
+            zlog::error("MergedGeometry: a set of {} vertices and {} indices cannot be drawn; left out", nVerts,
+                        nIndices);
+        slices_.push_back(slice);
+        return slot;
+    }
+    if (chunks_.empty() || chunks_.back().nVerts + nVerts > kMaxChunkVerts) {
+        Chunk c;
+        c.firstVertex = this->nVerts();
+        c.firstIndex = this->nIndices();
+        chunks_.push_back(c);
+    }
+    Chunk& chunk = chunks_.back();
+    const int base = chunk.nVerts;
+    for (int i = 0; i < nVerts; ++i) {
+        verts_.push_back(verts[i].x);
+        verts_.push_back(verts[i].y);
+    }
+    if (colors) anyColors_ = true;
+    for (int i = 0; i < nVerts; ++i) {
+        const ccColor4F c = colors ? colors[i] : ccColor4F{0, 0, 0, 0};
+        colors_.insert(colors_.end(), {c.r, c.g, c.b, c.a});
+    }
+    for (int i = 0; i < nIndices; ++i) indices_.push_back(uint16_t(base + indices[i]));
+    chunk.nVerts += nVerts;
+    chunk.nIndices += nIndices;
+    slice.nVerts = nVerts;
+    slices_.push_back(slice);
+    return slot;
+}
+
+void MergedGeometry::place(int slot, const ccVertex2F* localVerts, cpVect pos, cpVect rot) {
+    if (slot < 0 || size_t(slot) >= slices_.size()) return;
+    Slice& s = slices_[size_t(slot)];
+    if (s.nVerts == 0 || !localVerts) return;
+    float* out = verts_.data() + size_t(s.firstVertex) * 2;
+    const double c = rot.x, sn = rot.y;
+    for (int i = 0; i < s.nVerts; ++i) {
+        const double x = localVerts[i].x, y = localVerts[i].y;
+        out[i * 2] = float(pos.x + (c * x - sn * y));
+        out[i * 2 + 1] = float(pos.y + (sn * x + c * y));
+    }
+    ++s.timesPlaced;
+}
+
+void MergedGeometry::createBuffers() {
+    deleteBuffers();
+    if (indices_.empty()) return;
+    ccGLBindVAO(0);
+    glGenBuffers(1, &positionBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, positionBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(float)), verts_.data(), GL_STREAM_DRAW);
+    if (anyColors_) {
+        glGenBuffers(1, &colorBuffer_);
+        glBindBuffer(GL_ARRAY_BUFFER, colorBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(colors_.size() * sizeof(float)), colors_.data(), GL_STATIC_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glGenBuffers(1, &indexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint16_t)), indices_.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void MergedGeometry::uploadPositions() {
+    if (!positionBuffer_) return;
+    const GLsizeiptr bytes = GLsizeiptr(verts_.size() * sizeof(float));
+    glBindBuffer(GL_ARRAY_BUFFER, positionBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);  // orphan the old storage
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts_.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void MergedGeometry::draw(bool withColors) const {
+    if (!positionBuffer_ || !indexBuffer_) return;
+    withColors = withColors && colorBuffer_;
+    ccGLBindVAO(0);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | (withColors ? kCCVertexAttribFlag_Color : 0u));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    for (const Chunk& c : chunks_) {
+        glBindBuffer(GL_ARRAY_BUFFER, positionBuffer_);
+        glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0,
+                              reinterpret_cast<const void*>(size_t(c.firstVertex) * 2 * sizeof(float)));
+        if (withColors) {
+            glBindBuffer(GL_ARRAY_BUFFER, colorBuffer_);
+            glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0,
+                                  reinterpret_cast<const void*>(size_t(c.firstVertex) * 4 * sizeof(float)));
+        }
+        glDrawElements(GL_TRIANGLES, c.nIndices, GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(size_t(c.firstIndex) * sizeof(uint16_t)));
+        ccAddDrawCalls(1);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
