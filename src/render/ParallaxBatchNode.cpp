@@ -237,15 +237,18 @@ void ParallaxBatchNode::updateGradients() {
 }
 
 void ParallaxBatchNode::drawAtlas() {
+    if (textureAtlas_->totalQuads() == 0) return;
     for (auto& child : children_)
         if (auto* s = dynamic_cast<CCSprite*>(child.get())) s->updateTransform();
     textureAtlas_->drawQuads();
 }
 
 void ParallaxBatchNode::draw() {
-    if (!textureAtlas_ || textureAtlas_->totalQuads() == 0) return;
+    if (!textureAtlas_) return;
     CCGLProgram* program = shaderProgram();
     if (!program) return;
+    // A hole layer clears the frame's alpha even when it holds no sprite.
+    if (textureAtlas_->totalQuads() == 0 && type_ != kHoleLayerTag) return;
     program->use();
     program->setUniformsForBuiltins();
 

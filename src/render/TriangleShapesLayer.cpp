@@ -22,11 +22,14 @@ const std::vector<RefPtr<PhysConstruct>>& worldConstructs() {
     return world ? world->constructs() : none;
 }
 
-void setGradient(CCGLProgram* p, GLint c1, GLint c2, GLint bottom, GLint top, const RenderDataGradient& g) {
+// Render data without a gradient of its own (the usual fill) runs from its flat colour to the
+// same colour; its unset gradient colours would paint it black. `flat` is that colour.
+void setGradient(CCGLProgram* p, GLint c1, GLint c2, GLint bottom, GLint top, const RenderDataGradient& g,
+                 const ccColor4F& flat) {
     if (!p) return;
     const float h = float(Defaults::screenHeight());
-    const ccColor4F& b = g.gradientBottomColor();
-    const ccColor4F& t = g.gradientTopColor();
+    const ccColor4F& b = g.gradientMode() ? g.gradientBottomColor() : flat;
+    const ccColor4F& t = g.gradientMode() ? g.gradientTopColor() : flat;
     p->setUniformLocationWith4f(c1, b.r, b.g, b.b, b.a);
     p->setUniformLocationWith4f(c2, t.r, t.g, t.b, t.a);
     p->setUniformLocationWith1f(bottom, g.gradientStartOffset() / h);
@@ -172,12 +175,16 @@ int TriangleShapesLayer::updateTransformations(bool force) {
 
 void TriangleShapesLayer::updateGradientColors(PhysConstructBase* construct) {
     if (!construct || !construct->trianglesRD()) return;
-    setGradient(shaderProgram(), uGradColor_, uGradColor2_, uGradBottom_, uGradTop_, *construct->trianglesRD());
+    VBORenderDataVertIndicesUColor* rd = construct->trianglesRD();
+    setGradient(shaderProgram(), uGradColor_, uGradColor2_, uGradBottom_, uGradTop_, *rd, rd->color());
 }
 
 void TriangleShapesLayer::updateOutlineGradientColors(PhysConstructBase* construct) {
     if (!construct || !construct->softEdges()) return;
-    setGradient(outlineShader_.get(), uEdgeColor_, uEdgeColor2_, uEdgeBottom_, uEdgeTop_, *construct->softEdges());
+    // The outline's rgb comes from the uniforms (its vertices give only alpha): without a gradient
+    // it takes the colour of the construct's triangles.
+    const ccColor4F flat = construct->trianglesRD() ? construct->trianglesRD()->color() : ccColor4F{0, 0, 0, 1};
+    setGradient(outlineShader_.get(), uEdgeColor_, uEdgeColor2_, uEdgeBottom_, uEdgeTop_, *construct->softEdges(), flat);
 }
 
 void TriangleShapesLayer::draw() {

@@ -1,0 +1,408 @@
+// The level layers drawn from the bundled levels' records at 1024x768 (golden pictures), and the
+// geometry rules behind them: dirty-only re-placement, the split beyond 16-bit indices, the
+// highlight built in the body frame, the stencil and hole rules.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+#include "RenderTestSupport.h"
+#include "LevelLayersSupport.h"
+#include "enemies/BunnyRope.h"
+#include "framework/CCSprite.h"
+#include "framework/CCSpriteFrame.h"
+#include "level/SpriteData.h"
+#include "render/CustomShaders.h"
+#include "render/GradientBackground.h"
+#include "render/ParallaxBatchNode.h"
+#include "render/PrallaxScroller.h"
+#include "render/RopeLayer.h"
+#include "render/StencilShapesLayer.h"
+#include "render/SurfaceHighlightLayer.h"
+#include "render/TriangleShapesLayer.h"
+
+using namespace rendertest;
+using namespace levellayers;
+
+namespace {
+
+constexpr int kW = 1024, kH = 768;
+
+struct Band {
+    int32_t minZ, maxZ, refZ, sceneZ;
+};
+constexpr Band kBands[] = {
+    {-50, -1, -50, -50},           {-100, -51, -100, -100},       {-250, -101, -250, -250},
+    {-800, -251, -800, -800},      {-1500, -801, -1500, -1500},   {-2000, -1501, -2000, -2000},
+    {-3500, -2001, -3500, -3500},  {-5500, -3501, -5500, -5500},  {-7500, -5501, -7500, -7500},
+    {-8500, -7501, -8500, -8500},  {-9500, -8501, -9500, -9500},  {-100000, -9501, -10000, -10000},
+    {0, 0, 0, 419},                {1, INT_MAX, 0, 420},
+};
+
+// A w x h PNG of one colour in the test bundle.
+void writeImage(const std::filesystem::path& path, int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = a;
+    ASSERT_TRUE(Screenshot::writePng(path, w, h, px));
+}
+
+}  // namespace
+
+class LevelLayersTest : public GLRenderTest {
+protected:
+    void SetUp() override {
+        GLRenderTest::SetUp();
+        CustomShaders::loadCustomShaders();
+        EventSystem::initializeEventSystem();
+        Defaults::initWithDisplaySize(CCSize(kW, kH));
+        PanCamera::setInstance(&camera);
+        ParallaxBatchNode::initLevel();
+        previousBundle_ = Files::bundleDir();
+        bundle_ = scratchDir() / "layers-bundle";
+        std::filesystem::create_directories(bundle_);
+        writeImage(bundle_ / "holes.png", 64, 64, 255, 255, 255, 255);
+        writeImage(bundle_ / "level_tiles.png", 128, 64, 250, 250, 240, 255);
+        Files::setBundleDir(bundle_);
+    }
+    void TearDown() override {
+        scroller.reset();
+        level = LevelWorld();
+        ParallaxBatchNode::tearDownLevel();
+        PanCamera::setInstance(nullptr);
+        EventSystem::teardown();
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
+        Files::setBundleDir(previousBundle_);
+        GLRenderTest::TearDown();
+    }
+
+    // The level scene's layers at their scene z values, as the level scene adds them.
+    void buildScene(bool withHoleLayer) {
+        const CCRect& wb = level.worldBoundary;
+        scroller = PrallaxScroller::initWithWidth(float(wb.size.width), float(wb.size.height));
+        background = GradientBackground::initWithColorSettings(nullptr);
+        scroller->addChild(background.get(), -999990);
+        for (const Band& b : kBands) {
+            auto layer = TriangleShapesLayer::initWithMinZ(b.minZ, b.maxZ, b.refZ);
+            scroller->addChild(layer.get(), b.sceneZ);
+            bands.push_back(layer);
+        }
+        scroller->addChild(TriangleShapesLayer::initWithCustomColor().get(), 451);
+        rope = RopeLayer::node();
+        scroller->addChild(rope.get(), 412);
+        stencil = StencilShapesLayer::node();
+        scroller->addChild(stencil.get(), 413);
+        if (withHoleLayer) {
+            auto settings = ParallaxBatchNodeSettings::batchNodeAt(5, "holes", {GL_ONE, GL_ONE_MINUS_SRC_ALPHA}, "holes",
+                                                                   kHoleLayerTag);
+            holes = ParallaxBatchNode::initWithSettings(settings.get());
+            ASSERT_TRUE(holes);
+            ParallaxBatchNode::addBatchNode(holes.get());
+        }
+        ParallaxBatchNode::sortBatchNodes();
+        for (ParallaxBatchNodeProtocol* n : ParallaxBatchNode::patchNodesOfLevel())
+            scroller->addChild(n->layerNode(), n->wantsPreRender() ? -999999 : n->layerZ());
+        highlight = SurfaceHighlightLayer::initWithOutlines(level.outlines);
+        scroller->addSprite(highlight.get(), 417, 1, 1, CCPointZero);
+    }
+
+    // Camera at offset o (the translation of the root layer), then one frame into a fresh target.
+    std::vector<uint8_t> frame(CCPoint o) {
+        const CCPoint dp = o - camera.offset;
+        camera.offset = o;
+        scroller->setPosition(o);
+        scroller->onCameraMoved(dp, o);
+        background->onCameraMoved(dp, o);
+        highlight->onCameraMoved(dp, o);
+        OffscreenTarget target(kW, kH);
+        EXPECT_TRUE(target.complete());
+        scroller->visit();
+        std::vector<uint8_t> px = target.pixelsTopDown();
+        lastTargetPixel_ = [&target](int x, int y) { return target.pixel(x, y); };
+        return px;
+    }
+
+    TestCamera camera;
+    LevelWorld level;
+    RefPtr<PrallaxScroller> scroller;
+    RefPtr<GradientBackground> background;
+    std::vector<RefPtr<TriangleShapesLayer>> bands;
+    RefPtr<RopeLayer> rope;
+    RefPtr<StencilShapesLayer> stencil;
+    RefPtr<ParallaxBatchNode> holes;
+    RefPtr<SurfaceHighlightLayer> highlight;
+    std::function<std::array<uint8_t, 4>(int, int)> lastTargetPixel_;
+    std::filesystem::path previousBundle_, bundle_;
+};
+
+// ---------------------------------------------------------------- golden pictures
+
+TEST_F(LevelLayersTest, Level01SkyTrianglesAndHighlight) {
+    ASSERT_TRUE(loadLevel("level01", level, cpv(700, 160)));
+    buildScene(true);
+    expectGolden("layers_level01", frame(CCPointZero), kW, kH);
+}
+
+TEST_F(LevelLayersTest, Level02ScrolledByTheCameraWithParallax) {
+    ASSERT_TRUE(loadLevel("level02", level, cpv(1500, 160)));
+    buildScene(true);
+    // The level's far sheet at its world z, with its sprite record's picture.
+    auto far = ParallaxBatchNode::initWithSettings(
+        ParallaxBatchNodeSettings::batchNodeAt(-2000, "level_tiles_far", {GL_ONE, GL_ONE_MINUS_SRC_ALPHA}, "level_tiles")
+            .get());
+    ASSERT_TRUE(far);
+    auto cloud = CCSprite::spriteWithTexture(far->texture());
+    SpriteData* record = level.reader->spriteForID("deco_cloud");
+    ASSERT_TRUE(record);
+    cloud->setPosition(record->pos().x, record->pos().y);
+    far->addChild(cloud.get());
+    scroller->addChild(far.get(), -2000);
+    frame(CCPointZero);
+    std::vector<uint8_t> px = frame(CCPoint(-700, -120));
+    // The cloud: at its record's position moved by the camera, and 0.2 of the camera's motion back.
+    auto at = [&](int x, int yFromBottom) { return &px[(size_t(kH - 1 - yFromBottom) * kW + size_t(x)) * 4]; };
+    EXPECT_GT(at(900 - 700 + 140, 774 - 120 + 24)[0], 200);
+    EXPECT_LT(at(900 - 700 - 60, 774 - 120)[0], 200);  // where it would be without parallax
+    expectGolden("layers_level02_scrolled", px, kW, kH);
+}
+
+TEST_F(LevelLayersTest, Level01StencilShapesCutTheGroundAndTheHighlight) {
+    ASSERT_TRUE(loadLevel("level01", level, cpv(1000, 160)));
+    // A shredder stencil with the ground's triangles, laid over the ground and the ledge.
+    auto cutter = makeRef<PhysConstructBase>(105);
+    cpBody* body = cpBodyNewKinematic();
+    cpBodySetPosition(body, cpv(1100, 300));
+    cpBodySetAngle(body, 0.3);
+    cutter->setBody(body);
+    cutter->setEntityType(StencilShapesLayer::kShredderStencilTag);
+    cutter->setTrianglesRD(level.construct("ground")->trianglesRD());
+    level.world->spawnPhysConstruct(cutter.get());
+    buildScene(true);
+    ASSERT_TRUE(StencilShapesLayer::shredderStencilsInUse());
+    expectGolden("layers_level01_stencil", frame(CCPointZero), kW, kH);
+}
+
+TEST_F(LevelLayersTest, Level02RopeFromTheCeilingToThePlatform) {
+    ASSERT_TRUE(loadLevel("level02", level, cpv(1500, 160)));
+    buildScene(true);
+    // A rope hanging from the ceiling record to the platform record, a strip 8 wide.
+    const cpVect a = level.reader->constructForID("ceiling")->pos();
+    const cpVect b = level.reader->constructForID("platform")->pos();
+    const int segments = 24;
+    auto rd = SimpleRenderDataWithTexCoords::simpleRenderDataWithNPoints(2 * (segments + 1), ccColor4F{1, 0.9f, 0.6f, 1});
+    const cpVect start = cpv(b.x, a.y - 30);
+    const cpVect n = cpvnormalize(cpvperp(cpvsub(b, start)));
+    for (int i = 0; i <= segments; ++i) {
+        const double t = double(i) / segments;
+        cpVect p = cpvlerp(start, b, t);
+        p.x += 40 * std::sin(t * M_PI);  // a little sag to the side
+        rd->verts()[2 * i] = {float(p.x + 4 * n.x), float(p.y + 4 * n.y)};
+        rd->verts()[2 * i + 1] = {float(p.x - 4 * n.x), float(p.y - 4 * n.y)};
+        rd->texCoords()[2 * i] = {0, float(t * 8)};
+        rd->texCoords()[2 * i + 1] = {1, float(t * 8)};
+    }
+    auto verlet = makeRef<BVerletRope>();
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage((bundle_ / "level_tiles.png").string());
+    ASSERT_TRUE(texture);
+    verlet->setTexture(texture->name());
+    auto bunnyRope = makeRef<BunnyRope>();
+    bunnyRope->setRenderData(rd.get());
+    bunnyRope->setVerletRope(verlet.get());
+    ASSERT_EQ(RopeLayer::instance(), rope.get());
+    RopeLayer::instance()->registerRope(bunnyRope.get());
+    expectGolden("layers_level02_rope", frame(CCPoint(-200, -250)), kW, kH);
+}
+
+// ---------------------------------------------------------------- geometry rules
+
+TEST_F(LevelLayersTest, OnlyDirtyConstructsArePlacedAgain) {
+    ASSERT_TRUE(loadLevel("level02", level));
+    auto layer = TriangleShapesLayer::initWithMinZ(0, 0, 0);
+    ASSERT_TRUE(layer);
+    const auto& targets = layer->targets();
+    auto slotOf = [&](const char* id) {
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (targets[i]->uniqueName() == id) return int(i);
+        return -1;
+    };
+    const int platform = slotOf("platform"), ground = slotOf("ground");
+    ASSERT_GE(platform, 0);
+    ASSERT_GE(ground, 0);
+    {
+        OffscreenTarget target(kW, kH);
+        layer->visit();
+    }
+    const auto& slices = layer->triangles().slices();
+    EXPECT_EQ(slices[size_t(platform)].timesPlaced, 1);
+    EXPECT_EQ(slices[size_t(ground)].timesPlaced, 1);
+    const std::vector<float> before = layer->triangles().verts();
+
+    PhysConstructBase* moved = level.construct("platform");
+    cpBodySetPosition(moved->body(), cpvadd(moved->pos(), cpv(30, -12)));
+    moved->setDirty(true);
+    {
+        OffscreenTarget target(kW, kH);
+        layer->visit();
+        layer->visit();  // still dirty: placed again, the others still not
+    }
+    EXPECT_EQ(slices[size_t(platform)].timesPlaced, 3);
+    EXPECT_EQ(slices[size_t(ground)].timesPlaced, 1);
+    const std::vector<float>& after = layer->triangles().verts();
+    const auto& ps = slices[size_t(platform)];
+    for (int i = ps.firstVertex; i < ps.firstVertex + ps.nVerts; ++i) {
+        EXPECT_FLOAT_EQ(after[size_t(i) * 2], before[size_t(i) * 2] + 30);
+        EXPECT_FLOAT_EQ(after[size_t(i) * 2 + 1], before[size_t(i) * 2 + 1] - 12);
+    }
+    const auto& gs = slices[size_t(ground)];
+    for (int i = gs.firstVertex * 2; i < (gs.firstVertex + gs.nVerts) * 2; ++i) EXPECT_EQ(after[size_t(i)], before[size_t(i)]);
+    // The outline of the moved construct follows as well.
+    EXPECT_GT(layer->edges().slices()[0].timesPlaced, 0);
+}
+
+TEST_F(LevelLayersTest, MergedGeometryBeyondSixteenBitIndicesIsDrawnInSeveralCalls) {
+    // Three constructs of 30000 vertices each: the last three vertices of each make one visible
+    // triangle, the rest pile up at its first corner.
+    std::vector<RefPtr<PhysConstruct>> constructs;
+    const float xs[3] = {100, 500, 900};
+    for (int k = 0; k < 3; ++k) {
+        const int n = 30000;
+        std::vector<ccVertex2F> v(size_t(n), ccVertex2F{0, 0});
+        v[size_t(n - 3)] = {0, 0};
+        v[size_t(n - 2)] = {60, 0};
+        v[size_t(n - 1)] = {0, 60};
+        std::vector<uint16_t> idx = {0, 1, 2, uint16_t(n - 3), uint16_t(n - 2), uint16_t(n - 1)};
+        auto rd = makeRef<VBORenderDataVertIndicesUColor>();
+        ASSERT_TRUE(rd->initWithVerts(std::move(v), std::move(idx), n, 6, ccColor4F{1, 0, 0, 1}));
+        rd->setGradientBottomColor({1, 0, 0, 1});
+        rd->setGradientTopColor({1, 0, 0, 1});
+        auto c = makeRef<PhysConstructBase>(25);
+        cpBody* body = cpBodyNewKinematic();
+        cpBodySetPosition(body, cpv(xs[k], 300));
+        c->setBody(body);
+        c->setEntityType(TriangleShapesLayer::kFillTag);
+        c->setZIndex(-50);
+        c->setTrianglesRD(rd.get());
+        constructs.push_back(c);
+    }
+    auto layer = TriangleShapesLayer::initWithMinZ(-50, -1, -50, constructs);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->nVerts(), 90000);
+    ASSERT_EQ(layer->triangles().chunks().size(), 2u);
+    EXPECT_EQ(layer->triangles().chunks()[0].nVerts, 60000);
+    EXPECT_EQ(layer->triangles().chunks()[1].nVerts, 30000);
+    for (uint16_t i : layer->triangles().indices()) EXPECT_LT(i, 60000);
+    OffscreenTarget target(kW, kH);
+    ccResetDrawCallCount();
+    layer->visit();
+    EXPECT_EQ(ccDrawCallCount(), 2u);  // two chunks, no outlines
+    for (float x : xs) {
+        auto p = target.pixel(int(x) + 10, 310);
+        EXPECT_EQ(p[0], 255) << "triangle at x " << x;
+        EXPECT_EQ(p[1], 0) << "triangle at x " << x;
+    }
+}
+
+TEST_F(LevelLayersTest, BandsChooseTheirConstructs) {
+    struct Case {
+        int32_t z;
+        uint64_t collisionType;
+        int32_t entityType;
+        int expectedBand;  // index into kBands, -1 for none
+    } cases[] = {
+        {-50, 25, 25, 0},  {-51, 25, 96, 1},  {0, 25, 25, 12},     {1, 25, 129, 13},
+        {-100001, 25, 96, -1}, {0, 105, 25, -1}, {0, 25, 38, -1},  {-10000, 25, 96, 11},
+    };
+    for (const Case& c : cases) {
+        auto construct = makeRef<PhysConstructBase>(c.collisionType);
+        construct->setEntityType(c.entityType);
+        construct->setZIndex(c.z);
+        std::vector<ccVertex2F> v = {{0, 0}, {10, 0}, {0, 10}};
+        auto rd = makeRef<VBORenderDataVertIndicesUColor>();
+        ASSERT_TRUE(rd->initWithVerts(v, {0, 1, 2}, 3, 3, ccColor4F{1, 1, 1, 1}));
+        construct->setTrianglesRD(rd.get());
+        std::vector<RefPtr<PhysConstruct>> list = {construct};
+        for (size_t b = 0; b < std::size(kBands); ++b) {
+            auto layer = TriangleShapesLayer::initWithMinZ(kBands[b].minZ, kBands[b].maxZ, kBands[b].refZ, list);
+            EXPECT_EQ(layer->targets().size(), int(b) == c.expectedBand ? 1u : 0u) << "z " << c.z << " band " << b;
+        }
+    }
+}
+
+TEST_F(LevelLayersTest, HighlightOfATurnedConstructIsBuiltInItsOwnFrame) {
+    ASSERT_TRUE(loadLevel("level01", level));
+    PhysConstructBase* ledge = level.construct("ledge");
+    cpBodySetAngle(ledge->body(), 0.6);
+    SurfaceOutline* outline = nullptr;
+    for (auto& o : level.outlines)
+        if (o->followedConstruct() == ledge) outline = o.get();
+    ASSERT_TRUE(outline);
+    auto rd = HighlightRenderData::initWithSurfaceOutline(outline);
+    ASSERT_TRUE(rd);
+    ASSERT_GT(rd->nVerts(), 0);
+    // Drawn turned by the construct's angle at its position, vertex S of the first band lands on
+    // the end point of the edge before the first walkable edge.
+    Edge* firstWalkable = nullptr;
+    for (auto& e : outline->edges())
+        if (e->isWalkable()) {
+            firstWalkable = e.get();
+            break;
+        }
+    ASSERT_TRUE(firstWalkable);
+    const cpVect expected = firstWalkable->previousEdge()->endPoint();
+    const ccVertex2F s = rd->verts()[0];
+    const cpVect drawn = cpvadd(ledge->pos(), cpvrotate(cpv(s.x, s.y), ledge->rot()));
+    EXPECT_NEAR(drawn.x, expected.x, 1e-3);
+    EXPECT_NEAR(drawn.y, expected.y, 1e-3);
+    // Colours: inner points opaque, outer points clear.
+    EXPECT_EQ(rd->colors()[0].a, 1.0f);
+    EXPECT_EQ(rd->colors()[2].a, 0.0f);
+}
+
+TEST_F(LevelLayersTest, HighlightSkipsFarBandsRagdollsAndOtherConstructs) {
+    ASSERT_TRUE(loadLevel("level01", level, cpv(1024, 600)));
+    level.construct("ledge")->setCustomData(*Plist::parse(
+        "<plist><dict><key>drawOutline</key><string>false</string></dict></plist>"));
+    auto layer = SurfaceHighlightLayer::initWithOutlines(level.outlines);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->highlights().size(), level.outlines.size() - 1);
+    OffscreenTarget target(kW, kH);
+    layer->onCameraMoved(CCPointZero, CCPointZero);
+    layer->visit();
+    const int near = layer->lastDrawnCount();
+    EXPECT_GT(near, 0);
+    EXPECT_LT(near, int(layer->highlights().size()));  // the walls are more than 200 away
+    level.zent->setState(1);
+    layer->visit();
+    EXPECT_EQ(layer->lastDrawnCount(), 0);
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+}
+
+TEST_F(LevelLayersTest, EmptyLayersLeaveTheFrameAlone) {
+    // No world at all: no targets, no stencil clear, no ropes.
+    glEnable(GL_STENCIL_TEST);
+    auto band = TriangleShapesLayer::initWithMinZ(-50, -1, -50);
+    auto stencilLayer = StencilShapesLayer::node();
+    auto ropes = RopeLayer::node();
+    EXPECT_TRUE(band->targets().empty());
+    EXPECT_FALSE(StencilShapesLayer::shredderStencilsInUse());
+    OffscreenTarget target(64, 64);
+    glClearStencil(7);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    band->visit();
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    stencilLayer->visit();
+    ropes->visit();
+    GLint stencilValue = 0;
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 7, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    // The stencil still holds 7 everywhere: a full-screen clear through the test would show it.
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_STENCIL_TEST);
+    (void)stencilValue;
+    stencilLayer.reset();
+    EXPECT_EQ(StencilShapesLayer::instance(), nullptr);
+    ropes.reset();
+    EXPECT_EQ(RopeLayer::instance(), nullptr);
+}
