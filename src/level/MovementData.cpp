@@ -67,7 +67,13 @@ void MovementData::readData(const PlistValue& d) {
     startFromInitialPosition_ = flag(d, "findTimeOffsetAutomatically");
     initialTimeOffset_ = number(d, "timeOffset");
     pathSpeedRelDeltas_ = numbers(d, "sectionSpeedDeltas");
-    pathSpeedSectionLengths_ = numbers(d, "sectionLengths");
+    pathSpeedSectionLengths_.clear();
+    if (const PlistValue* lengths = d.find("sectionLengths")) {
+        for (const PlistValue& v : lengths->items()) {
+            const bool rest = v.isString() && (v.stringValue() == "x" || v.stringValue() == "X");
+            pathSpeedSectionLengths_.push_back(rest ? std::nullopt : std::optional<float>(LevelValues::floatValue(&v)));
+        }
+    }
     waitForEvent_ = LevelValues::text(d.find("startOnEvent"));
     readSound(d);
 }

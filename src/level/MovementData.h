@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/Tickable.h"
 #include "platform/PropertyList.h"
 #include "platform/Ref.h"
 
 class GameEntityData;
 class LevelDataReader;
+class MovePath;
 
 class MovementData : public Ref {
 public:
@@ -39,6 +41,11 @@ public:
     virtual cpVect calcInitialOffset(const GameEntityData& record, cpVect pathCurrentPos) const;
     // Whether a positional sound source goes with the movement, and which kind.
     virtual int soundType() const { return soundType_; }
+    // A new movement path for the record (whose position is given), or null when the record lacks
+    // what the path needs.
+    virtual RefPtr<MovePath> createMovePath(const GameEntityData& record, cpVect initialPos) const;
+    // The positional sound source of the movement, or none.
+    virtual TickableHandle createSoundSource() const;
 
     const std::optional<std::string>& pathName() const { return pathName_; }
     float pathSpeed() const { return pathSpeed_; }
@@ -49,7 +56,8 @@ public:
     bool startFromInitialPosition() const { return startFromInitialPosition_; }
     float initialTimeOffset() const { return initialTimeOffset_; }
     const std::vector<float>& pathSpeedRelDeltas() const { return pathSpeedRelDeltas_; }
-    const std::vector<float>& pathSpeedSectionLengths() const { return pathSpeedSectionLengths_; }
+    // A length without value stands for the rest of the path (written "x" or "X").
+    const std::vector<std::optional<float>>& pathSpeedSectionLengths() const { return pathSpeedSectionLengths_; }
     const std::optional<std::string>& waitForEvent() const { return waitForEvent_; }
     float soundDelimeter() const { return soundDelimeter_; }
     const std::optional<std::string>& soundGroupName() const { return soundGroupName_; }
@@ -80,7 +88,7 @@ protected:
     bool startFromInitialPosition_ = false;
     float initialTimeOffset_ = 0;
     std::vector<float> pathSpeedRelDeltas_;
-    std::vector<float> pathSpeedSectionLengths_;
+    std::vector<std::optional<float>> pathSpeedSectionLengths_;
     std::optional<std::string> waitForEvent_;
     int soundType_ = kNoSound;
     float soundDelimeter_ = 0;
@@ -99,6 +107,7 @@ public:
     bool needsPath() const override { return false; }
     cpVect calcInitialOffset(const GameEntityData&, cpVect) const override { return cpvzero; }
     int soundType() const override { return kNoSound; }
+    RefPtr<MovePath> createMovePath(const GameEntityData& record, cpVect initialPos) const override;
     const std::optional<cpVect>& axisStart() const { return axisStart_; }
     cpVect pistonEnd() const { return pistonEnd_; }
 
@@ -114,6 +123,7 @@ public:
     Kind kind() const override { return Kind::TargetFollowing; }
     bool isStationary() const override { return false; }
     int soundType() const override { return kNoSound; }
+    RefPtr<MovePath> createMovePath(const GameEntityData& record, cpVect initialPos) const override;
     float initialSpeed() const { return initialSpeed_; }
     float maxSpeed() const { return maxSpeed_; }
     float acceleration() const { return acceleration_; }
@@ -133,6 +143,7 @@ public:
     bool needsPath() const override { return false; }
     cpVect calcInitialOffset(const GameEntityData&, cpVect) const override { return cpvzero; }
     int soundType() const override { return kNoSound; }
+    RefPtr<MovePath> createMovePath(const GameEntityData& record, cpVect initialPos) const override;
     float maxAngle() const { return maxAngle_; }
     float accelerationAngle() const { return accelerationAngle_; }
     float angleOffset() const { return angleOffset_; }
@@ -150,6 +161,8 @@ public:
     // A chain follower starts at the record's anchor offset.
     cpVect calcInitialOffset(const GameEntityData& record, cpVect) const override;
     int soundType() const override { return kNoSound; }
+    RefPtr<MovePath> createMovePath(const GameEntityData& record, cpVect initialPos) const override;
+    TickableHandle createSoundSource() const override { return {}; }
     const std::optional<std::string>& chainID() const { return chainID_; }
     bool rotateWithChain() const { return rotateWithChain_; }
     float timeOffset() const { return timeOffset_; }

@@ -7,6 +7,13 @@
 #include "level/MovementData.h"
 #include "level/SpriteData.h"
 #include "level/UniqueNames.h"
+#include "audio/PathSoundSource.h"
+#include "audio/RadialDynamicSoundSource.h"
+#include "level/PathData.h"
+#include "physics/AcceleratingMovePath.h"
+#include "physics/ChainFollowerPath.h"
+#include "physics/PistonPath.h"
+#include "physics/RotationPath.h"
 
 namespace {
 
@@ -35,7 +42,9 @@ TEST(MovementData, KindIsChosenByTheFirstMatchingKey) {
     for (const auto& c : cases) {
         RefPtr<MovementData> m = movementOf(c.entries);
         ASSERT_EQ(m != nullptr, c.made) << c.entries;
-        if (m) EXPECT_EQ(m->kind(), c.kind) << c.entries;
+        if (m) {
+            EXPECT_EQ(m->kind(), c.kind) << c.entries;
+        }
     }
     EXPECT_EQ(MovementData::dataForCustomData(PlistValue(), std::nullopt, nullptr), nullptr);
 }
@@ -122,6 +131,179 @@ TEST(MovementData, InitialOffsets) {
     EXPECT_EQ(chain->calcInitialOffset(*sprite, cpv(4, 5)).x, 3.0);
     RefPtr<MovementData> piston = movementOf("<key>pistonEndPoint</key><string>{0, 0}</string>");
     EXPECT_EQ(piston->calcInitialOffset(*sprite, cpv(4, 5)).x, 0.0);
+}
+
+// A sprite record at (30, 4) turned by 90 degrees, moving with the given custom data along
+// (0, 0)-(100, 0)-(100, 100) (the path record is kept by the fixture, as the reader keeps it).
+class MovePathsFromRecords : public ::testing::Test {
+protected:
+    RefPtr<SpriteData> record(const std::string& customEntries, bool withPath = true) {
+        PlistValue data = parsePlist(plistDoc(R"(<dict><key>pos</key><string>{30, 4}</string><key>rot</key><string>90</string>
+            <key>rotationCenter</key><string>{31, 5}</string><key>id</key><string>rec</string>
+            <key>custom_data</key><dict>)" + customEntries + "</dict></dict>"));
+        RefPtr<SpriteData> r = SpriteData::initWithData(data, nullptr);
+        path = makeRef<PathData>();
+        path->setID("route");
+        path->setPathPoints({cpv(0, 0), cpv(100, 0), cpv(100, 100)});
+        if (withPath) r->setPath(path.get());
+        return r;
+    }
+    RefPtr<MovePath> pathFor(const std::string& customEntries, bool withPath = true) {
+        RefPtr<SpriteData> r = record(customEntries, withPath);
+        if (!r->movementData()) return nullptr;
+        return r->movementData()->createMovePath(*r, r->pos());
+    }
+    RefPtr<PathData> path;
+};
+
+TEST_F(MovePathsFromRecords, WaypointRecords) {
+    struct Row {
+        const char* name;
+        std::string entries;
+        bool accelerating;
+        cpVect pos;
+        float speed;
+    };
+    const Row rows[] = {
+        {"advanced by its time offset", "<key>speed</key><string>50</string><key>timeOffset</key><string>3</string>", false,
+         cpv(100, 50), 50},
+        {"placed where the record is", "<key>speed</key><string>50</string><key>findTimeOffsetAutomatically</key><string>YES</string>",
+         false, cpv(30, 0), 50},
+        {"sections with a speed", "<key>speed</key><string>40</string><key>sectionSpeedDeltas</key><array><string>1</string>"
+         "<string>-0.5</string></array><key>sectionLengths</key><array><string>100</string><string>x</string></array>", true,
+         cpv(0, 0), 1},  // at rest, but the start (a zero time offset) already gives it the slowest speed
+        {"sections without speed", "<key>speed</key><string>0</string><key>pathParent</key><string>p</string>"
+         "<key>sectionSpeedDeltas</key><array><string>1</string></array>", false, cpv(0, 0), 0},
+        {"negative time offset", "<key>speed</key><string>50</string><key>timeOffset</key><string>-3</string>", false,
+         cpv(0, 0), 50},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        StderrCapture log;
+        RefPtr<MovePath> p = pathFor(r.entries);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(dynamic_cast<AcceleratingMovePath*>(p.get()) != nullptr, r.accelerating);
+        EXPECT_NEAR(p->currentPos().x, r.pos.x, 1e-4);
+        EXPECT_NEAR(p->currentPos().y, r.pos.y, 1e-4);
+        EXPECT_FLOAT_EQ(p->speed(), r.speed);
+        EXPECT_EQ(log.text().empty(), std::string(r.name).find("negative") == std::string::npos);
+    }
+    RefPtr<MovePath> accelerating = pathFor(rows[2].entries);
+    auto* a = static_cast<AcceleratingMovePath*>(accelerating.get());
+    ASSERT_EQ(a->sections().size(), 2u);
+    EXPECT_EQ(a->sections()[1].endDistance, 200);  // "x" is the rest of the path of length 200
+    EXPECT_EQ(a->sections()[1].endSpeed, 20);
+
+    RefPtr<MovePath> p = pathFor(R"(<key>speed</key><string>-20</string><key>rotationSpeed</key><string>90</string>
+        <key>spawnAtBeginning</key><string>YES</string><key>comeBackFromEnd</key><string>YES</string>
+        <key>startOnEvent</key><string>GO</string>)");
+    EXPECT_FALSE(p->goingForward());
+    EXPECT_TRUE(p->isCyclic());
+    EXPECT_TRUE(p->respawnFromStart());
+    EXPECT_FLOAT_EQ(p->angularV(), static_cast<float>(M_PI / 2));
+    EXPECT_TRUE(p->actionStopped());
+    EXPECT_EQ(p->waitForEvent(), "GO");
+    EXPECT_EQ(p->wayPoints().size(), 3u);
+    EXPECT_EQ(p->wayPoints()[2]->v().y, 100);
+}
+
+TEST_F(MovePathsFromRecords, RecordsWithoutTheirPathDoNotMove) {
+    StderrCapture log;
+    EXPECT_EQ(pathFor("<key>speed</key><string>50</string>", false), nullptr);
+    EXPECT_EQ(pathFor("<key>targetName</key><string>t</string>", false), nullptr);
+    EXPECT_NE(log.text().find("rec"), std::string::npos);
+}
+
+TEST_F(MovePathsFromRecords, OtherKinds) {
+    RefPtr<MovePath> piston = pathFor("<key>pistonEndPoint</key><string>{80, 5}</string>"
+                                      "<key>pistonAxisStartPoint</key><string>{10, 5}</string>");
+    auto* pp = dynamic_cast<PistonPath*>(piston.get());
+    ASSERT_NE(pp, nullptr);
+    EXPECT_EQ(pp->rotationCenter().x, 31);
+    EXPECT_EQ(pp->pistonEndPoint().x, 80);
+    ASSERT_NE(pp->axisStartVW(), nullptr);
+    EXPECT_EQ(pp->axisStartVW()->v().x, 10);
+    auto* noStart = dynamic_cast<PistonPath*>(pathFor("<key>pistonEndPoint</key><string>{80, 5}</string>").get());
+    EXPECT_EQ(noStart->axisStartVW(), nullptr);
+
+    RefPtr<MovePath> follow = pathFor(R"(<key>targetName</key><string>hero</string><key>initialSpeed</key><string>5</string>
+        <key>maxSpeed</key><string>60</string><key>acceleration</key><string>12</string>)");
+    auto* tf = dynamic_cast<TargetFollowingMovePath*>(follow.get());
+    ASSERT_NE(tf, nullptr);
+    EXPECT_EQ(tf->targetName(), "hero");
+    EXPECT_EQ(tf->initialSpeed(), 5);
+    EXPECT_EQ(tf->maxSpeed(), 60);
+    EXPECT_EQ(tf->acceleration(), 12);
+    EXPECT_EQ(tf->speed(), 5);
+    EXPECT_EQ(tf->angularV(), 0);
+    EXPECT_FALSE(tf->isCyclic());
+    EXPECT_NEAR(tf->currentPos().x, 30, 1e-9);  // placed where the record is
+    EXPECT_EQ(tf->currentAngle(), 0);
+
+    RefPtr<MovePath> swing = pathFor(R"(<key>rotationAngle</key><string>90</string><key>accelerationAngle</key><string>10</string>
+        <key>rotationSpeed</key><string>180</string><key>offsetAngle</key><string>45</string>)");
+    auto* pr = dynamic_cast<PartialRotationPath*>(swing.get());
+    ASSERT_NE(pr, nullptr);
+    EXPECT_EQ(pr->rotationCenter().x, 30);
+    EXPECT_NEAR(pr->startAngle(), M_PI / 2, 1e-6);
+    EXPECT_NEAR(pr->maxAV(), M_PI, 1e-6);
+    EXPECT_NEAR(pr->currentAngleAbs(), M_PI / 4, 1e-6);
+    {
+        StderrCapture log;
+        pathFor("<key>rotationAngle</key><string>90</string>");
+        EXPECT_NE(log.text().find("acceleration angle"), std::string::npos);
+    }
+
+    RefPtr<MovePath> ride = pathFor(R"(<key>parentChain</key><string>belt</string><key>rotateWithChain</key><string>true</string>
+        <key>swapSide</key><string>YES</string><key>speed</key><string>0.5</string><key>rotationSpeed</key><string>180</string>
+        <key>offsetTime</key><string>120</string>)");
+    auto* cf = dynamic_cast<ChainFollowerPath*>(ride.get());
+    ASSERT_NE(cf, nullptr);
+    EXPECT_EQ(cf->chainID(), "belt");
+    EXPECT_TRUE(cf->rotateWithChain());
+    EXPECT_TRUE(cf->swappedSide());
+    EXPECT_EQ(cf->targetSpeed(), 0.5f);
+    EXPECT_NEAR(cf->rotationSpeed(), M_PI, 1e-6);
+    EXPECT_EQ(cf->posOnChain(), 120);
+    auto* plain = dynamic_cast<ChainFollowerPath*>(pathFor("<key>parentChain</key><string>belt</string>").get());
+    EXPECT_FALSE(plain->targetSpeed().has_value());
+    EXPECT_FALSE(plain->swappedSide());
+}
+
+TEST_F(MovePathsFromRecords, SoundSources) {
+    auto soundOf = [&](const std::string& entries) {
+        RefPtr<SpriteData> r = record("<key>speed</key><string>1</string><key>sound_enabled</key><string>true</string>" + entries);
+        return r->movementData()->createSoundSource();
+    };
+    TickableHandle pathSound = soundOf(R"(<key>soundType</key><string>2</string><key>sound_group</key><string>hum</string>
+        <key>sound_max_gain_distance</key><string>300</string><key>sound_zero_gain_distance</key><string>50</string>
+        <key>sound_inclusion_area_name</key><string>room</string>)");
+    auto* ps = dynamic_cast<PathSoundSource*>(pathSound.get());
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(ps->soundGroupName(), "hum");
+    EXPECT_EQ(ps->maxGainDistance(), 300);
+    EXPECT_EQ(ps->zeroGainDistance(), 50);
+    EXPECT_EQ(ps->soundInclusionAreasName(), "") << "a path sound reads no inclusion area";
+
+    TickableHandle radial = soundOf(R"(<key>soundType</key><string>1</string><key>sound_group</key><string>saw</string>
+        <key>sound_max_gain_distance</key><string>300</string><key>sound_delimeter</key><string>7</string>
+        <key>sound_max_pitch_speed</key><string>100</string><key>sound_min_pitch_speed</key><string>10</string>
+        <key>sound_max_pitch</key><string>1.5</string><key>sound_min_pitch</key><string>0.5</string>
+        <key>extraSoundPoints</key><array><string>{1, 2}</string></array>)");
+    auto* rs = dynamic_cast<RadialDynamicSoundSource*>(radial.get());
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(rs->soundName(), "saw");
+    EXPECT_EQ(rs->maxGainDistance(), 300);
+    EXPECT_EQ(rs->zeroGainDistance(), 500);
+    EXPECT_EQ(rs->soundDelimeter(), 7);
+    EXPECT_EQ(rs->maxPitchSpeed(), 100);
+    EXPECT_EQ(rs->minPitchSpeed(), 10);
+    EXPECT_EQ(rs->maxPitch(), 1.5f);
+    EXPECT_EQ(rs->minPitch(), 0.5f);
+    EXPECT_EQ(rs->extraSoundPoints(), (std::vector<std::string>{"{1, 2}"}));
+
+    EXPECT_FALSE(soundOf("<key>soundType</key><string>3</string>"));
+    EXPECT_FALSE(record("<key>parentChain</key><string>c</string>")->movementData()->createSoundSource());
 }
 
 TEST(UniqueNames, OneCounterForAllBaseNamesResetPerLevel) {
