@@ -8,6 +8,7 @@
 #include "framework/CCTextureCache.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "render/CCPolySprite.h"
 #include "render/GLHelper.h"
 #include "render/ImageDataWrapper.h"
 
@@ -99,6 +100,7 @@ void TextureStore::loadAllwaysActiveSheets() {
         if (loadedSheetNames_.count(sanitized)) continue;
         addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache::sharedSpriteFrameCache(), name, format);
         loadedSheetNames_.insert(sanitized);
+        PolySpriteCache::instance()->preloadPolyShapesOfSheet(sanitized);
         if (std::optional<std::string> image = CrossPlatformPaths::spritesheetPngFileForSheet(name)) {
             if (CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(*image))
                 allwaysActiveTextures_.emplace_back(texture);
