@@ -7,6 +7,7 @@
 #include <chipmunk/chipmunk.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/GameRunner.h"
 #include "core/PanCamera.h"
 #include "creature/Zent2.h"
+#include "framework/CCMatrixStack.h"
 #include "framework/ccGLStateCache.h"
 #include "level/ConstructData.h"
 #include "level/Edge.h"
@@ -22,6 +24,7 @@
 #include "level/SurfaceOutline.h"
 #include "level/SurfaceOutlineData.h"
 #include "physics/PhysConstructBase.h"
+#include "platform/Files.h"
 #include "platform/PropertyList.h"
 
 namespace levellayers {
@@ -35,9 +38,23 @@ public:
     bool verticalMovementLocked() override { return locked; }
 };
 
-inline std::filesystem::path levelFile(const std::string& name) {
-    return std::filesystem::path(ZENT_SOURCE_DIR) / "content" / (name + ".cpd");
+// The source tree's content folder: from the test build's source path, the bundle folder, this
+// file's place (tests/render/), or the working folder.
+inline std::filesystem::path contentDir() {
+    std::vector<std::filesystem::path> candidates;
+#ifdef ZENT_SOURCE_DIR
+    candidates.push_back(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
+#endif
+    candidates.push_back(Files::bundleDir());
+    candidates.push_back(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "content");
+    candidates.push_back("content");
+    std::error_code ec;
+    for (const auto& c : candidates)
+        if (std::filesystem::exists(c / "level01.cpd", ec)) return c;
+    return candidates.front();
 }
+
+inline std::filesystem::path levelFile(const std::string& name) { return contentDir() / (name + ".cpd"); }
 
 // Collision types the level gives constructs of these entity types.
 inline uint64_t collisionTypeFor(int entityType) { return entityType == 25 ? 25 : uint64_t(entityType); }
