@@ -506,3 +506,53 @@ TEST(SimplePathTest, DegeneratePolylines) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- a platform on a path in the world ----
+
+// A platform of infinite mass going back and forth on (0,0)-(120,0) at 40 a second, with a box of
+// mass 1 resting on it: friction with the platform's velocity carries the box along.
+TEST_F(PathKindsTest, MovingPlatformCarriesARestingBody) {
+    cpBody* platformBody = PhysicsBody::newRogueBody();
+    cpShape* floor = PhysicsShape::newBox(platformBody, 400, 20);
+    cpShapeSetFriction(floor, 1);
+    auto platform = makeRef<SimpleConstruct>(1, platformBody, std::vector<cpShape*>{floor}, nullptr);
+    platform->setUniqueName("platform");
+    platform->setAffectedByGravity(false);
+    auto path = MovePath::initWithPoints(MovePath::wrapPoints({cpv(0, 0), cpv(120, 0)}), 40, true);
+    path->setParent(platform.get());
+    platform->setPath(path.get());
+    world->spawnPhysConstruct(platform.get());
+
+    cpBody* boxBody = PhysicsBody::newBody(1, INFINITY);
+    PhysicsBody::setPosition(boxBody, cpv(0, 20));
+    cpShape* boxShape = PhysicsShape::newBox(boxBody, 20, 20);
+    cpShapeSetFriction(boxShape, 1);
+    auto box = makeRef<SimpleConstruct>(1, boxBody, std::vector<cpShape*>{boxShape}, nullptr);
+    // Left to the physics library (a construct the game does not place has its velocity zeroed).
+    box->setFreeMovement(true);
+    box->setAlwaysActive(true);
+    world->spawnPhysConstruct(box.get());
+
+    const float dt = GameRunner::timeStep();
+    for (int i = 0; i < 10; ++i) world->tick(dt, false);  // the box settles on the platform
+    const double boxStart = box->pos().x, platformStart = platform->pos().x;
+    // The platform reaches the far end after 3 s at 40 a second.
+    const int toEnd = static_cast<int>(120 / (40 * dt));
+    for (int i = 10; i < toEnd; ++i) world->tick(dt, false);
+    const double platformTravel = platform->pos().x - platformStart;
+    EXPECT_GT(platformTravel, 100);
+    EXPECT_NEAR(box->pos().x - boxStart, platformTravel, 0.05 * platformTravel);
+    EXPECT_NEAR(box->pos().y, 20, 1);
+    EXPECT_NEAR(cpBodyGetVelocity(box->body()).x, 40, 2);
+    // On the way back it comes along again, after a short slide where the platform turns.
+    const double boxAtEnd = box->pos().x;
+    for (int i = 0; i < toEnd; ++i) world->tick(dt, false);
+    EXPECT_FALSE(path->goingForward());
+    EXPECT_NEAR(box->pos().x - boxAtEnd, -platformTravel, 0.15 * platformTravel);
+    EXPECT_NEAR(cpBodyGetVelocity(box->body()).x, -40, 2);
+    EXPECT_NEAR(cpBodyGetVelocity(platform->body()).x, -40, 1e-9);
+}
+
+}  // namespace
