@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "framework/CCDirector.h"
 #include "framework/CCGLProgram.h"
@@ -169,11 +170,17 @@ void CCLayerColor::draw() {
     useShaderProgramWithBuiltins();
     ccGLBindVAO(0);
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, squareVertices_);
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, squareColors_);
+    // Corners and colours in the layer's buffer object, uploaded again only when they changed.
+    float data[sizeof squareVertices_ / sizeof(float) + sizeof squareColors_ / sizeof(float)];
+    std::memcpy(data, squareVertices_, sizeof squareVertices_);
+    std::memcpy(data + 8, squareColors_, sizeof squareColors_);
+    vertexBuffer_.bindWithData(data, sizeof data);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0,
+                          reinterpret_cast<const void*>(sizeof squareVertices_));
     ccGLBlendFunc(blendFunc_.src, blendFunc_.dst);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 // ---- CCLayerGradient ----

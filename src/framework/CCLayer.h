@@ -4,6 +4,7 @@
 #include "framework/CCProtocols.h"
 #include "framework/CCTouchDelegate.h"
 #include "framework/CCTouchDispatcher.h"
+#include "framework/CCVertexBuffer.h"
 
 enum ccTouchesMode {
     kCCTouchesAllAtOnce = 0,  // standard delegate: every touch of an event together
@@ -80,6 +81,7 @@ protected:
     ccBlendFunc blendFunc_;
     float squareVertices_[4 * 2] = {};
     float squareColors_[4 * 4] = {};
+    CCVertexBuffer vertexBuffer_;  // corners then colours, as last drawn
 };
 
 // A colour layer whose colour goes from `startColor` to `endColor` along a direction vector.

@@ -51,12 +51,23 @@ void CCVertexBuffer::bindWithNewData(const void* data, size_t bytes) {
     glBufferData(target_, GLsizeiptr(bytes), data, GL_STREAM_DRAW);
 }
 
-void ccStreamVertexData(const void* data, size_t bytes) {
+namespace {
+
+void streamData(GLenum target, const void* data, size_t bytes) {
+    using Ring = std::array<std::unique_ptr<CCVertexBuffer>, kStreamRingSize>;
     // Never destroyed: no GL calls from static destructors at exit, when no context may be left.
-    static auto* ring = new std::array<std::unique_ptr<CCVertexBuffer>, kStreamRingSize>();
-    static size_t next = 0;
-    auto& slot = (*ring)[next];
+    static auto* vertexRing = new Ring();
+    static auto* indexRing = new Ring();
+    static size_t nextVertex = 0, nextIndex = 0;
+    const bool indices = target == GL_ELEMENT_ARRAY_BUFFER;
+    size_t& next = indices ? nextIndex : nextVertex;
+    auto& slot = (*(indices ? indexRing : vertexRing))[next];
     next = (next + 1) % kStreamRingSize;
-    if (!slot) slot = std::make_unique<CCVertexBuffer>(GL_ARRAY_BUFFER);
+    if (!slot) slot = std::make_unique<CCVertexBuffer>(target);
     slot->bindWithNewData(data, bytes);
 }
+
+}  // namespace
+
+void ccStreamVertexData(const void* data, size_t bytes) { streamData(GL_ARRAY_BUFFER, data, bytes); }
+void ccStreamIndexData(const void* data, size_t bytes) { streamData(GL_ELEMENT_ARRAY_BUFFER, data, bytes); }

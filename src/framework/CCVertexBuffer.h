@@ -43,3 +43,6 @@ private:
 // Binds a GL_ARRAY_BUFFER from the shared ring holding a copy of `data`; attribute pointers set
 // afterwards are offsets into it (the data start at offset 0).
 void ccStreamVertexData(const void* data, size_t bytes);
+// The same for indices: binds a GL_ELEMENT_ARRAY_BUFFER (of vertex-array object 0) holding a copy
+// of `data`; draw with offset 0.
+void ccStreamIndexData(const void* data, size_t bytes);

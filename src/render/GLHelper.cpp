@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "app/Defaults.h"
@@ -11,6 +12,7 @@
 #include "framework/CCImage.h"
 #include "framework/CCMatrixStack.h"
 #include "framework/CCShaderCache.h"
+#include "framework/CCVertexBuffer.h"
 #include "framework/ccGLStateCache.h"
 #include "physics/ChipmunkPrivate.h"
 #include "platform/Files.h"
@@ -44,13 +46,30 @@ CCGLProgram* useStockProgram(const char* key) {
     return p;
 }
 
-// Client-memory vertex arrays need no buffer and no vertex-array object bound.
-void useClientArrays() {
+// One-off geometry is streamed into a buffer object (never drawn from client memory): positions
+// first, then the second attribute's values. Vertex-array object 0 is bound, the attributes point
+// into the buffer, and the buffer stays bound for the draw.
+void streamAttributes(const void* first, size_t firstBytes, GLuint firstAttrib, GLint firstSize, const void* second,
+                      size_t secondBytes, GLuint secondAttrib, GLint secondSize) {
     ccGLBindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    std::vector<uint8_t> data(firstBytes + secondBytes);
+    std::memcpy(data.data(), first, firstBytes);
+    if (secondBytes) std::memcpy(data.data() + firstBytes, second, secondBytes);
+    ccStreamVertexData(data.data(), data.size());
+    glVertexAttribPointer(firstAttrib, firstSize, GL_FLOAT, GL_FALSE, 0, nullptr);
+    if (secondBytes)
+        glVertexAttribPointer(secondAttrib, secondSize, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(firstBytes));
 }
 
-// Coloured vertices from client memory with the stock position-colour program.
+void streamPositionsAndColors(const std::vector<ccVertex2F>& pos, const std::vector<ccColor4F>& col) {
+    streamAttributes(pos.data(), pos.size() * sizeof(ccVertex2F), kCCVertexAttrib_Position, 2, col.data(),
+                     col.size() * sizeof(ccColor4F), kCCVertexAttrib_Color, 4);
+}
+
+// Leaves no buffer bound for code that follows.
+void endStreamedDraw() { glBindBuffer(GL_ARRAY_BUFFER, 0); }
+
+// Coloured vertices with the stock position-colour program.
 void drawColoredVertices(const std::vector<RefPtr<VertexWrapperWithColor>>& vertices, GLenum mode) {
     if (!useStockProgram(kCCShader_PositionColor)) return;
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
@@ -62,10 +81,9 @@ void drawColoredVertices(const std::vector<RefPtr<VertexWrapperWithColor>>& vert
         col.push_back(v->color());
     }
     if (pos.empty()) return;
-    useClientArrays();
-    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, pos.data());
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, col.data());
+    streamPositionsAndColors(pos, col);
     glDrawArrays(mode, 0, GLsizei(pos.size()));
+    endStreamedDraw();
 }
 
 // u(a): the unit vector at angle a, normalised again as the circle helpers do.
@@ -331,11 +349,11 @@ void GLHelper::drawOverlaywithExternalShader(GLuint texture, const float* corner
 
 void GLHelper::drawOverlaywithExternalShader(GLuint texture, const float* corners, const float* texCoords) {
     if (!corners || !texCoords) return;
-    useClientArrays();
-    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, corners);
-    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
+    streamAttributes(corners, 8 * sizeof(float), kCCVertexAttrib_Position, 2, texCoords, 8 * sizeof(float),
+                     kCCVertexAttrib_TexCoords, 2);
     ccGLBindTexture2D(texture);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    endStreamedDraw();
 }
 
 void GLHelper::drawOverlay(GLuint texture, const float* corners) {
@@ -375,10 +393,9 @@ void GLHelper::drawColoredTrianglesWithExternalShader(const std::vector<RefPtr<T
         col.insert(col.end(), {t->color(), t->color2(), t->color3()});
     }
     if (pos.empty()) return;
-    useClientArrays();
-    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, pos.data());
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, col.data());
+    streamPositionsAndColors(pos, col);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(pos.size()));
+    endStreamedDraw();
 }
 
 std::vector<RefPtr<TriangleWrapperWithColor>> GLHelper::circleTriangles(const ccColor4F& color, int n, CCPoint center,
@@ -427,9 +444,9 @@ void GLHelper::drawPoints(const std::vector<RefPtr<VertexWrapper>>& vertices) {
     if (pos.empty()) return;
     if (!useStockProgram(kCCShader_Position_uColor)) return;
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position);
-    useClientArrays();
-    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, pos.data());
+    streamAttributes(pos.data(), pos.size() * sizeof(ccVertex2F), kCCVertexAttrib_Position, 2, nullptr, 0, 0, 0);
     glDrawArrays(GL_POINTS, 0, GLsizei(pos.size()));
+    endStreamedDraw();
 }
 
 RefPtr<SimpleRenderData> GLHelper::renderDataOfShape(const cpShape* shape, const ccColor4F& color) {

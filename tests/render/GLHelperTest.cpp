@@ -1,9 +1,11 @@
 // GLHelper's zoom, view ports, framebuffers, overlays and immediate drawing.
 #include <cmath>
+#include <functional>
 
 #include "RenderTestSupport.h"
 #include "framework/CCGLProgram.h"
 #include "physics/PhysicsShape.h"
+#include "support/BufferDraws.h"
 
 using namespace rendertest;
 
@@ -266,6 +268,27 @@ TEST_F(GLHelperTest, ImmediateDrawing) {
     px = readRect(0, 0, kWidth, kHeight);
     EXPECT_EQ(pixelAt(px, 83, 53)[0], 255);  // replaced, not blended
     EXPECT_EQ(pixelAt(px, 83, 53)[3], 128);
+}
+
+// Every immediate-drawing helper streams its geometry into a buffer object and leaves none bound.
+TEST_F(GLHelperTest, ImmediateDrawingUsesBufferObjects) {
+    GLuint tex = makeTexture(1, 1, {255, 255, 255, 255});
+    const std::pair<const char*, std::function<void()>> draws[] = {
+        {"triangles", [] { GLHelper::drawCircleWithColor({1, 0, 0, 1}, 8, CCPoint(20, 20), 5); }},
+        {"lines", [] { GLHelper::drawCircleOutlineWithColor({0, 1, 0, 1}, 8, CCPoint(40, 20), 5); }},
+        {"coloured points", [] { GLHelper::drawColoredPoints({VertexWrapperWithColor::wrap({5, 5}, {0, 0, 1, 1})}); }},
+        {"points", [] { GLHelper::drawPoints({VertexWrapper::wrap({6, 6})}); }},
+        {"overlay", [tex] { GLHelper::drawOverlay(tex); }},
+    };
+    for (const auto& [what, draw] : draws) {
+        testsupport::pointAttributesAtClientMemory();
+        draw();
+        EXPECT_EQ(testsupport::attributesOutsideBuffers(), "") << what;
+        GLint bound = 0;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, 0) << what;
+    }
+    GLHelper::releaseTexture(tex);
 }
 
 TEST_F(GLHelperTest, OverlayAndPointConversion) {

@@ -7,6 +7,7 @@
 
 #include "framework/CCGLProgram.h"
 #include "framework/CCShaderCache.h"
+#include "framework/CCVertexBuffer.h"
 #include "framework/ccGLStateCache.h"
 #include "framework/skeleton/SkeletonJson.h"
 #include "platform/Log.h"
@@ -207,17 +208,20 @@ void SkeletonAnimation::flush(CCTexture2D* texture, const ccBlendFunc& blend) {
     ccGLBlendFunc(blend.src, blend.dst);
     ccGLBindTexture2D(texture->name());
     ccGLBindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    // The pose changes every frame: vertices and indices are streamed into buffer objects.
+    ccStreamVertexData(vertices_.data(), vertices_.size() * sizeof(ccV3F_C4B_T2F));
+    ccStreamIndexData(indices_.data(), indices_.size() * sizeof(uint16_t));
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
     constexpr GLsizei stride = sizeof(ccV3F_C4B_T2F);
-    const auto* base = reinterpret_cast<const uint8_t*>(vertices_.data());
+    const uint8_t* base = nullptr;
     glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ccV3F_C4B_T2F, vertices));
     glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
                           base + offsetof(ccV3F_C4B_T2F, texCoords));
     glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           base + offsetof(ccV3F_C4B_T2F, colors));
-    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, indices_.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     ccAddDrawCalls(1);
     vertices_.clear();
     indices_.clear();
