@@ -297,3 +297,52 @@ void ParallaxBatchNode::draw() {
     kmGLPopMatrix();
     if (blendEquation_ != GL_FUNC_ADD) glBlendEquation(GL_FUNC_ADD);
 }
+
+// ---------------------------------------------------------------- the multi-texture-coordinate twin
+
+RefPtr<ParallaxBatchNodeMultiTC> ParallaxBatchNodeMultiTC::initWithName(const std::string& name,
+                                                                        const std::string& spriteSheetName,
+                                                                        int32_t worldZ, int32_t layerZ,
+                                                                        int32_t pixelFormat) {
+    (void)pixelFormat;  // the sheet is always the sharp image
+    std::optional<std::string> path = CrossPlatformPaths::spritesheetPngFileForSheet(spriteSheetName, true);
+    if (!path) {
+        zlog::error("ParallaxBatchNodeMultiTC: no image for sprite sheet '{}' of layer '{}'", spriteSheetName, name);
+        return nullptr;
+    }
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(*path);
+    auto node = makeRef<ParallaxBatchNodeMultiTC>();
+    if (!texture || !node->initWithTexture(texture, kCCDefaultSpriteBatchCapacity)) {
+        zlog::error("ParallaxBatchNodeMultiTC: sprite sheet '{}' of layer '{}' cannot be loaded", spriteSheetName, name);
+        return nullptr;
+    }
+    node->name_ = name;
+    node->worldZ_ = worldZ;
+    node->layerZ_ = layerZ;
+    return node;
+}
+
+RefPtr<ParallaxBatchNodeMultiTC> ParallaxBatchNodeMultiTC::initWithSettings(ParallaxBatchNodeSettings* settings) {
+    if (!settings) return nullptr;
+    auto node = initWithName(settings->name(), settings->sheetName(), settings->zIndex(), 0, settings->pixelFormat());
+    if (!node) return nullptr;
+    node->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey("A8PositionTexture2Color"));
+    node->blendEquation_ = GL_FUNC_ADD;
+    node->type_ = settings->type();
+    return node;
+}
+
+void ParallaxBatchNodeMultiTC::setStencilMode(int32_t mode) {
+    if (mode != 0)
+        zlog::warn("ParallaxBatchNodeMultiTC: layer '{}' has no stencil modes; mode {} ignored", name_, mode);
+}
+
+void ParallaxBatchNodeMultiTC::draw() {
+    const CCPoint offset = ParallaxBatchNode::offsetForZ(worldZ_);
+    kmGLPushMatrix();
+    kmGLTranslatef(float(offset.x), float(offset.y), 0);
+    glEnable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    CCSpriteBatchNodeMultiTC::draw();
+    kmGLPopMatrix();
+}

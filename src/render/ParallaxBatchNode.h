@@ -14,6 +14,7 @@
 #include "framework/CCGeometry.h"
 #include "framework/CCSpriteBatchNode.h"
 #include "platform/Ref.h"
+#include "render/CCSpriteBatchNodeMultiTC.h"
 
 class BatchNodeData;
 
@@ -188,4 +189,42 @@ private:
     float gradientOffset_ = 0, gradientLength_ = 0;
     ccColor4F gradientTopColor_, gradientBottomColor_;
     bool forceFrameBuffer_ = false;
+};
+
+// The twin for sheets whose sprites carry a second texture coordinate: parallax by its world z
+// (vertical lock of the camera not consulted), no stencil modes, gradients or slime drawing. The
+// second texture on unit 1 is the batch node's (white unless one is set).
+class ParallaxBatchNodeMultiTC : public CCSpriteBatchNodeMultiTC, public ParallaxBatchNodeProtocol {
+public:
+    ParallaxBatchNodeMultiTC() = default;
+
+    // The sheet is always loaded sharp. Null (logged) when its image cannot be loaded.
+    static RefPtr<ParallaxBatchNodeMultiTC> initWithSettings(ParallaxBatchNodeSettings* settings);
+    static RefPtr<ParallaxBatchNodeMultiTC> initWithName(const std::string& name, const std::string& spriteSheetName,
+                                                         int32_t worldZ, int32_t layerZ, int32_t pixelFormat);
+
+    const std::string& name() const override { return name_; }
+    const std::string& uniqueName() const override { return name_; }
+    int32_t worldZ() const override { return worldZ_; }
+    int32_t layerZ() const override { return layerZ_; }
+    void setLayerZ(int32_t z) override { layerZ_ = z; }
+    bool wantsPreRender() const override { return false; }
+    CCNode* layerNode() override { return this; }
+
+    int32_t type() const { return type_; }
+    bool isSlimeLayer() const { return isSlimeLayer_; }
+    GLenum blendEquation() const { return blendEquation_; }
+    bool isBlack() const { return zOrder() >= 0; }
+    // This kind has no stencil modes: the request is logged and the layer draws normally.
+    void setStencilMode(int32_t mode);
+
+    void draw() override;
+
+private:
+    std::string name_;
+    int32_t worldZ_ = 0;
+    int32_t layerZ_ = 0;
+    int32_t type_ = 0;
+    bool isSlimeLayer_ = false;
+    GLenum blendEquation_ = GL_FUNC_ADD;
 };

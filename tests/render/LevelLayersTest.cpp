@@ -12,6 +12,7 @@
 #include "framework/CCSprite.h"
 #include "framework/CCSpriteFrame.h"
 #include "level/SpriteData.h"
+#include "render/CCSpriteMultiTC.h"
 #include "render/CustomShaders.h"
 #include "render/GradientBackground.h"
 #include "render/ParallaxBatchNode.h"
@@ -405,4 +406,90 @@ TEST_F(LevelLayersTest, EmptyLayersLeaveTheFrameAlone) {
     EXPECT_EQ(StencilShapesLayer::instance(), nullptr);
     ropes.reset();
     EXPECT_EQ(RopeLayer::instance(), nullptr);
+}
+
+// ---------------------------------------------------------------- sheet layers
+
+TEST_F(LevelLayersTest, SheetLayersFollowTheirSettings) {
+    auto make = [](int32_t z, int32_t type) {
+        return ParallaxBatchNode::initWithSettings(
+            ParallaxBatchNodeSettings::batchNodeAt(z, "n", {GL_ONE, GL_ONE}, "level_tiles", type).get());
+    };
+    auto slime = make(-300, kSlimeSheetTag);
+    ASSERT_TRUE(slime);
+    EXPECT_EQ(slime->worldZ(), -1);
+    EXPECT_TRUE(slime->wantsPreRender());
+    EXPECT_EQ(slime->blendFunc().src, GLenum(GL_ONE));
+    auto negative = make(-300, kNegativeSlimeSheetTag);
+    EXPECT_EQ(negative->worldZ(), 0);
+    EXPECT_EQ(negative->blendEquation(), GLenum(GL_FUNC_REVERSE_SUBTRACT));
+    auto hole = make(7, kHoleLayerTag);
+    hole->setLayerZ(503);
+    EXPECT_EQ(hole->layerZ(), 418);
+    EXPECT_EQ(hole->blendFunc().src, GLenum(GL_SRC_ALPHA));
+
+    auto gradientSettings = ParallaxBatchNodeSettings::batchNodeAt(-800, "g", {GL_ONE, GL_ONE}, "level_tiles", 0);
+    gradientSettings->setGradientMode(true);
+    auto gradient = ParallaxBatchNode::initWithSettings(gradientSettings.get());
+    gradient->setStencilMode(3);
+    EXPECT_EQ(gradient->stencilMode(), 0);
+    EXPECT_EQ(gradient->shaderProgram(), CCShaderCache::sharedShaderCache()->programForKey("PosTextureGradientFast"));
+    auto plain = make(-800, 0);
+    plain->setStencilMode(2);
+    EXPECT_EQ(plain->shaderProgram(), CCShaderCache::sharedShaderCache()->programForKey("SlimeHolePosTextureColor"));
+    plain->setStencilMode(3);
+    EXPECT_EQ(plain->stencilMode(), 3);
+
+    auto settings = ParallaxBatchNodeSettings::batchNodeAt(-5000, "m", {GL_ONE, GL_ONE}, "level_tiles", 0);
+    settings->setUseMultiTC(true);
+    auto multi = ParallaxBatchNodeMultiTC::initWithSettings(settings.get());
+    ASSERT_TRUE(multi);
+    EXPECT_EQ(multi->worldZ(), -5000);
+    EXPECT_FALSE(multi->wantsPreRender());
+    multi->setStencilMode(3);  // logged, nothing else
+}
+
+TEST_F(LevelLayersTest, VerticalLockStopsOnlyThePlainLayersVerticalParallax) {
+    // Both kinds at z -5000, each with one 128x64 sprite centred at (512, 384).
+    auto plain = ParallaxBatchNode::initWithSettings(
+        ParallaxBatchNodeSettings::batchNodeAt(-5000, "p", {GL_ONE, GL_ONE_MINUS_SRC_ALPHA}, "level_tiles").get());
+    auto s1 = CCSprite::spriteWithTexture(plain->texture());
+    s1->setPosition(512, 384);
+    plain->addChild(s1.get());
+    auto settings = ParallaxBatchNodeSettings::batchNodeAt(-5000, "m", {GL_ONE, GL_ONE}, "level_tiles", 0);
+    auto multi = ParallaxBatchNodeMultiTC::initWithSettings(settings.get());
+    auto s2 = CCSpriteMultiTC::spriteWithTexture(multi->texture(), CCRect(0, 0, 128, 64));
+    s2->setPosition(512, 384);
+    multi->addChild(s2.get());
+    camera.offset = CCPoint(-40, -60);  // speed -0.5: parallax offset (20, 30)
+    camera.locked = true;
+    auto top = [](OffscreenTarget& t) {  // topmost lit row in the column x = 512
+        for (int y = kH - 1; y >= 0; --y)
+            if (t.pixel(512, y)[0] > 128) return y;
+        return -1;
+    };
+    auto leftmost = [](OffscreenTarget& t) {
+        for (int x = 0; x < kW; ++x)
+            if (t.pixel(x, 384)[0] > 128) return x;
+        return -1;
+    };
+    {
+        OffscreenTarget t(kW, kH);
+        plain->visit();
+        EXPECT_EQ(top(t), 384 + 31);
+        EXPECT_EQ(leftmost(t), 512 - 64 + 20);
+    }
+    {
+        OffscreenTarget t(kW, kH);
+        multi->visit();
+        EXPECT_EQ(top(t), 384 + 31 + 30);
+        EXPECT_EQ(leftmost(t), 512 - 64 + 20);
+    }
+    // A layer in a stencil mode does not move with parallax.
+    plain->setStencilMode(3);
+    {
+        OffscreenTarget t(kW, kH);
+        plain->visit();
+        EXPECT_EQ(leftmost(t), 512 - 64);
+    }
 }
