@@ -10,6 +10,7 @@
 #include "level/PathData.h"
 #include "level/SurfaceOutlineData.h"
 #include "level/ZLPolygon.h"
+#include "physics/Chain2.h"
 #include "physics/PhysicsShape.h"
 #include "platform/Log.h"
 
@@ -209,7 +210,41 @@ void ChainConstructData2::readData(const PlistValue& data, LevelDataReader* read
     ConstructData::readData(data, reader);
     chainSpeed_ = LevelValues::floatValue(custom("chain_speed"));
     linkLength_ = LevelValues::floatValue(custom("chain_link_length"));
-    chainPath_ = LevelValues::text(custom("chain_path"));
+    linkHeight_ = linkLength_;
+    const PlistValue* path = custom("chain_path");
+    if (path && path->isArray()) {
+        pathPartsData_ = *path;
+    } else if (path) {
+        zlog::warn("{}: \"chain_path\" of chain \"{}\" is a {}, not a list of parts; the chain has no parts",
+                   LevelDataReader::warningContext(), ID_, path->typeName());
+    }
     moment_ = LevelValues::floatValue(custom("chain_moment"));
-    chainIsHinged_ = LevelValues::looseFlag(custom("chain_is_hinged"));
+    if (!(moment_ > 0)) moment_ = kDefaultMoment;
+    isHinged_ = LevelValues::looseFlag(custom("chain_is_hinged"));
+}
+
+void ChainConstructData2::addPathPartsToChain(Chain2* chain) const {
+    if (!chain) return;
+    auto text = [](const PlistValue& entry, const char* key) { return LevelValues::text(entry.find(key)).value_or(""); };
+    auto number = [](const PlistValue& entry, const char* key) { return LevelValues::floatValue(entry.find(key)); };
+    auto flag = [](const PlistValue& entry, const char* key) { return LevelValues::looseFlag(entry.find(key)); };
+    for (const PlistValue& entry : pathPartsData_.items()) {
+        if (!entry.isDict()) {
+            zlog::warn("{}: a part of chain \"{}\" is a {}, not a dictionary; skipped", LevelDataReader::warningContext(),
+                       ID_, entry.typeName());
+            continue;
+        }
+        const std::string type = text(entry, "type");
+        if (type == "straight_part") {
+            chain->addStraightPart(LevelDataReader::vectForString(entry.find("start_pos")),
+                                   LevelDataReader::vectForString(entry.find("end_pos")));
+        } else if (type == "curve_part") {
+            chain->addCurvePartAround(LevelDataReader::vectForString(entry.find("curve_center")),
+                                      number(entry, "start_angle"), number(entry, "end_angle"), flag(entry, "clockwise"),
+                                      flag(entry, "insideChain"), number(entry, "radius"), text(entry, "gear_id"),
+                                      text(entry, "middle_gear_id"), LevelValues::intValue(entry.find("nLinks")));
+        }
+        // "outer_curve_part" entries (and any other type) add nothing: no chain runs an outer curve.
+    }
+    chain->closeChain();
 }

@@ -15,6 +15,7 @@
 #include "level/GameEntityData.h"
 #include "render/VBORenderData.h"
 
+class Chain2;
 class SurfaceOutlineData;
 class ZLEdge;
 class ZLPolygon;
@@ -130,20 +131,27 @@ protected:
 };
 
 // A construct record of the "chains" section: a construct with chain settings from its custom
-// data.
+// data, and the parts of the chain's ring ("chain_path") that it hands to a new chain.
 class ChainConstructData2 : public ConstructData {
 public:
+    static constexpr float kDefaultMoment = 1e7f;
+
     static RefPtr<ChainConstructData2> initWithData(const PlistValue& data, LevelDataReader* reader);
     void readData(const PlistValue& data, LevelDataReader* reader) override;
+    // Adds the straight and curve parts of "chain_path" in order, then closes the chain. Entries of
+    // other types, and entries that are not dictionaries, are skipped.
+    void addPathPartsToChain(Chain2* chain) const;
 
     float chainSpeed() const { return chainSpeed_; }
     float linkLength() const { return linkLength_; }
+    float linkHeight() const { return linkHeight_; }
+    // 1e7 when the record gives none, or 0 or less.
     float moment() const { return moment_; }
-    const std::optional<std::string>& chainPath() const { return chainPath_; }
-    bool chainIsHinged() const { return chainIsHinged_; }
+    // The "chain_path" array (empty when missing or not an array).
+    const PlistValue& pathPartsData() const { return pathPartsData_; }
+    bool chainIsHinged() const { return isHinged_; }
 
 private:
-    float chainSpeed_ = 0, linkLength_ = 0, moment_ = 0;
-    std::optional<std::string> chainPath_;
-    bool chainIsHinged_ = false;
+    float chainSpeed_ = 0, linkLength_ = 0, linkHeight_ = 0, moment_ = kDefaultMoment;
+    PlistValue pathPartsData_;
 };
