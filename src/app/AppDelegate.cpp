@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include <cstdlib>
+
 #include "app/Defaults.h"
 #include "framework/CCImage.h"
 #include "framework/CCShaderCache.h"
@@ -47,6 +49,12 @@ bool AppDelegate::application(const RunOptions& options) {
     CrashHooks::install(reportCrash);
     // 2. Analytics.
     initializeGameAnalytics();
+    // A headless run makes no sound: unless a sound back end is named (ALSOFT_DRIVERS), the
+    // silent engine starts without probing the system for a sound device.
+    if (options.headless && !std::getenv("ALSOFT_DRIVERS") && !AudioEngine::isStarted()) {
+        zlog::info("audio: headless run; sound is off");
+        AudioEngine::startSilent();
+    }
     // 3-4. The window and its GL view: RGBA8, depth 24 / stencil 8, no multisampling.
     GLViewOptions viewOptions;
     viewOptions.width = options.width;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,6 +108,40 @@ TEST_F(AppDelegateTest, LaunchConfiguresTheDirectorAndRunsTheLoadingScene) {
     director->drawScene();
     EXPECT_NE(dynamic_cast<DelayedStartScene*>(director->runningScene()), nullptr);
     EXPECT_EQ(EveryplayIntegration::delegate(), app->navController());
+}
+
+// A headless run with no sound back end named goes straight to the silent engine, without
+// probing for a device; with one named (as the tests do) the engine opens that back end.
+TEST(AppDelegateAudio, HeadlessRunWithoutASoundBackEndIsSilent) {
+    const char* named = std::getenv("ALSOFT_DRIVERS");
+    const std::string saved = named ? named : "";
+    auto launch = [](AudioEngine::Mode* mode) {
+        AudioEngine::shutdown();
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+        auto app = makeRef<AppDelegate>();
+        ASSERT_TRUE(app->application(headlessOptions()));
+        drainEvents();
+        *mode = AudioEngine::instance()->mode();
+        app.reset();
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+    };
+    unsetenv("ALSOFT_DRIVERS");
+    AudioEngine::Mode mode = AudioEngine::Mode::Device;
+    testing::internal::CaptureStderr();
+    launch(&mode);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(mode, AudioEngine::Mode::Silent);
+    EXPECT_EQ(err.find("no sound device"), std::string::npos) << err;
+    EXPECT_NE(err.find("headless run; sound is off"), std::string::npos) << err;
+
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    launch(&mode);
+    EXPECT_EQ(mode, AudioEngine::Mode::Device);
+    if (named) setenv("ALSOFT_DRIVERS", saved.c_str(), 1);
+    else unsetenv("ALSOFT_DRIVERS");
+    AudioEngine::startSilent();
 }
 
 // Start-up makes RGBA4444 the default texel format and counts every PVR image as premultiplied,

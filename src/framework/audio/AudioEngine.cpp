@@ -4,9 +4,13 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "framework/audio/AudioDecoder.h"
 #include "framework/audio/AudioSource.h"
@@ -84,12 +88,47 @@ void AudioEngine::shutdown() {
     g_engine = nullptr;
 }
 
+bool AudioEngine::isStarted() { return g_engine != nullptr; }
+
+namespace {
+
+// Runs `open` with the process's standard error going to a temporary file: probing the system's
+// sound back ends for the default device prints pages of library errors when there is no sound
+// card. What they printed is logged at debug level; the caller reports the outcome in one line.
+template <class F>
+auto withQuietStandardError(F&& open) {
+    std::fflush(stderr);
+    std::FILE* capture = std::tmpfile();
+    const int saved = capture ? dup(STDERR_FILENO) : -1;
+    if (saved < 0 || dup2(fileno(capture), STDERR_FILENO) < 0) {
+        if (saved >= 0) close(saved);
+        if (capture) std::fclose(capture);
+        return open();
+    }
+    auto result = open();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    std::rewind(capture);
+    char chunk[512];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, capture)) > 0 && text.size() < 16384) text.append(chunk, n);
+    std::fclose(capture);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!text.empty()) zlog::debug("audio: the sound libraries said:\n{}", text);
+    return result;
+}
+
+}  // namespace
+
 bool AudioEngine::openDevice(std::string_view name) {
     std::string n(name);
-    ALCdevice* dev = alcOpenDevice(n.empty() ? nullptr : n.c_str());
-    if (!dev) return false;
-    ALCcontext* ctx = makeCurrentContext(dev, nullptr);
-    if (!ctx) return false;
+    auto [dev, ctx] = withQuietStandardError([&]() -> std::pair<ALCdevice*, ALCcontext*> {
+        ALCdevice* d = alcOpenDevice(n.empty() ? nullptr : n.c_str());
+        return {d, d ? makeCurrentContext(d, nullptr) : nullptr};
+    });
+    if (!dev || !ctx) return false;
     device_ = dev;
     context_ = ctx;
     ALCint rate = 0;

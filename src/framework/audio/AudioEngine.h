@@ -47,6 +47,8 @@ public:
     static AudioEngine* startLoopback(int sampleRate = 44100);
     static AudioEngine* startSilent();
     static void shutdown();
+    // Whether an engine runs (instance() starts one with the default device when none does).
+    static bool isStarted();
 
     ~AudioEngine();
 

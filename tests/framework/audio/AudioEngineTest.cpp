@@ -364,6 +364,19 @@ TEST(AudioEngineLifetime, SourcesOutliveTheirEngine) {
 
 namespace {
 
+// Without a usable device the sound libraries' own complaints stay off the terminal: standard
+// error gets the one warning line.
+TEST(AudioEngineDefault, AMissingDeviceIsOneWarningLine) {
+    zlog::setLevel(zlog::Level::Info);
+    testing::internal::CaptureStderr();
+    AudioEngine* engine = AudioEngine::startWithDevice("zent test device that does not exist");
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(engine);
+    EXPECT_TRUE(engine->isSilent());
+    EXPECT_EQ(err, "[warning] audio: no sound device named zent test device that does not exist; sound is off\n");
+    AudioEngine::shutdown();
+}
+
 TEST(AudioEngineDefault, StartsOnTheDefaultDeviceOrFallsBack) {
     TempBundle bundle;
     ASSERT_TRUE(writeSine(bundle.path("blip.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 0.5));
