@@ -5,8 +5,10 @@
 // builds the full creature on this.
 #include <vector>
 
+#include "physics/PhysicsBody.h"
 #include "creature/RagdollActor.h"
 #include "creature/Tentacle4.h"
+#include "framework/CCSprite.h"
 #include "physics/PhysConstructBase.h"
 
 class Zent2 : public PhysConstructBase, public RagdollActor {
@@ -14,6 +16,20 @@ public:
     static constexpr uint64_t kCollisionType = 701;
 
     Zent2() : PhysConstructBase(kCollisionType) {}
+    // The creature standing at the point: a body of mass 1 there (the level loader makes it). The
+    // creature subsystem gives it its shapes, tentacles and layers.
+    static RefPtr<Zent2> initAt(cpVect pos) {
+        auto zent = makeRef<Zent2>();
+        cpBody* body = PhysicsBody::newBody(1, INFINITY);
+        cpBodySetPosition(body, pos);
+        cpBodySetUserData(body, zent.get());
+        zent->setBody(body);
+        zent->reachSprite_ = CCSprite::node();
+        zent->postInit();
+        return zent;
+    }
+    // The sprite that shows how far the tentacles reach.
+    virtual CCSprite* reachSprite() { return reachSprite_.get(); }
 
     bool subjectToGrabity() override { return false; }
     // Small mode: spikes do not hurt the creature.
@@ -37,4 +53,7 @@ public:
 
 protected:
     std::vector<RefPtr<Tentacle4>> connectedTentacles_;
+
+private:
+    RefPtr<CCSprite> reachSprite_;
 };

@@ -1,10 +1,14 @@
 #pragma once
-// The effects singleton told about hazard explosions. Both hooks are empty. This holds the least the
-// areas need; the collision effects' own work builds on it.
+// The effects singleton told about hazard explosions (both hooks are empty), and the tickable of the
+// collision splashes and sounds each level adds. This holds the least the areas and the level loader
+// need; the collision effects' own work builds on it.
+#include "core/Tickable.h"
 #include "platform/Ref.h"
 
-class CollisionEffects : public Ref {
+class CollisionEffects : public Ref, public Tickable {
 public:
+    void tick(float) override {}
+
     static CollisionEffects* instance() {
         if (!current()) current() = makeRef<CollisionEffects>();
         return current().get();

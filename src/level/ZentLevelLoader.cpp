@@ -33,8 +33,6 @@ float curveValue(const ZLStraightCurveInterpolator* curve, float t) {
 }
 }  // namespace
 
-ZentLevelLoader::ZentLevelLoader() = default;
-ZentLevelLoader::~ZentLevelLoader() = default;
 
 uint32_t ZentLevelLoader::colorForZ(int z, int addSat, int addBright, int hue, float color) {
     if (z >= 0) return 0;
@@ -132,8 +130,8 @@ void ZentLevelLoader::initColorSettings() {
 }
 
 SpriteData* ZentLevelLoader::reloadColorSettings() {
-    if (!levelDataReader_) return nullptr;
-    std::vector<SpriteData*> records = levelDataReader_->spritesForTag(kColorSettingsTag);
+    if (!dataReader_) return nullptr;
+    std::vector<SpriteData*> records = dataReader_->spritesForTag(kColorSettingsTag);
     if (records.empty()) return nullptr;
     std::stable_sort(records.begin(), records.end(), [](SpriteData* a, SpriteData* b) { return a->ID() < b->ID(); });
     // The reader's colour index picks one (and is held inside the list by the pick).

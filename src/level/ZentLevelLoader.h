@@ -1,6 +1,9 @@
 #pragma once
-// The staged level loader, as far as the world uses it: the constructs and tickables of the level, the
-// post-load phase and the level's world rectangle; and the depth colours of a level.
+// The staged level loader: turns one level file, read by a LevelDataReader, into the constructs,
+// tickables, sprites, batch nodes, scripts and goals of a playable level, in a fixed order of stages
+// (initConstructsForGameWorld, initTickablesForGameWorld, doPostLoadPhase, called by the world in that
+// order). It also owns the depth colours of a level and the builders of the construct templates kept
+// in the template levels "particles" and "new_particles".
 //
 // Depth colours: layers at z 0 or more are black; layers behind (negative z) take a colour from one
 // program-wide background hue and their depth, paler and brighter the deeper they are. Colours are
@@ -8,36 +11,196 @@
 // gradient come from six curves of the level's colour-settings record.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/Tickable.h"
 #include "framework/CCGeometry.h"
+#include "framework/CCSprite.h"
 #include "physics/PhysConstruct.h"
 #include "platform/PropertyList.h"
 #include "platform/Ref.h"
 
 class GameRunner;
 class ColoredSpriteData;
+class ConstructData;
+class EventListeningSoundSource;
+class ExplosionTemplateData;
+class GameEntityData;
+class GoalSettingsBase;
 class LevelDataReader;
+class PhysConstructBase;
+class SingleGoal;
 class SpriteData;
+class SurfaceOutline;
+class TemplateData;
+class TimedEvent;
 class ZLStraightCurveInterpolator;
+class ZentRunArchive;
+class ParallaxBatchNode;
+class ParallaxBatchNodeSettings;
 
 class ZentLevelLoader : public Ref {
 public:
+    using Constructs = std::vector<RefPtr<PhysConstruct>>;
+    using Tickables = std::vector<TickableHandle>;
+    using ConstructDict = std::map<std::string, RefPtr<PhysConstruct>>;
+
+    // ---- creation ----
+    // A loader over a reader already read. `keyboardState` may be null (no keys held).
+    static RefPtr<ZentLevelLoader> initWithLevelName(const std::string& levelName, LevelDataReader* reader,
+                                                     const std::set<int>* keyboardState, bool vieoMode);
+    // Reads "<levelName>.cpd" itself. A missing or unreadable level file is refused: the result is
+    // null, the reason is logged and written to `error`.
+    static RefPtr<ZentLevelLoader> initWithLevel(const std::string& levelName, const std::set<int>* keyboardState,
+                                                 bool vieoMode, std::string* error = nullptr);
+    // Makes the "new_particles" reader on first use and chooses the colour settings.
+    void initLevelSettings();
+
+    // ---- what the world calls ----
     // Every construct of the level, in creation order, not yet in the world.
-    virtual std::vector<RefPtr<PhysConstruct>> initConstructsForGameWorld(GameRunner* world) {
-        (void)world;
-        return {};
-    }
-    virtual std::vector<TickableHandle> initTickablesForGameWorld(GameRunner* world) {
-        (void)world;
-        return {};
-    }
-    virtual void doPostLoadPhase() {}
+    virtual Constructs initConstructsForGameWorld(GameRunner* world);
+    virtual Tickables initTickablesForGameWorld(GameRunner* world);
+    // Current goal, stars and the first bird.
+    virtual void doPostLoadPhase();
+    void tick(float) {}
     // x, y, width, height in world points.
-    virtual CCRect worldBoundary() { return CCRect(); }
+    virtual CCRect worldBoundary();
+
+    // ---- loader core ----
+    Constructs initZent(ConstructDict& stageDict);
+    cpVect zentStartPos();
+    void initCameraBoundaries();
+    void loadScripts();
+
+    // ---- construct set-up from records ----
+    void onInit(PhysConstructBase* construct, const GameEntityData& data);
+    void addPathFor(PhysConstructBase* construct, const GameEntityData& data);
+    static void addObjectsTo(Constructs& list, ConstructDict& dict, const Constructs& from);
+    // Links each construct with a tick-parent name to that parent; a name that names no construct,
+    // names the construct itself or would close a loop of parents is dropped (logged).
+    void addParentPointersFor(const Constructs& list, const ConstructDict& dict);
+    void associateSurfaceOutlinesWithShapes();
+
+    // ---- sprites and batch nodes ----
+    void loadSpritesheetsOfLevel();
+    void createBatchNodes();
+    // The sprite of a sprite record, or null (hidden, no frame, no such sheet).
+    RefPtr<CCSprite> createSpriteFromData(const SpriteData& record);
+    Constructs initBatchSprites();
+    Constructs initDynamiceBatchSprites();
+    Tickables initSlimeCaches();
+    static cpVect calcCenterizedPositionFor(const SpriteData& record);
+
+    // ---- templates ----
+    static RefPtr<ExplosionTemplateData> loadTemplatesOfParent(const std::string& parentID, cpVect pos);
+    static RefPtr<TemplateData> loadConstructTemplateForName(const std::string& name, float mass);
+    static RefPtr<TemplateData> loadConstructTemplateForName2(const std::string& name, float mass, cpVect pos);
+    static void addConnectionTo(std::map<std::string, int>& dict, const std::string& partID);
+
+    // ---- goals ----
+    RefPtr<GoalSettingsBase> initGoalSettings();
+    RefPtr<SingleGoal> goalForSpriteData(const SpriteData& record);
+    RefPtr<GoalSettingsBase> initBossFightGoal();
+    Tickables initTestBunnies();
+
+    // ---- areas, surfaces and chains ----
+    void addSurfaceOutlinesFor(PhysConstructBase* construct, const ConstructData& data, const ccColor4F& color,
+                               bool collisions = true);
+    Constructs initSoundInclusionAreas();
+    Constructs initChains2();
+    void initChainExtraSounds(const ConstructDict& stageDict);
+    Constructs initSpikeAreas();
+    Constructs initSlimeDespawnAreas();
+    Constructs initSlimeAreas();
+    Constructs initBladeAreas();
+    Constructs initShredderAreas();
+    Constructs initWaterAreas();
+    Constructs initSlipperyAreas();
+    Constructs initMetalAreas();
+    Constructs initFillAreas();
+    Constructs initShredderStencilAreas();
+    Constructs initStaticSlimeStencils();
+    Constructs initWindAreas();
+    Constructs initGears();
+    Constructs initTriggerAreas();
+    Constructs initDoubleTriggers();
+
+    // ---- spawners, collectibles, machines and effects ----
+    Constructs initStars();
+    Constructs initCoins();
+    Constructs initBirdSpawnPoints();
+    Constructs initEnemySpawners();
+    Constructs initBunnyShooters();
+    Constructs initSlimeShooters();
+    Constructs initSlimeDroppers();
+    Constructs initRailFollowers();
+    Tickables initPathFollowerSpawners();
+    Tickables initChainFollowerSpawners();
+    Constructs initHummers();
+    Constructs initEmptys();
+    Constructs initDizerIzaruzaza();
+    Constructs initDizerIzaruzazaShredders();
+    Constructs initDizerIzaruzazaRotators();
+    Constructs initSmokeSpawners();
+    Constructs initEventListeningParticleSystems();
+    Constructs initContinuousParticleEmitters();
+    Constructs initChainParticleEmitters();
+    Constructs initSpineAnimations();
+    Constructs initGoals();
+
+    // ---- events, sounds, touches and texts ----
+    Constructs initCameras();
+    Tickables initRepeatingEvents();
+    Tickables initSoundDeathFader();
+    RefPtr<EventListeningSoundSource> initSoundEvents();
+    Constructs initMusicFaders();
+    Tickables initTouchAreas();
+    Constructs initTouches();
+    Tickables initTapAnimaters();
+    Tickables initHoldAnimaters();
+    Tickables initLocalizedTexts();
+    Tickables initAnimatedTexts();
+    Constructs initHintTexts();
+    Constructs initEventListeningAnimations();
+    Constructs initTriggers();
+    float findRestartLocationFromKeys();
+
+    // ---- scripts and timed events ----
+    Tickables initTimeEvents();
+    // `scripts`: script entries; with `force` every entry is made and a non-empty "includedIf" is
+    // tested later by the timed event itself.
+    Tickables initTimeEventsFromScript(const std::vector<PlistValue>& scripts, bool force, EventListeningSoundSource* soundSource);
+
+    // ---- class-wide state ----
+    // Reads the "particles" template level (at program start).
+    static void initStatics();
+    // The "new_particles" reader, or null before the first loader.
+    static LevelDataReader* particlesData();
+    static LevelDataReader* particlesTemplatesData();
+    static void enableReloadMaster(bool enabled);
+    static bool reloadMasterEnabled();
+    static unsigned templateCounter();
+
+    // ---- fields ----
+    const std::string& levelName() const { return levelName_; }
+    void setLevelName(std::string n) { levelName_ = std::move(n); }
+    LevelDataReader* dataReader() const { return dataReader_.get(); }
+    void setDataReader(LevelDataReader* r);
+    const std::set<int>& keyboardState() const { return keyboardState_; }
+    void setKeyboardState(std::set<int> k) { keyboardState_ = std::move(k); }
+    bool videoMode() const { return videoMode_; }
+    ConstructDict& createdConstructs() { return createdConstructs_; }
+    std::vector<RefPtr<SurfaceOutline>>& createdSurfaceOutlines() { return createdSurfaceOutlines_; }
+    GoalSettingsBase* goalSettings() const { return goalSettings_.get(); }
+    void setGoalSettings(RefPtr<GoalSettingsBase> g);
+    std::map<std::string, RefPtr<CCSprite>>& spritesByName() { return spritesByName_; }
+    const std::vector<PlistValue>& scripts() const { return scripts_; }
+    void setScripts(std::vector<PlistValue> s) { scripts_ = std::move(s); }
+    EventListeningSoundSource* soundEventSource() const { return soundEventSource_.get(); }
 
     ZentLevelLoader();
     ~ZentLevelLoader() override;
@@ -79,9 +242,9 @@ public:
     // Sprites that take their colour from their depth.
     std::vector<RefPtr<ColoredSpriteData>>& coloredSprites() { return coloredSprites_; }
 
-    // The reader the colour settings come from (not kept).
-    LevelDataReader* levelDataReader() const { return levelDataReader_; }
-    void setLevelDataReader(LevelDataReader* reader) { levelDataReader_ = reader; }
+    // The reader the colour settings come from (kept).
+    LevelDataReader* levelDataReader() const { return dataReader_.get(); }
+    void setLevelDataReader(LevelDataReader* reader) { setDataReader(reader); }
     const PlistValue& currentColorSettings() const { return currentColorSettings_; }
     const std::optional<std::string>& currentColorSettingsName() const { return currentColorSettingsName_; }
     ZLStraightCurveInterpolator* lHueCurve() const { return lHueCurve_.get(); }
@@ -95,7 +258,26 @@ private:
     ccColor4F gradientColor(int z, const ZLStraightCurveInterpolator* hue, const ZLStraightCurveInterpolator* sat,
                             const ZLStraightCurveInterpolator* bright) const;
 
-    LevelDataReader* levelDataReader_ = nullptr;
+    // A hinged metal area of its record, driven by the chain, follower or rail the record names.
+    RefPtr<PhysConstructBase> makeHingedMetalArea(ConstructData& record);
+    // Enters the ghost-run archive's drawing layers into the level's batch-node registry.
+    void registerGhostRunLayers(ZentRunArchive* archive);
+    // The shared positional sound system as a tickable.
+    static TickableHandle positionalSoundSystem();
+    // A batch node of the settings (multi-texture-coordinate when they ask for it), or null.
+    static RefPtr<ParallaxBatchNode> makeBatchNode(ParallaxBatchNodeSettings* settings);
+    static bool isMultiTCNode(ParallaxBatchNode* node);
+
+    std::string levelName_;
+    RefPtr<LevelDataReader> dataReader_;
+    std::set<int> keyboardState_;
+    bool videoMode_ = false;
+    ConstructDict createdConstructs_;
+    std::vector<RefPtr<SurfaceOutline>> createdSurfaceOutlines_;
+    RefPtr<GoalSettingsBase> goalSettings_;
+    std::map<std::string, RefPtr<CCSprite>> spritesByName_;
+    std::vector<PlistValue> scripts_;
+    RefPtr<EventListeningSoundSource> soundEventSource_;
     std::vector<RefPtr<ColoredSpriteData>> coloredSprites_;
     PlistValue currentColorSettings_;
     std::optional<std::string> currentColorSettingsName_;

@@ -1,5 +1,7 @@
 #pragma once
-// The saved progress, as far as the world uses it.
+// The saved progress, as far as the world and the level order use it. The least those callers need:
+// the progress subsystem replaces it with the saved statistics.
+#include <set>
 #include <string>
 
 class SavedStats {
@@ -8,6 +10,17 @@ public:
     static SavedStats* instance() { return current(); }
     static void setInstance(SavedStats* s) { current() = s; }
     virtual void noteLevelFailed(const std::string& levelName) { (void)levelName; }
+
+    // Progress questions of the level order; a fresh state answers no progress.
+    virtual bool bronzeGoalMet(const std::string& levelFile) { (void)levelFile; return false; }
+    virtual bool silverGoalMet(const std::string& levelFile) { (void)levelFile; return false; }
+    virtual bool finalfinalBossUnlocked() { return false; }
+    virtual int nStarsCollectedOfLevel(const std::string& levelFile) { (void)levelFile; return 0; }
+    virtual int nStarsCollected() { return 0; }
+    virtual int nStarsCollectedDW() { return 0; }
+    virtual int nCrownsCollected() { return 0; }
+    virtual std::set<std::string> unlockedAreas() { return {}; }
+    virtual void makeSureCorrectLevelsAreUnlocked() {}
 
 private:
     static SavedStats*& current() {

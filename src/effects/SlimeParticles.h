@@ -1,0 +1,9 @@
+#pragma once
+// The tickable of the slime particles. The least the level loader needs.
+#include "core/Tickable.h"
+#include "platform/Ref.h"
+
+class SlimeParticles : public Ref, public Tickable {
+public:
+    void tick(float) override {}
+};

@@ -1,0 +1,266 @@
+// Stages of spawners, collectibles, machines and effects.
+#include <cmath>
+
+#include "physics/PhysicsBody.h"
+#include "audio/Hummer.h"
+#include "core/VectorWrapper.h"
+#include "effects/EventListeningParticleEmitter.h"
+#include "effects/SlimeShooter.h"
+#include "effects/SmokeSpawner.h"
+#include "enemies/Bird.h"
+#include "enemies/Bunny.h"
+#include "enemies/BunnySpawner.h"
+#include "enemies/Coin.h"
+#include "enemies/DizerIzaruzaza.h"
+#include "enemies/EnemySpawner.h"
+#include "enemies/Star.h"
+#include "level/ConstructData.h"
+#include "level/LevelDataReader.h"
+#include "level/LevelValues.h"
+#include "level/PathData.h"
+#include "level/SpriteData.h"
+#include "level/ZentLevelLoader.h"
+#include "physics/MovePath.h"
+#include "physics/SimpleConstruct.h"
+#include "platform/Log.h"
+
+namespace {
+
+constexpr int kStarTag = 21, kCoinTag = 49, kBirdSpawnTag = 72, kEnemySpawnerTag = 47, kBunnyShooterTag = 151;
+constexpr int kSlimeShooterTag = 107, kSlimeDropperTag = 108, kRailFollowerTag = 102, kPathFollowerSpawnerTag = 93;
+constexpr int kChainFollowerSpawnerTag = 92, kHummerTag = 160, kEmptyTag = 89, kDynamicLibraryObjectTag = 99;
+constexpr int kMachineTag = 157, kMachineShredderTag = 158, kMachineRotatorTag = 159;
+constexpr int kSmokeTags[] = {63, 64, 65, 66};
+constexpr int kParticleEmitterTag = 121, kContinuousEmitterTag = 122, kChainEmitterTag = 123, kSpineTag = 88;
+constexpr int kGoalTag = 14;
+constexpr uint64_t kSpriteCollisionType = 50;
+
+bool truth(const GameEntityData& r, const char* key) { return LevelValues::looseFlag(r.custom(key)); }
+float number(const GameEntityData& r, const char* key) { return LevelValues::floatValue(r.custom(key)); }
+
+std::vector<std::string> textList(const PlistValue* v) {
+    std::vector<std::string> out;
+    if (!v) return out;
+    for (const PlistValue& item : v->items())
+        if (std::optional<std::string> t = LevelValues::text(&item)) out.push_back(*t);
+    return out;
+}
+
+cpBody* placementBody(cpVect pos) {
+    cpBody* body = PhysicsBody::newRogueBody();
+    PhysicsBody::setPosition(body, pos);
+    return body;
+}
+
+}  // namespace
+
+ZentLevelLoader::Constructs ZentLevelLoader::initStars() {
+    Constructs result;
+    for (SpriteData* r : dataReader_->spritesForTag(kStarTag)) {
+        RefPtr<Star> star = Star::initAt(r->pos());
+        int kind = truth(*r, "isSilverStar") ? 0 : truth(*r, "isGoldStar") ? 1 : truth(*r, "isStarPart") ? 2 : 4;
+        star->setColor(kind);
+        onInit(star.get(), *r);
+        result.emplace_back(star);
+    }
+    return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initCoins() {
+    Constructs result;
+    for (SpriteData* r : dataReader_->spritesForTag(kCoinTag)) {
+        RefPtr<Coin> coin = Coin::initAt(r->pos());
+        onInit(coin.get(), *r);
+        result.emplace_back(coin);
+    }
+    return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initBirdSpawnPoints() {
+    Constructs result;
+    for (SpriteData* r : dataReader_->spritesForTag(kBirdSpawnTag)) {
+        RefPtr<BirdSpawnPosition> spawn = BirdSpawnPosition::initAt(r->pos());
+        if (r->custom("firstSpawnPos") && truth(*r, "firstSpawnPos")) spawn->setIsInitialSpawnPos(true);
+        onInit(spawn.get(), *r);
+        result.emplace_back(spawn);
+    }
+    return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initEnemySpawners() {
+    Constructs result;
+    for (SpriteData* r : dataReader_->spritesForTag(kEnemySpawnerTag)) {
+        cpVect dir = cpv(-r->rot().x, -r->rot().y);
+        RefPtr<EnemySpawner> spawner = EnemySpawner::initAt(r->pos(), dir, r->customData(), nullptr);
+        onInit(spawner.get(), *r);
+        result.emplace_back(spawner);
+    }
+    return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initBunnyShooters() {
+    Constructs result;
+    for (SpriteData* r : dataReader_->spritesForTag(kBunnyShooterTag)) {
+        float shootSpeed = number(*r, "shootSpeed");
+        float collisionsDisabledTime = number(*r, "collisionsDisabledTime");
+        BunnySpawner::RopeDatas ropes;
+        if (std::optional<std::string> ropeID = LevelValues::nonEmptyText(r->custom("ropeID"))) {
+            std::vector<RefPtr<VectorWrapper>> points;
+            GameEntityData* rope = dataReader_->findDataForName(*ropeID);
+            if (!rope) zlog::warn("level \"{}\": bunny shooter \"{}\" names rope \"{}\", which is no record", levelName_, r->ID(), *ropeID);
+            if (const PlistValue* list = rope ? rope->custom("points") : nullptr)
+                for (const PlistValue& p : list->items()) points.push_back(VectorWrapper::wrap(LevelDataReader::vectForString(&p)));
+            ropes[*ropeID] = std::move(points);
+        }
+        RefPtr<BunnySpawner> spawner = BunnySpawner::initAt(r->pos(), r->rot(), ropes);
+        spawner->setRopeDatasByRopeNames(ropes);
+        spawner->setShootSpeed(shootSpeed);
+        spawner->setCollisionsDisabledTimer(collisionsDisabledTime);
+        onInit(spawner.get(), *r);
+        result.emplace_back(spawner);
+    }
+    return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initSlimeShooters() {
+    Constructs result;
+    for (SpriteData* r : dataReader_->spritesForTag(kSlimeShooterTag)) {
+        RefPtr<SlimeShooter> shooter = SlimeShooter::initWithSettings(r->customData(), r->pos(), r->rot());
+        onInit(shooter.get(), *r);
+        result.emplace_back(shooter);
+    }
+    return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initSlimeDroppers() {
+    Constructs result;
+    for (SpriteData* r : dataReader_->spritesForTag(kSlimeDropperTag)) {
+        RefPtr<SlimeDropper> dropper = SlimeDropper::initWithSettings(r->customData(), r->pos(), r->rot());
+        onInit(dropper.get(), *r);
+        result.emplace_back(dropper);
+    }
+    return result;
+}
+
+
+
+
+// Objects on a placement body: made, set up from their record, moved by their path, free of gravity.
+template <class Make>
+static ZentLevelLoader::Constructs placed(ZentLevelLoader* loader, const std::vector<SpriteData*>& records, Make make) {
+    ZentLevelLoader::Constructs result;
+    for (SpriteData* r : records) {
+        cpBody* body = placementBody(r->pos());
+        auto object = make(*r, body);
+        if (!object) {
+            cpBodyFree(body);
+            continue;
+        }
+        cpBodySetUserData(body, object.get());
+        loader->onInit(object.get(), *r);
+        loader->addPathFor(object.get(), *r);
+        object->setAffectedByGravity(false);
+        result.emplace_back(object);
+    }
+    return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initHummers() {
+    return placed(this, dataReader_->spritesForTag(kHummerTag),
+                  [](const SpriteData& r, cpBody* body) { return Hummer::initWithData(r, body); });
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initEmptys() {
+    std::vector<SpriteData*> records = dataReader_->spritesForTag(kEmptyTag);
+    std::vector<SpriteData*> more = dataReader_->spritesForTag(kDynamicLibraryObjectTag);
+    records.insert(records.end(), more.begin(), more.end());
+    return placed(this, records, [](const SpriteData&, cpBody* body) {
+        return makeRef<SimpleConstruct>(kSpriteCollisionType, body, std::vector<cpShape*>{}, nullptr);
+    });
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initDizerIzaruzaza() {
+    return placed(this, dataReader_->spritesForTag(kMachineTag),
+                  [](const SpriteData& r, cpBody* body) { return DizerIzaruzaza::initWithData(r, body); });
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initDizerIzaruzazaShredders() {
+    DizerIzaruzaza* machine = DizerIzaruzaza::instance();
+    if (!machine) return {};
+    Constructs result = placed(this, dataReader_->spritesForTag(kMachineShredderTag),
+                               [](const SpriteData& r, cpBody* body) { return BTTShredder::initWithData(r, body); });
+    for (const RefPtr<PhysConstruct>& c : result) machine->registerFollowerShredder(c.get());
+    return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initDizerIzaruzazaRotators() {
+    DizerIzaruzaza* machine = DizerIzaruzaza::instance();
+    if (!machine) return {};
+    Constructs result = placed(this, dataReader_->spritesForTag(kMachineRotatorTag),
+                               [](const SpriteData& r, cpBody* body) { return BTTRotator::initWithData(r, body); });
+    for (const RefPtr<PhysConstruct>& c : result) machine->registerFollowerRotator(c.get());
+    return result;
+}
+
+
+ZentLevelLoader::Constructs ZentLevelLoader::initEventListeningParticleSystems() {
+    return placed(this, dataReader_->spritesForTag(kParticleEmitterTag), [](const SpriteData& r, cpBody* body) {
+        PhysicsBody::setAngle(body, std::atan2(r.rot().y, r.rot().x));
+        return EventListeningParticleEmitter::initWithSettings(r, body, r.ID(), static_cast<float>(cpvlength(r.scaleVect())));
+    });
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initContinuousParticleEmitters() {
+    return placed(this, dataReader_->spritesForTag(kContinuousEmitterTag), [](const SpriteData& r, cpBody* body) {
+        return ContinuousEventListeningParticleEmitter::initWithSettings(r, body, r.ID(),
+                                                                         static_cast<float>(cpvlength(r.scaleVect())), r.rot());
+    });
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initChainParticleEmitters() {
+    return placed(this, dataReader_->spritesForTag(kChainEmitterTag), [](const SpriteData& r, cpBody* body) {
+        return ChainListeningParticleEmitter::initWithSettings(r, body, r.ID(), static_cast<float>(cpvlength(r.scaleVect())),
+                                                               r.rot());
+    });
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initSmokeSpawners() {
+    Constructs result;
+    for (int tag : kSmokeTags) {
+        for (SpriteData* r : dataReader_->spritesForTag(tag)) {
+            std::optional<std::string> pathName = LevelValues::text(r->custom("pathName"));
+            PathData* pathRecord = pathName ? dataReader_->pathForID(*pathName) : nullptr;
+            if (!pathRecord || pathRecord->pathPoints().empty()) {
+                zlog::error("level \"{}\": smoke spawner \"{}\" names path \"{}\", which has no waypoints; skipped", levelName_,
+                            r->ID(), pathName.value_or(""));
+                continue;
+            }
+            RefPtr<MovePath> path = MovePath::initWithPoints(MovePath::wrapPoints(pathRecord->pathPoints()), 0, false);
+            RefPtr<BatchSmokeSpawner> spawner;
+            switch (tag) {
+                case 63: spawner = BatchSmokeSpawner::initWithConfig(r->customData(), path.get()); break;
+                case 64: spawner = BatchSmokeSpawner::initAtPresetM60WithMovePath(path.get()); break;
+                case 65: spawner = BatchSmokeSpawner::initAtPresetM6000WithMovePath(path.get()); break;
+                default: spawner = BatchSmokeSpawner::initAtPresetM9000WithMovePath(path.get()); break;
+            }
+            spawner->setPath(path.get());
+            onInit(spawner.get(), *r);
+            result.emplace_back(spawner);
+        }
+    }
+    return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initGoals() {
+    Constructs result;
+    for (ConstructData* r : dataReader_->constructsForTag(kGoalTag)) {
+        bool secret = r->custom("isSecret") && LevelValues::exactFlag(r->custom("isSecret"));
+        cpBody* body = r->createBody();
+        std::vector<cpShape*> shapes = r->createShapesWithBody(body);
+        RefPtr<Bunny> bunny = Bunny::initWithBody(body, shapes, secret, levelName_);
+        onInit(bunny.get(), *r);
+        result.emplace_back(bunny);
+        addPathFor(bunny.get(), *r);
+    }
+    return result;
+}
