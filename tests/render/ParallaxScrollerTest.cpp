@@ -1,9 +1,12 @@
 // The scroller's ratio layers under camera motion, and the tiled image strips.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "RenderTestSupport.h"
 #include "core/VectorWrapper.h"
 #include "framework/CCSprite.h"
+#include "render/ParallaxLoader.h"
 #include "render/PrallaxScroller.h"
 
 using namespace rendertest;
@@ -132,4 +135,41 @@ TEST_F(ParallaxScrollerTest, RepeatingStripKeepsTheScrollerCovered) {
     EXPECT_EQ(strip->limitSpriteIndex(-1), 2);
     EXPECT_EQ(strip->limitSpriteIndex(4), 1);
     EXPECT_EQ(strip->limitSpriteIndex(0), 0);
+}
+
+TEST_F(ParallaxScrollerTest, LoaderReadsTheLevelsDescription) {
+    const char* brd = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>layers</key><array>
+  <dict><key>z_index</key><integer>-3</integer><key>speed_x</key><real>0.5</real><key>speed_y</key><string>0</string>
+    <key>offset</key><string>(10, 20)</string><key>repeating</key><string>YES</string>
+    <key>layout_type</key><string>tiling</string>
+    <key>images</key><array><dict><key>file_name</key><string>a.png</string></dict>
+                            <dict><key>file_name</key><string>b.png</string></dict></array>
+    <key>is_moving</key><true/><key>v_x</key><integer>-30</integer><key>v_y</key><integer>0</integer></dict>
+  <dict><key>layout_type</key><string>stretch</string>
+    <key>images</key><array><dict><key>file_name</key><string>a.png</string></dict></array></dict>
+  <dict><key>layout_type</key><string>tiling</string><key>images</key><array/></dict>
+  <dict><key>layout_type</key><string>tiling</string></dict>
+  <string>not a layer</string>
+</array></dict></plist>)";
+    std::ofstream(Files::bundleDir() / "cave.brd") << brd;
+    auto loader = ParallaxLoader::initWithLevel("cave", 1024, 768);
+    ASSERT_TRUE(loader->scroller());
+    EXPECT_EQ(loader->loadParallax(), loader->scroller());
+    ASSERT_EQ(loader->scroller()->layers().size(), 1u);
+    ParallaxLayer* layer = loader->scroller()->layers()[0].get();
+    EXPECT_EQ(layer->zIndex(), -3);
+    EXPECT_FLOAT_EQ(layer->ratioX(), 0.5f);
+    EXPECT_TRUE(layer->isRepeating());
+    EXPECT_EQ(layer->offset().x, 10);
+    EXPECT_EQ(layer->spriteFiles(), (std::vector<std::string>{"a.png", "b.png"}));
+    ASSERT_TRUE(layer->v());
+    EXPECT_EQ(layer->v()->v().x, -30);
+    EXPECT_FALSE(layer->currentSprites().empty());
+
+    // No file: an empty scroller of the size asked for.
+    auto none = ParallaxLoader::initWithLevel("no-such-level", 800, 600);
+    ASSERT_TRUE(none->scroller());
+    EXPECT_TRUE(none->scroller()->layers().empty());
+    EXPECT_EQ(none->scroller()->contentSize().width, 800);
 }
