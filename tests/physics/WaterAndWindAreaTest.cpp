@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "core/EventSystem.h"
 #include "effects/BetterParticleSystem.h"
 #include "framework/CCNode.h"
 #include "physics/AreaTestSupport.h"
@@ -385,6 +387,57 @@ TEST_F(AreaWorldTest, WindEnteredInWaterKeepsTheWatersDamping) {
     water->handleCollisionWith(part->shape(), cpvzero, cpv(0, 1), 1);
     wind->handleCollisionWith(part->shape(), cpvzero, cpv(0, 1), 1);
     EXPECT_EQ(part->gravityController()->damping(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// FNV-1a over the bits of the bodies' positions, angles and velocities.
+uint64_t hashBodies(const std::vector<cpBody*>& bodies) {
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&h](double d) {
+        unsigned char bytes[sizeof d];
+        std::memcpy(bytes, &d, sizeof d);
+        for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+    };
+    for (cpBody* b : bodies) {
+        add(cpBodyGetPosition(b).x), add(cpBodyGetPosition(b).y), add(cpBodyGetAngle(b));
+        add(cpBodyGetVelocity(b).x), add(cpBodyGetVelocity(b).y), add(cpBodyGetAngularVelocity(b));
+    }
+    return h;
+}
+
+// A pool under a turned wind column, and parts that fall through the wind into the water.
+uint64_t runPoolScene() {
+    EventSystem::initializeEventSystem();
+    uint64_t hash = 0;
+    {
+        auto world = makeRef<GameRunner>();
+        auto water = areaOver<WaterArea>(cpv(-150, -200), cpv(150, 0));
+        auto wind = areaOver<WindArea>(cpv(-60, 0), cpv(60, 200));
+        wind->setWindDir(WindArea::windDirectionFrom(cpv(0, 0), cpv(3, 1)));
+        cpBodySetAngle(wind->body(), 0.3);
+        world->spawnPhysConstruct(water.get());
+        world->spawnPhysConstruct(wind.get());
+        std::vector<RefPtr<Part>> parts;
+        const uint64_t types[] = {810, 811, 812, 813};
+        for (int i = 0; i < 12; ++i) {
+            parts.push_back(makeRef<Part>(types[i % 4], cpv(-100 + 18 * i, 150 + 11 * (i % 3)), 4, 1 + i % 3, 3 + i % 2));
+            world->spawnPhysConstruct(parts.back().get());
+        }
+        std::vector<cpBody*> bodies;
+        for (auto& p : parts) bodies.push_back(p->body());
+        for (int i = 0; i < 400; ++i) world->tick(kDt, false);
+        hash = hashBodies(bodies);
+    }
+    EventSystem::teardown();
+    return hash;
+}
+
+TEST(AreaScenario, APoolUnderWindRepeatsBitForBit) {
+    const uint64_t first = runPoolScene();
+    EXPECT_EQ(runPoolScene(), first);
 }
 
 }  // namespace
