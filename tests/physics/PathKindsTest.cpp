@@ -8,6 +8,7 @@
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "physics/AcceleratingMovePath.h"
+#include "physics/ChainFollowerPath.h"
 #include "physics/PathFollowerSpawner.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsShape.h"
@@ -456,6 +457,37 @@ TEST_F(PathKindsTest, PathFollowerSpawnerLeavesFollowersWithoutSpeedAtTheStart) 
     PathFollowerSpawner::initWithFollowerIds({"still"}, 20)->onLevelStarted(world.get());
     testing::internal::GetCapturedStderr();
     expectNear(c->path()->currentPos(), cpvzero);
+}
+
+// A chain-follower path on a chain of length 1000 (the chain's length is what its path answers).
+class OnLongChain : public ChainFollowerPath {
+public:
+    OnLongChain() : ChainFollowerPath("chain", false, false, cpv(1, 0)) {}
+    float calculateLength() override { return 1000; }
+};
+
+TEST_F(PathKindsTest, ChainFollowerSpawnerSpreadsAlongTheChain) {
+    std::vector<RefPtr<OnLongChain>> paths;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        auto c = rogue(cpvzero, "c" + std::to_string(i));
+        auto p = makeRef<OnLongChain>();
+        c->setPath(p.get());
+        world->spawnPhysConstruct(c.get());
+        paths.push_back(p);
+        names.push_back(c->uniqueName());
+    }
+    auto plain = rogue(cpvzero, "plain");
+    plain->setPath(MovePath::initWithPoints(MovePath::wrapPoints({cpv(0, 0), cpv(10, 0)}), 1, false).get());
+    world->spawnPhysConstruct(plain.get());
+    names.push_back("plain");
+    testing::internal::CaptureStderr();
+    ChainFollowerSpawner::initWithFollowerIds(names, 900)->onLevelStarted(world.get());
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    // 900, then a third of the chain further, less its length past the end.
+    EXPECT_NEAR(paths[0]->posOnChain(), 900, 1e-3);
+    EXPECT_NEAR(paths[1]->posOnChain(), 1233.333f - 1000, 1e-3);
+    EXPECT_NEAR(paths[2]->posOnChain(), 566.667f, 1e-3);
 }
 
 // ---- simple path ----
