@@ -588,3 +588,28 @@ TEST_F(PathKindsTest, MovingPlatformCarriesARestingBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paused (its action stopped) the construct stands and its path does not advance; unpaused it goes on
+// from where it stopped.
+TEST_F(PathKindsTest, PausedConstructKeepsItsPlaceOnThePath) {
+    auto c = rogue(cpvzero, "lift");
+    auto path = MovePath::initWithPoints(MovePath::wrapPoints({cpv(0, 0), cpv(0, 100)}), 10, false);
+    path->setParent(c.get());
+    c->setPath(path.get());
+    world->spawnPhysConstruct(c.get());
+    for (int i = 0; i < 10; ++i) c->tick(0.1f, world.get(), true);
+    expectNear(c->pos(), cpv(0, 10));
+    c->setActionStopped(true);
+    for (int i = 0; i < 10; ++i) c->tick(0.1f, world.get(), true);
+    expectNear(c->pos(), cpv(0, 10));
+    expectNear(cpBodyGetVelocity(c->body()), cpvzero);
+    expectNear(c->pathVelocity(), cpvzero);
+    c->setActionStopped(false);
+    c->tick(0.1f, world.get(), true);
+    expectNear(c->pos(), cpv(0, 11));
+    expectNear(cpBodyGetVelocity(c->body()), cpv(0, 10));
+}
+
+}  // namespace
