@@ -32,14 +32,14 @@ bool SpikeArea::sparedByMetal(cpVect point) {
 bool SpikeArea::handleCollisionWith(cpShape* other, cpVect p, cpVect n, float depth) {
     (void)n, (void)depth;
     const uint64_t t = cpShapeGetCollisionType(other);
-    if (!AreaTypes::isRagdollPart(t) || sparedByMetal(p)) return resolvesPhysically(t);
+    if (!SpikeArea::isRagdollPart(t) || sparedByMetal(p)) return resolvesPhysically(t);
     if (auto* zent = dynamic_cast<Zent2*>(ownerOf(other))) {
         // In mini mode the creature passes through spikes.
         if (zent->miniZentMode()) return false;
     } else {
         CollisionEffects::instance()->onSpikeExplosion();
     }
-    if (RagdollActor* actor = actorOf(other)) actor->explodeAt(p, kExplosionStrength, cpvzero, DeathCause::kSpikes);
+    if (RagdollActor* actor = actorOf(other)) actor->explodeAt(p, kExplosionStrength, cpvzero, SpikeArea::kDeathBySpikes);
     return resolvesPhysically(t);
 }
 
@@ -48,9 +48,9 @@ bool SpikeArea::handleCollisionWith(cpShape* other, cpVect p, cpVect n, float de
 bool BladeArea::handleCollisionWith(cpShape* other, cpVect p, cpVect n, float depth) {
     (void)n, (void)depth;
     const uint64_t t = cpShapeGetCollisionType(other);
-    const bool cut = t == AreaTypes::kZentBody || t == AreaTypes::kRagdollBox || t == AreaTypes::kZentBodyPart;
+    const bool cut = t == SpikeArea::kZentBody || t == SpikeArea::kRagdollBox || t == SpikeArea::kZentBodyPart;
     if (!cut || sparedByMetal(p)) return resolvesPhysically(t);
-    if (RagdollActor* actor = actorOf(other)) actor->takeDamage(100, false, p, DeathCause::kBlade);
+    if (RagdollActor* actor = actorOf(other)) actor->takeDamage(100, false, p, SpikeArea::kDeathByBlade);
     cpBody* body = cpShapeGetBody(other);
     const cpVect v = body ? cpBodyGetVelocity(body) : cpvzero;
     const cpVect outward = body ? cpvsub(cpBodyGetPosition(body), p) : cpvzero;
@@ -69,16 +69,16 @@ bool ShredderAreaCollisionHandler::handleCollisionWith(cpShape* other, cpShape* 
 bool ShredderAreaCollisionHandler::handleCollisionWith(cpShape* other, cpVect p, cpVect n, float depth) {
     (void)depth;
     const uint64_t t = cpShapeGetCollisionType(other);
-    if (!AreaTypes::isRagdollPart(t)) return t != AreaTypes::kEnemy;
+    if (!SpikeArea::isRagdollPart(t)) return t != SpikeArea::kEnemy;
     GameRunner* world = GameRunner::instance();
-    if (world && world->findMetalAt(p)) return t != AreaTypes::kEnemy;
+    if (world && world->findMetalAt(p)) return t != SpikeArea::kEnemy;
     // A quarter turn anticlockwise from the normal; a zero normal throws nowhere.
     const cpVect unit = cpvlengthsq(n) > 0 ? cpvnormalize(n) : cpvzero;
     const cpVect throwDir = cpvrotate(unit, cpvforangle(M_PI / 2));
     if (auto* actor = dynamic_cast<RagdollActor*>(shapeOwner(other)))
-        actor->explodeAt(p, SpikeArea::kExplosionStrength, cpvmult(throwDir, kThrow), DeathCause::kShredder);
+        actor->explodeAt(p, SpikeArea::kExplosionStrength, cpvmult(throwDir, kThrow), SpikeArea::kDeathByShredder);
     CollisionEffects::instance()->onShredderExplosion();
-    return t != AreaTypes::kEnemy;
+    return t != SpikeArea::kEnemy;
 }
 
 ShredderArea::ShredderArea(uint64_t collisionType, cpBody* body, const std::vector<cpShape*>& shapes, CCNode* sprite)

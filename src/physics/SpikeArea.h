@@ -9,31 +9,28 @@
 #include "physics/GravityController.h"
 #include "physics/SimpleConstruct.h"
 
-// Collision types of the shapes the areas react to, and the death causes they pass on.
-namespace AreaTypes {
-constexpr uint64_t kZentBody = 703;
-constexpr uint64_t kTentacleSegment = 810;
-constexpr uint64_t kRagdollBox = 811;
-constexpr uint64_t kStiffLimb = 812;
-constexpr uint64_t kZentBodyPart = 813;
-constexpr uint64_t kEnemy = 800;
-// The creature's body, a tentacle segment, ragdoll limbs and body parts.
-inline bool isRagdollPart(uint64_t t) { return t == kZentBody || (t >= kTentacleSegment && t <= kZentBodyPart); }
-}  // namespace AreaTypes
-
-namespace DeathCause {
-constexpr int kSpikes = 0;
-constexpr int kShredder = 1;
-constexpr int kWater = 4;
-constexpr int kBlade = 10;
-}  // namespace DeathCause
-
 class SpikeArea : public SimpleConstruct {
 public:
     static constexpr uint64_t kCollisionType = 38;
     static constexpr uint64_t kCollisionGroup = 902;
     static constexpr uint32_t kCollisionLayers = 96;
     static constexpr float kExplosionStrength = 350;
+
+    // Collision types of the shapes the areas react to.
+    static constexpr uint64_t kZentBody = 703;
+    static constexpr uint64_t kTentacleSegment = 810;
+    static constexpr uint64_t kRagdollBox = 811;
+    static constexpr uint64_t kStiffLimb = 812;
+    static constexpr uint64_t kZentBodyPart = 813;
+    static constexpr uint64_t kEnemy = 800;
+    // The creature's body, a tentacle segment, ragdoll limbs and body parts.
+    static bool isRagdollPart(uint64_t t) { return t == kZentBody || (t >= kTentacleSegment && t <= kZentBodyPart); }
+
+    // The death causes the areas pass on.
+    static constexpr int32_t kDeathBySpikes = 0;
+    static constexpr int32_t kDeathByShredder = 1;
+    static constexpr int32_t kDeathByWater = 4;
+    static constexpr int32_t kDeathByBlade = 10;
 
     // Group 902, layers 96, not affected by gravity, not static.
     SpikeArea(uint64_t collisionType, cpBody* body, const std::vector<cpShape*>& shapes, CCNode* sprite);
@@ -51,7 +48,7 @@ public:
 protected:
     // YES when metal lies at the contact point: the part touching there is spared.
     static bool sparedByMetal(cpVect point);
-    static bool resolvesPhysically(uint64_t t) { return t != AreaTypes::kEnemy; }
+    static bool resolvesPhysically(uint64_t t) { return t != kEnemy; }
 };
 
 // Cuts instead of exploding: damage 100 and a blood splat for the creature's body, ragdoll boxes and

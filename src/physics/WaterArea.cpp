@@ -127,10 +127,10 @@ bool WaterArea::handleCollisionWith(cpShape* other, cpVect p, cpVect n, float de
     if (!body) return false;
     const double mass = cpBodyGetMass(body);
     cpVect v = cpBodyGetVelocity(body);
-    if (AreaTypes::isRagdollPart(t)) {
+    if (SpikeArea::isRagdollPart(t)) {
         auto* actor = dynamic_cast<RagdollActor*>(shapeOwner(other));
-        if (actor && (t == AreaTypes::kZentBody || t == AreaTypes::kRagdollBox || t == AreaTypes::kZentBodyPart))
-            actor->takeDamage(100, false, p, DeathCause::kWater);
+        if (actor && (t == SpikeArea::kZentBody || t == SpikeArea::kRagdollBox || t == SpikeArea::kZentBodyPart))
+            actor->takeDamage(100, false, p, SpikeArea::kDeathByWater);
         if (actor) {
             auto controller = WaterGravityController::waterGravityWithParent(this, actor->approximateCubeRadius());
             AreaGravityController::installOn(actor, controller.get());
@@ -144,7 +144,7 @@ bool WaterArea::handleCollisionWith(cpShape* other, cpVect p, cpVect n, float de
 }
 
 void WaterArea::handleCollisionEndWith(cpShape* other) {
-    if (!AreaTypes::isRagdollPart(cpShapeGetCollisionType(other))) return;
+    if (!SpikeArea::isRagdollPart(cpShapeGetCollisionType(other))) return;
     for (auto it = inside_.rbegin(); it != inside_.rend(); ++it) {
         if (it->first != other) continue;
         RefPtr<WaterGravityController> controller = it->second;

@@ -85,7 +85,7 @@ cpVect WindArea::calcCurrentWindDir() {
 
 bool WindArea::handleCollisionWith(cpShape* other, cpVect p, cpVect n, float depth) {
     (void)p, (void)n, (void)depth;
-    if (!AreaTypes::isRagdollPart(cpShapeGetCollisionType(other))) return false;
+    if (!SpikeArea::isRagdollPart(cpShapeGetCollisionType(other))) return false;
     auto* actor = dynamic_cast<RagdollActor*>(shapeOwner(other));
     if (!actor) return false;
     // The part keeps the damping it had: none by default, a water controller's 0 inside water.
@@ -97,7 +97,7 @@ bool WindArea::handleCollisionWith(cpShape* other, cpVect p, cpVect n, float dep
 }
 
 void WindArea::handleCollisionEndWith(cpShape* other) {
-    if (!AreaTypes::isRagdollPart(cpShapeGetCollisionType(other))) return;
+    if (!SpikeArea::isRagdollPart(cpShapeGetCollisionType(other))) return;
     for (auto it = inside_.rbegin(); it != inside_.rend(); ++it) {
         if (it->first != other) continue;
         RefPtr<WindGravityController> controller = it->second;
