@@ -158,9 +158,7 @@ void LevelLineLightSection::tick(float dt, LevelLineLightsRenderer* parent) {
 
 LevelLineLightsRenderer::LevelLineLightsRenderer() = default;
 
-LevelLineLightsRenderer::~LevelLineLightsRenderer() {
-    if (vbo_) glDeleteBuffers(1, &vbo_);
-}
+LevelLineLightsRenderer::~LevelLineLightsRenderer() = default;
 
 RefPtr<LevelLineLightsRenderer> LevelLineLightsRenderer::initAllLevelLines(
     const std::vector<GameEntityData*>& levelLines, const MapVisibilityState& visibility, bool affectedByBrushes) {
@@ -242,11 +240,7 @@ void LevelLineLightsRenderer::drawWithOffset(CCPoint offset, GLuint fadeTexture)
         std::copy_n(&fadeTexCoords_[size_t(v) * 2], 2, o + 8);
     }
     ccGLBindVAO(0);
-    if (!vbo_) glGenBuffers(1, &vbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    const GLsizeiptr bytes = GLsizeiptr(interleaved_.size() * sizeof(float));
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, interleaved_.data());
+    vbo_.bindWithNewData(interleaved_.data(), interleaved_.size() * sizeof(float));
     constexpr GLsizei stride = kFloatsPerVertex * sizeof(float);
     glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
     glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(2 * sizeof(float)));

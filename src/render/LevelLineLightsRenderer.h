@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/CCGeometry.h"
+#include "framework/CCVertexBuffer.h"
 #include "platform/Ref.h"
 
 class CCGLProgram;
@@ -128,5 +129,5 @@ private:
     double boundingBox_[4] = {0, 0, 0, 0};
     WeakRef<MapAnimationOrganizer> animationOrganizer_;  // not kept
     std::vector<float> interleaved_;
-    GLuint vbo_ = 0;
+    CCVertexBuffer vbo_;
 };
