@@ -1,14 +1,17 @@
 #pragma once
 // The level's positional sound system: it keeps the registered position-sensitive sources and sets
-// their gains each tick. This is the least the chains need (registration and the pitch formula); the
-// audio subsystem builds the real system on it.
+// their gains each tick. This is the least the chains and the level loader need (registration, the
+// pitch formula, a tickable); the audio subsystem builds the real system on it.
 #include <vector>
 
 #include "audio/PositionSensitiveSoundSource.h"
+#include "core/Tickable.h"
 #include "platform/Ref.h"
 
-class PositionSensitiveSoundSystem : public Ref {
+class PositionSensitiveSoundSystem : public Ref, public Tickable {
 public:
+    // Each level's tickables hold the system; the gains are the audio subsystem's work.
+    void tick(float) override {}
     static PositionSensitiveSoundSystem* instance() {
         static RefPtr<PositionSensitiveSoundSystem> system = makeRef<PositionSensitiveSoundSystem>();
         return system.get();

@@ -262,11 +262,6 @@ private:
     RefPtr<PhysConstructBase> makeHingedMetalArea(ConstructData& record);
     // Enters the ghost-run archive's drawing layers into the level's batch-node registry.
     void registerGhostRunLayers(ZentRunArchive* archive);
-    // The shared positional sound system as a tickable.
-    static TickableHandle positionalSoundSystem();
-    // A batch node of the settings (multi-texture-coordinate when they ask for it), or null.
-    static RefPtr<ParallaxBatchNode> makeBatchNode(ParallaxBatchNodeSettings* settings);
-    static bool isMultiTCNode(ParallaxBatchNode* node);
 
     std::string levelName_;
     RefPtr<LevelDataReader> dataReader_;

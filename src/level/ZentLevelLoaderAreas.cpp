@@ -12,6 +12,15 @@
 #include "level/SurfaceOutline.h"
 #include "level/SurfaceOutlineData.h"
 #include "level/ZentLevelLoader.h"
+#include "audio/ChainExtraSoundSource.h"
+#include "physics/WindArea.h"
+#include "physics/WaterArea.h"
+#include "physics/TriggerArea.h"
+#include "physics/SlipperyArea.h"
+#include "physics/RailedObject.h"
+#include "physics/HingedMetalArea.h"
+#include "physics/Chain2.h"
+#include "render/Chain2Layer.h"
 #include "physics/PhysicsBody.h"
 #include "physics/MetalArea.h"
 #include "physics/SimpleConstruct.h"
@@ -251,4 +260,191 @@ ZentLevelLoader::Constructs ZentLevelLoader::initSlimeAreas() {
         result.emplace_back(area);
     }
     return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initSlipperyAreas() {
+    return areasOf(this, dataReader_->constructsForTag(kSlipperyTag),
+                   [](const ConstructData&, cpBody* b, const std::vector<cpShape*>& s) {
+                       return makeRef<SlipperyArea>(kSlipperyTag, b, s, nullptr);
+                   },
+                   noExtra);
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initWaterAreas() {
+    return areasOf(this, dataReader_->constructsForTag(kWaterTag),
+                   [](const ConstructData&, cpBody* b, const std::vector<cpShape*>& s) { return makeRef<WaterArea>(b, s); },
+                   [](const ConstructData& r, PhysConstructBase* area) { area->setTrianglesRD(r.triangles()); });
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initDoubleTriggers() {
+    return areasOf(this, dataReader_->constructsForTag(kDoubleTriggerTag),
+                   [](const ConstructData& r, cpBody* b, const std::vector<cpShape*>& s) {
+                       return makeRef<DoubleTriggerArea>(b, s, r.customData());
+                   },
+                   noExtra);
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initTriggerAreas() {
+    Constructs result;
+    for (ConstructData* r : dataReader_->constructsForTag(kTriggerAreaTag)) {
+        cpBody* body = r->createBody();
+        std::vector<cpShape*> shapes = r->createShapesWithBody(body);
+        bool reactToZent = true;
+        std::vector<std::string> reactToTriggers;
+        if (std::optional<std::string> v = nonEmpty(*r, "reactToZent"); v && !LevelValues::looseFlagFromText(*v)) {
+            reactToZent = false;
+            if (std::optional<std::string> t = LevelValues::text(r->custom("reactToTriggers"))) reactToTriggers.push_back(*t);
+        }
+        auto area = makeRef<TriggerArea>(body, shapes, exactTrue(*r, "eventRepeatable"), textList(r->custom("enterEvents")),
+                                         textList(r->custom("leaveEvents")), reactToZent, reactToTriggers,
+                                         LevelValues::text(r->custom("pauseOnEvent")).value_or(""),
+                                         LevelValues::text(r->custom("unPauseOnEvent")).value_or(""));
+        area->setOnlyIfZentWalks(exactTrue(*r, "onlyIfZentWalks"));
+        area->setEventData(LevelValues::text(r->custom("eventData")).value_or(""));
+        onInit(area.get(), *r);
+        result.emplace_back(area);
+        addPathFor(area.get(), *r);
+    }
+    return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initWindAreas() {
+    Constructs result;
+    for (ConstructData* r : dataReader_->constructsForTag(kWindTag)) {
+        cpBody* body = r->createBody();
+        std::vector<cpShape*> shapes = r->createShapesWithBody(body);
+        auto area = makeRef<WindArea>(body, shapes);
+        onInit(area.get(), *r);
+        addPathFor(area.get(), *r);
+        MovePath* path = area->path();
+        const auto& points = path ? path->wayPoints() : MovePath::WayPoints{};
+        cpVect f = points.empty() ? cpvzero : points.front()->v();
+        cpVect l = points.empty() ? cpvzero : points.back()->v();
+        const float length = static_cast<float>(cpvlength(cpvsub(l, f)));
+        if (points.size() < 2 || !(length > 0) || !std::isfinite(length)) {
+            // No direction can be read from the path: such an area would blow with an undefined
+            // direction, so it is left out.
+            zlog::error("level \"{}\": wind area \"{}\" has no path of two distinct waypoints; skipped", levelName_, r->ID());
+            createdConstructs_.erase(area->uniqueName());
+            continue;
+        }
+        area->setWidth(length * static_cast<float>(r->scaleVect().x));
+        area->setHeight(static_cast<float>(r->scaleVect().y) * 100.0f);
+        area->setWindDir(cpvmult(cpvsub(l, f), 1.0 / length));
+        area->setTrianglesRD(r->triangles());
+        result.emplace_back(area);
+    }
+    return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initChains2() {
+    Constructs result;
+    for (ConstructData* base : dataReader_->constructsForTag(kChainTag)) {
+        auto* r = dynamic_cast<ChainConstructData2*>(base);
+        if (!r) {
+            zlog::error("level \"{}\": chain \"{}\" is not a record of the chains section; skipped", levelName_, base->ID());
+            continue;
+        }
+        cpBody* body = r->createBody();
+        std::vector<cpShape*> shapes = r->createShapesWithBody(body);
+        const bool loop = truth(*r, "chain_is_closed"), saw = truth(*r, "isSaw");
+        const float minSpeed = r->custom("chainMinSpeed") ? number(*r, "chainMinSpeed") : -FLT_MAX;
+        const float maxSpeed = r->custom("chainMaxSpeed") ? number(*r, "chainMaxSpeed") : FLT_MAX;
+        const float acceleration = r->custom("chainAcceleration") ? number(*r, "chainAcceleration") : 0;
+        const bool visible = !exactFalse(*r, "chainVisible");
+        auto chain = makeRef<Chain2>(body, shapes, loop, saw, r->collisionsEnabled(), r->chainSpeed(), r->linkLength(),
+                                     r->linkHeight(), r->zOrder(), LevelValues::text(r->custom("chainStartOnEvent")).value_or(""),
+                                     LevelValues::text(r->custom("chainEndOnEvent")).value_or(""), minSpeed, maxSpeed, acceleration,
+                                     r->customData());
+        if (r->custom("gradientBottom")) {
+            chain->setGradientStartOffset(number(*r, "gradientBottom"));
+            chain->setGradientHeight(number(*r, "gradientHeight"));
+            chain->setGradientTopColor(LevelDataReader::gradTopColor(r->customData()));
+            chain->setGradientBottomColor(LevelDataReader::gradBottomColor(r->customData()));
+        }
+        chain->setChainMoment(r->moment());
+        chain->setIsFreeChain(r->isHinged());
+        chain->setIsVisible(visible);
+        chain->setChainMaxSpeed(nonEmpty(*r, "maxSpeed") ? number(*r, "maxSpeed") : 600.0f);
+        chain->setChainDamping(nonEmpty(*r, "damping") ? number(*r, "damping") : 1.0f);
+        ccColor4F c = colorFromPacked(colorForZ(chain->worldZ()));
+        chain->setColor(ccColor4F{c.r, c.g, c.b, 1});
+        if (std::optional<std::string> linked = nonEmpty(*r, "pushSpeedToChain")) {
+            chain->setLinkedChainID(*linked);
+            if (nonEmpty(*r, "linkedChainSpeedMultiplier"))
+                chain->setLinkedChainSpeedMultiplier(number(*r, "linkedChainSpeedMultiplier"));
+        }
+        r->addPathPartsToChain(chain.get());
+        if (chain->renderer()) ParallaxBatchNode::addBatchNode(chain->renderer());
+        chain->setZIndex(r->zOrder());
+        onInit(chain.get(), *r);
+        if (r->collisionsEnabled()) {
+            for (SurfaceOutlineData* outlineData : r->surfaceOutlineDatas()) {
+                if (!outlineData) continue;
+                RefPtr<SurfaceOutline> outline = SurfaceOutline::initWithEdges(
+                    outlineData->createEdgesForConstruct(chain.get()), outlineData->shapeNames(), outlineData->ID(), chain.get(), true);
+                createdSurfaceOutlines_.push_back(outline);
+                chain->outlines()[outline->uniqueName()] = outline;
+                chain->generateCollisionOutlines(ccColor4F{1, 0, 0, 1});
+            }
+        }
+        result.emplace_back(chain);
+    }
+    return result;
+}
+
+void ZentLevelLoader::initChainExtraSounds(const ConstructDict& stage) {
+    auto named = [&](const std::string& name) -> PhysConstruct* {
+        auto it = stage.find(name);
+        return it == stage.end() ? nullptr : it->second.get();
+    };
+    for (SpriteData* r : dataReader_->spritesForTag(kChainExtraSoundTag)) {
+        auto* parent = dynamic_cast<Chain2*>(named(LevelValues::text(r->custom("targetChain")).value_or("")));
+        std::optional<std::vector<Chain2*>> extra;
+        std::vector<std::string> names = textList(r->custom("extraChainAreas"));
+        if (!names.empty()) {
+            extra.emplace();
+            for (const std::string& n : names)
+                if (auto* c = dynamic_cast<Chain2*>(named(n))) extra->push_back(c);
+        }
+        ChainExtraSoundSource::initWithParentChain(parent, r->customData(), extra);
+    }
+}
+
+RefPtr<PhysConstructBase> ZentLevelLoader::makeHingedMetalArea(ConstructData& r) {
+    auto named = [&](const std::optional<std::string>& name) -> PhysConstruct* {
+        if (!name) return nullptr;
+        auto it = createdConstructs_.find(*name);
+        return it == createdConstructs_.end() ? nullptr : it->second.get();
+    };
+        Chain2* chain = nullptr;
+        RailedObject* rail = nullptr;
+        std::optional<std::string> gearID;
+        float chainGravity = 0;
+        const bool chainMotor = r.isChainMotor(), follower = !chainMotor && r.isChainFollowerMotor();
+        const bool railMotor = !chainMotor && !follower && r.isRailMotor();
+        if (chainMotor || follower) {
+            std::optional<std::string> chainName = LevelValues::text(r.custom(chainMotor ? "targetChain" : "hingeChain"));
+            chain = dynamic_cast<Chain2*>(named(chainName));
+            if (chain) {
+                r.setHingedMoment(chain->chainMoment());
+            } else {
+                zlog::error("level \"{}\": hinged metal area \"{}\" names chain \"{}\", which was not built; it keeps its own moment",
+                            levelName_, r.ID(), chainName.value_or(""));
+            }
+            if (chainMotor) gearID = r.gearID();
+            if (follower && nonEmpty(r, "chainGravity")) chainGravity = number(r, "chainGravity");
+        } else if (railMotor) {
+            rail = dynamic_cast<RailedObject*>(named(r.gearID()));
+        }
+        cpBody* body = r.createBody();
+        cpBodySetAngularVelocity(body, 0.1);
+        std::vector<cpShape*> shapes = r.createShapesWithBody(body);
+        auto area = makeRef<HingedMetalArea>(body, shapes, nullptr, chain, gearID.value_or(""), rail);
+        area->setChainGravity(chainGravity);
+        onInit(area.get(), r);
+        if (chainMotor || follower || railMotor) addPathFor(area.get(), r);
+        else area->setTickParentUniqueName("");
+        addSurfaceOutlinesFor(area.get(), r, kMetalOutlineColor);
+        return area;
 }

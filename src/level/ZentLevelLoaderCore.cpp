@@ -6,6 +6,7 @@
 #include "app/CrossPlatformPaths.h"
 #include "audio/EventListeningSoundSource.h"
 #include "audio/MenuSoundSource.h"
+#include "audio/PositionSensitiveSoundSystem.h"
 #include "audio/SoundSourcesHandler.h"
 #include "audio/ZentDJ.h"
 #include "core/GameRunner.h"
@@ -25,12 +26,14 @@
 #include "level/LevelValues.h"
 #include "level/LoadTimer.h"
 #include "level/MovementData.h"
+#include "level/PathData.h"
 #include "level/SimpleAnimatedTickable.h"
 #include "level/SpriteData.h"
 #include "level/SurfaceOutline.h"
 #include "level/ZLPolynomialInterpolator.h"
 #include "level/ZentLevelLoader.h"
 #include "physics/PhysConstructBase.h"
+#include "physics/RotationPath.h"
 #include "platform/Log.h"
 #include "ui/LoadingLayer.h"
 
@@ -240,7 +243,7 @@ ZentLevelLoader::Tickables ZentLevelLoader::initTickablesForGameWorld(GameRunner
     result.emplace_back(SoundSourcesHandler::instance());
     result.emplace_back(makeRef<SlimeParticles>());
     if (gReloadMasterEnabled) result.emplace_back(makeRef<ReloadMaster>());
-    if (TickableHandle sounds = positionalSoundSystem()) result.push_back(sounds);
+    result.emplace_back(PositionSensitiveSoundSystem::instance());
     result.emplace_back(ZentDJ::instance());
     return result;
 }
@@ -341,6 +344,49 @@ void ZentLevelLoader::onInit(PhysConstructBase* c, const GameEntityData& data) {
     createdConstructs_[c->uniqueName()] = c;
 }
 
+
+void ZentLevelLoader::addPathFor(PhysConstructBase* c, const GameEntityData& data) {
+    if (!c || data.notZentlatorDynamic()) return;
+    if (const PlistValue* v = data.custom("dontRotateWithParent"); v && LevelValues::looseFlag(v)) c->setRotateWithParent(false);
+    if (std::optional<std::string> v = LevelValues::nonEmptyText(data.custom("negateParentRotation")))
+        c->setNegateParentRotation(LevelValues::looseFlagFromText(*v));
+    MovementData* movement = data.movementData();
+    PathData* pathRecord = data.path();
+    RefPtr<MovePath> path;
+    if ((movement && pathRecord) || !movement || !movement->needsPath()) {
+        if (movement) {
+            path = movement->createMovePath(data, data.pos());
+            if (path) {
+                path->setConstruct(c);
+                c->setPathOffset(movement->calcInitialOffset(data, path->currentPos()));
+            }
+        } else {
+            c->setPathOffset(cpvzero);
+        }
+    } else {
+        path = RotationPath::initWithCenter(c->pos(), movement->rotationSpeed());
+    }
+    if (path) {
+        path->setParent(c);
+        c->setPath(path.get());
+        auto text = [&](const char* key) { return LevelValues::nonEmptyText(data.custom(key)); };
+        std::optional<std::string> start = text("startOnEvent"), finish = text("finishOnEvent"), pause = text("pauseOnEvent"),
+                                   unpause = text("unpauseOnEvent");
+        if (start || finish || pause) {
+            float delay = LevelValues::floatValue(data.custom("animationStartDelay"));
+            c->addEventListener(PathFollowerEventListener::initWithAnimDelay(delay, -1, start, finish, pause, unpause, c));
+        }
+    }
+    if (movement) {
+        // The construct keeps the movement's positional sounds; the positional system sets their gain.
+        TickableHandle sounds = movement->createSoundSource();
+        c->setPosSounds(sounds);
+        if (auto* positional = dynamic_cast<PositionSensitiveSoundSource*>(sounds.get())) {
+            PositionSensitiveSoundSystem::instance()->registerSoundSource(positional);
+            positional->associateWithParent(c);
+        }
+    }
+}
 
 void ZentLevelLoader::addObjectsTo(Constructs& list, ConstructDict& dict, const Constructs& from) {
     for (const RefPtr<PhysConstruct>& c : from) {

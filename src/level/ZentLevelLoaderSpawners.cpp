@@ -20,6 +20,9 @@
 #include "level/PathData.h"
 #include "level/SpriteData.h"
 #include "level/ZentLevelLoader.h"
+#include "physics/PathFollowerSpawner.h"
+#include "physics/RailedObject.h"
+#include "render/SpineAnimation.h"
 #include "physics/MovePath.h"
 #include "physics/SimpleConstruct.h"
 #include "platform/Log.h"
@@ -263,4 +266,43 @@ ZentLevelLoader::Constructs ZentLevelLoader::initGoals() {
         addPathFor(bunny.get(), *r);
     }
     return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initRailFollowers() {
+    Constructs result;
+    for (SpriteData* r : dataReader_->spritesForTag(kRailFollowerTag)) {
+        std::vector<cpVect> points = r->path() ? r->path()->pathPoints() : std::vector<cpVect>{};
+        if (points.size() < 2) {
+            zlog::error("level \"{}\": rail follower \"{}\" has {} path points, a rail needs two; skipped", levelName_, r->ID(),
+                        points.size());
+            continue;
+        }
+        float maxAV = number(*r, "maxAV") * static_cast<float>(M_PI) / 180.0f;
+        auto follower = makeRef<RailedObject>(r->pos(), points, number(*r, "moment"), number(*r, "radius"),
+                                                             number(*r, "damping"), number(*r, "gravity"), maxAV);
+        onInit(follower.get(), *r);
+        follower->setAlwaysActive(true);
+        result.emplace_back(follower);
+    }
+    return result;
+}
+
+ZentLevelLoader::Tickables ZentLevelLoader::initPathFollowerSpawners() {
+    Tickables result;
+    for (SpriteData* r : dataReader_->spritesForTag(kPathFollowerSpawnerTag))
+        result.emplace_back(PathFollowerSpawner::initWithFollowerIds(textList(r->custom("followers")), number(*r, "offset")));
+    return result;
+}
+
+ZentLevelLoader::Tickables ZentLevelLoader::initChainFollowerSpawners() {
+    Tickables result;
+    for (SpriteData* r : dataReader_->spritesForTag(kChainFollowerSpawnerTag))
+        result.emplace_back(ChainFollowerSpawner::initWithFollowerIds(textList(r->custom("followers")), number(*r, "offset")));
+    return result;
+}
+
+ZentLevelLoader::Constructs ZentLevelLoader::initSpineAnimations() {
+    return placed(this, dataReader_->spritesForTag(kSpineTag), [](const SpriteData& r, cpBody* body) {
+        return SpineAnimation::initWithSettings(r.customData(), body, const_cast<SpriteData*>(&r));
+    });
 }

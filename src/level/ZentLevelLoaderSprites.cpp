@@ -96,18 +96,31 @@ void ZentLevelLoader::createBatchNodes() {
     const int previousFormat = CCTexture2D::defaultAlphaPixelFormat();
     for (const RefPtr<ParallaxBatchNodeSettings>& s : settings) {
         CCTexture2D::setDefaultAlphaPixelFormat(s->pixelFormat());
-        RefPtr<ParallaxBatchNode> node = makeBatchNode(s.get());
-        if (!node) {
+        int stencil = 0;
+        if (s->bnd()) {
+            const PlistValue* slimeTest = s->bnd()->customData().find("slimeTest");
+            if (slimeTest && slimeTest->isString() && slimeTest->stringValue() == "true") stencil = 2;
+        }
+        if (s->affectedByShredderStencil()) stencil = 3;
+        RefPtr<CCNode> hold;
+        ParallaxBatchNodeProtocol* made = nullptr;
+        if (s->useMultiTC()) {
+            RefPtr<ParallaxBatchNodeMultiTC> node = ParallaxBatchNodeMultiTC::initWithSettings(s.get());
+            if (node && stencil) node->setStencilMode(stencil);
+            hold = node;
+            made = node.get();
+        } else {
+            RefPtr<ParallaxBatchNode> node = ParallaxBatchNode::initWithSettings(s.get());
+            if (node && stencil) node->setStencilMode(stencil);
+            hold = node;
+            made = node.get();
+        }
+        if (!made) {
             zlog::warn("level \"{}\": batch node \"{}\" cannot be made (sheet \"{}\"); its sprites have no layer", levelName_,
                        s->name(), s->sheetName());
             continue;
         }
-        if (s->bnd()) {
-            const PlistValue* slimeTest = s->bnd()->customData().find("slimeTest");
-            if (slimeTest && slimeTest->isString() && slimeTest->stringValue() == "true") node->setStencilMode(2);
-        }
-        if (s->affectedByShredderStencil()) node->setStencilMode(3);
-        ParallaxBatchNode::addBatchNode(node.get());
+        ParallaxBatchNode::addBatchNode(made);
     }
     CCTexture2D::setDefaultAlphaPixelFormat(previousFormat);
 }
@@ -116,7 +129,10 @@ RefPtr<CCSprite> ZentLevelLoader::createSpriteFromData(const SpriteData& r) {
     if (const PlistValue* show = r.custom("showSprite"); show && !LevelValues::looseFlag(show)) return nullptr;
     if (LevelValues::looseFlag(r.custom("doNotUseSpriteCache"))) return nullptr;
     const std::string batchName = r.batchNodeName().value_or("");
-    auto* node = dynamic_cast<ParallaxBatchNode*>(ParallaxBatchNode::patchNodeWithName(batchName));
+    ParallaxBatchNodeProtocol* layer = ParallaxBatchNode::patchNodeWithName(batchName);
+    auto* node = dynamic_cast<CCSpriteBatchNode*>(layer);
+    auto* plainLayer = dynamic_cast<ParallaxBatchNode*>(layer);
+    auto* multiLayer = dynamic_cast<ParallaxBatchNodeMultiTC*>(layer);
     CCSpriteFrame* frame = r.spriteName() ? CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(*r.spriteName()) : nullptr;
     if (!frame) {
         zlog::warn("level \"{}\": sprite \"{}\" names frame \"{}\", which no loaded sheet has; no sprite", levelName_, r.ID(),
@@ -124,8 +140,7 @@ RefPtr<CCSprite> ZentLevelLoader::createSpriteFromData(const SpriteData& r) {
         return nullptr;
     }
     RefPtr<CCSprite> sprite;
-    const bool multiTC = isMultiTCNode(node);
-    if (multiTC) sprite = BodyFollowingBatchSpriteMultiTC::spriteWithSpriteFrame(frame);
+    if (multiLayer) sprite = BodyFollowingBatchSpriteMultiTC::spriteWithSpriteFrame(frame);
     else sprite = BodyFollowingPatchSprite::spriteWithSpriteFrame(frame, *r.spriteName());
     if (!sprite) return nullptr;
     spritesByName_[r.ID()] = sprite;
@@ -134,7 +149,8 @@ RefPtr<CCSprite> ZentLevelLoader::createSpriteFromData(const SpriteData& r) {
     if (BatchNodeData* bnd = dataReader_->batchNodeForName(batchName)) z = bnd->zOrder();
     if (const PlistValue* zIndex = r.custom("zIndex"); zIndex && !(zIndex->isString() && zIndex->stringValue() == "Default"))
         z = static_cast<int>(LevelValues::floatValue(zIndex) * 100);
-    if (!(node && node->isSlimeLayer())) {
+    const bool slimeLayer = (plainLayer && plainLayer->isSlimeLayer()) || (multiLayer && multiLayer->isSlimeLayer());
+    if (!slimeLayer) {
         if (LevelValues::looseFlag(r.custom("predefinedColors"))) {
             ccColor4B c = r.color();
             sprite->setColor(ccColor3B{c.r, c.g, c.b});

@@ -14,7 +14,11 @@
 #include "enemies/Star.h"
 #include "level/LoaderTestSupport.h"
 #include "level/TimedEvent.h"
+#include "level/SimpleAnimatedTickable.h"
 #include "physics/MetalArea.h"
+#include "physics/PistonPath.h"
+#include "physics/RotationPath.h"
+#include "physics/TriggerArea.h"
 #include "physics/SpikeArea.h"
 
 namespace {
@@ -91,6 +95,20 @@ TEST_F(LoaderTest, Level02RunsItsScriptThroughTimedEvents) {
         SCOPED_TRACE(run == 0 ? "first load" : "restart");
         load("level02");
         ASSERT_EQ(loader->scripts().size(), 2u);
+        // Moving parts: the gate waits for its event, the rotor turns in place, the piston and the
+        // platform have their paths.
+        auto* gate = dynamic_cast<PhysConstructBase*>(named("gate"));
+        ASSERT_TRUE(gate);
+        ASSERT_TRUE(gate->path());
+        ASSERT_EQ(gate->eventListeners().size(), 1u);
+        EXPECT_TRUE(dynamic_cast<PathFollowerEventListener*>(gate->eventListeners()[0].get()));
+        EXPECT_TRUE(gate->actionStopped());
+        auto* rotor = dynamic_cast<PhysConstructBase*>(named("rotor"));
+        ASSERT_TRUE(rotor);
+        EXPECT_TRUE(dynamic_cast<RotationPath*>(rotor->path()));
+        EXPECT_TRUE(dynamic_cast<PistonPath*>(dynamic_cast<PhysConstructBase*>(named("piston"))->path()));
+        EXPECT_TRUE(dynamic_cast<PhysConstructBase*>(named("platform"))->path());
+        EXPECT_EQ(countOf<TriggerArea>(), 1u);
         std::vector<TimedEvent*> timed;
         for (const auto& t : world->tickables())
             if (auto* e = dynamic_cast<TimedEvent*>(t.get())) timed.push_back(e);
@@ -117,6 +135,7 @@ TEST_F(LoaderTest, Level02RunsItsScriptThroughTimedEvents) {
         // 0.5 s at 0.85/60 s a tick: the countdown falls below 0 at the 36th tick.
         EXPECT_EQ(ticks, 36);
         EXPECT_TRUE(EventMemory::instance()->hasEvent("GATE_GO"));
+        EXPECT_FALSE(gate->actionStopped());
 
         auto* goals = dynamic_cast<GoalSettingsBase*>(world->currentGoal());
         ASSERT_TRUE(goals);
