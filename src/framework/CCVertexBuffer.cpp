@@ -6,9 +6,17 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/GLView.h"
+
 namespace {
 
 void* currentContext() { return reinterpret_cast<void*>(eglGetCurrentContext()); }
+
+// The buffer's name is valid when its context is current and no context was made since: a new
+// context may sit at the address of one that has ended.
+bool sameContext(void* made, uint64_t generation) {
+    return made && made == currentContext() && generation == GLView::contextsMade();
+}
 
 // Enough buffers for the one-off draws of a frame; when it wraps round a buffer may still be
 // read by a queued draw, which the driver resolves by waiting.
@@ -19,20 +27,20 @@ constexpr size_t kStreamRingSize = 64;
 CCVertexBuffer::~CCVertexBuffer() { release(); }
 
 void CCVertexBuffer::release() {
-    if (name_ && context_ && context_ == currentContext()) glDeleteBuffers(1, &name_);
+    if (name_ && sameContext(context_, generation_)) glDeleteBuffers(1, &name_);
     name_ = 0;
     context_ = nullptr;
     held_.clear();
 }
 
 void CCVertexBuffer::ensure() {
-    void* context = currentContext();
-    if (name_ && context_ == context) return;
+    if (name_ && sameContext(context_, generation_)) return;
     // A buffer of another (possibly ended) context is dropped, not deleted from this one.
     name_ = 0;
     held_.clear();
     glGenBuffers(1, &name_);
-    context_ = context;
+    context_ = currentContext();
+    generation_ = GLView::contextsMade();
 }
 
 void CCVertexBuffer::bindWithData(const void* data, size_t bytes) {

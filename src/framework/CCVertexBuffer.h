@@ -5,8 +5,9 @@
 //  - a node that owns its geometry keeps a CCVertexBuffer, re-uploaded only when the data change;
 //  - one-off drawing helpers stream their data through ccStreamVertexData, which cycles through a
 //    small ring of buffers so that a buffer is rarely rewritten while a queued draw still reads it.
-// Buffers belong to the GL context current when they were made: used in another context they are
-// made again there, and they are deleted only while their own context is current.
+// Buffers belong to the GL context current when they were made: used in another context (or after
+// a new context was made) they are made again, and they are deleted only while their own context
+// is current.
 #include <GLES2/gl2.h>
 
 #include <cstddef>
@@ -37,6 +38,7 @@ private:
     GLenum target_;
     GLuint name_ = 0;
     void* context_ = nullptr;  // the GL context the buffer was made in
+    uint64_t generation_ = 0;  // GLView::contextsMade() when it was made
     std::vector<uint8_t> held_;
 };
 

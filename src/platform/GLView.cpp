@@ -11,7 +11,10 @@
 
 namespace {
 GLView* g_current = nullptr;
-}
+uint64_t g_contextsMade = 0;
+}  // namespace
+
+uint64_t GLView::contextsMade() { return g_contextsMade; }
 
 RefPtr<GLView> GLView::create(const GLViewOptions& options) {
     if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -59,6 +62,7 @@ RefPtr<GLView> GLView::create(const GLViewOptions& options) {
         return nullptr;
     }
 
+    ++g_contextsMade;
     RefPtr<GLView> view(new GLView());
     view->window_ = window;
     view->context_ = context;

@@ -33,6 +33,9 @@ public:
 
     // The most recently created view that is still alive, or null.
     static GLView* current();
+    // Counts the GL contexts made so far: objects that hold GL names note it, so that a context
+    // made later (possibly at the address of an ended one) is never taken for theirs.
+    static uint64_t contextsMade();
 
     // Size of the drawable in pixels (what glViewport and readPixels use).
     int width() const;
