@@ -38,6 +38,14 @@ HingedMetalArea::HingedMetalArea(cpBody* body, const std::vector<cpShape*>& shap
             zlog::error("HingedMetalArea \"{}\": no world to pin the platform to; it is not hinged", uniqueName());
             return;
         }
+        // A body of infinite mass (or a static one) on a pin to the static body is a constraint the
+        // physics library cannot solve: such a platform stays where it is.
+        if (cpBodyGetType(body_) != CP_BODY_TYPE_DYNAMIC || PhysicsBody::isRogue(body_) ||
+            !std::isfinite(cpBodyGetMass(body_))) {
+            zlog::error("HingedMetalArea \"{}\": a plain hinge needs a body of finite mass; it is not hinged",
+                        uniqueName());
+            return;
+        }
         // A pin of length 0 from the world's static body, at the platform's position, to its centre.
         hinge_ = cpPinJointNew(cpSpaceGetStaticBody(space), body_, cpBodyGetPosition(body_), cpvzero);
         addConstraint(hinge_);

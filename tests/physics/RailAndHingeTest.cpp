@@ -4,7 +4,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
+#include "core/EventSystem.h"
 #include "creature/Zent2.h"
 #include "physics/Chain2.h"
 #include "physics/ChainFollowerPath.h"
@@ -358,4 +360,81 @@ TEST_F(HingeTest, RailPlatformPushesItsWheel) {
     EXPECT_EQ(both->parentChain(), wheel.get());
 }
 
+}  // namespace
+
+namespace {
+class HingeBodyTest : public testsupport::WorldFixture {};
+
+// A platform whose body the game places (infinite mass) cannot hang on a pin: the pin would be an
+// unsolvable constraint for the physics library. It stays where it is.
+TEST_F(HingeBodyTest, PlainHingeOnAGamePlacedBodyIsNotPinned) {
+    cpBody* body = PhysicsBody::newRogueBody();
+    PhysicsBody::setPosition(body, cpv(10, 10));
+    auto p = makeRef<HingedMetalArea>(body, std::vector<cpShape*>{PhysicsShape::newBox(body, 50, 5)}, nullptr, nullptr,
+                                      "", nullptr);
+    world->spawnPhysConstruct(p.get());
+    for (int i = 0; i < 5; ++i) world->tick(1.0f / 60, false);
+    EXPECT_NEAR(p->pos().x, 10, 1e-9);
+    EXPECT_NEAR(p->pos().y, 10, 1e-9);
+}
+}  // namespace
+
+namespace {
+// A scene of a free chain driven through a follower platform by the creature's weight, a plain hinge
+// swinging under that weight, a falling box and a rail wheel rolling, run by the world: the same run gives the same state.
+uint64_t runScene() {
+    EventSystem::initializeEventSystem();
+    uint64_t hash = 1469598103934665603ull;
+    {
+        auto world = makeRef<GameRunner>();
+        auto chain = straightChain("ring", 400, 30);
+        chain->setIsFreeChain(true);
+        chain->setChainMoment(3);
+        chain->setChainDamping(0.995f);
+        auto path = ChainFollowerPath::initWithChainID("ring", true, false, cpv(1, 0));
+        auto carrier = rider(path.get(), "carrier");
+        path->setConstruct(carrier.get());
+        cpBody* pb = PhysicsBody::newBody(20, 2000);
+        PhysicsBody::setPosition(pb, cpv(0, 0));
+        auto platform = makeRef<HingedMetalArea>(pb, std::vector<cpShape*>{PhysicsShape::newBox(pb, 40, 4)}, nullptr,
+                                                 chain.get(), "", nullptr);
+        platform->setTickParent(carrier.get());
+        carrier->addTickChild(platform.get());
+        cpBody* hb = PhysicsBody::newBody(50, 5000);
+        PhysicsBody::setPosition(hb, cpv(300, 100));
+        auto hinge = makeRef<HingedMetalArea>(hb, std::vector<cpShape*>{PhysicsShape::newBox(hb, 100, 10)}, nullptr,
+                                              nullptr, "", nullptr);
+        cpBody* bb = PhysicsBody::newBody(5, 50);
+        PhysicsBody::setPosition(bb, cpv(330, 120));
+        auto box = makeRef<SimpleConstruct>(1, bb, std::vector<cpShape*>{PhysicsShape::newBox(bb, 10, 10)}, nullptr);
+        auto wheel = makeRef<RailedObject>(cpv(500, 50), std::vector<cpVect>{cpv(450, 0), cpv(600, 80)}, 2.0f, 8.0f,
+                                           0.999f, 300.0f, 50.0f);
+        auto zent = makeRef<TestZent>(3.0f, cpv(10, 10));
+        for (PhysConstruct* c : std::initializer_list<PhysConstruct*>{zent.get(), chain.get(), carrier.get(),
+                                                                      platform.get(), hinge.get(), box.get(), wheel.get()})
+            world->spawnPhysConstruct(c);
+        path->onLevelStarted(world.get());
+        platform->onZentConnectedAt(zent.get(), cpv(10, 2), cpv(0, -80));
+        hinge->onZentConnectedAt(zent.get(), cpv(10, 2), cpv(0, -80));  // a weight far to its left
+        for (int i = 0; i < 240; ++i) world->tick(1.0f / 60, false);
+        auto mix = [&](double v) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            hash = (hash ^ bits) * 1099511628211ull;
+        };
+        for (PhysConstruct* c : std::initializer_list<PhysConstruct*>{chain.get(), carrier.get(), platform.get(),
+                                                                      hinge.get(), box.get(), wheel.get()}) {
+            cpBody* b = c->body();
+            mix(cpBodyGetPosition(b).x), mix(cpBodyGetPosition(b).y), mix(cpBodyGetAngle(b));
+            mix(cpBodyGetVelocity(b).x), mix(cpBodyGetVelocity(b).y), mix(cpBodyGetAngularVelocity(b));
+        }
+        mix(chain->chainSpeed()), mix(chain->firstLinkOffset()), mix(path->posOnChain()), mix(wheel->rollSpeed());
+        EXPECT_NE(chain->chainSpeed(), 30.0f) << "the weight changed the chain's speed";
+        EXPECT_GT(cpBodyGetAngle(hb), 0.0) << "the weight swung the hinge";
+    }
+    EventSystem::teardown();
+    return hash;
+}
+
+TEST(ChainScenario, RunsTheSameTwice) { EXPECT_EQ(runScene(), runScene()); }
 }  // namespace
