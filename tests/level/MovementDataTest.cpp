@@ -223,7 +223,8 @@ TEST_F(MovePathsFromRecords, OtherKinds) {
     EXPECT_EQ(pp->pistonEndPoint().x, 80);
     ASSERT_NE(pp->axisStartVW(), nullptr);
     EXPECT_EQ(pp->axisStartVW()->v().x, 10);
-    auto* noStart = dynamic_cast<PistonPath*>(pathFor("<key>pistonEndPoint</key><string>{80, 5}</string>").get());
+    RefPtr<MovePath> noStartHold = pathFor("<key>pistonEndPoint</key><string>{80, 5}</string>");
+    auto* noStart = dynamic_cast<PistonPath*>(noStartHold.get());
     EXPECT_EQ(noStart->axisStartVW(), nullptr);
 
     RefPtr<MovePath> follow = pathFor(R"(<key>targetName</key><string>hero</string><key>initialSpeed</key><string>5</string>
@@ -265,7 +266,8 @@ TEST_F(MovePathsFromRecords, OtherKinds) {
     EXPECT_EQ(cf->targetSpeed(), 0.5f);
     EXPECT_NEAR(cf->rotationSpeed(), M_PI, 1e-6);
     EXPECT_EQ(cf->posOnChain(), 120);
-    auto* plain = dynamic_cast<ChainFollowerPath*>(pathFor("<key>parentChain</key><string>belt</string>").get());
+    RefPtr<MovePath> plainHold = pathFor("<key>parentChain</key><string>belt</string>");
+    auto* plain = dynamic_cast<ChainFollowerPath*>(plainHold.get());
     EXPECT_FALSE(plain->targetSpeed().has_value());
     EXPECT_FALSE(plain->swappedSide());
 }
