@@ -54,6 +54,15 @@ RefPtr<DrawingData> DrawingData::initWithData(const PlistValue& data, LevelDataR
         }
         if (TextureStore* store = TextureStore::instance(); store && !r.spriteFrameName.empty())
             r.texture = store->loadFileToTexture(r.spriteFrameName, true);
+        r.renderData = SimpleRenderDataWithTextureAndAnim::renderDataWithNPoints(int(n), ccColor4F{1, 1, 1, 0});
+        if (r.renderData && size_t(r.renderData->nVerts()) == n) {
+            for (size_t k = 0; k < n; ++k) {
+                r.renderData->verts()[k] = ccVertex2F{r.verts[2 * k], r.verts[2 * k + 1]};
+                r.renderData->texCoords()[k] = ccTex2F{r.texCoords[2 * k], r.texCoords[2 * k + 1]};
+                r.renderData->appearDelays()[k] = r.appearDelays[k];
+            }
+            r.renderData->setTexture(r.texture);
+        }
         d->renderDatas_.push_back(std::move(r));
     }
     return d;

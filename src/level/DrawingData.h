@@ -7,6 +7,7 @@
 
 #include "platform/PropertyList.h"
 #include "platform/Ref.h"
+#include "render/SimpleRenderData.h"
 
 class LevelDataReader;
 
@@ -18,6 +19,9 @@ struct DrawingRendering {
     std::vector<float> texCoords;  // u, v per vertex
     std::vector<float> appearDelays;
     uint32_t texture = 0;  // GL texture name, 0 until loaded
+    // The same vertices as drawable render data: positions, texture coordinates, appear delays,
+    // the colour (1, 1, 1, 0) on every vertex, animation times 0, and the texture.
+    RefPtr<SimpleRenderDataWithTextureAndAnim> renderData;
     size_t nVerts() const { return appearDelays.size(); }
 };
 

@@ -242,6 +242,16 @@ TEST_F(EverySectionTest, DrawingRecordVertices) {
     EXPECT_EQ(r.verts, (std::vector<float>{0, 0, 10, 0, 10, 10}));
     EXPECT_EQ(r.texCoords, (std::vector<float>{0, 1, 1, 1, 1, 0}));
     EXPECT_EQ(r.appearDelays, (std::vector<float>{0.5f, 0.75f, 1.0f}));
+    // The drawable form: the same vertices, white with alpha 0, animation times 0.
+    ASSERT_TRUE(r.renderData);
+    ASSERT_EQ(r.renderData->nVerts(), 3);
+    EXPECT_EQ(r.renderData->verts()[1].x, 10);
+    EXPECT_EQ(r.renderData->texCoords()[2].v, 0);
+    EXPECT_EQ(r.renderData->appearDelays()[2], 1.0f);
+    EXPECT_EQ(r.renderData->animTimes()[0], 0.0f);
+    EXPECT_EQ(r.renderData->colors()[0].r, 1.0f);
+    EXPECT_EQ(r.renderData->colors()[0].a, 0.0f);
+    EXPECT_EQ(r.renderData->texture(), r.texture);
 }
 
 TEST(LevelDataReaderFailures, MissingOrBrokenFilesAreReportedAsFailures) {
