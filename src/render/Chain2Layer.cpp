@@ -15,6 +15,7 @@
 #include "framework/CCTexture2D.h"
 #include "framework/ccGLStateCache.h"
 #include "physics/Chain2.h"
+#include "platform/GLView.h"
 #include "platform/Log.h"
 #include "render/GLHelper.h"
 
@@ -86,6 +87,8 @@ Chain2Layer::Chain2Layer(Chain2* chain, int32_t worldZ) : chain_(chain), worldZ_
 }
 
 Chain2Layer::~Chain2Layer() {
+    // Names of an earlier GL context are not this context's to delete.
+    if (glGeneration_ != GLView::contextsMade()) return;
     if (VBOs_[0] || VBOs_[1] || VBOs_[2]) glDeleteBuffers(3, VBOs_);
     if (!VAOs_.empty()) {
         ccGLDeleteVertexArrays(static_cast<GLsizei>(VAOs_.size()), VAOs_.data());
@@ -141,6 +144,7 @@ void Chain2Layer::ensureBuffers() {
     Chain2* c = chain_.get();
     if (!c) return;
     const auto n = static_cast<size_t>(nLinks_);
+    glGeneration_ = GLView::contextsMade();
     glGenBuffers(3, VBOs_);
     glBindBuffer(GL_ARRAY_BUFFER, VBOs_[0]);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * kBytesPerLink), c->verts(), GL_STREAM_DRAW);

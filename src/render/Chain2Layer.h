@@ -80,6 +80,7 @@ private:
     CCGLProgram* program_ = nullptr;
     std::vector<GLuint> VAOs_;
     GLuint VBOs_[3] = {0, 0, 0};
+    uint64_t glGeneration_ = 0;  // GLView::contextsMade() when the GL objects were made
     GLint colorLocation_ = -1;
     GLint gradientLocations_[4] = {-1, -1, -1, -1};
     std::vector<float> texCoords_;
