@@ -98,7 +98,9 @@ void TextureStore::loadAllwaysActiveSheets() {
     for (const std::string& name : allwaysActiveSheets_) {
         std::string sanitized = sanitizeName(name);
         if (loadedSheetNames_.count(sanitized)) continue;
-        addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache::sharedSpriteFrameCache(), name, format);
+        bool loaded = false;
+        addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache::sharedSpriteFrameCache(), name, format, &loaded);
+        if (!loaded) continue;
         loadedSheetNames_.insert(sanitized);
         PolySpriteCache::instance()->preloadPolyShapesOfSheet(sanitized);
         if (std::optional<std::string> image = CrossPlatformPaths::spritesheetPngFileForSheet(name)) {
@@ -115,8 +117,10 @@ bool TextureStore::isAllwaysActive(const std::string& sanitized) const {
 }
 
 std::vector<std::string> TextureStore::addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache* cache,
-                                                                            const std::string& sheetName, int pixelFormat) {
+                                                                            const std::string& sheetName, int pixelFormat,
+                                                                            bool* loaded) {
     std::vector<std::string> added;
+    if (loaded) *loaded = cache && cache->isFileLoaded(sheetName);
     if (!cache || cache->isFileLoaded(sheetName)) return added;
     std::string extension;
     size_t dot = sheetName.find_last_of('.');
@@ -136,9 +140,14 @@ std::vector<std::string> TextureStore::addSpriteFramesWithCrossPlatformPath(CCSp
         CCTexture2D::setDefaultAlphaPixelFormat(pixelFormat);
         CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(*image);
         if (texture) added = cache->addSpriteFramesWithDictionary(*definitions, texture);
+        else zlog::warn("texture store: the image of sheet \"{}\" cannot be read; no frames added", sheetName);
         CCTexture2D::setDefaultAlphaPixelFormat(previous);
+        if (texture) {
+            // Only a sheet whose frames were read counts as loaded, so a failed sheet is tried again.
+            cache->markFileLoaded(sheetName);
+            if (loaded) *loaded = true;
+        }
     }
-    cache->markFileLoaded(sheetName);
     return added;
 }
 
@@ -162,8 +171,14 @@ void TextureStore::setCurrentSpriteSheets(const std::vector<std::string>& sheets
 void TextureStore::loadDynamicSheet(const std::string& name, int pixelFormat) {
     std::string sanitized = sanitizeName(name);
     if (isAllwaysActive(sanitized)) return;
-    framesOfSheet_[sanitized] =
-        addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache::sharedSpriteFrameCache(), sanitized, pixelFormat);
+    bool loaded = false;
+    std::vector<std::string> frames =
+        addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache::sharedSpriteFrameCache(), sanitized, pixelFormat, &loaded);
+    if (!loaded) {
+        zlog::error("texture store: sheet \"{}\" did not load; it is not recorded as loaded", sanitized);
+        return;
+    }
+    framesOfSheet_[sanitized] = std::move(frames);
     dynamicSheetNames_.insert(sanitized);
     pixelFormats_[sanitized] = pixelFormat;
     loadedSheetNames_.insert(sanitized);

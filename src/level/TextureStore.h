@@ -45,9 +45,10 @@ public:
     static const PlistValue& fileAsDict(const std::string& path);
     static std::string sanitizeName(const std::string& name);
     // Loads one sheet's frames from the bundle in a pixel format (once per sheet name). Returns the
-    // names of the frames added.
+    // names of the frames added; `loaded` (when given) tells whether the sheet is loaded now (a sheet
+    // whose definitions or image cannot be read is not, and is tried again by a later call).
     static std::vector<std::string> addSpriteFramesWithCrossPlatformPath(CCSpriteFrameCache* cache, const std::string& sheetName,
-                                                     int pixelFormat);
+                                                                         int pixelFormat, bool* loaded = nullptr);
 
     TextureStore();
     ~TextureStore() override;

@@ -184,6 +184,8 @@ public:
     static void enableReloadMaster(bool enabled);
     static bool reloadMasterEnabled();
     static unsigned templateCounter();
+    // Replaces the template readers ("particles", "new_particles"); for tools and tests.
+    static void setTemplateReaders(RefPtr<LevelDataReader> particles, RefPtr<LevelDataReader> newParticles);
 
     // ---- fields ----
     const std::string& levelName() const { return levelName_; }

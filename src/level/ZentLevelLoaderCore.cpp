@@ -75,6 +75,10 @@ LevelDataReader* ZentLevelLoader::particlesTemplatesData() { return gParticlesRe
 void ZentLevelLoader::enableReloadMaster(bool enabled) { gReloadMasterEnabled = enabled; }
 bool ZentLevelLoader::reloadMasterEnabled() { return gReloadMasterEnabled; }
 unsigned ZentLevelLoader::templateCounter() { return gTemplateCounter; }
+void ZentLevelLoader::setTemplateReaders(RefPtr<LevelDataReader> particles, RefPtr<LevelDataReader> newParticles) {
+    gParticlesReader = std::move(particles);
+    gNewParticlesReader = std::move(newParticles);
+}
 
 // Shared with the template builders.
 unsigned& zentLevelLoaderTemplateCounter() { return gTemplateCounter; }

@@ -418,9 +418,6 @@ RefPtr<ExplosionTemplateData> ZentLevelLoader::loadTemplatesOfParent(const std::
     }
     for (ConstructData* c : children)
         if (c->type() == kDeformedLimbTag) limbs.push_back(c->customData());
-    if (auto it = reader->spritesByParent().find(parentID); it != reader->spritesByParent().end())
-        for (const RefPtr<SpriteData>& s : it->second)
-            if (s->type() == kDeformedLimbTag) limbs.push_back(s->customData());
     RefPtr<ExplosionTemplateData> result = ExplosionTemplateData::initWithAliases(aliases, parts, limbs);
     result->setSpritesByNames(spritesByID);
     return result;

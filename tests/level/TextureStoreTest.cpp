@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "framework/CCSpriteFrameCache.h"
 #include "framework/CCTexture2D.h"
@@ -97,10 +98,11 @@ TEST_F(TextureStoreTest, LevelSheetsAreKeptReloadedOrForgotten) {
     EXPECT_LT(frameCount(), withBoth);
     EXPECT_GT(frameCount(), base);
 
-    // A sheet that is not in the bundle is recorded as loaded without frames.
+    // A sheet that is not in the bundle is not recorded as loaded (logged); a later call tries again.
     StderrCapture capture;
     store_->loadDynamicSheet("no_such_sheet", 6);
-    EXPECT_TRUE(store_->spritesheetLoaded("no_such_sheet.plist"));
+    EXPECT_FALSE(store_->spritesheetLoaded("no_such_sheet.plist"));
+    EXPECT_EQ(store_->dynamicSheetNames().count("no_such_sheet.plist"), 0u);
     EXPECT_NE(capture.text().find("no_such_sheet"), std::string::npos);
 
     store_->forgetAllDynamicSheets();
@@ -152,6 +154,26 @@ TEST_F(TextureStoreTest, ImagesLoadedInAPixelFormatAreFlipped) {
         EXPECT_NE(capture.text().find("pixel format"), std::string::npos);
     }
     std::filesystem::remove(path);
+}
+
+TEST_F(TextureStoreTest, ASheetWhoseImageCannotBeReadIsNotRecordedAsLoaded) {
+    // A bundle holding frame definitions over an image that is not an image.
+    auto dir = std::filesystem::temp_directory_path() / ("zent_broken_sheet_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(std::filesystem::path(ZENT_SOURCE_DIR) / "content/smoke60.plist", dir / "broken.plist",
+                               std::filesystem::copy_options::overwrite_existing);
+    { std::ofstream(dir / "broken.png") << "not a picture"; }
+    std::filesystem::path bundle = Files::bundleDir();
+    Files::setBundleDir(dir);
+    {
+        StderrCapture capture;
+        store_->loadDynamicSheet("broken", 6);
+        EXPECT_NE(capture.text().find("broken"), std::string::npos);
+    }
+    EXPECT_FALSE(store_->spritesheetLoaded("broken.plist"));
+    EXPECT_FALSE(CCSpriteFrameCache::sharedSpriteFrameCache()->isFileLoaded("broken.plist"));
+    Files::setBundleDir(bundle);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(TextureStoreTest, SingleImagesAreLoadedOncePerLevel) {
