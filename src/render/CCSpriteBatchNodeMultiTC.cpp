@@ -116,7 +116,10 @@ void CCSpriteBatchNodeMultiTC::bindSecondTexture(CCGLProgram* program) {
         if (!white_) {
             const unsigned char texel[4] = {255, 255, 255, 255};
             auto t = makeRef<CCTexture2D>();
-            if (t->initWithData(texel, kCCTexture2DPixelFormat_RGBA8888, 1, 1, CCSize(1, 1))) white_ = t;
+            if (t->initWithData(texel, kCCTexture2DPixelFormat_RGBA8888, 1, 1, CCSize(1, 1))) {
+                t->setAliasTexParameters();  // one texel: the cheapest filter reads the same
+                white_ = t;
+            }
         }
         second = white_.get();
     }
