@@ -49,11 +49,6 @@ RefPtr<ShapeRenderDataWrapper> ShapeRenderDataWrapper::shapeRDWrapper(const cpSh
 
 // ---------------------------------------------------------------- DebugLineBuffer
 
-DebugLineBuffer::~DebugLineBuffer() {
-    for (GLuint& b : buffers_)
-        if (b) glDeleteBuffers(1, &b);
-}
-
 void DebugLineBuffer::clear() {
     verts_.clear();
     colors_.clear();
@@ -71,22 +66,20 @@ int DebugLineBuffer::append(const ccVertex2F* verts, const ccColor4F* colors, in
 }
 
 void DebugLineBuffer::upload() {
-    if (!buffers_[0]) glGenBuffers(2, buffers_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(ccVertex2F)), verts_.data(), GL_STREAM_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers_[1]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(colors_.size() * sizeof(ccColor4F)), colors_.data(), GL_STREAM_DRAW);
+    ccGLBindVAO(0);
+    positions_.bindWithNewData(verts_.data(), verts_.size() * sizeof(ccVertex2F));
+    colors_buffer_.bindWithNewData(colors_.data(), colors_.size() * sizeof(ccColor4F));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void DebugLineBuffer::draw(GLenum mode, int first, int n, bool withColors) const {
-    if (n <= 0 || !buffers_[0]) return;
+void DebugLineBuffer::draw(GLenum mode, int first, int n, bool withColors) {
+    if (n <= 0 || !positions_.name()) return;
     ccGLBindVAO(0);
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | (withColors ? kCCVertexAttribFlag_Color : 0u));
-    glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, positions_.name());
     glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     if (withColors) {
-        glBindBuffer(GL_ARRAY_BUFFER, buffers_[1]);
+        glBindBuffer(GL_ARRAY_BUFFER, colors_buffer_.name());
         glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
     }
     glDrawArrays(mode, first, n);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/CCLayer.h"
+#include "framework/CCVertexBuffer.h"
 #include "platform/Ref.h"
 
 class CCLabelBMFont;
@@ -40,18 +41,17 @@ private:
 // Streams the vertices of one frame's debug lines into one buffer and draws pieces of it.
 class DebugLineBuffer {
 public:
-    ~DebugLineBuffer();
     // Appends the vertices (and colours, when given) and returns the first vertex's number.
     int append(const ccVertex2F* verts, const ccColor4F* colors, int n);
     void upload();
     // Draws n vertices from `first` with the program in use.
-    void draw(GLenum mode, int first, int n, bool withColors) const;
+    void draw(GLenum mode, int first, int n, bool withColors);
     void clear();
 
 private:
     std::vector<ccVertex2F> verts_;
     std::vector<ccColor4F> colors_;
-    GLuint buffers_[2] = {0, 0};
+    CCVertexBuffer positions_, colors_buffer_;
 };
 
 class CollisionShapeLayer : public CCLayer {

@@ -1,5 +1,7 @@
 #include "render/GradientBackground.h"
 
+#include <cstring>
+
 #include "app/Defaults.h"
 #include "framework/CCGLProgram.h"
 #include "framework/CCMatrixStack.h"
@@ -8,10 +10,6 @@
 #include "framework/ccGLStateCache.h"
 #include "level/LevelDataReader.h"
 #include "render/GLHelper.h"
-
-GradientBackground::~GradientBackground() {
-    if (buffer_) glDeleteBuffers(1, &buffer_);
-}
 
 RefPtr<GradientBackground> GradientBackground::initWithColorSettings(const PlistValue* settings) {
     auto bg = makeRef<GradientBackground>();
@@ -34,6 +32,8 @@ RefPtr<GradientBackground> GradientBackground::initWithColorSettings(const Plist
     v[3] = {W, H};
     ccColor4F* c = bg->rd_->colors();
     c[2] = c[3] = top;
+    std::memcpy(bg->packed_, bg->rd_->verts(), 4 * sizeof(ccVertex2F));
+    std::memcpy(bg->packed_ + 8, bg->rd_->colors(), 4 * sizeof(ccColor4F));
     bg->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionColor));
     return bg;
 }
@@ -52,14 +52,7 @@ void GradientBackground::draw() {
     glDisable(GL_STENCIL_TEST);
     const size_t posBytes = 4 * sizeof(ccVertex2F), colBytes = 4 * sizeof(ccColor4F);
     ccGLBindVAO(0);
-    if (!buffer_) {
-        glGenBuffers(1, &buffer_);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(posBytes + colBytes), nullptr, GL_STATIC_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(posBytes), rd_->verts());
-        glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(posBytes), GLsizeiptr(colBytes), rd_->colors());
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    buffer_.bindWithData(packed_, posBytes + colBytes);
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
     glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(posBytes));

@@ -5,6 +5,7 @@
 
 #include "framework/CCGeometry.h"
 #include "framework/CCNode.h"
+#include "framework/CCVertexBuffer.h"
 #include "platform/PropertyList.h"
 #include "platform/Ref.h"
 #include "render/SimpleRenderData.h"
@@ -12,7 +13,6 @@
 class GradientBackground : public CCNode {
 public:
     GradientBackground() = default;
-    ~GradientBackground() override;
 
     // "bgBottomColor" and "bgTopColor" of the settings (colour texts), or the default sky
     // without settings; the colours' own alpha is not used.
@@ -27,5 +27,6 @@ public:
 private:
     RefPtr<SimpleRenderData> rd_;
     CCPoint clampedOffset_;
-    GLuint buffer_ = 0;  // positions then colours, uploaded once
+    CCVertexBuffer buffer_;  // positions then colours
+    float packed_[4 * 2 + 4 * 4] = {};
 };

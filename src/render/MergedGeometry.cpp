@@ -6,15 +6,6 @@
 #include "framework/ccGLStateCache.h"
 #include "platform/Log.h"
 
-MergedGeometry::~MergedGeometry() { deleteBuffers(); }
-
-void MergedGeometry::deleteBuffers() {
-    GLuint names[3] = {positionBuffer_, colorBuffer_, indexBuffer_};
-    for (GLuint n : names)
-        if (n) glDeleteBuffers(1, &n);
-    positionBuffer_ = colorBuffer_ = indexBuffer_ = 0;
-}
-
 int MergedGeometry::add(const ccVertex2F* verts, int nVerts, const uint16_t* indices, int nIndices,
                         const ccColor4F* colors) {
     Slice slice;
@@ -69,46 +60,38 @@ void MergedGeometry::place(int slot, const ccVertex2F* localVerts, cpVect pos, c
 }
 
 void MergedGeometry::createBuffers() {
-    deleteBuffers();
     if (indices_.empty()) return;
     ccGLBindVAO(0);
-    glGenBuffers(1, &positionBuffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, positionBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(float)), verts_.data(), GL_STREAM_DRAW);
-    if (anyColors_) {
-        glGenBuffers(1, &colorBuffer_);
-        glBindBuffer(GL_ARRAY_BUFFER, colorBuffer_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(colors_.size() * sizeof(float)), colors_.data(), GL_STATIC_DRAW);
-    }
+    positionBuffer_.bindWithData(verts_.data(), verts_.size() * sizeof(float));
+    if (anyColors_) colorBuffer_.bindWithData(colors_.data(), colors_.size() * sizeof(float));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glGenBuffers(1, &indexBuffer_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint16_t)), indices_.data(),
-                 GL_STATIC_DRAW);
+    indexBuffer_.bindWithData(indices_.data(), indices_.size() * sizeof(uint16_t));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    buffersMade_ = true;
 }
 
 void MergedGeometry::uploadPositions() {
-    if (!positionBuffer_) return;
-    const GLsizeiptr bytes = GLsizeiptr(verts_.size() * sizeof(float));
-    glBindBuffer(GL_ARRAY_BUFFER, positionBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);  // orphan the old storage
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts_.data());
+    if (!buffersMade_) return;
+    ccGLBindVAO(0);
+    positionBuffer_.bindWithData(verts_.data(), verts_.size() * sizeof(float));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void MergedGeometry::draw(bool withColors) const {
-    if (!positionBuffer_ || !indexBuffer_) return;
-    withColors = withColors && colorBuffer_;
+void MergedGeometry::draw(bool withColors) {
+    if (!buffersMade_) return;
+    withColors = withColors && anyColors_;
     ccGLBindVAO(0);
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | (withColors ? kCCVertexAttribFlag_Color : 0u));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    // Each bind re-makes a buffer of an earlier context and uploads only what changed.
+    positionBuffer_.bindWithData(verts_.data(), verts_.size() * sizeof(float));
+    if (withColors) colorBuffer_.bindWithData(colors_.data(), colors_.size() * sizeof(float));
+    indexBuffer_.bindWithData(indices_.data(), indices_.size() * sizeof(uint16_t));
     for (const Chunk& c : chunks_) {
-        glBindBuffer(GL_ARRAY_BUFFER, positionBuffer_);
+        glBindBuffer(GL_ARRAY_BUFFER, positionBuffer_.name());
         glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0,
                               reinterpret_cast<const void*>(size_t(c.firstVertex) * 2 * sizeof(float)));
         if (withColors) {
-            glBindBuffer(GL_ARRAY_BUFFER, colorBuffer_);
+            glBindBuffer(GL_ARRAY_BUFFER, colorBuffer_.name());
             glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0,
                                   reinterpret_cast<const void*>(size_t(c.firstVertex) * 4 * sizeof(float)));
         }

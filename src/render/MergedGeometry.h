@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/CCGeometry.h"
+#include "framework/CCVertexBuffer.h"
 
 class MergedGeometry {
 public:
@@ -30,7 +31,6 @@ public:
     };
 
     MergedGeometry() = default;
-    ~MergedGeometry();
     MergedGeometry(const MergedGeometry&) = delete;
     MergedGeometry& operator=(const MergedGeometry&) = delete;
 
@@ -41,13 +41,14 @@ public:
     // World position = pos + (c x - s y, s x + c y), in double precision, stored as floats.
     void place(int slice, const ccVertex2F* localVerts, cpVect pos, cpVect rot);
 
-    // Buffers: positions (stream), colours when there are any (static) and indices (static).
+    // Fills the buffers: positions, colours when there are any, and indices.
     void createBuffers();
-    // Re-uploads every position by orphaning the buffer's storage.
+    // Brings the position buffer up to date with the placed vertices (uploaded only when they
+    // differ from what it holds).
     void uploadPositions();
     // Draws every chunk as indexed triangles with the program in use; enables exactly the
     // position attribute, and the colour attribute when `withColors`.
-    void draw(bool withColors) const;
+    void draw(bool withColors);
 
     int nVerts() const { return int(verts_.size() / 2); }
     int nIndices() const { return int(indices_.size()); }
@@ -56,10 +57,9 @@ public:
     const std::vector<uint16_t>& indices() const { return indices_; }
     const std::vector<Chunk>& chunks() const { return chunks_; }
     const std::vector<Slice>& slices() const { return slices_; }
-    bool hasBuffers() const { return positionBuffer_ != 0; }
+    bool hasBuffers() const { return buffersMade_; }
 
 private:
-    void deleteBuffers();
 
     std::vector<float> verts_;
     std::vector<float> colors_;
@@ -67,5 +67,9 @@ private:
     std::vector<Chunk> chunks_;
     std::vector<Slice> slices_;
     bool anyColors_ = false;
-    GLuint positionBuffer_ = 0, colorBuffer_ = 0, indexBuffer_ = 0;
+    // Buffers of the GL context they were made in (made again in a new one).
+    CCVertexBuffer positionBuffer_{GL_ARRAY_BUFFER};
+    CCVertexBuffer colorBuffer_{GL_ARRAY_BUFFER};
+    CCVertexBuffer indexBuffer_{GL_ELEMENT_ARRAY_BUFFER};
+    bool buffersMade_ = false;
 };

@@ -1,11 +1,13 @@
 #include "render/RopeLayer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "enemies/BunnyRope.h"
 #include "framework/CCGLProgram.h"
 #include "framework/CCShaderCache.h"
 #include "framework/CCTextureAtlas.h"
+#include "framework/CCVertexBuffer.h"
 #include "framework/ccGLStateCache.h"
 
 namespace {
@@ -14,7 +16,6 @@ RopeLayer* gInstance = nullptr;
 
 RopeLayer::~RopeLayer() {
     if (gInstance == this) gInstance = nullptr;
-    if (buffer_) glDeleteBuffers(1, &buffer_);
 }
 
 RefPtr<RopeLayer> RopeLayer::node() {
@@ -39,8 +40,6 @@ void RopeLayer::draw() {
     program->setUniformsForBuiltins();
     ccGLBindVAO(0);
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
-    if (!buffer_) glGenBuffers(1, &buffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     for (const auto& rope : ropes_) {
         SimpleRenderDataWithTexCoords* rd = rope->renderData();
         if (!rd) continue;
@@ -51,10 +50,11 @@ void RopeLayer::draw() {
         const size_t posBytes = size_t(n) * sizeof(ccVertex2F);
         const size_t colBytes = size_t(n) * sizeof(ccColor4F);
         const size_t texBytes = size_t(n) * sizeof(ccTex2F);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(posBytes + colBytes + texBytes), nullptr, GL_STREAM_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(posBytes), rd->verts());
-        glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(posBytes), GLsizeiptr(colBytes), rd->colors());
-        glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(posBytes + colBytes), GLsizeiptr(texBytes), rd->texCoords());
+        packed_.resize(posBytes + colBytes + texBytes);
+        std::memcpy(packed_.data(), rd->verts(), posBytes);
+        std::memcpy(packed_.data() + posBytes, rd->colors(), colBytes);
+        std::memcpy(packed_.data() + posBytes + colBytes, rd->texCoords(), texBytes);
+        ccStreamVertexData(packed_.data(), packed_.size());
         ccGLBindTexture2D(rope->verletRope() ? rope->verletRope()->texture() : 0);
         glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
         glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(posBytes));

@@ -25,5 +25,5 @@ public:
 
 private:
     std::vector<RefPtr<BunnyRope>> ropes_;
-    GLuint buffer_ = 0;  // streamed: the ropes change every frame
+    std::vector<uint8_t> packed_;  // one rope's arrays, streamed: ropes change every frame
 };

@@ -1,6 +1,7 @@
 #include "render/SurfaceHighlightLayer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/GameRunner.h"
 #include "creature/Zent2.h"
@@ -43,10 +44,6 @@ bool drawOutlineIsOff(PhysConstruct* c) {
 }  // namespace
 
 // ---------------------------------------------------------------- HighlightRenderData
-
-HighlightRenderData::~HighlightRenderData() {
-    if (buffer_) glDeleteBuffers(1, &buffer_);
-}
 
 RefPtr<HighlightRenderData> HighlightRenderData::initWithSurfaceOutline(SurfaceOutline* outline) {
     if (!outline || !outline->followedConstruct()) return nullptr;
@@ -101,22 +98,21 @@ void HighlightRenderData::setColor(float r, float g, float b, float a) {
         colors_[i] = colors_[i + 1] = colors_[i + 3] = ccColor4F{r, g, b, a};
         colors_[i + 2] = colors_[i + 4] = colors_[i + 5] = ccColor4F{r, g, b, 0};
     }
-    bufferStale_ = true;
+    packedStale_ = true;
 }
 
 void HighlightRenderData::draw() {
     if (nVerts_ == 0) return;
     const size_t posBytes = verts_.size() * sizeof(ccVertex2F);
     const size_t colBytes = colors_.size() * sizeof(ccColor4F);
-    ccGLBindVAO(0);
-    if (!buffer_) glGenBuffers(1, &buffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    if (bufferStale_) {
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(posBytes + colBytes), nullptr, GL_STATIC_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(posBytes), verts_.data());
-        glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(posBytes), GLsizeiptr(colBytes), colors_.data());
-        bufferStale_ = false;
+    if (packedStale_) {
+        packed_.resize(posBytes + colBytes);
+        std::memcpy(packed_.data(), verts_.data(), posBytes);
+        std::memcpy(packed_.data() + posBytes, colors_.data(), colBytes);
+        packedStale_ = false;
     }
+    ccGLBindVAO(0);
+    buffer_.bindWithData(packed_.data(), packed_.size());
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
     glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(posBytes));

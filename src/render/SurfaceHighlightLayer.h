@@ -9,6 +9,7 @@
 
 #include "framework/CCGeometry.h"
 #include "framework/CCLayer.h"
+#include "framework/CCVertexBuffer.h"
 #include "platform/Ref.h"
 
 class PhysConstruct;
@@ -17,7 +18,6 @@ class SurfaceOutline;
 class HighlightRenderData : public Ref {
 public:
     HighlightRenderData() = default;
-    ~HighlightRenderData() override;
 
     // Six vertices (two triangles) per walkable edge of the outline, in the followed construct's
     // own frame. Null without a followed construct.
@@ -43,8 +43,9 @@ private:
     std::vector<ccColor4F> colors_;
     WeakRef<PhysConstruct> pc_;
     float radius_ = 0;
-    GLuint buffer_ = 0;  // positions then colours
-    bool bufferStale_ = true;
+    CCVertexBuffer buffer_;  // positions then colours
+    std::vector<uint8_t> packed_;  // what the buffer is filled from
+    bool packedStale_ = true;
 };
 
 class SurfaceHighlightLayer : public CCLayer {
