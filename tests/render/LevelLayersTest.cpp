@@ -12,6 +12,7 @@
 #include "framework/CCSprite.h"
 #include "framework/CCSpriteFrame.h"
 #include "level/SpriteData.h"
+#include "framework/CCVertexBuffer.h"
 #include "render/CCSpriteMultiTC.h"
 #include "render/CustomShaders.h"
 #include "render/GradientBackground.h"
@@ -328,6 +329,40 @@ TEST_F(LevelLayersTest, BandsChooseTheirConstructs) {
     }
 }
 
+TEST_F(LevelLayersTest, BandIsDrawnInDepthOrderWithTheParallaxOfItsLowestConstruct) {
+    // Constructs at -120 and -240 in the band -250 ... -101, two of them at -240: made in an
+    // order that is not the depth order.
+    std::vector<RefPtr<PhysConstruct>> list;
+    const int32_t zs[3] = {-120, -240, -240};
+    const float xs[3] = {600, 100, 300};
+    for (int k = 0; k < 3; ++k) {
+        auto c = makeRef<PhysConstructBase>(25);
+        cpBody* body = cpBodyNewKinematic();
+        cpBodySetPosition(body, cpv(xs[k], 400));
+        c->setBody(body);
+        c->setEntityType(TriangleShapesLayer::kFillTag);
+        c->setZIndex(zs[k]);
+        std::vector<ccVertex2F> v = {{0, 0}, {40, 0}, {0, 40}};
+        auto rd = makeRef<VBORenderDataVertIndicesUColor>();
+        EXPECT_TRUE(rd->initWithVerts(v, {0, 1, 2}, 3, 3, ccColor4F{0, 0, 1, 1}));
+        c->setTrianglesRD(rd.get());
+        list.push_back(c);
+    }
+    auto layer = TriangleShapesLayer::initWithMinZ(-250, -101, -250, list);
+    ASSERT_EQ(layer->targets().size(), 3u);
+    EXPECT_EQ(layer->targets()[0].get(), list[1].get());  // -240, lower ID
+    EXPECT_EQ(layer->targets()[1].get(), list[2].get());  // -240
+    EXPECT_EQ(layer->targets()[2].get(), list[0].get());  // -120
+    // All move with the speed of -240 (-0.02): a camera offset of -500 shifts every one by 10.
+    camera.offset = CCPoint(-500, 0);
+    OffscreenTarget t(kW, kH);
+    layer->visit();
+    for (float x : xs) {
+        EXPECT_EQ(t.pixel(int(x) + 10 + 2, 402)[2], 255) << x;
+        EXPECT_EQ(t.pixel(int(x) + 10 - 2, 402)[2], 0) << x;
+    }
+}
+
 TEST_F(LevelLayersTest, HighlightOfATurnedConstructIsBuiltInItsOwnFrame) {
     ASSERT_TRUE(loadLevel("level01", level));
     PhysConstructBase* ledge = level.construct("ledge");
@@ -492,4 +527,63 @@ TEST_F(LevelLayersTest, VerticalLockStopsOnlyThePlainLayersVerticalParallax) {
         plain->visit();
         EXPECT_EQ(leftmost(t), 512 - 64);
     }
+}
+
+TEST_F(LevelLayersTest, StencilShapesMarkTheirAreaAndFollowAMovingConstruct) {
+    // A 100 x 100 square stencil construct at (200, 200).
+    std::vector<ccVertex2F> v = {{-50, -50}, {50, -50}, {50, 50}, {-50, 50}};
+    auto rd = makeRef<VBORenderDataVertIndicesUColor>();
+    ASSERT_TRUE(rd->initWithVerts(v, {0, 1, 2, 0, 2, 3}, 4, 6, ccColor4F{1, 1, 1, 1}));
+    auto square = makeRef<PhysConstructBase>(42);
+    cpBody* body = cpBodyNewKinematic();
+    cpBodySetPosition(body, cpv(200, 200));
+    square->setBody(body);
+    square->setEntityType(StencilShapesLayer::kShredderStencilTag);
+    square->setZIndex(-7000);  // any z
+    square->setTrianglesRD(rd.get());
+    std::vector<RefPtr<PhysConstruct>> list = {square};
+    auto layer = StencilShapesLayer::nodeWithConstructs(list);
+    ASSERT_TRUE(StencilShapesLayer::shredderStencilsInUse());
+    auto stencilAt = [](int x, int y) {
+        // Draw a full-target quad in white through the stencil test and read the pixel.
+        CCGLProgram* p = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_Position_uColor);
+        p->use();
+        p->setUniformsForBuiltins();
+        p->setUniformLocationWith4f(p->uniformLocationForName("u_color"), 1, 1, 1, 1);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, 255, 255);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glDisable(GL_BLEND);
+        const float quad[8] = {0, 0, float(kW), 0, 0, float(kH), float(kW), float(kH)};
+        ccGLBindVAO(0);
+        ccStreamVertexData(quad, sizeof(quad));
+        ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position);
+        glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDisable(GL_STENCIL_TEST);
+        glEnable(GL_BLEND);
+        std::array<uint8_t, 4> px{};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px[0] == 255;
+    };
+    {
+        OffscreenTarget t(kW, kH);
+        layer->visit();
+        // Nothing shows on screen from the stencil pass itself.
+        EXPECT_EQ(t.pixel(200, 200)[0], 0);
+        EXPECT_TRUE(stencilAt(200, 200));
+        EXPECT_TRUE(stencilAt(245, 245));
+        EXPECT_FALSE(stencilAt(260, 200));
+    }
+    // Moved and dirty: the area follows in the next frame; the old place is cleared.
+    cpBodySetPosition(body, cpv(500, 300));
+    square->setDirty(true);
+    {
+        OffscreenTarget t(kW, kH);
+        layer->visit();
+        EXPECT_TRUE(stencilAt(500, 300));
+        EXPECT_FALSE(stencilAt(200, 200));
+    }
+    EXPECT_EQ(layer->geometry().slices()[0].timesPlaced, 2);
 }
