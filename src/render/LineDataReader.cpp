@@ -148,6 +148,12 @@ std::vector<RefPtr<ZLLineSegment>> LineDataReader::splitToSegments(const std::ve
     const double period = kDashLength + kGapLength;
     double L = 0;
     for (size_t i = 1; i < points.size(); ++i) L += cpvdist(points[i - 1], points[i]);
+    // A dash every 27 units: a line longer than any level (or of unreadable points) would make
+    // pieces without end.
+    if (!std::isfinite(L) || L > kMaxDashedLength) {
+        zlog::error("LineDataReader: a dashed line of length {} cannot be cut into dashes; left out", L);
+        return pieces;
+    }
     double e = std::fmod((kDashLength - std::fmod(L, period)) / 2, period);
     if (e < 0) e += period;
     bool inDash = e <= kDashLength;

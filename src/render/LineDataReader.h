@@ -68,6 +68,8 @@ public:
     static constexpr float kDashLength = 17;
     static constexpr float kGapLength = 10;
     static constexpr float kUnitsPerSecond = 300;
+    // Longer dashed lines are refused (far beyond any level's size).
+    static constexpr double kMaxDashedLength = 1e6;
 
     // Drops the current reader and makes a new one from the records.
     static LineDataReader* initInstance(const std::vector<ConstructData*>& records);

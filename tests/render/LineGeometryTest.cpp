@@ -2,6 +2,8 @@
 // triangles of a line.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "level/ConstructData.h"
 #include "level/LevelDataReader.h"
 #include "render/LineDataReader.h"
@@ -88,4 +90,10 @@ TEST(LineGeometry, RecordsGiveSampledFlippedAndDashedLines) {
     EXPECT_EQ(LineDataReader::instance()->lineRenderDatasByName().size(), 1u);
     LineDataReader::dropInstance();
     EXPECT_EQ(LineDataReader::instance(), nullptr);
+}
+
+TEST(LineGeometry, DashedLineFarLongerThanAnyLevelIsRefused) {
+    EXPECT_TRUE(LineDataReader::splitToSegments({cpv(0, 0), cpv(3e30, 0)}, true).empty());
+    EXPECT_TRUE(LineDataReader::splitToSegments({cpv(0, 0), cpv(INFINITY, 0)}, true).empty());
+    EXPECT_EQ(LineDataReader::splitToSegments({cpv(0, 0), cpv(3e30, 0)}, false).size(), 1u);
 }
