@@ -587,3 +587,37 @@ TEST_F(LevelLayersTest, StencilShapesMarkTheirAreaAndFollowAMovingConstruct) {
     }
     EXPECT_EQ(layer->geometry().slices()[0].timesPlaced, 2);
 }
+
+TEST_F(LevelLayersTest, SkyStaysOnTheScreenOpaqueWithDefaultOrLevelColours) {
+    auto settings = Plist::parse(
+        "<plist><dict><key>bgBottomColor</key><string>{1, 0, 0, 0.25}</string>"
+        "<key>bgTopColor</key><string>{0, 0, 1, 0.5}</string></dict></plist>");
+    ASSERT_TRUE(settings);
+    for (bool withSettings : {false, true}) {
+        auto root = PrallaxScroller::initWithWidth(2048, 1024);
+        auto sky = GradientBackground::initWithColorSettings(withSettings ? &*settings : nullptr);
+        root->addChild(sky.get(), -999990);
+        for (CCPoint o : {CCPoint(0, 0), CCPoint(-700, -200)}) {
+            root->setPosition(o);
+            sky->onCameraMoved(o, o);
+            OffscreenTarget t(kW, kH);
+            glClearColor(0, 1, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            root->visit();
+            const auto bottom = t.pixel(5, 0), top = t.pixel(kW - 5, kH - 1);
+            if (withSettings) {
+                EXPECT_GE(bottom[0], 250);
+                EXPECT_LE(bottom[2], 5);
+                EXPECT_GE(top[2], 250);
+            } else {
+                EXPECT_NEAR(bottom[0], 219, 1);
+                EXPECT_NEAR(bottom[1], 209, 1);
+                EXPECT_NEAR(top[1], 154, 1);
+                EXPECT_NEAR(top[2], 144, 1);
+            }
+            EXPECT_EQ(bottom[3], 255);  // opaque whatever the texts' alpha
+            EXPECT_EQ(top[3], 255);
+            EXPECT_TRUE(glIsEnabled(GL_BLEND));
+        }
+    }
+}
