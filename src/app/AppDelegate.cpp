@@ -1,8 +1,11 @@
 #include "app/AppDelegate.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/Defaults.h"
+#include "core/DelayedReplaceSceneCommand.h"
+#include "core/GameSimulationLayer.h"
 #include "framework/CCImage.h"
 #include "framework/CCShaderCache.h"
 #include "framework/CCSpriteFrameCache.h"
@@ -11,6 +14,7 @@
 #include "framework/CCTouchDispatcher.h"
 #include "framework/ccGLStateCache.h"
 #include "framework/audio/AudioEngine.h"
+#include "level/LevelDataReader.h"
 #include "platform/CrashHooks.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -177,6 +181,7 @@ bool AppDelegate::wantsFrames() const { return director_ && director_->isAnimati
 void AppDelegate::drawFrame() {
     if (!director_) return;
     director_->drawScene();
+    DelayedReplaceSceneCommand::frameDrawn();
     AudioEngine::instance()->update(director_->animationInterval());
 }
 
@@ -185,7 +190,15 @@ bool AppDelegate::wantsQuit() const { return director_ && director_->hasEnded();
 int runApplication(const RunOptions& options) {
     if (!options.bundleDir.empty()) Files::setBundleDir(options.bundleDir);
     if (!options.documentsDir.empty()) Files::setDocumentsDir(options.documentsDir);
-    if (!options.level.empty()) zlog::info("--level {}: not functional yet", options.level);
+    if (!options.level.empty()) {
+        // An unknown or unreadable level is a usage error, found before any window is made.
+        if (!GameSimulationLayer::levelExists(options.level) || !LevelDataReader::readerWithLevel(options.level)) {
+            zlog::error("--level {}: no such level in the bundle ({})", options.level, Files::bundleDir().string());
+            std::fprintf(stderr, "zent: unknown level \"%s\"\n", options.level.c_str());
+            return 2;
+        }
+    }
+    GameSimulationLayer::setDirectStartLevel(options.level);
     if (!options.replay.empty()) zlog::info("--replay {}: not functional yet", options.replay);
 
     RefPtr<AppDelegate> delegate = makeRef<AppDelegate>();

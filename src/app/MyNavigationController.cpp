@@ -4,6 +4,7 @@
 #include "app/InterfaceOrientation.h"
 #include "core/GameSimulationLayer.h"
 #include "core/Initializer.h"
+#include "core/ReplaySettings.h"
 #include "framework/audio/AudioEngine.h"
 #include "framework/audio/MusicPlayer.h"
 #include "framework/CCScene.h"
@@ -71,7 +72,14 @@ void MyNavigationController::actuallyStart2() {
     director->pause();
     AudioEngine::instance()->music().setVolume(0.4f);
     Initializer::initLevel("intro_video", nullptr);
-    director->replaceScene(GameSimulationLayer::sceneWithIntroVideo(false));
+    // A level named on the command line starts directly; otherwise the intro runs.
+    const std::string& level = GameSimulationLayer::directStartLevel();
+    RefPtr<CCScene> scene =
+        level.empty() ? GameSimulationLayer::sceneWithIntroVideo(false)
+                      : GameSimulationLayer::sceneWithLevelNamed(
+                            level, true, nullptr, nullptr, GameSimulationLayer::LevelEndOperation::ShowLevelEndMenuWin,
+                            false, nullptr, nullptr, false, ReplaySettings::replaySettingsForGame().get(), false);
+    if (scene) director->replaceScene(scene);
     if (LoadingLayer* loading = LoadingLayer::instance()) loading->forceDraw();
     director->resume();
     director->startAnimation();

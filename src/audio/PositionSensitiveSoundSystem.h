@@ -13,9 +13,14 @@ public:
     // Each level's tickables hold the system; the gains are the audio subsystem's work.
     void tick(float) override {}
     static PositionSensitiveSoundSystem* instance() {
-        static RefPtr<PositionSensitiveSoundSystem> system = makeRef<PositionSensitiveSoundSystem>();
-        return system.get();
+        if (!current()) current() = makeRef<PositionSensitiveSoundSystem>();
+        return current().get();
     }
+    // Replaces the system with a new one for the next level.
+    static void initializeLevel() { current() = makeRef<PositionSensitiveSoundSystem>(); }
+    // The world map and the tutorials switch the system to map mode.
+    void setMapMode() { mapMode_ = true; }
+    bool mapMode() const { return mapMode_; }
     // Adds the source to the list with a relative gain of 0. The list does not keep the sources.
     void registerSoundSource(PositionSensitiveSoundSource* source) {
         if (!source) return;
@@ -34,5 +39,10 @@ public:
     }
 
 private:
+    static RefPtr<PositionSensitiveSoundSystem>& current() {
+        static RefPtr<PositionSensitiveSoundSystem> system;
+        return system;
+    }
     std::vector<PositionSensitiveSoundSource*> sources_;
+    bool mapMode_ = false;
 };

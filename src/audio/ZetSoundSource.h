@@ -23,6 +23,10 @@ public:
     float sourceMasterGain() const { return masterGain_; }
     float sourceMasterPitch() const { return masterPitch_; }
 
+    // The per-level reset and teardown of the sources.
+    static void initializeLevel() {}
+    static void teardownLevel() {}
+
 private:
     std::string groupName_;
     float masterGain_ = 1;

@@ -29,6 +29,9 @@
 #include "platform/Ref.h"
 
 class PhysicsSpace;
+class GameSimulationLayer;
+class GestureControllerBase;
+class CCSprite;
 class ZentLevelLoader;
 class LevelSceneDelegate;
 class GoalSettings;
@@ -112,6 +115,17 @@ public:
     CCPoint focusedVelocity() const { return focusedVelocity_; }
     void notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) override;
     bool outsideWorldBoundaries(CCPoint p) override;
+    // The view, from the current camera (nothing is on screen without one).
+    bool inScreen(CCPoint p);
+    float bbInScreen(const CCRect& r);
+    bool spriteInScreen(CCNode* sprite);
+    cpBB visibleArea();
+    // The position of the level scene's parent node, the scrolling root.
+    CCPoint worldOffset();
+    // The level scene that runs this world, its controller, and the loader's named sprites.
+    GameSimulationLayer* gameLayer();
+    GestureControllerBase* touchController();
+    std::map<std::string, RefPtr<CCSprite>>* spritesByName();
     void updateWaterStencil() {}
 
     // Layers: the world's own layer behind the creature, and the layers the level scene hands over.

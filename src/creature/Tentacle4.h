@@ -13,6 +13,8 @@ public:
     virtual cpVect grabPosition() { return grabPosition_; }
     virtual Edge* edge() { return edge_.get(); }
     virtual cpVect tipPosition() { return tipPosition_; }
+    // Class-wide set-up at start.
+    static void initializeStatics() {}
 
 protected:
     cpVect lastImpulse_ = cpvzero;

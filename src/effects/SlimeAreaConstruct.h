@@ -9,6 +9,8 @@
 class SlimeAreaConstruct : public SimpleConstruct {
 public:
     static constexpr uint64_t kCollisionType = 105;
+    // Restarts the per-level state of the slime areas.
+    static void initializeLevel() {}
 
     SlimeAreaConstruct(cpBody* body, const std::vector<cpShape*>& centerShapes)
         : SimpleConstruct(kCollisionType, body, centerShapes, nullptr) {

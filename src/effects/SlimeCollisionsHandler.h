@@ -11,4 +11,7 @@ public:
         return handler.get();
     }
     void tick(float) override {}
+    // The per-level reset and teardown.
+    static void initializeLevel() {}
+    static void tearDownLevel() {}
 };

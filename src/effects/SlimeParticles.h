@@ -6,4 +6,6 @@
 class SlimeParticles : public Ref, public Tickable {
 public:
     void tick(float) override {}
+    // Restarts the per-level counters.
+    static void initializeLevel() {}
 };

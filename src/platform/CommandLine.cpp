@@ -32,7 +32,7 @@ int parseCommandLine(int argc, const char* const* argv, RunOptions& options) {
     app.add_option("--bundle", options.bundleDir, "Folder of the game's data files (default content/)");
     app.add_option("--documents", options.documentsDir, "Folder for saves and settings (default $XDG_DATA_HOME/zent)");
     app.add_option("--screenshot", options.screenshot, "Write the last drawn frame as a PNG file");
-    app.add_option("--level", options.level, "Start the named level directly (not functional yet)");
+    app.add_option("--level", options.level, "Start the named level directly");
     app.add_option("--replay", options.replay, "Feed recorded input from FILE (not functional yet)");
     try {
         app.parse(argc, argv);

@@ -16,9 +16,10 @@ RefPtr<GradientBackground> GradientBackground::initWithColorSettings(const Plist
     if (!bg->init()) return nullptr;
     ccColor4F bottom{219 / 255.0f, 209 / 255.0f, 208 / 255.0f, 1};
     ccColor4F top{219 / 255.0f, 154 / 255.0f, 144 / 255.0f, 1};
+    // A colour the settings do not give keeps its default.
     if (settings && settings->isDict()) {
-        bottom = LevelDataReader::glColorFromString(settings->find("bgBottomColor"));
-        top = LevelDataReader::glColorFromString(settings->find("bgTopColor"));
+        if (const PlistValue* v = settings->find("bgBottomColor")) bottom = LevelDataReader::glColorFromString(v);
+        if (const PlistValue* v = settings->find("bgTopColor")) top = LevelDataReader::glColorFromString(v);
     }
     bottom.a = top.a = 1;
     const float zoom = GLHelper::deviceZoom();

@@ -1,6 +1,6 @@
 #pragma once
-// The saved progress, as far as the world and the level order use it. The least those callers need:
-// the progress subsystem replaces it with the saved statistics.
+// The saved progress, as far as the world, the scenes and the level order use it. The least those
+// callers need: the progress subsystem replaces it with the saved statistics.
 #include <set>
 #include <string>
 
@@ -10,6 +10,9 @@ public:
     static SavedStats* instance() { return current(); }
     static void setInstance(SavedStats* s) { current() = s; }
     virtual void noteLevelFailed(const std::string& levelName) { (void)levelName; }
+    virtual void noteRunStart(const std::string& levelName, bool isReplay) { (void)levelName, (void)isReplay; }
+    virtual void noteMapStart(const std::string& levelName) { (void)levelName; }
+    virtual std::string lastPlayedLevel() { return {}; }
 
     // Progress questions of the level order; a fresh state answers no progress.
     virtual bool bronzeGoalMet(const std::string& levelFile) { (void)levelFile; return false; }

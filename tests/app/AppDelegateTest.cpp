@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "core/GameSimulationLayer.h"
 #include "app/DelayedStartScene.h"
 #include "framework/CCDirector.h"
 #include "framework/CCTexture2D.h"
@@ -261,8 +262,8 @@ TEST_F(AppDelegateTest, InjectedEventsBecomeTouches) {
     director->touchDispatcher()->removeDelegate(&recorder);
 }
 
-// The whole program for a few frames: start-up ends on the loading screen, and the screenshot shows
-// it (its sky where the background image is in the bundle, the cleared screen where it is not).
+// The whole program for a few frames: without an intro run in the bundle, start-up ends on the first
+// level, and the screenshot shows its sky.
 TEST(Application, HeadlessRunWritesTheLastFrame) {
     AudioEngine::startSilent();
     CCDirector::purgeSharedDirector();
@@ -280,14 +281,38 @@ TEST(Application, HeadlessRunWritesTheLastFrame) {
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 150);
     const uint8_t* top = &px[0];
-    if (Files::bundlePath("UUSI_launchscreen_tausta_1400x768.png")) {
-        EXPECT_GT(top[2], 100);  // a light blue sky
-        EXPECT_GT(top[2], top[0]);
-    } else {
-        EXPECT_EQ(top[0] + top[1] + top[2], 0);
-    }
+    EXPECT_GT(top[0] + top[1] + top[2], 300) << "a light sky, not the cleared screen";
     EXPECT_TRUE(MyNavigationController::startFinished());
+    ASSERT_NE(GameSimulationLayer::instance(), nullptr);
+    EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), GameSimulationLayer::firstLevelName());
     std::filesystem::remove(shot);
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
+}
+
+// --level starts the named level; a name the bundle does not have is a usage error (exit code 2)
+// found before any window is made.
+TEST(Application, LevelOptionStartsTheLevelOrRefusesAnUnknownOne) {
+    AudioEngine::startSilent();
+    struct Case {
+        const char* level;
+        int status;
+    } cases[] = {{"level02", 0}, {"no_such_level", 2}, {"../content/level01", 2}, {"", 0}};
+    for (const Case& c : cases) {
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+        RunOptions o = headlessOptions(64, 48);
+        o.frames = 3;
+        o.bundleDir = std::string(ZENT_SOURCE_DIR) + "/content";
+        o.level = c.level;
+        EXPECT_EQ(runApplication(o), c.status) << c.level;
+        if (c.status == 0) {
+            ASSERT_NE(GameSimulationLayer::instance(), nullptr) << c.level;
+            const std::string expected = *c.level ? std::string(c.level) : GameSimulationLayer::firstLevelName();
+            EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), expected);
+        }
+    }
+    GameSimulationLayer::setDirectStartLevel("");
     CCDirector::purgeSharedDirector();
     MyNavigationController::setStartFinished(false);
 }

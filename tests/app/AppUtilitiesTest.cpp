@@ -107,6 +107,11 @@ TEST_F(PathsTest, SheetImageFollowsCompressedTextureSetting) {
 class DefaultsTest : public ::testing::Test {
 protected:
     ScratchDocuments documents_;
+    // Earlier tests may have started a level, whose scene installs the game's zoom.
+    void SetUp() override {
+        Defaults::setDeviceZoomSource(nullptr);
+        Defaults::setWorldOffsetSource(nullptr);
+    }
     void TearDown() override {
         Defaults::clearDisplaySize();
         Defaults::setRunningOnIpad(true);

@@ -6,6 +6,9 @@
 #include "app/DelayedStartScene.h"
 #include "app/InterfaceOrientation.h"
 #include "app/MyNavigationController.h"
+#include "core/GameSimulationLayer.h"
+#include "platform/Files.h"
+#include "render/GLHelper.h"
 #include "framework/CCDirector.h"
 #include "framework/CCLayer.h"
 #include "framework/CCScene.h"
@@ -25,12 +28,18 @@ protected:
         director = CCDirector::sharedDirector();
         director->setGLEnabled(false);
         MyNavigationController::setStartFinished(false);
+        previousBundle_ = Files::bundleDir();
+        Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
     }
     void TearDown() override {
+        // The level scene switched to game mode; later tests expect the default map mode.
+        GLHelper::mapMode();
+        Files::setBundleDir(previousBundle_);
         CCDirector::purgeSharedDirector();
         MyNavigationController::setStartFinished(false);
     }
     CCDirector* director = nullptr;
+    std::filesystem::path previousBundle_;
 };
 
 // Counts actuallyStart2 and can draw the loading scene again from inside it, as a loading
@@ -114,8 +123,14 @@ TEST_F(StartupTest, StartThroughTheDirectorEndsOnTheIntroScene) {
     CCScene* intro = director->runningScene();
     ASSERT_NE(intro, nullptr);
     EXPECT_EQ(dynamic_cast<DelayedStartScene*>(intro), nullptr);
-    ASSERT_EQ(intro->childrenCount(), 1u);
-    EXPECT_NE(dynamic_cast<LoadingLayer*>(intro->children()[0].get()), nullptr);
+    // Without an intro run in the bundle, start-up plays the first level.
+    GameSimulationLayer* layer = GameSimulationLayer::instance();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->currentLevel(), GameSimulationLayer::firstLevelName());
+    EXPECT_TRUE(layer->firstTickDone());
+    ASSERT_NE(GameSimulationLayer::rootLayer(), nullptr);
+    EXPECT_EQ(GameSimulationLayer::rootLayer(), layer->parallaxScroller());
+    EXPECT_EQ(GameSimulationLayer::rootLayer()->parent(), intro);
 
     // A later start only restarts the display loop; the scene stays.
     director->stopAnimation();

@@ -1,0 +1,427 @@
+// The level scene: what the builder attaches and where, the order of a level step, the level end,
+// restarts with the level data and the event memory, and the one pending scene change.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "app/Defaults.h"
+#include "core/DelayedReplaceSceneCommand.h"
+#include "core/EventMemory.h"
+#include "core/EventSystem.h"
+#include "core/GameRunner.h"
+#include "core/GameSimulationLayer.h"
+#include "core/Initializer.h"
+#include "core/PanCamera.h"
+#include "core/ReplaySettings.h"
+#include "framework/CCDirector.h"
+#include "framework/audio/AudioEngine.h"
+#include "input/Animater.h"
+#include "input/GestureControllerBase.h"
+#include "input/TapOnlyControls.h"
+#include "level/ZentLevelLoader.h"
+#include "platform/Files.h"
+#include "render/GLHelper.h"
+#include "render/PrallaxScroller.h"
+#include "render/TriangleShapesLayer.h"
+#include "ui/FadeController.h"
+#include "ui/LevelEndMenu2.h"
+#include "ui/LevelEndOverlays.h"
+#include "ui/LevelTimer.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class RecordingTimer : public LevelTimer {
+public:
+    explicit RecordingTimer(Log* log) : log_(log) {}
+    void tick(float) override { log_->push_back("clock"); }
+    Log* log_;
+};
+
+class RecordingControls : public GestureControllerBase {
+public:
+    explicit RecordingControls(Log* log) : log_(log) {}
+    void tick(float, bool paused) override { log_->push_back(paused ? "controller(paused)" : "controller"); }
+    Log* log_;
+};
+
+class RecordingTickable : public Ref, public Tickable {
+public:
+    explicit RecordingTickable(Log* log) : log_(log) {}
+    void tick(float) override {
+        log_->push_back("world");
+        if (onTick) onTick();
+    }
+    std::function<void()> onTick;
+    Log* log_;
+};
+
+class RecordingProxy : public CCNode {
+public:
+    explicit RecordingProxy(Log* log) : log_(log) {}
+    void onCameraMoved(CCPoint, CCPoint) { log_->push_back("camera"); }
+    Log* log_;
+};
+
+// A listener that records the names it hears.
+class EventRecorder : public Ref, public EventListener {
+public:
+    void notifyEvent(const std::string& name, Ref*, const EventPayload&) override { names.push_back(name); }
+    std::vector<std::string> names;
+};
+
+class LevelSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AudioEngine::startSilent();
+        CCDirector::purgeSharedDirector();
+        director = CCDirector::sharedDirector();
+        director->setGLEnabled(false);
+        previousBundle_ = Files::bundleDir();
+        Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
+        Defaults::initWithDisplaySize(CCSize(1024, 768));
+        // A running scene for overlays and scene changes to replace.
+        director->runWithScene(CCScene::node().get());
+    }
+    void TearDown() override {
+        DelayedReplaceSceneCommand::setVideoServiceRunningQuery(nullptr);
+        GameSimulationLayer::cleanupOldScene();
+        Initializer::teardownLevel();
+        GLHelper::mapMode();
+        Defaults::clearDisplaySize();
+        Defaults::setDeviceZoomSource(nullptr);
+        Files::setBundleDir(previousBundle_);
+        CCDirector::purgeSharedDirector();
+    }
+    // Builds the level and makes its scene the running one.
+    GameSimulationLayer* start(const std::string& level, GestureControllerBase* controls = nullptr,
+                               ReplaySettings* settings = nullptr) {
+        RefPtr<CCScene> scene = GameSimulationLayer::sceneWithLevelNamed(
+            level, true, controls, nullptr, GameSimulationLayer::LevelEndOperation::ShowLevelEndMenuWin, false, nullptr,
+            nullptr, false, settings, false);
+        if (!scene) return nullptr;
+        director->replaceScene(scene.get());
+        director->drawScene();  // the replacement takes effect
+        return GameSimulationLayer::instance();
+    }
+    static std::vector<std::pair<int, std::string>> childrenOf(CCNode* node) {
+        std::vector<std::pair<int, std::string>> out;
+        for (const RefPtr<CCNode>& c : node->children()) out.emplace_back(c->zOrder(), typeid(*c).name());
+        return out;
+    }
+    static int countAt(CCNode* node, int z) {
+        int n = 0;
+        for (const RefPtr<CCNode>& c : node->children()) n += c->zOrder() == z;
+        return n;
+    }
+    template <class T>
+    static T* childAt(CCNode* node, int z) {
+        for (const RefPtr<CCNode>& c : node->children())
+            if (c->zOrder() == z)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+
+    CCDirector* director = nullptr;
+    std::filesystem::path previousBundle_;
+};
+
+}  // namespace
+
+TEST_F(LevelSceneTest, SceneChildrenAtTheirDepths) {
+    GameSimulationLayer* layer = start("level01");
+    ASSERT_NE(layer, nullptr);
+    CCNode* scene = layer->parent()->parent();
+    ASSERT_EQ(scene, director->runningScene());
+    std::vector<int> sceneZ;
+    for (const RefPtr<CCNode>& c : scene->children()) sceneZ.push_back(c->zOrder());
+    EXPECT_EQ(sceneZ, (std::vector<int>{1, 2, 149, 152, 1000, 99999, 1000002, 1000002}));
+    EXPECT_EQ(scene->children()[0].get(), layer->defaultController());
+    EXPECT_NE(dynamic_cast<TapOnlyControls*>(layer->defaultController()), nullptr);
+    EXPECT_EQ(scene->children()[1].get(), layer->parallaxScroller());
+    EXPECT_EQ(scene->children()[2].get(), Animater::instance());
+    EXPECT_EQ(scene->children()[3].get(), layer->game()->hudLayer());
+    EXPECT_EQ(scene->children()[4].get(), layer->timer());
+    EXPECT_NE(dynamic_cast<FadeController*>(scene->children()[5].get()), nullptr);
+
+    PrallaxScroller* scroller = layer->parallaxScroller();
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(GameSimulationLayer::rootLayer(), scroller);
+    struct Expect {
+        int z, count;
+    } expected[] = {{-999998, 1}, {-999996, 1}, {-999990, 1}, {79, 1},  {81, 1},  {82, 1},  {110, 1}, {130, 1},
+                    {402, 1},     {406, 1},     {407, 1},     {408, 2}, {412, 1}, {413, 1}, {417, 1}, {419, 1},
+                    {420, 1},     {430, 1},     {451, 1},     {550, 1}};
+    for (const Expect& e : expected) EXPECT_EQ(countAt(scroller, e.z), e.count) << "scroller z " << e.z;
+    EXPECT_EQ(childAt<GameSimulationLayer>(scroller, 130), layer);
+    EXPECT_EQ(childAt<CCNode>(scroller, 79), layer->game()->behindZentLayer());
+    EXPECT_EQ(childAt<CCNode>(scroller, 430), layer->game()->beforeZentLayer());
+    // Children of equal z keep the order they were added in: the world's z order holds.
+    int previous = INT_MIN;
+    for (const RefPtr<CCNode>& c : scroller->children()) {
+        EXPECT_GE(c->zOrder(), previous);
+        previous = c->zOrder();
+    }
+    // The twelve depth bands, the last one open downwards.
+    const int bandZ[12] = {-50, -100, -250, -800, -1500, -2000, -3500, -5500, -7500, -8500, -9500, -10000};
+    for (int i = 0; i < 12; ++i) {
+        auto* band = childAt<TriangleShapesLayer>(scroller, bandZ[i]);
+        ASSERT_NE(band, nullptr) << "band " << i;
+    }
+    // The world, camera and loader of the scene.
+    EXPECT_EQ(GameRunner::instance(), layer->game());
+    EXPECT_EQ(PanCamera::instance(), layer->camera());
+    EXPECT_EQ(layer->game()->rendererDelegate(), layer);
+    EXPECT_EQ(layer->game()->gameLayer(), layer);
+    EXPECT_EQ(layer->game()->touchController(), layer->defaultController());
+    EXPECT_NE(layer->game()->spritesByName(), nullptr);
+    EXPECT_EQ(layer->game()->worldOffset().x, scroller->position().x);
+    EXPECT_EQ(layer->camera()->proxyAt(0), scroller);
+    EXPECT_EQ(layer->camera()->pannables().front().get(), scroller);
+    EXPECT_TRUE(layer->firstTickDone());
+    EXPECT_EQ(layer->uniqueName().rfind("GSL_", 0), 0u);
+}
+
+TEST_F(LevelSceneTest, BuilderVariants) {
+    // A tutorial name builds the base level in tutorial mode.
+    GameSimulationLayer* tutorial = start("level01_TUTORIAL");
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(tutorial->currentLevel(), "level01");
+    EXPECT_TRUE(tutorial->inTutorialMode());
+    EXPECT_TRUE(EventMemory::instance()->hasEvent("TUTORIAL_LOADED"));
+    EXPECT_TRUE(EventMemory::instance()->hasEvent("TUTORIAL_STARTED"));
+    EXPECT_FALSE(tutorial->isReplay());
+
+    // Given controls make a replay run.
+    Log log;
+    RefPtr<RecordingControls> controls = makeRef<RecordingControls>(&log);
+    GameSimulationLayer* replay = start("level02", controls.get());
+    ASSERT_NE(replay, nullptr);
+    EXPECT_TRUE(replay->isReplay());
+    EXPECT_TRUE(replay->runningWithRecordedGestures());
+    EXPECT_EQ(replay->defaultController(), controls.get());
+    EXPECT_FALSE(replay->game()->countCurrentRunForStatistics());
+
+    // An unknown level builds nothing and leaves the running level alone.
+    EXPECT_EQ(GameSimulationLayer::sceneWithLevelNamed("no_such_level", true, nullptr, nullptr,
+                                                       GameSimulationLayer::LevelEndOperation::None, false, nullptr,
+                                                       nullptr, false, nullptr, false),
+              nullptr);
+    EXPECT_EQ(GameSimulationLayer::instance(), replay);
+    EXPECT_FALSE(replay->finished());
+
+    // Scroller sizes: whole 512-point blocks, always larger than the world.
+    EXPECT_EQ(GameSimulationLayer::scrollerSizeFor(1024), 1536);
+    EXPECT_EQ(GameSimulationLayer::scrollerSizeFor(1023), 1024);
+    EXPECT_EQ(GameSimulationLayer::scrollerSizeFor(0), 512);
+    EXPECT_EQ(GameSimulationLayer::scrollerSizeFor(-5), 512);
+}
+
+TEST_F(LevelSceneTest, StepOrderPausedFinishedAndAChangeDuringTheWorldTick) {
+    Log log;
+    RefPtr<RecordingControls> controls = makeRef<RecordingControls>(&log);
+    GameSimulationLayer* layer = start("level01", controls.get());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(log.empty()) << "the first step ticks neither the world nor the controller";
+    RefPtr<RecordingTimer> clock = makeRef<RecordingTimer>(&log);
+    layer->setTimer(clock.get());
+    RefPtr<RecordingTickable> tickable = makeRef<RecordingTickable>(&log);
+    layer->game()->addTickable(TickableHandle(tickable));
+    RefPtr<RecordingProxy> proxy = makeRef<RecordingProxy>(&log);
+    layer->camera()->addProxied(proxy.get());
+
+    layer->actualStep(1.0f);
+    EXPECT_EQ(log, (Log{"clock", "world", "controller", "camera"}));
+
+    log.clear();
+    EventSystem::fire("PAUSE");
+    layer->actualStep(1.0f);
+    EXPECT_EQ(log, (Log{"controller(paused)", "camera"})) << "paused: no clock, the world ticks in paused mode";
+    EventSystem::fire("UNPAUSE");
+
+    log.clear();
+    layer->setLevelFinished(true);
+    layer->actualStep(1.0f);
+    EXPECT_EQ(log, (Log{"world", "controller", "camera"})) << "the goal reached stops the clock only";
+    layer->setLevelFinished(false);
+
+    // A scene change begun inside the world tick stops the step before the controller and camera.
+    log.clear();
+    DelayedReplaceSceneCommand::setVideoServiceRunningQuery([] { return true; });
+    tickable->onTick = [] { GameSimulationLayer::startLevel("level02", false, ReplaySettings::replaySettingsForGame().get()); };
+    layer->actualStep(1.0f);
+    EXPECT_EQ(log, (Log{"clock", "world"}));
+    EXPECT_TRUE(layer->finished());
+    log.clear();
+    layer->actualStep(1.0f);
+    EXPECT_TRUE(log.empty()) << "a finished layer does not step";
+    // The recording stops: the change runs.
+    tickable->onTick = nullptr;
+    DelayedReplaceSceneCommand::setVideoServiceRunningQuery(nullptr);
+    GameSimulationLayer::onEveryplayStopped();
+    EXPECT_EQ(DelayedReplaceSceneCommand::pending(), nullptr);
+    EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), "level02");
+}
+
+TEST_F(LevelSceneTest, LevelEndOverlaysAndMenu) {
+    GameSimulationLayer* layer = start("level01");
+    ASSERT_NE(layer, nullptr);
+    CCScene* scene = director->runningScene();
+    layer->showLevelEndMenu(false);
+    EXPECT_EQ(layer->gameState(), 1);
+    EXPECT_TRUE(layer->levelMenuCreated());
+    EXPECT_EQ(layer->levelFailedOverlay()->parent(), scene);
+    EXPECT_EQ(layer->levelFailedOverlay()->zOrder(), 999);
+    layer->showLevelEndMenu(true);
+    EXPECT_EQ(layer->gameState(), 1) << "one overlay per level";
+    EXPECT_EQ(layer->finishHimOverlay()->parent(), nullptr);
+
+    layer->showMenu();
+    EXPECT_EQ(layer->gameState(), 3);
+    EXPECT_TRUE(LevelEndMenu2::isShowing());
+    const size_t children = scene->childrenCount();
+    layer->setGameState(0);
+    layer->showMenu();
+    EXPECT_EQ(scene->childrenCount(), children) << "no second end menu";
+
+    // A replay run and hidden menus show nothing.
+    GameSimulationLayer* second = start("level02");
+    ASSERT_NE(second, nullptr);
+    second->setGameState(5);
+    second->showLevelEndMenu(true);
+    EXPECT_FALSE(second->levelMenuCreated());
+    second->setGameState(0);
+    EventSystem::fire("DONT_SHOW_MENU");
+    second->showLevelEndMenu(true);
+    EXPECT_FALSE(second->levelMenuCreated());
+    EXPECT_EQ(second->gameState(), 0);
+}
+
+TEST_F(LevelSceneTest, RestartKeepsTheLevelDataAndTheEventMemory) {
+    GameSimulationLayer* first = start("level01");
+    ASSERT_NE(first, nullptr);
+    LevelDataReader* reader = first->level()->dataReader();
+    ASSERT_NE(reader, nullptr);
+    EventSystem::fire("SOMETHING_HAPPENED");
+    ASSERT_TRUE(EventMemory::instance()->hasEvent("SOMETHING_HAPPENED"));
+
+    GameSimulationLayer::restartLevelShowingStartMenu(false, false, ReplaySettings::replaySettingsForGame().get());
+    GameSimulationLayer* restarted = GameSimulationLayer::instance();
+    ASSERT_NE(restarted, nullptr);
+    EXPECT_NE(restarted, first);
+    EXPECT_TRUE(first->finished());
+    EXPECT_EQ(restarted->currentLevel(), "level01");
+    EXPECT_EQ(restarted->level()->dataReader(), reader) << "a restart reuses the level data";
+    EXPECT_TRUE(EventMemory::instance()->hasEvent("SOMETHING_HAPPENED")) << "memory survives a restart";
+    EXPECT_EQ(DelayedReplaceSceneCommand::pending(), nullptr);
+    EXPECT_FALSE(director->isPaused());
+
+    // The world's restart goes the same way.
+    restarted->game()->restartLevelInstantly();
+    GameSimulationLayer* again = GameSimulationLayer::instance();
+    ASSERT_NE(again, restarted);
+    EXPECT_EQ(again->level()->dataReader(), reader);
+
+    // Reloading reads the file again; another level empties the memory.
+    GameSimulationLayer::restartLevelShowingStartMenu(false, true, ReplaySettings::replaySettingsForGame().get());
+    EXPECT_NE(GameSimulationLayer::instance()->level()->dataReader(), reader);
+    GameSimulationLayer::startLevel("level02", false, ReplaySettings::replaySettingsForGame().get());
+    EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), "level02");
+    EXPECT_FALSE(EventMemory::instance()->hasEvent("SOMETHING_HAPPENED"));
+}
+
+TEST_F(LevelSceneTest, OnePendingSceneChangeAtATime) {
+    GameSimulationLayer* first = start("level01");
+    ASSERT_NE(first, nullptr);
+    bool recording = true;
+    DelayedReplaceSceneCommand::setVideoServiceRunningQuery([&] { return recording; });
+
+    GameSimulationLayer::startLevel("level02", false, ReplaySettings::replaySettingsForGame().get());
+    ASSERT_NE(DelayedReplaceSceneCommand::pending(), nullptr);
+    EXPECT_FALSE(GameSimulationLayer::readyToStartNewLevel());
+    EXPECT_TRUE(director->isPaused()) << "the scene freezes";
+    EXPECT_TRUE(first->finished());
+    EXPECT_EQ(GameSimulationLayer::instance(), first);
+    // Further requests are dropped while one is pending.
+    GameSimulationLayer::startLevel("level01", false, ReplaySettings::replaySettingsForGame().get());
+    GameSimulationLayer::showWorldMap();
+    GameSimulationLayer::restartLevelShowingStartMenu(false, false, ReplaySettings::replaySettingsForGame().get());
+    EXPECT_EQ(DelayedReplaceSceneCommand::pending()->level, "level02");
+
+    // The video service reports the end of recording: the change runs.
+    recording = false;
+    GameSimulationLayer::onEveryplayStopped();
+    EXPECT_EQ(DelayedReplaceSceneCommand::pending(), nullptr);
+    ASSERT_NE(GameSimulationLayer::instance(), nullptr);
+    EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), "level02");
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_TRUE(director->isAnimating());
+
+    // A report that never comes: the wait is given up after the time-out.
+    recording = true;
+    GameSimulationLayer::startLevel("level01", false, ReplaySettings::replaySettingsForGame().get());
+    ASSERT_NE(DelayedReplaceSceneCommand::pending(), nullptr);
+    for (int i = 1; i < DelayedReplaceSceneCommand::kVideoWaitFrames; ++i) DelayedReplaceSceneCommand::frameDrawn();
+    EXPECT_NE(DelayedReplaceSceneCommand::pending(), nullptr);
+    DelayedReplaceSceneCommand::frameDrawn();
+    EXPECT_EQ(DelayedReplaceSceneCommand::pending(), nullptr);
+    EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), "level01");
+    EXPECT_FALSE(director->isPaused());
+
+    // A change to a level that does not exist leaves the running level playing.
+    recording = false;
+    GameSimulationLayer* current = GameSimulationLayer::instance();
+    GameSimulationLayer::startLevel("no_such_level", false, ReplaySettings::replaySettingsForGame().get());
+    EXPECT_EQ(DelayedReplaceSceneCommand::pending(), nullptr);
+    EXPECT_EQ(GameSimulationLayer::instance(), current);
+    EXPECT_FALSE(current->finished());
+    EXPECT_FALSE(director->isPaused());
+
+    // A replay with gestures runs under a replay controller and marks the run as a replay.
+    std::vector<RefPtr<GestureCommand>> gestures;
+    GameSimulationLayer::replayLevel("level01", &gestures, ReplaySettings::replaySettingsForReplay().get());
+    EXPECT_EQ(GameSimulationLayer::instance()->gameState(), 5);
+    EXPECT_TRUE(GameSimulationLayer::instance()->isReplay());
+}
+
+TEST_F(LevelSceneTest, RunSettingsFactories) {
+    struct Case {
+        const char* name;
+        RefPtr<ReplaySettings> s;
+        bool video, everyPlay, replay;
+    } cases[] = {
+        {"game", ReplaySettings::replaySettingsForGame(), false, false, false},
+        {"replay", ReplaySettings::replaySettingsForReplay(), false, false, true},
+        {"everyplay", ReplaySettings::replaySettingsForEveryplay(), false, true, true},
+        {"intro", ReplaySettings::replaySettingsForIntroVideo(), false, false, false},
+        {"map", ReplaySettings::replaySettingsForMap(), false, false, false},
+        {"video recording", ReplaySettings::replaySettingsForVideoRecording(), true, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.s->isRecordingVideo(), c.video) << c.name;
+        EXPECT_EQ(c.s->everyPlayEnabled(), c.everyPlay) << c.name;
+        EXPECT_EQ(c.s->isReplay(), c.replay) << c.name;
+        EXPECT_FALSE(c.s->isRestart()) << c.name;
+        EXPECT_FALSE(c.s->isRecordingAudio()) << c.name;
+    }
+}
+
+TEST_F(LevelSceneTest, PerLevelSetUpAndTeardown) {
+    std::set<int> keys = {4, 7};
+    Initializer::initLevel("level01", &keys);
+    ASSERT_NE(Initializer::previousKeyboardState(), nullptr);
+    EXPECT_EQ(*Initializer::previousKeyboardState(), keys);
+    RefPtr<EventRecorder> recorder = makeRef<EventRecorder>();
+    EventSystem::listen(recorder.get(), "PING");
+    Initializer::teardownLevel();
+    EventSystem::fire("PING");
+    Initializer::initLevel("level01", nullptr);
+    EventSystem::fire("PING");
+    EXPECT_TRUE(recorder->names.empty()) << "listeners of the previous level hear nothing more";
+    EXPECT_EQ(Initializer::previousKeyboardState(), nullptr);
+    EXPECT_NE(EventSystem::instance(), nullptr);
+}
