@@ -335,6 +335,22 @@ void ZentLevelLoader::loadScripts() {
     scripts_ = std::move(entries);
 }
 
+void ZentLevelLoader::initCameraBoundaries() {
+    PanCamera* camera = PanCamera::instance();
+    for (ConstructData* r : dataReader_->constructsForTag(kCameraBoxTag)) {
+        const PlistValue* start = r->custom("cameraStart");
+        const PlistValue* end = r->custom("cameraEnd");
+        if (!start || !end) {
+            // Without both points the axis would pin the camera to the origin: no axis is set.
+            zlog::warn("level \"{}\": camera box \"{}\" lacks \"cameraStart\" or \"cameraEnd\"; no camera axis", levelName_,
+                       r->ID());
+            continue;
+        }
+        cpVect from = LevelDataReader::vectForString(start), to = LevelDataReader::vectForString(end);
+        if (camera) camera->setCameraAxisFrom(CCPoint(from.x, from.y), CCPoint(to.x, to.y));
+    }
+}
+
 // ---------------------------------------------------------------- construct set-up from records
 
 void ZentLevelLoader::onInit(PhysConstructBase* c, const GameEntityData& data) {

@@ -18,4 +18,3 @@ void notYet(const std::string& level, const char* what, size_t n) {
 
 
 ZentLevelLoader::Constructs ZentLevelLoader::initCameras() { return {}; }
-void ZentLevelLoader::initCameraBoundaries() {}

@@ -23,7 +23,7 @@
 #include "support/HeadlessGL.h"
 
 class LoaderTest : public testing::Test {
-protected:
+public:
     void SetUp() override {
         auto bundle = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
         if (!std::filesystem::exists(bundle / "included_spritesheets.xml"))
