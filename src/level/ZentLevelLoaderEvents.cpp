@@ -5,6 +5,7 @@
 #include "audio/EventListeningSoundSource.h"
 #include "audio/MusicDistanceFader.h"
 #include "audio/SoundDeathFader.h"
+#include "core/CameraBody.h"
 #include "core/GameRunner.h"
 #include "core/RepeatingEvent.h"
 #include "effects/EventListeningAnimation.h"
@@ -60,6 +61,14 @@ cpBody* placementBody(cpVect pos) {
 
 }  // namespace
 
+
+ZentLevelLoader::Constructs ZentLevelLoader::initCameras() {
+    cpVect at = cpvzero;
+    if (auto it = createdConstructs_.find("ZENT"); it != createdConstructs_.end() && it->second) at = it->second->pos();
+    RefPtr<CameraBody> camera = CameraBody::initAt(at);
+    createdConstructs_[camera->uniqueName()] = camera;
+    return {camera};
+}
 
 ZentLevelLoader::Tickables ZentLevelLoader::initRepeatingEvents() {
     Tickables result;

@@ -38,6 +38,8 @@ TEST_F(LoaderTest, Level01MakesItsConstructsTickablesSpritesAndGoals) {
 
         EXPECT_EQ(countOf<Bunny>(), 1u);
         EXPECT_EQ(countOf<SpikeArea>(), 1u);
+        EXPECT_TRUE(named("CAMERA_BODY"));
+        EXPECT_EQ(loader->createdConstructs().count("CAMERA_BODY"), 1u);
         EXPECT_EQ(countOf<Star>(), 1u);
         // Five grabbable surfaces and the fill behind the play plane.
         EXPECT_EQ(world->constructsOfType(MetalArea::kCollisionType).size(), 6u);
@@ -162,6 +164,8 @@ TEST_F(LoaderTest, VideoModeMakesNoCreature) {
     load("level01", nullptr, true);
     EXPECT_FALSE(world->theZent());
     EXPECT_EQ(countOf<Bunny>(), 1u);
+    // The camera body is made all the same.
+    EXPECT_TRUE(named("CAMERA_BODY"));
 }
 
 }  // namespace

@@ -53,15 +53,16 @@ TEST_F(LoaderTest, TheGhostRunKeyPutsTheSmallCreaturesInPlaceOfTheCreature) {
 }
 
 TEST_F(LoaderTest, CameraBoxesGiveTheCameraItsAxisTheLastOneWins) {
-    PanCamera camera;
-    PanCamera::setInstance(&camera);
+    RefPtr<PanCamera> camera = PanCamera::initWithWorldBoundary(CCRect(0, 0, 2000, 1000));
     loadFixture(level(record("box_a", "CAMERA_BOX_TAG", "{0, 0}", "", texts({{"cameraStart", "{0, 100}"}, {"cameraEnd", "{500, 100}"}})) +
                           record("box_b", "CAMERA_BOX_TAG", "{0, 0}", "", texts({{"cameraStart", "{10, 20}"}, {"cameraEnd", "{30, 40}"}})),
                       ""));
-    PanCamera::setInstance(nullptr);
-    EXPECT_TRUE(camera.hasAxis());
-    EXPECT_EQ(camera.axisStart(), CCPoint(10, 20));
-    EXPECT_EQ(camera.axisEnd(), CCPoint(30, 40));
+    ASSERT_EQ(PanCamera::instance(), camera.get());
+    EXPECT_TRUE(camera->hasCameraAxis());
+    EXPECT_EQ(camera->cameraAxisStart(), CCPoint(10, 20));
+    EXPECT_EQ(camera->cameraAxisEnd(), CCPoint(30, 40));
+    endLevel();
+    camera.reset();
 }
 
 TEST_F(LoaderTest, CollectiblesAndSpawners) {
