@@ -6,6 +6,7 @@
 #include "app/Localisations.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
+#include "core/GameSimulationLayer.h"
 #include "framework/CCActionInterval.h"
 #include "level/LevelValues.h"
 #include "level/SpriteData.h"
@@ -119,8 +120,8 @@ void SimpleAnimatedTickable::notifyEvent(const std::string& eventName, Ref*, con
 // ---------------------------------------------------------------- AnimatedText
 
 namespace {
-// The level scene's root layer, where texts that do not move with the camera go.
-CCNode* levelRootLayer(GameRunner* world) { return world ? world->enemiesLayer() : nullptr; }
+// The level scene's root layer, where texts and animations that do not move with the camera go.
+CCNode* levelRootLayer(GameRunner*) { return GameSimulationLayer::rootLayer(); }
 }  // namespace
 
 RefPtr<AnimatedText> AnimatedText::initAt(cpVect pos, const std::string& text, const std::string& identifier,
@@ -311,10 +312,10 @@ RefPtr<LAHideSprite> LAHideSprite::initWithData(const SpriteData& record) {
 
 void LAHideSprite::findTarget() {
     GameRunner* world = GameRunner::instance();
-    ZentLevelLoader* loader = world ? world->levelLoader() : nullptr;
-    if (!loader) return;
-    auto it = loader->spritesByName().find(targetName_);
-    if (it != loader->spritesByName().end()) targetSprite_ = it->second.get();
+    std::map<std::string, RefPtr<CCSprite>>* sprites = world ? world->spritesByName() : nullptr;
+    if (!sprites) return;
+    auto it = sprites->find(targetName_);
+    if (it != sprites->end()) targetSprite_ = it->second.get();
 }
 
 bool LAHideSprite::tick(float dt) {
@@ -333,4 +334,80 @@ void LAHideSprite::executeInstantly() {
 void LAHideSprite::reload() {
     targetSprite_ = nullptr;
     waitTimer_ = initialWaitTime_;
+}
+
+// ---------------------------------------------------------------- AnimationHolder
+
+RefPtr<AnimationHolder> AnimationHolder::initWithAnimDelay(float delay, float animLength, const OptText& startEvent,
+                                                           const OptText& endEvent, const OptText& pauseEvent,
+                                                           const OptText& unpauseEvent, const OptText& finalizeEvent, bool repeating,
+                                                           const std::string& spriteSheet, const std::string& frameName,
+                                                           int firstFrame, int nLeadingZeros, int zIndex,
+                                                           const std::string& identifier, cpVect pos, cpVect rot,
+                                                           cpVect anchorPoint, const OptText& pathParent, bool useRealFrameRate) {
+    auto h = makeRef<AnimationHolder>();
+    h->SimpleAnimatedTickable::initWithAnimDelay(delay, animLength, startEvent, endEvent, pauseEvent, unpauseEvent, finalizeEvent,
+                                                 identifier, pathParent);
+    h->setRepeating(repeating);
+    h->anim_ = AnimatedSprite::animatedSprite(spriteSheet, frameName, animLength, firstFrame, nLeadingZeros);
+    h->initialRot_ = rot;
+    if (AnimatedSprite* a = h->anim_.get()) {
+        a->setUseRealFrameRate(useRealFrameRate);
+        a->setPositionInPixels(CCPoint(pos.x, pos.y));
+        a->setVisible(h->allwaysVisible_);
+        a->setAnchorPoint(CCPoint(anchorPoint.x, anchorPoint.y));
+        if (CCNode* root = GameSimulationLayer::rootLayer()) root->addChild(a, zIndex);
+        a->setRotation(-std::atan2(rot.y, rot.x) * 180.0 / M_PI);
+    }
+    return h;
+}
+
+void AnimationHolder::setAllwaysVisible(bool v) {
+    allwaysVisible_ = v;
+    if (v && anim_) anim_->setVisible(true);
+}
+
+bool AnimationHolder::atEnd() { return anim_ && anim_->currentFrame() >= anim_->nFrames() - 1; }
+
+void AnimationHolder::onAnimationEndReached() {
+    if (repeating() && anim_) anim_->setCurrentFrame(0);
+}
+
+void AnimationHolder::returnToAnimationStart() {
+    if (!anim_) return;
+    anim_->restart();
+    anim_->start();
+    onAnimationTick(0);
+    if (!allwaysVisible_) anim_->setVisible(true);
+}
+
+void AnimationHolder::onAnimationTick(float dt) {
+    onAnimationTickAfterFinished();
+    if (anim_) anim_->tick(dt);
+}
+
+void AnimationHolder::onAnimationFinished() {
+    if (!anim_) return;
+    anim_->stop();
+    if (!allwaysVisible_) anim_->setVisible(false);
+}
+
+void AnimationHolder::tick(float dt) {
+    SimpleAnimatedTickable::tick(dt);
+    PhysConstruct* parent = pathParent();
+    if (!parent || !anim_) return;
+    cpVect p = cpvadd(parent->pos(), parentOffset());
+    anim_->setPositionInPixels(CCPoint(p.x, p.y));
+    cpVect turned = cpvrotate(initialRot_, parent->rot());
+    anim_->setRotation(-std::atan2(turned.y, turned.x) * 180.0 / M_PI);
+}
+
+cpVect AnimationHolder::originPos() {
+    if (!anim_) return cpvzero;
+    CCPoint p = anim_->position();
+    return cpv(p.x, p.y);
+}
+
+void AnimationHolder::onRemoveInWorld(GameRunner*) {
+    if (anim_) anim_->removeFromParentAndCleanup(true);
 }

@@ -19,6 +19,7 @@
 #include "framework/CCLabelTTF.h"
 #include "framework/CCSprite.h"
 #include "platform/Ref.h"
+#include "render/AnimatedSprite.h"
 
 class PhysConstruct;
 class PhysConstructBase;
@@ -156,6 +157,38 @@ private:
     cpVect rot_ = cpv(1, 0);
     bool doFade_ = false;
     float fadeTime_ = 0;
+};
+
+// A sprite-sheet animation of numbered frames in the level's root layer, optionally following a
+// construct; shown while it runs unless always visible.
+class AnimationHolder : public SimpleAnimatedTickable {
+public:
+    static RefPtr<AnimationHolder> initWithAnimDelay(float delay, float animLength, const OptText& startEvent, const OptText& endEvent,
+                                                     const OptText& pauseEvent, const OptText& unpauseEvent,
+                                                     const OptText& finalizeEvent, bool repeating, const std::string& spriteSheet,
+                                                     const std::string& frameName, int firstFrame, int nLeadingZeros, int zIndex,
+                                                     const std::string& identifier, cpVect pos, cpVect rot, cpVect anchorPoint,
+                                                     const OptText& pathParent, bool useRealFrameRate);
+
+    void tick(float dt) override;
+    bool atEnd() override;
+    void onAnimationEndReached() override;
+    void returnToAnimationStart() override;
+    void onAnimationTick(float dt) override;
+    void onAnimationFinished() override;
+    cpVect originPos() override;
+    void onRemoveInWorld(GameRunner* world) override;
+
+    AnimatedSprite* anim() const { return anim_.get(); }
+    cpVect initialRot() const { return initialRot_; }
+    void setInitialRot(cpVect r) { initialRot_ = r; }
+    bool allwaysVisible() const { return allwaysVisible_; }
+    void setAllwaysVisible(bool v);
+
+private:
+    RefPtr<AnimatedSprite> anim_;
+    cpVect initialRot_ = cpv(1, 0);
+    bool allwaysVisible_ = false;
 };
 
 // Holds a construct's path movement until its start event, pauses and resumes it, and on its end
