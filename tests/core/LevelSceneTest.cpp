@@ -21,6 +21,7 @@
 #include "input/Animater.h"
 #include "input/GestureControllerBase.h"
 #include "input/TapOnlyControls.h"
+#include "level/LevelOrder2.h"
 #include "level/ZentLevelLoader.h"
 #include "platform/Files.h"
 #include "render/GLHelper.h"
@@ -424,4 +425,39 @@ TEST_F(LevelSceneTest, PerLevelSetUpAndTeardown) {
     EXPECT_TRUE(recorder->names.empty()) << "listeners of the previous level hear nothing more";
     EXPECT_EQ(Initializer::previousKeyboardState(), nullptr);
     EXPECT_NE(EventSystem::instance(), nullptr);
+}
+
+TEST_F(LevelSceneTest, MapTutorialAndIntroScenes) {
+    GameSimulationLayer* level = start("level01");
+    ASSERT_NE(level, nullptr);
+
+    // The world map: its four children, no level layer left behind, the order loaded once.
+    RefPtr<CCScene> map = GameSimulationLayer::sceneWithNewWorldMap();
+    ASSERT_NE(map, nullptr);
+    std::vector<int> mapZ;
+    for (const RefPtr<CCNode>& c : map->children()) mapZ.push_back(c->zOrder());
+    EXPECT_EQ(mapZ, (std::vector<int>{10, 20, 30, 40}));
+    EXPECT_EQ(GameSimulationLayer::instance(), nullptr);
+    EXPECT_TRUE(level->finished());
+    EXPECT_TRUE(director->isAnimating());
+    LevelOrder2* order = GameSimulationLayer::levelOrdering();
+    ASSERT_NE(order, nullptr) << "the bundle has the world map";
+    GameSimulationLayer::sceneWithNewWorldMap();
+    EXPECT_EQ(GameSimulationLayer::levelOrdering(), order) << "a loaded order is not loaded again";
+
+    // The brush tutorial: three children; the following level is built and is the current layer.
+    RefPtr<CCScene> tutorial = GameSimulationLayer::sceneWithBrushTutorial("level02");
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(tutorial->childrenCount(), 3u);
+    ASSERT_NE(GameSimulationLayer::instance(), nullptr);
+    EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), "level02");
+    EXPECT_TRUE(EventMemory::instance()->hasEvent("TUTORIAL_DONE") ||
+                EventMemory::instance()->hasEvent("TUTORIAL_DONE_LOCALIZED"));
+
+    // Without an intro run in the bundle the intro starts the first level of the order.
+    RefPtr<CCScene> intro = GameSimulationLayer::sceneWithIntroVideo(false);
+    ASSERT_NE(intro, nullptr);
+    ASSERT_NE(GameSimulationLayer::instance(), nullptr);
+    EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), GameSimulationLayer::firstLevelName());
+    EXPECT_TRUE(GameSimulationLayer::levelExists(GameSimulationLayer::firstLevelName()));
 }
