@@ -16,6 +16,7 @@
 #include "framework/audio/AudioEngine.h"
 #include "level/LevelDataReader.h"
 #include "platform/CrashHooks.h"
+#include "tutorial/BrushTutorialControls.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "ui/GameAnalyticsWrapper.h"
@@ -106,7 +107,7 @@ void AppDelegate::applicationWillResignActive() {
 }
 
 void AppDelegate::applicationDidBecomeActive() {
-    // The brush tutorial's stuck-touch clean-up belongs here once the tutorial exists.
+    if (BrushTutorialControls* controls = BrushTutorialControls::btcInstance()) controls->cleanTouchesWorkaround();
     AudioEngine::instance()->setMute(false);
     GameAnalyticsWrapper::startSession();
     EveryplayIntegration::fromBackground();

@@ -14,6 +14,7 @@
 #include "input/GestureControllerBase.h"
 #include "input/TapOnlyReplayController.h"
 #include "level/LevelDataReader.h"
+#include "level/LevelOrder2.h"
 #include "level/LoadTimer.h"
 #include "level/ZentLevelLoader.h"
 #include "platform/Log.h"
@@ -224,8 +225,16 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithNewWorldMapWithMockLevelOpen(const
     RefPtr<FadeController> fade = FadeController::initNormal();
     RefPtr<DrawnMapControls> controls = DrawnMapControls::node();
     std::string currentLevel;
-    if (mockLevelNode) currentLevel = *mockLevelNode;
-    else if (SavedStats* stats = SavedStats::instance()) currentLevel = stats->lastPlayedLevel();
+    if (mockLevelNode) {
+        // The level file of the mock node.
+        if (LevelOrder2* order = LevelOrder2::instance()) {
+            auto node = order->nodesByID.find(*mockLevelNode);
+            if (node != order->nodesByID.end() && node->second) currentLevel = node->second->levelFile;
+        }
+        if (currentLevel.empty()) zlog::error("world map: no level node \"{}\" in the level order", *mockLevelNode);
+    } else if (SavedStats* stats = SavedStats::instance()) {
+        currentLevel = stats->lastPlayedLevel();
+    }
     timer->startLoadingOf("SWNWM MDL");
     RefPtr<MapDrawingLayer> map = MapDrawingLayer::initWithLevelLoader(loader.get(), controls.get(), fade.get(), currentLevel);
     timer->startLoadingOf("SWNWM video capturing");

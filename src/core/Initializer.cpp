@@ -15,6 +15,7 @@
 #include "creature/Tentacle4.h"
 #include "creature/TrajectoryPoint.h"
 #include "effects/ParticleEmitterPool.h"
+#include "effects/SlimeBall.h"
 #include "effects/SlimeAreaConstruct.h"
 #include "effects/SlimeCollisionsHandler.h"
 #include "effects/SlimeParticles.h"
@@ -125,6 +126,7 @@ void Initializer::initLevel(const std::string& levelName, const std::set<int>* k
     timer->startLoadingOf("phys construct base");
     PhysConstructBase::initializeLevel();
     timer->startLoadingOf("slime ball");
+    SlimeBall::initializeLevel();
     timer->startLoadingOf("kb state");
     if (keyboardState) keyboardState_ = *keyboardState;
     timer->startLoadingOf("parallax batch node init level");

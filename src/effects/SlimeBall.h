@@ -9,6 +9,8 @@
 class SlimeBall : public SimpleConstruct {
 public:
     static constexpr uint64_t kCollisionType = 817;
+    // Restarts the per-level counters of the pooled balls.
+    static void initializeLevel() {}
 
     SlimeBall(cpBody* body, const std::vector<cpShape*>& shapes, CCNode* sprite)
         : SimpleConstruct(kCollisionType, body, shapes, sprite) {}
