@@ -40,8 +40,6 @@ class TemplateData;
 class TimedEvent;
 class ZLStraightCurveInterpolator;
 class ZentRunArchive;
-class ParallaxBatchNode;
-class ParallaxBatchNodeSettings;
 
 class ZentLevelLoader : public Ref {
 public:

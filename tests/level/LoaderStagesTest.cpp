@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "audio/EventListeningSoundSource.h"
+#include "audio/PositionSensitiveSoundSystem.h"
+#include "core/ReloadMaster.h"
+#include "effects/SlimeParticles.h"
 #include "core/Initializer.h"
 #include "core/PanCamera.h"
 #include "creature/Zent2.h"
@@ -86,8 +89,11 @@ TEST_F(LoaderTest, CollectiblesAndSpawners) {
     EXPECT_EQ(kind("s_part"), 2);
     // One bird, at the first spawn point marked initial.
     ASSERT_EQ(countOf<Bird>(), 1u);
-    for (auto& c : world->constructs())
-        if (dynamic_cast<Bird*>(c.get())) EXPECT_EQ(c->pos(), cpv(60, 50));
+    for (auto& c : world->constructs()) {
+        if (dynamic_cast<Bird*>(c.get())) {
+            EXPECT_EQ(c->pos(), cpv(60, 50));
+        }
+    }
     EXPECT_EQ(dynamic_cast<EnemySpawner*>(named("spawner"))->direction(), cpv(-1, 0));
     auto* shooter = dynamic_cast<BunnySpawner*>(named("shooter"));
     ASSERT_TRUE(shooter);
@@ -280,6 +286,42 @@ TEST_F(LoaderTest, ConstructsSpawnedDuringTheConstructTickJoinAtTheFlush) {
     world->tick(0, false);
     EXPECT_EQ(spawner->countDuring, spawner->countBefore);
     EXPECT_EQ(world->constructs().size(), before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoaderTest, ConditionalRecordsFollowTheEventMemoryAcrossRestarts) {
+    const std::string lvl = level("", sprite("star_plain", "STAR_TAG", "{1, 1}") +
+                                          record("star_key", "STAR_TAG", "{2, 1}", fixture::texts({{"includedIf", "GOT_KEY"}})));
+    loadFixture(lvl, "memory_a");
+    EXPECT_FALSE(named("star_key"));
+    EventSystem::fire("GOT_KEY");
+    // A restart of the same level keeps the events fired so far.
+    loadFixture(lvl, "memory_a");
+    EXPECT_TRUE(named("star_key"));
+    EXPECT_TRUE(named("star_plain"));
+    // Entering another level forgets them.
+    loadFixture(lvl, "memory_b");
+    EXPECT_FALSE(named("star_key"));
+}
+
+TEST_F(LoaderTest, TheReloadMasterJoinsTheTickablesWhenSwitchedOn) {
+    auto reloadMasterAt = [&]() -> int {
+        for (size_t i = 0; i < world->tickables().size(); ++i)
+            if (dynamic_cast<ReloadMaster*>(world->tickables()[i].get())) return static_cast<int>(i);
+        return -1;
+    };
+    loadFixture(level("", ""));
+    EXPECT_EQ(reloadMasterAt(), -1);
+    ZentLevelLoader::enableReloadMaster(true);
+    loadFixture(level("", ""));
+    ZentLevelLoader::enableReloadMaster(false);
+    const int at = reloadMasterAt();
+    ASSERT_GT(at, 0);
+    EXPECT_TRUE(dynamic_cast<SlimeParticles*>(world->tickables()[static_cast<size_t>(at) - 1].get()));
+    EXPECT_TRUE(dynamic_cast<PositionSensitiveSoundSystem*>(world->tickables()[static_cast<size_t>(at) + 1].get()));
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"layer_of_a_missing_sheet",
               level("", "", "<key>batch_nodes</key><dict><key>nowhere</key><dict>" + texts({{"id", "nowhere"}, {"sheet_name", "no_sheet"}}) +
                                 "</dict></dict>"),
-              "no_sheet", [](LoaderTest& t) { EXPECT_FALSE(ParallaxBatchNode::patchNodeWithName("nowhere")); }},
+              "no_sheet", [](LoaderTest&) { EXPECT_FALSE(ParallaxBatchNode::patchNodeWithName("nowhere")); }},
         Fault{"hinge_of_a_missing_chain",
               level(record("door", "METAL_AREA_TAG", "{0, 0}", box(0, 0, 40, 10),
                            texts({{"targetChain", "no_chain"}, {"isHinged", "true"}, {"isChainMotor", "true"}})),
