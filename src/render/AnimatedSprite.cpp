@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/CrossPlatformPaths.h"
+#include "core/GameRunner.h"
 #include "framework/CCSpriteFrameCache.h"
 #include "platform/Log.h"
 
@@ -195,4 +196,9 @@ bool CascadingSprite::initWithFile(const std::string& file, unsigned targetTextu
     if (!CCSprite::initWithFile(file)) return false;
     cascadeBuffer_ = targetTexture;
     return true;
+}
+
+bool CascadingSprite::inScreen() {
+    GameRunner* runner = GameRunner::instance();
+    return runner && runner->spriteInScreen(this);
 }

@@ -103,6 +103,8 @@ public:
     using CCSprite::initWithFile;
 
     unsigned cascadeBuffer() const { return cascadeBuffer_; }
+    // Whether the running game's camera sees the sprite (false without a game).
+    bool inScreen();
 
 private:
     unsigned cascadeBuffer_ = 0;

@@ -20,6 +20,11 @@ BodyFollowingPlacement bodyFollowingPlacement(cpVect pos, cpVect rot, cpVect off
 
 namespace {
 
+bool boxInScreen(CCNode* sprite) {
+    PanCamera* camera = PanCamera::instance();
+    return camera && camera->bbInScreen(sprite->boundingBoxInPixels()) != 0.0f;
+}
+
 void place(CCSprite* sprite, const BodyFollowingPlacement& p, CCPoint shift) {
     sprite->setPositionInPixels(CCPoint(p.position.x + shift.x, p.position.y + shift.y));
     sprite->setRotation(float(-p.angle * 180.0 / std::numbers::pi));
@@ -57,6 +62,8 @@ CCPoint BodyFollowingSprite::calcSpeedForZ(int32_t z) {
 }
 
 bool BodyFollowingSprite::zeroSpeed() const { return ParallaxBatchNode::zeroSpeed(float(z_)); }
+
+bool BodyFollowingSprite::inScreen() { return boxInScreen(this); }
 
 void BodyFollowingSprite::follow(PhysConstruct* parent, bool parallax) {
     if (!parent) return;
@@ -147,6 +154,8 @@ RefPtr<BodyFollowingBatchSpriteMultiTC> BodyFollowingBatchSpriteMultiTC::spriteW
 }
 
 bool BodyFollowingBatchSpriteMultiTC::zeroSpeed() const { return ParallaxBatchNode::zeroSpeed(float(z_)); }
+
+bool BodyFollowingBatchSpriteMultiTC::inScreen() { return boxInScreen(this); }
 
 void BodyFollowingBatchSpriteMultiTC::tick(float, PhysConstruct* parent) {
     if (!parent) return;

@@ -58,6 +58,8 @@ public:
     static CCPoint calcSpeedForZ(int32_t z);
     // Whether the depth `z` scrolls with the world (no parallax shift).
     bool zeroSpeed() const;
+    // Whether the sprite's box in pixels overlaps the camera's view (false without a camera).
+    bool inScreen();
 
     cpVect offset() const { return offset_; }
     void setOffset(cpVect o) { offset_ = o; }
@@ -110,6 +112,7 @@ public:
 
     static CCPoint calcSpeedForZ(int32_t z) { return BodyFollowingSprite::calcSpeedForZ(z); }
     bool zeroSpeed() const;
+    bool inScreen();
 
     cpVect offset() const { return offset_; }
     void setOffset(cpVect o) { offset_ = o; }

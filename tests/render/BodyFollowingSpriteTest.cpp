@@ -6,7 +6,9 @@
 #include "core/EventSystem.h"
 #include "core/PanCamera.h"
 #include "framework/CCSpriteFrameCache.h"
+#include "core/GameRunner.h"
 #include "physics/SimpleConstruct.h"
+#include "render/AnimatedSprite.h"
 #include "render/BodyFollowingSprite.h"
 #include "render/CCSpriteBatchNodeMultiTC.h"
 #include "render/CustomShaders.h"
@@ -200,4 +202,36 @@ TEST_F(BodyFollowingSpriteTest, GoldenMovingTurningBody) {
     }
     expectGolden("body_following_moving_turning", flipRows(readRect(0, 0, kWidth, kHeight), kWidth, kHeight), kWidth,
                  kHeight);
+}
+
+// The box the camera test measures is the content size at the origin (neither position nor
+// rotation enter it), or, for the cascading sprite, that size from its parent's position.
+TEST_F(BodyFollowingSpriteTest, InScreenAsksTheCameraAndIsFalseWithoutOne) {
+    auto s = BodyFollowingSprite::spriteWithFile("red.png");
+    auto wide = BodyFollowingBatchSpriteMultiTC::spriteWithSpriteFrame(frame("red.png"));
+    auto cascade = CascadingSprite::spriteWithFile(fixture("particle_dot.png"), 7);
+    ASSERT_TRUE(s && wide && cascade);
+    EXPECT_EQ(cascade->cascadeBuffer(), 7u);
+    EXPECT_FALSE(s->inScreen());
+    EXPECT_FALSE(wide->inScreen());
+    EXPECT_FALSE(cascade->inScreen());
+
+    auto camera = PanCamera::initWithWorldBoundary(CCRect(0, 0, 100000, 100000));
+    camera->setLimitToWorldBoundary(false);
+    auto world = makeRef<GameRunner>();
+    auto parent = CCNode::node();
+    parent->addChild(cascade.get());
+    parent->setPositionInPixels(CCPoint(10, 10));
+    s->setPositionInPixels(CCPoint(50000, 50000));  // the position does not count
+
+    camera->forceCameraPos(CCPoint(20, 20));
+    EXPECT_TRUE(s->inScreen());
+    EXPECT_TRUE(wide->inScreen());
+    EXPECT_TRUE(cascade->inScreen());
+
+    camera->forceCameraPos(CCPoint(20000, 20000));
+    EXPECT_FALSE(s->inScreen());
+    EXPECT_FALSE(wide->inScreen());
+    EXPECT_FALSE(cascade->inScreen());
+    world = nullptr;
 }
