@@ -5,6 +5,7 @@
 #include "core/VectorWrapper.h"
 #include "framework/CCSprite.h"
 #include "platform/Log.h"
+#include "render/AnimatedSprite.h"
 
 // ---------------------------------------------------------------- ParallaxLayer
 
@@ -39,10 +40,13 @@ RefPtr<ParallaxLayer> ParallaxLayer::initWithFileNames(const std::vector<std::st
 }
 
 RefPtr<CCSprite> ParallaxLayer::spriteForFile(const std::string& file) const {
+    // A lit image is a cascading sprite that remembers the texture it is meant to draw into.
     auto it = fileData_.find(file);
+    RefPtr<CCSprite> sprite;
     if (it != fileData_.end() && it->second.lightedSprite)
-        zlog::warn("ParallaxLayer: lighted sprites are not drawn lit; '{}' is shown plain", file);
-    RefPtr<CCSprite> sprite = CCSprite::spriteWithFile(file);
+        sprite = CascadingSprite::spriteWithFile(file, it->second.targetBuffer);
+    else
+        sprite = CCSprite::spriteWithFile(file);
     if (!sprite) {
         zlog::error("ParallaxLayer: image '{}' of a tiled strip cannot be loaded", file);
         return nullptr;

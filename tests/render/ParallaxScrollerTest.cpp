@@ -6,6 +6,7 @@
 #include "RenderTestSupport.h"
 #include "core/VectorWrapper.h"
 #include "framework/CCSprite.h"
+#include "render/AnimatedSprite.h"
 #include "render/ParallaxLoader.h"
 #include "render/PrallaxScroller.h"
 
@@ -116,6 +117,20 @@ TEST_F(ParallaxScrollerTest, NonRepeatingStripDropsWhatLeavesTheScroller) {
     EXPECT_EQ(shownXs(strip), (std::vector<int>{400, 800}));
     EXPECT_EQ(strip->currentFirstSpriteNdx(), 1);
     EXPECT_EQ(strip->childrenCount(), 2u);
+}
+
+TEST_F(ParallaxScrollerTest, LitImagesAreCascadingSpritesWithTheirTargetTexture) {
+    std::map<std::string, SpriteConfiguration> config{{"a.png", {}}, {"b.png", {true, 42}}, {"c.png", {}}};
+    ParallaxLayer* strip = scroller->addLayer({"a.png", "b.png", "c.png"}, config, 3, 1, 0, false, CCPointZero);
+    ASSERT_TRUE(strip);
+    ASSERT_EQ(strip->currentSprites().size(), 3u);
+    auto* lit = dynamic_cast<CascadingSprite*>(strip->currentSprites()[1].get());
+    ASSERT_TRUE(lit);
+    EXPECT_EQ(lit->cascadeBuffer(), 42u);
+    EXPECT_EQ(lit->anchorPoint(), CCPointZero);
+    EXPECT_EQ(lit->position().x, 400);
+    EXPECT_FALSE(dynamic_cast<CascadingSprite*>(strip->currentSprites()[0].get()));
+    EXPECT_EQ(strip->width(), 1200);
 }
 
 TEST_F(ParallaxScrollerTest, RepeatingStripKeepsTheScrollerCovered) {
