@@ -90,22 +90,25 @@ void ZentLevelLoader::createBatchNodes() {
     const int previousFormat = CCTexture2D::defaultAlphaPixelFormat();
     for (const RefPtr<ParallaxBatchNodeSettings>& s : settings) {
         CCTexture2D::setDefaultAlphaPixelFormat(s->pixelFormat());
-        int stencil = 0;
+        // Stencil mode 2 for a slime-test layer, then 3 for a shredder-stencilled one (which wins).
+        std::vector<int> stencils;
         if (s->bnd()) {
             const PlistValue* slimeTest = s->bnd()->customData().find("slimeTest");
-            if (slimeTest && slimeTest->isString() && slimeTest->stringValue() == "true") stencil = 2;
+            if (slimeTest && slimeTest->isString() && slimeTest->stringValue() == "true") stencils.push_back(2);
         }
-        if (s->affectedByShredderStencil()) stencil = 3;
+        if (s->affectedByShredderStencil()) stencils.push_back(3);
         RefPtr<CCNode> hold;
         ParallaxBatchNodeProtocol* made = nullptr;
         if (s->useMultiTC()) {
             RefPtr<ParallaxBatchNodeMultiTC> node = ParallaxBatchNodeMultiTC::initWithSettings(s.get());
-            if (node && stencil) node->setStencilMode(stencil);
+            if (node)
+                for (int mode : stencils) node->setStencilMode(mode);
             hold = node;
             made = node.get();
         } else {
             RefPtr<ParallaxBatchNode> node = ParallaxBatchNode::initWithSettings(s.get());
-            if (node && stencil) node->setStencilMode(stencil);
+            if (node)
+                for (int mode : stencils) node->setStencilMode(mode);
             hold = node;
             made = node.get();
         }
