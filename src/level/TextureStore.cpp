@@ -182,6 +182,7 @@ void TextureStore::loadDynamicSheet(const std::string& name, int pixelFormat) {
     dynamicSheetNames_.insert(sanitized);
     pixelFormats_[sanitized] = pixelFormat;
     loadedSheetNames_.insert(sanitized);
+    PolySpriteCache::instance()->preloadPolyShapesOfSheet(sanitized);
 }
 
 void TextureStore::forgetDynamicSheet(const std::string& name) {
