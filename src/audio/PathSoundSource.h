@@ -1,38 +1,68 @@
 #pragma once
 // A positional sound source that plays its sound group when its construct's path starts and ends.
-// This is the least the movement records need; the audio subsystem builds the real source on it.
+// This is the least the movement records and the level loader need (the loader registers it with the
+// positional sound system and binds it to its construct, which makes it one of the path's listeners);
+// the audio subsystem builds the real source on it.
+#include <cmath>
 #include <string>
 
+#include "audio/PositionSensitiveSoundSource.h"
+#include "audio/PositionSensitiveSoundSystem.h"
+#include "audio/ZetSoundSource.h"
 #include "core/Tickable.h"
 #include "physics/MovePath.h"
 #include "physics/PhysConstructBase.h"
 #include "platform/Ref.h"
 
-class PathSoundSource : public Ref, public Tickable, public PathListener {
+class PathSoundSource : public Ref, public Tickable, public PathListener, public PositionSensitiveSoundSource {
 public:
     PathSoundSource(float zeroGainDist, float maxGainDist, std::string soundGroupName)
-        : zeroGainDist_(zeroGainDist), maxGainDist_(maxGainDist), soundGroupName_(std::move(soundGroupName)) {}
+        : zeroGainDist_(zeroGainDist), maxGainDist_(maxGainDist), soundGroupName_(std::move(soundGroupName)) {
+        sound_->initGroupOfDataName(soundGroupName_);
+    }
+    // The positional system keeps its sources unowned: a source that goes leaves it.
+    ~PathSoundSource() override { PositionSensitiveSoundSystem::instance()->unregisterSoundSource(this); }
     static RefPtr<PathSoundSource> initWithZeroGainDist(float zeroGainDist, float maxGainDist,
                                                         std::string soundGroupName) {
         return makeRef<PathSoundSource>(zeroGainDist, maxGainDist, std::move(soundGroupName));
     }
-    void tick(float) override {}
+    void tick(float dt) override { sound_->tick(dt); }
     // Binds the source to its construct and listens to the construct's path.
-    void associateWithParent(PhysConstructBase* parent) {
-        if (parent && parent->path()) parent->path()->addPathListener(this);
+    void associateWithParent(PhysConstruct* parent) override {
+        parent_ = parent;
+        auto* base = dynamic_cast<PhysConstructBase*>(parent);
+        if (base && base->path()) base->path()->addPathListener(this);
     }
-    void onPathStart() override {}
-    void onPathEnd() override {}
+    // Each plays the group once.
+    void onPathStart() override { sound_->playOnceFromGroup(soundGroupName_); }
+    void onPathEnd() override { sound_->playOnceFromGroup(soundGroupName_); }
+
+    // ---- PositionSensitiveSoundSource ----
+    bool insideCrudeArea(cpVect) override { return true; }
+    // From the construct's position; -1 before the source is bound.
+    float distanceFromSource(cpVect point) override {
+        PhysConstruct* p = parent_.get();
+        return p ? static_cast<float>(cpvdist(point, p->pos())) : -1.0f;
+    }
+    const std::vector<cpShape*>* soundInclusionAreas() override { return nullptr; }
+    float maxGainDistance() override { return maxGainDist_; }
+    float zeroGainDistance() override { return zeroGainDist_; }
+    void setRelativeGain(float gain) override { sound_->setSourceMasterGain(gain); }
+    bool soundsEnabled() override { return soundsEnabled_; }
+    void setSoundsEnabled(bool enabled) override { soundsEnabled_ = enabled; }
 
     void setSoundInclusionAreasName(std::string name) { soundInclusionAreasName_ = std::move(name); }
     const std::string& soundInclusionAreasName() const { return soundInclusionAreasName_; }
-    float zeroGainDistance() const { return zeroGainDist_; }
-    float maxGainDistance() const { return maxGainDist_; }
     const std::string& soundGroupName() const { return soundGroupName_; }
+    ZetSoundSource* soundSource() const { return sound_.get(); }
+    PhysConstruct* parent() const { return parent_.get(); }
 
 private:
     float zeroGainDist_;
     float maxGainDist_;
     std::string soundGroupName_;
     std::string soundInclusionAreasName_;
+    RefPtr<ZetSoundSource> sound_ = makeRef<ZetSoundSource>();
+    WeakRef<PhysConstruct> parent_;
+    bool soundsEnabled_ = false;
 };

@@ -8,12 +8,15 @@
 #include "level/SpriteData.h"
 #include "level/UniqueNames.h"
 #include "audio/PathSoundSource.h"
+#include "audio/PositionSensitiveSoundSystem.h"
 #include "audio/RadialDynamicSoundSource.h"
 #include "level/PathData.h"
 #include "physics/AcceleratingMovePath.h"
 #include "physics/ChainFollowerPath.h"
+#include "physics/PhysicsBody.h"
 #include "physics/PistonPath.h"
 #include "physics/RotationPath.h"
+#include "physics/SimpleConstruct.h"
 
 namespace {
 
@@ -306,6 +309,45 @@ TEST_F(MovePathsFromRecords, SoundSources) {
 
     EXPECT_FALSE(soundOf("<key>soundType</key><string>3</string>"));
     EXPECT_FALSE(record("<key>parentChain</key><string>c</string>")->movementData()->createSoundSource());
+}
+
+// The loader hands a movement's sound to the positional sound system and binds it to its construct
+// as a position-sensitive source; a path sound then hears its construct's path start and end.
+TEST_F(MovePathsFromRecords, SoundSourcesAreBoundToTheirConstruct) {
+    RefPtr<SpriteData> r = record(R"(<key>speed</key><string>100</string><key>sound_enabled</key><string>true</string>
+        <key>soundType</key><string>2</string><key>sound_group</key><string>hum</string>)");
+    cpBody* body = PhysicsBody::newRogueBody();
+    PhysicsBody::setPosition(body, cpv(3, 4));
+    auto c = makeRef<SimpleConstruct>(1, body, std::vector<cpShape*>{}, nullptr);
+    RefPtr<MovePath> path = r->movementData()->createMovePath(*r, r->pos());
+    ASSERT_NE(path, nullptr);
+    path->setParent(c.get());
+    c->setPath(path.get());
+    PositionSensitiveSoundSystem::initializeLevel();
+    {
+        TickableHandle sound = r->movementData()->createSoundSource();
+        auto* positional = dynamic_cast<PositionSensitiveSoundSource*>(sound.get());
+        ASSERT_NE(positional, nullptr);
+        PositionSensitiveSoundSystem::instance()->registerSoundSource(positional);
+        positional->associateWithParent(c.get());
+        const std::vector<PathListener*> listeners = path->pathListeners();
+        ASSERT_EQ(listeners.size(), 1u);
+        EXPECT_EQ(listeners[0], dynamic_cast<PathListener*>(sound.get()));
+        EXPECT_FLOAT_EQ(positional->distanceFromSource(cpv(3, 0)), 4);
+        EXPECT_EQ(PositionSensitiveSoundSystem::instance()->sources().size(), 1u);
+        path->removePathListener(listeners[0]);
+    }
+    EXPECT_TRUE(PositionSensitiveSoundSystem::instance()->sources().empty()) << "a source that goes leaves the system";
+
+    RefPtr<SpriteData> radialRecord = record(R"(<key>speed</key><string>1</string><key>sound_enabled</key><string>true</string>
+        <key>soundType</key><string>1</string><key>sound_group</key><string>saw</string>)");
+    TickableHandle radial = radialRecord->movementData()->createSoundSource();
+    auto* positional = dynamic_cast<PositionSensitiveSoundSource*>(radial.get());
+    ASSERT_NE(positional, nullptr);
+    EXPECT_EQ(positional->distanceFromSource(cpv(3, 0)), -1) << "not bound yet";
+    positional->associateWithParent(c.get());
+    EXPECT_FLOAT_EQ(positional->distanceFromSource(cpv(3, 0)), 4);
+    PositionSensitiveSoundSystem::initializeLevel();
 }
 
 TEST(UniqueNames, OneCounterForAllBaseNamesResetPerLevel) {
