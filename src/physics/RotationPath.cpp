@@ -119,6 +119,20 @@ float PartialRotationPath::nextRot(float t) {
         }
     }
     currentAngleAbs_ = currentAngleAbs_ + std::fabs(currentAV_) * t;
+    if (M > 0 && currentAngleAbs_ >= M) {
+        // The leg passed the end of the swing before its speed ran out (the acceleration angle is
+        // short against the distance of a step): with nothing left to slow down over, it would
+        // turn on past its end for good. It turns at the end instead, as a leg whose speed ran out.
+        if (!warnedOvershoot_) {
+            warnedOvershoot_ = true;
+            zlog::warn("PartialRotationPath: acceleration angle {} is too short for angular speed {}; the swing "
+                       "turns at its ends without slowing down",
+                       C, maxAV_);
+        }
+        currentAV_ = cw_ ? -kTurnSpeed : kTurnSpeed;
+        cw_ = !cw_;
+        currentAngleAbs_ = 0;
+    }
     currentAngle_ = swingAngle();
     return currentAngle_;
 }

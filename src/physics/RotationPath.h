@@ -76,4 +76,5 @@ private:
     float currentAV_ = kTurnSpeed;
     float currentAngleAbs_ = 0;
     bool cw_ = false;
+    bool warnedOvershoot_ = false;
 };

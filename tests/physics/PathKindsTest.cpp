@@ -154,6 +154,33 @@ TEST_F(PathKindsTest, PartialRotationDegenerateSettingsStayFinite) {
     }
 }
 
+// With an acceleration angle short against a step's travel, the last step of a leg passes the end of
+// the swing before the speed has run out; the leg then turns at the end instead of going on round.
+TEST_F(PathKindsTest, PartialRotationWithAShortRampStaysWithinItsSwing) {
+    struct Row {
+        float maxAngle, accelerationAngle, maxAV;
+    };
+    const Row rows[] = {{0.23f, 0.047f, 5.2f}, {0.1f, 0.01f, 3.1f}, {0.5f, 0.05f, 9.0f}};
+    const float dt = 0.85f / 60;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.maxAngle);
+        auto swing = PartialRotationPath::rotPathAt(cpvzero, r.maxAngle, r.accelerationAngle, 1.0f, r.maxAV);
+        float lo = 10, hi = -10;
+        int turns = 0;
+        bool cw = swing->cw();
+        for (int i = 0; i < 3000; ++i) {
+            const float a = swing->nextRot(dt);
+            ASSERT_TRUE(std::isfinite(a) && std::isfinite(swing->angularV())) << "step " << i;
+            lo = std::min(lo, a);
+            hi = std::max(hi, a);
+            if (swing->cw() != cw) ++turns, cw = swing->cw();
+        }
+        EXPECT_GE(lo, 1.0f - 1e-5f);
+        EXPECT_LE(hi, 1.0f + r.maxAngle + 1e-5f);
+        EXPECT_GE(turns, 10);
+    }
+}
+
 // ---- piston ----
 
 // A wheel at the origin turns; the rod hangs 10 to its right and its far end stays on the x axis at 50.
