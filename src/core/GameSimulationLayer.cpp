@@ -206,6 +206,7 @@ void GameSimulationLayer::cleanupOldScene() {
         RefPtr<GameSimulationLayer> keep(layer);
         layer->setFinished(true);
         clearCurrent();
+        if (rootLayer() == layer->parallaxScroller()) setRootLayer(nullptr);
         layer->cleanup();
     }
     CCDirector* director = CCDirector::sharedDirector();
