@@ -69,6 +69,16 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect) {
 
 bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated) {
     if (!CCNode::init()) return false;
+    setSpriteDefaults();
+    resetQuad(quad_);
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    setTexture(texture);
+    setTextureRect(rect, rotated, rect.size);
+    setBatchNode(nullptr);
+    return true;
+}
+
+void CCSprite::setSpriteDefaults() {
     batchNode_ = nullptr;
     recursiveDirty_ = false;
     setDirty(false);
@@ -80,14 +90,6 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool ro
     setAnchorPoint(ccp(0.5, 0.5));
     offsetPosition_ = CCPointZero;
     hasChildren_ = false;
-    quad_ = {};
-    const ccColor4B white{255, 255, 255, 255};
-    quad_.bl.colors = quad_.br.colors = quad_.tl.colors = quad_.tr.colors = white;
-    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
-    setTexture(texture);
-    setTextureRect(rect, rotated, rect.size);
-    setBatchNode(nullptr);
-    return true;
 }
 
 bool CCSprite::initWithSpriteFrame(CCSpriteFrame* frame) {
@@ -161,47 +163,13 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
     offsetPosition_.x = relativeOffset.x + (contentSize_.width - rect_.size.width) / 2;
     offsetPosition_.y = relativeOffset.y + (contentSize_.height - rect_.size.height) / 2;
 
-    if (batchNode_) {
+    if (batchNode_)
         setDirty(true);
-    } else {
-        const float x1 = float(offsetPosition_.x), y1 = float(offsetPosition_.y);
-        const float x2 = float(x1 + rect_.size.width), y2 = float(y1 + rect_.size.height);
-        quad_.bl.vertices = {x1, y1, 0};
-        quad_.br.vertices = {x2, y1, 0};
-        quad_.tl.vertices = {x1, y2, 0};
-        quad_.tr.vertices = {x2, y2, 0};
-    }
+    else
+        placeUntransformedQuad();
 }
 
-void CCSprite::setTextureCoords(const CCRect& rect) {
-    CCTexture2D* tex = batchNode_ && textureAtlas_ ? textureAtlas_->texture() : texture_.get();
-    if (!tex) return;
-    const double W = tex->pixelsWide(), H = tex->pixelsHigh();
-    float left, right, top, bottom;
-    if (rectRotated_) {
-        left = float(rect.origin.x / W);
-        right = float((rect.origin.x + rect.size.height) / W);
-        top = float(rect.origin.y / H);
-        bottom = float((rect.origin.y + rect.size.width) / H);
-        if (flipX_) std::swap(top, bottom);
-        if (flipY_) std::swap(left, right);
-        quad_.bl.texCoords = {left, top};
-        quad_.br.texCoords = {left, bottom};
-        quad_.tl.texCoords = {right, top};
-        quad_.tr.texCoords = {right, bottom};
-    } else {
-        left = float(rect.origin.x / W);
-        right = float((rect.origin.x + rect.size.width) / W);
-        top = float(rect.origin.y / H);
-        bottom = float((rect.origin.y + rect.size.height) / H);
-        if (flipX_) std::swap(left, right);
-        if (flipY_) std::swap(top, bottom);
-        quad_.bl.texCoords = {left, bottom};
-        quad_.br.texCoords = {right, bottom};
-        quad_.tl.texCoords = {left, top};
-        quad_.tr.texCoords = {right, top};
-    }
-}
+void CCSprite::setTextureCoords(const CCRect& rect) { fillTextureCoords(quad_, rect); }
 
 void CCSprite::setDisplayFrame(CCSpriteFrame* frame) {
     if (!frame) return;
@@ -250,7 +218,7 @@ void CCSprite::setFlipY(bool flip) {
 
 // ---- colour ----
 
-void CCSprite::updateColor() {
+ccColor4B CCSprite::quadColor() const {
     ccColor4B c{colorUnmodified_.r, colorUnmodified_.g, colorUnmodified_.b, opacity_};
     if (opacityModifyRGB_) {
         // Premultiplied colour follows the opacity.
@@ -258,6 +226,11 @@ void CCSprite::updateColor() {
         c.g = uint8_t(c.g * opacity_ / 255);
         c.b = uint8_t(c.b * opacity_ / 255);
     }
+    return c;
+}
+
+void CCSprite::updateColor() {
+    const ccColor4B c = quadColor();
     quad_.bl.colors = quad_.br.colors = quad_.tl.colors = quad_.tr.colors = c;
     if (batchNode_) {
         if (atlasIndex_ != CCSpriteIndexNotInitialized && textureAtlas_)
@@ -292,12 +265,7 @@ void CCSprite::setBatchNode(CCSpriteBatchNode* batchNode) {
         textureAtlas_ = nullptr;
         recursiveDirty_ = false;
         setDirty(false);
-        const float x1 = float(offsetPosition_.x), y1 = float(offsetPosition_.y);
-        const float x2 = float(x1 + rect_.size.width), y2 = float(y1 + rect_.size.height);
-        quad_.bl.vertices = {x1, y1, 0};
-        quad_.br.vertices = {x2, y1, 0};
-        quad_.tl.vertices = {x1, y2, 0};
-        quad_.tr.vertices = {x2, y2, 0};
+        placeUntransformedQuad();
     } else {
         transformToBatch_ = CCAffineTransformIdentity;
         textureAtlas_ = batchNode->textureAtlas();
@@ -320,37 +288,32 @@ void CCSprite::setDirtyRecursivelyIfInBatch() {
     }
 }
 
+bool CCSprite::updateTransformToBatch() {
+    auto* parentSprite = dynamic_cast<CCSprite*>(parent_);
+    const bool parentIsBatch = parent_ == static_cast<CCNode*>(batchNode_);
+    shouldBeHidden_ = !visible_ || (parent_ && !parentIsBatch && parentSprite && parentSprite->shouldBeHidden_);
+    if (shouldBeHidden_) return false;
+    if (!parent_ || parentIsBatch || !parentSprite)
+        transformToBatch_ = nodeToParentTransform();
+    else
+        transformToBatch_ = CCAffineTransformConcat(nodeToParentTransform(), parentSprite->transformToBatch_);
+    return true;
+}
+
+void CCSprite::updateChildTransforms() {
+    if (hasChildren_)
+        for (auto& child : children_)
+            if (auto* s = dynamic_cast<CCSprite*>(child.get())) s->updateTransform();
+}
+
 void CCSprite::updateTransform() {
     if (isDirty()) {
-        auto* parentSprite = dynamic_cast<CCSprite*>(parent_);
-        const bool parentIsBatch = parent_ == static_cast<CCNode*>(batchNode_);
-        if (!visible_ || (parent_ && !parentIsBatch && parentSprite && parentSprite->shouldBeHidden_)) {
-            quad_.br.vertices = quad_.tl.vertices = quad_.tr.vertices = quad_.bl.vertices = {0, 0, 0};
-            shouldBeHidden_ = true;
-        } else {
-            shouldBeHidden_ = false;
-            if (!parent_ || parentIsBatch || !parentSprite)
-                transformToBatch_ = nodeToParentTransform();
-            else
-                transformToBatch_ = CCAffineTransformConcat(nodeToParentTransform(), parentSprite->transformToBatch_);
-            const CCAffineTransform& t = transformToBatch_;
-            const double x1 = offsetPosition_.x, y1 = offsetPosition_.y;
-            const double x2 = x1 + rect_.size.width, y2 = y1 + rect_.size.height;
-            auto corner = [&](double x, double y) {
-                return ccVertex3F{float(t.tx + x * t.a + y * t.c), float(t.ty + x * t.b + y * t.d), vertexZ_};
-            };
-            quad_.bl.vertices = corner(x1, y1);
-            quad_.br.vertices = corner(x2, y1);
-            quad_.tl.vertices = corner(x1, y2);
-            quad_.tr.vertices = corner(x2, y2);
-        }
+        placeInBatch(quad_);
         if (textureAtlas_ && atlasIndex_ != CCSpriteIndexNotInitialized) textureAtlas_->updateQuad(&quad_, atlasIndex_);
         recursiveDirty_ = false;
         setDirty(false);
     }
-    if (hasChildren_)
-        for (auto& child : children_)
-            if (auto* s = dynamic_cast<CCSprite*>(child.get())) s->updateTransform();
+    updateChildTransforms();
 }
 
 // ---- children ----

@@ -4,6 +4,7 @@
 // then the sprite computes its quad in the batch node's space (transformToBatch) whenever it is
 // dirty and stores it at its atlas index.
 #include <string>
+#include <utility>
 
 #include "framework/CCNode.h"
 #include "framework/CCProtocols.h"
@@ -123,9 +124,42 @@ protected:
     virtual void setVertexRect(const CCRect& rect) { rect_ = rect; }
     // Writes colour and opacity into the four vertices.
     virtual void updateColor();
+    // Places the quad of a sprite outside a batch node: the untransformed rectangle. A sprite
+    // that draws from a quad of its own places that one instead.
+    virtual void placeUntransformedQuad() { placeUntransformed(quad_); }
     // Blend function and opacity-modifies-RGB follow the texture's premultiplied alpha.
     void updateBlendFunc();
     void setDirtyRecursivelyIfInBatch();
+
+    // ---- quad set-up, shared with sprites that keep a wider quad of their own ----
+    // The templates fill any quad whose tl, bl, tr and br vertices have `vertices`, `colors`
+    // and `texCoords`.
+
+    // The state every designated initialiser starts from: no batch node, not dirty, white and
+    // opaque with premultiplied colour, unflipped, anchored at the centre.
+    void setSpriteDefaults();
+    // Clears the quad and makes its four vertices white.
+    template <class Quad>
+    static void resetQuad(Quad& q);
+    // The colour of each vertex: colour and opacity, the colour premultiplied when the opacity
+    // modifies it.
+    ccColor4B quadColor() const;
+    // Texture coordinates of a rectangle in texture pixels (stored rotated or not, flipped or
+    // not) on the texture the sprite draws with.
+    template <class Quad>
+    void fillTextureCoords(Quad& q, const CCRect& rect) const;
+    // The rectangle at the offset position, untransformed.
+    template <class Quad>
+    void placeUntransformed(Quad& q) const;
+    // Whether the sprite is shown in its batch node (it is visible and its parent sprite is not
+    // hidden), kept in shouldBeHidden_; when shown, transformToBatch_ is brought up to date.
+    bool updateTransformToBatch();
+    // The rectangle through the transform to the batch node, or every corner at the origin when
+    // the sprite is hidden.
+    template <class Quad>
+    void placeInBatch(Quad& q);
+    // Brings the child sprites' quads up to date.
+    void updateChildTransforms();
 
     // Batch node state.
     CCTextureAtlas* textureAtlas_ = nullptr;  // the batch node's atlas; not kept
@@ -153,3 +187,69 @@ protected:
     bool flipX_ = false;
     bool flipY_ = false;
 };
+
+template <class Quad>
+void CCSprite::resetQuad(Quad& q) {
+    q = {};
+    const ccColor4B white{255, 255, 255, 255};
+    q.bl.colors = q.br.colors = q.tl.colors = q.tr.colors = white;
+}
+
+template <class Quad>
+void CCSprite::fillTextureCoords(Quad& q, const CCRect& rect) const {
+    CCTexture2D* tex = batchNode_ && textureAtlas_ ? textureAtlas_->texture() : texture_.get();
+    if (!tex) return;
+    const double W = tex->pixelsWide(), H = tex->pixelsHigh();
+    float left, right, top, bottom;
+    if (rectRotated_) {
+        left = float(rect.origin.x / W);
+        right = float((rect.origin.x + rect.size.height) / W);
+        top = float(rect.origin.y / H);
+        bottom = float((rect.origin.y + rect.size.width) / H);
+        if (flipX_) std::swap(top, bottom);
+        if (flipY_) std::swap(left, right);
+        q.bl.texCoords = {left, top};
+        q.br.texCoords = {left, bottom};
+        q.tl.texCoords = {right, top};
+        q.tr.texCoords = {right, bottom};
+    } else {
+        left = float(rect.origin.x / W);
+        right = float((rect.origin.x + rect.size.width) / W);
+        top = float(rect.origin.y / H);
+        bottom = float((rect.origin.y + rect.size.height) / H);
+        if (flipX_) std::swap(left, right);
+        if (flipY_) std::swap(top, bottom);
+        q.bl.texCoords = {left, bottom};
+        q.br.texCoords = {right, bottom};
+        q.tl.texCoords = {left, top};
+        q.tr.texCoords = {right, top};
+    }
+}
+
+template <class Quad>
+void CCSprite::placeUntransformed(Quad& q) const {
+    const float x1 = float(offsetPosition_.x), y1 = float(offsetPosition_.y);
+    const float x2 = float(x1 + rect_.size.width), y2 = float(y1 + rect_.size.height);
+    q.bl.vertices = {x1, y1, 0};
+    q.br.vertices = {x2, y1, 0};
+    q.tl.vertices = {x1, y2, 0};
+    q.tr.vertices = {x2, y2, 0};
+}
+
+template <class Quad>
+void CCSprite::placeInBatch(Quad& q) {
+    if (!updateTransformToBatch()) {
+        q.br.vertices = q.tl.vertices = q.tr.vertices = q.bl.vertices = {0, 0, 0};
+        return;
+    }
+    const CCAffineTransform& t = transformToBatch_;
+    const double x1 = offsetPosition_.x, y1 = offsetPosition_.y;
+    const double x2 = x1 + rect_.size.width, y2 = y1 + rect_.size.height;
+    auto corner = [&](double x, double y) {
+        return ccVertex3F{float(t.tx + x * t.a + y * t.c), float(t.ty + x * t.b + y * t.d), vertexZ_};
+    };
+    q.bl.vertices = corner(x1, y1);
+    q.br.vertices = corner(x2, y1);
+    q.tl.vertices = corner(x1, y2);
+    q.tr.vertices = corner(x2, y2);
+}

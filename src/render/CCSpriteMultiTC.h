@@ -27,19 +27,14 @@ public:
     // Computes the second coordinates from the present place in the parent, once.
     void updateSecondTextureCoors();
 
-    void setBatchNode(CCSpriteBatchNode* batchNode) override;
-    void setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize) override;
-    using CCSprite::setTextureRect;
     void updateTransform() override;
 
 protected:
     void setTextureCoords(const CCRect& rect) override;
     void updateColor() override;
+    void placeUntransformedQuad() override { placeUntransformed(quadMultiTC_); }
 
 private:
-    // The untransformed rectangle at the offset position.
-    void placeUntransformed();
-
     ccV3F_C4B_T2F_T2F_Quad quadMultiTC_{};
     bool secondTexCoordsSet_ = false;
 };
