@@ -72,17 +72,9 @@ bool CCPolySprite::initWithSpriteFrame(CCSpriteFrame* frame, const std::string& 
 
 void CCPolySprite::updateTransform() {
     if (isDirty() && polygonInited_) {
-        auto* parentSprite = dynamic_cast<CCSprite*>(parent_);
-        const bool parentIsBatch = parent_ == static_cast<CCNode*>(batchNode_);
-        if (!visible_ || (parent_ && !parentIsBatch && parentSprite && parentSprite->shouldBeHidden())) {
+        if (!updateTransformToBatch()) {
             for (auto& v : polygonVerts_) v.vertices = {0, 0};
-            shouldBeHidden_ = true;
         } else {
-            shouldBeHidden_ = false;
-            if (!parent_ || parentIsBatch || !parentSprite)
-                transformToBatch_ = nodeToParentTransform();
-            else
-                transformToBatch_ = CCAffineTransformConcat(nodeToParentTransform(), parentSprite->transformToBatch());
             const CCAffineTransform& t = transformToBatch_;
             const double cx = offsetPosition_.x + contentSize_.width / 2;
             const double cy = offsetPosition_.y + contentSize_.height / 2;
@@ -100,18 +92,11 @@ void CCPolySprite::updateTransform() {
         recursiveDirty_ = false;
         setDirty(false);
     }
-    if (hasChildren_)
-        for (auto& child : children_)
-            if (auto* s = dynamic_cast<CCSprite*>(child.get())) s->updateTransform();
+    updateChildTransforms();
 }
 
 void CCPolySprite::updateColor() {
-    ccColor4B c{colorUnmodified_.r, colorUnmodified_.g, colorUnmodified_.b, opacity_};
-    if (opacityModifyRGB_) {
-        c.r = uint8_t(c.r * opacity_ / 255);
-        c.g = uint8_t(c.g * opacity_ / 255);
-        c.b = uint8_t(c.b * opacity_ / 255);
-    }
+    const ccColor4B c = quadColor();
     for (auto& v : polygonVerts_) v.colors = c;
     if (!batchNode_) {
         quad_.bl.colors = quad_.br.colors = quad_.tl.colors = quad_.tr.colors = c;
