@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/CCGLProgram.h"
 #include "framework/CCMatrixStack.h"
@@ -34,12 +35,17 @@ bool CCSpriteBatchNode::initWithTexture(CCTexture2D* texture, unsigned capacity)
         zlog::error("CCSpriteBatchNode: no texture");
         return false;
     }
+    return initWithAtlas(CCTextureAtlas::textureAtlasWithTexture(texture, capacity), capacity,
+                         kCCShader_PositionTextureColor);
+}
+
+bool CCSpriteBatchNode::initWithAtlas(RefPtr<CCTextureAtlas> atlas, unsigned capacity, const std::string& programKey) {
     blendFunc_ = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
-    textureAtlas_ = CCTextureAtlas::textureAtlasWithTexture(texture, capacity);
+    textureAtlas_ = std::move(atlas);
     if (!textureAtlas_) return false;
     updateBlendFunc();
     descendants_.reserve(capacity);
-    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(programKey));
     return true;
 }
 
@@ -76,6 +82,14 @@ void CCSpriteBatchNode::addChild(CCNode* child, int z, int tag) {
     CCNode::addChild(child, z, tag);
     if (child->parent() != this) return;  // refused by the node
     appendChild(sprite);
+}
+
+void CCSpriteBatchNode::releaseChildLeftOutOfAtlas(CCNode* child) {
+    auto* sprite = static_cast<CCSprite*>(child);
+    if (sprite && sprite->parent() == this && sprite->atlasIndex() == CCSpriteIndexNotInitialized) {
+        CCNode::removeChild(child, true);
+        sprite->setBatchNode(nullptr);
+    }
 }
 
 void CCSpriteBatchNode::reorderChild(CCNode* child, int z) {
@@ -145,14 +159,14 @@ void CCSpriteBatchNode::updateAtlasIndex(CCSprite* sprite, int* curIndex) {
 
 void CCSpriteBatchNode::swap(unsigned oldIndex, unsigned newIndex) {
     if (oldIndex >= descendants_.size() || newIndex >= descendants_.size()) return;
-    ccV3F_C4B_T2F_Quad* quads = textureAtlas_->quads();
-    CCSprite* tempItem = descendants_[oldIndex];
-    const ccV3F_C4B_T2F_Quad tempQuad = quads[oldIndex];
+    swapAtlasEntries(oldIndex, newIndex);
     descendants_[newIndex]->setAtlasIndex(oldIndex);
-    descendants_[oldIndex] = descendants_[newIndex];
-    quads[oldIndex] = quads[newIndex];
-    descendants_[newIndex] = tempItem;
-    quads[newIndex] = tempQuad;
+    std::swap(descendants_[oldIndex], descendants_[newIndex]);
+}
+
+void CCSpriteBatchNode::swapAtlasEntries(unsigned oldIndex, unsigned newIndex) {
+    ccV3F_C4B_T2F_Quad* quads = textureAtlas_->quads();
+    std::swap(quads[oldIndex], quads[newIndex]);
     textureAtlas_->setDirty(true);
 }
 
@@ -163,29 +177,32 @@ void CCSpriteBatchNode::increaseAtlasCapacity() {
         zlog::error("CCSpriteBatchNode: atlas cannot grow to {} quads", quantity);
 }
 
-namespace {
-
-// Grows a full atlas; false (logged, the sprite marked as not drawn) when it stays full.
-bool makeRoomForQuad(CCSpriteBatchNode* node, CCTextureAtlas* atlas, CCSprite* sprite) {
-    if (atlas->totalQuads() == atlas->capacity()) node->increaseAtlasCapacity();
-    if (atlas->totalQuads() < atlas->capacity()) return true;
+bool CCSpriteBatchNode::makeRoomForQuad(CCSprite* sprite) {
+    if (textureAtlas_->totalQuads() == textureAtlas_->capacity()) increaseAtlasCapacity();
+    if (textureAtlas_->totalQuads() < textureAtlas_->capacity()) return true;
     zlog::error("CCSpriteBatchNode: atlas is full; sprite not drawn");
     sprite->setAtlasIndex(CCSpriteIndexNotInitialized);
     return false;
 }
 
-}  // namespace
+void CCSpriteBatchNode::insertSpriteIntoAtlas(CCSprite* sprite, unsigned index) {
+    ccV3F_C4B_T2F_Quad quad = sprite->quad();
+    textureAtlas_->insertQuad(&quad, index);
+}
+
+void CCSpriteBatchNode::removeAtlasEntry(unsigned index) {
+    if (index < textureAtlas_->totalQuads()) textureAtlas_->removeQuadAtIndex(index);
+}
 
 void CCSpriteBatchNode::appendChild(CCSprite* sprite) {
     reorderChildDirty_ = true;
     sprite->setBatchNode(this);
     sprite->setDirty(true);
-    if (!makeRoomForQuad(this, textureAtlas_.get(), sprite)) return;
+    if (!makeRoomForQuad(sprite)) return;
     descendants_.push_back(sprite);
     const unsigned index = unsigned(descendants_.size() - 1);
     sprite->setAtlasIndex(index);
-    ccV3F_C4B_T2F_Quad quad = sprite->quad();
-    textureAtlas_->insertQuad(&quad, index);
+    insertSpriteIntoAtlas(sprite, index);
     for (auto& child : sprite->children())
         if (auto* cs = dynamic_cast<CCSprite*>(child.get())) appendChild(cs);
 }
@@ -194,10 +211,10 @@ void CCSpriteBatchNode::insertChild(CCSprite* sprite, unsigned index) {
     sprite->setBatchNode(this);
     sprite->setAtlasIndex(index);
     sprite->setDirty(true);
-    if (!makeRoomForQuad(this, textureAtlas_.get(), sprite)) return;
+    if (!makeRoomForQuad(sprite)) return;
     index = std::min<unsigned>(index, unsigned(descendants_.size()));
-    ccV3F_C4B_T2F_Quad quad = sprite->quad();
-    textureAtlas_->insertQuad(&quad, index);
+    sprite->setAtlasIndex(index);
+    insertSpriteIntoAtlas(sprite, index);
     descendants_.insert(descendants_.begin() + index, sprite);
     for (size_t i = index + 1; i < descendants_.size(); ++i)
         descendants_[i]->setAtlasIndex(descendants_[i]->atlasIndex() + 1);
@@ -209,7 +226,7 @@ void CCSpriteBatchNode::removeSpriteFromAtlas(CCSprite* sprite) {
     const unsigned index = sprite->atlasIndex();
     auto it = std::find(descendants_.begin(), descendants_.end(), sprite);
     if (it != descendants_.end()) {
-        if (index < textureAtlas_->totalQuads()) textureAtlas_->removeQuadAtIndex(index);
+        removeAtlasEntry(index);
         it = descendants_.erase(it);
         for (; it != descendants_.end(); ++it) (*it)->setAtlasIndex((*it)->atlasIndex() - 1);
     }

@@ -74,6 +74,22 @@ public:
 protected:
     void updateAtlasIndex(CCSprite* sprite, int* curIndex);
     void updateBlendFunc();
+    // The set-up that follows making the atlas: blending after the texture, room for `capacity`
+    // descendants, the program under `programKey`. False when there is no atlas.
+    bool initWithAtlas(RefPtr<CCTextureAtlas> atlas, unsigned capacity, const std::string& programKey);
+    // Takes a sprite the atlas had no room for out of the children again, so that the caller
+    // sees it unparented (batch nodes whose atlas only grows within limits).
+    void releaseChildLeftOutOfAtlas(CCNode* child);
+
+    // What a kind of atlas stores for a sprite; the descendant bookkeeping around it is shared.
+    // Grows a full atlas; false (logged, the sprite marked as not drawn) when it stays full.
+    virtual bool makeRoomForQuad(CCSprite* sprite);
+    // Puts the sprite's geometry into the atlas at `index`, moving later entries up.
+    virtual void insertSpriteIntoAtlas(CCSprite* sprite, unsigned index);
+    // Exchanges the atlas entries at two indices.
+    virtual void swapAtlasEntries(unsigned oldIndex, unsigned newIndex);
+    // Takes the atlas entry at `index` out, if there is one.
+    virtual void removeAtlasEntry(unsigned index);
 
     RefPtr<CCTextureAtlas> textureAtlas_;
     ccBlendFunc blendFunc_;

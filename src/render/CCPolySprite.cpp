@@ -299,13 +299,8 @@ bool CCPolySpriteBatchNode::initWithTexture(CCTexture2D* texture, unsigned capac
         zlog::error("CCPolySpriteBatchNode: no texture");
         return false;
     }
-    blendFunc_ = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
-    textureAtlas_ = CCPolyTextureAtlas::atlasWithTexture(texture, capacity);
-    if (!textureAtlas_) return false;
-    updateBlendFunc();
-    descendants_.reserve(capacity);
-    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
-    return true;
+    return initWithAtlas(CCPolyTextureAtlas::atlasWithTexture(texture, capacity), capacity,
+                         kCCShader_PositionTextureColor);
 }
 
 void CCPolySpriteBatchNode::addChild(CCNode* child, int z, int tag) {
@@ -314,20 +309,17 @@ void CCPolySpriteBatchNode::addChild(CCNode* child, int z, int tag) {
         return;
     }
     CCSpriteBatchNode::addChild(child, z, tag);
-    auto* sprite = static_cast<CCSprite*>(child);
-    if (sprite && sprite->parent() == this && sprite->atlasIndex() == CCSpriteIndexNotInitialized) {
-        CCNode::removeChild(child, true);
-        sprite->setBatchNode(nullptr);
-    }
+    releaseChildLeftOutOfAtlas(child);
 }
 
 bool CCPolySpriteBatchNode::increaseAtlasCapacity(unsigned polys, unsigned nVerts) {
     return polyAtlas()->resizePolyCapacity(polys * 4 / 3, nVerts * 4 / 3);
 }
 
-bool CCPolySpriteBatchNode::makeRoomFor(CCPolySprite* sprite) {
+bool CCPolySpriteBatchNode::makeRoomForQuad(CCSprite* sprite) {
     CCPolyTextureAtlas* atlas = polyAtlas();
-    const unsigned count = sprite ? sprite->polygon().count : 0;
+    auto* poly = dynamic_cast<CCPolySprite*>(sprite);
+    const unsigned count = poly ? poly->polygon().count : 0;
     if (atlas->polyCapacity() >= atlas->totalPolys() + 1 && atlas->vertexCapacity() >= atlas->totalVerts() + count)
         return true;
     if (increaseAtlasCapacity(std::max(atlas->polyCapacity(), atlas->totalPolys() + 1) + 1,
@@ -338,56 +330,25 @@ bool CCPolySpriteBatchNode::makeRoomFor(CCPolySprite* sprite) {
     return false;
 }
 
+void CCPolySpriteBatchNode::insertSpriteIntoAtlas(CCSprite* sprite, unsigned index) {
+    if (auto* poly = dynamic_cast<CCPolySprite*>(sprite)) polyAtlas()->insertPoly(poly->polygon(), index);
+}
+
+void CCPolySpriteBatchNode::swapAtlasEntries(unsigned oldIndex, unsigned newIndex) {
+    ccV2F_C4B_T2F_Poly* polys = polyAtlas()->polys();
+    std::swap(polys[oldIndex], polys[newIndex]);
+}
+
+void CCPolySpriteBatchNode::removeAtlasEntry(unsigned index) {
+    if (index < polyAtlas()->totalPolys()) polyAtlas()->removePolyAtIndex(index);
+}
+
 void CCPolySpriteBatchNode::appendChild(CCSprite* sprite) {
-    auto* poly = dynamic_cast<CCPolySprite*>(sprite);
-    if (!poly) return;
-    reorderChildDirty_ = true;
-    poly->setBatchNode(this);
-    poly->setDirty(true);
-    if (!makeRoomFor(poly)) return;
-    descendants_.push_back(poly);
-    const unsigned index = unsigned(descendants_.size() - 1);
-    poly->setAtlasIndex(index);
-    polyAtlas()->insertPoly(poly->polygon(), index);
-    for (auto& child : poly->children())
-        if (auto* cs = dynamic_cast<CCSprite*>(child.get())) appendChild(cs);
+    if (dynamic_cast<CCPolySprite*>(sprite)) CCSpriteBatchNode::appendChild(sprite);
 }
 
 void CCPolySpriteBatchNode::insertChild(CCSprite* sprite, unsigned index) {
-    auto* poly = dynamic_cast<CCPolySprite*>(sprite);
-    if (!poly) return;
-    poly->setBatchNode(this);
-    poly->setDirty(true);
-    if (!makeRoomFor(poly)) return;
-    index = std::min<unsigned>(index, unsigned(descendants_.size()));
-    poly->setAtlasIndex(index);
-    polyAtlas()->insertPoly(poly->polygon(), index);
-    descendants_.insert(descendants_.begin() + index, poly);
-    for (size_t i = index + 1; i < descendants_.size(); ++i)
-        descendants_[i]->setAtlasIndex(descendants_[i]->atlasIndex() + 1);
-    for (auto& child : poly->children())
-        if (auto* cs = dynamic_cast<CCSprite*>(child.get())) insertChild(cs, atlasIndexForChild(cs, cs->zOrder()));
-}
-
-void CCPolySpriteBatchNode::swap(unsigned oldIndex, unsigned newIndex) {
-    if (oldIndex >= descendants_.size() || newIndex >= descendants_.size()) return;
-    ccV2F_C4B_T2F_Poly* polys = polyAtlas()->polys();
-    std::swap(polys[oldIndex], polys[newIndex]);
-    descendants_[newIndex]->setAtlasIndex(oldIndex);
-    std::swap(descendants_[oldIndex], descendants_[newIndex]);
-}
-
-void CCPolySpriteBatchNode::removeSpriteFromAtlas(CCSprite* sprite) {
-    const unsigned index = sprite->atlasIndex();
-    auto it = std::find(descendants_.begin(), descendants_.end(), sprite);
-    if (it != descendants_.end()) {
-        if (index < polyAtlas()->totalPolys()) polyAtlas()->removePolyAtIndex(index);
-        it = descendants_.erase(it);
-        for (; it != descendants_.end(); ++it) (*it)->setAtlasIndex((*it)->atlasIndex() - 1);
-    }
-    sprite->setBatchNode(nullptr);
-    for (auto& child : sprite->children())
-        if (auto* cs = dynamic_cast<CCSprite*>(child.get())) removeSpriteFromAtlas(cs);
+    if (dynamic_cast<CCPolySprite*>(sprite)) CCSpriteBatchNode::insertChild(sprite, index);
 }
 
 void CCPolySpriteBatchNode::draw() {

@@ -120,8 +120,6 @@ public:
     using CCSpriteBatchNode::addChild;
     void appendChild(CCSprite* sprite) override;
     void insertChild(CCSprite* sprite, unsigned index) override;
-    void swap(unsigned oldIndex, unsigned newIndex) override;
-    void removeSpriteFromAtlas(CCSprite* sprite) override;
     void insertQuadFromSprite(CCSprite*, unsigned) override {}
     void updateQuadFromSprite(CCSprite*, unsigned) override {}
     // Grows to a third more polygons and vertices than asked; false when it cannot.
@@ -130,6 +128,10 @@ public:
     void draw() override;
     void draw2() {}
 
-private:
-    bool makeRoomFor(CCPolySprite* sprite);
+protected:
+    // The atlas holds the sprites' polygons.
+    bool makeRoomForQuad(CCSprite* sprite) override;
+    void insertSpriteIntoAtlas(CCSprite* sprite, unsigned index) override;
+    void swapAtlasEntries(unsigned oldIndex, unsigned newIndex) override;
+    void removeAtlasEntry(unsigned index) override;
 };

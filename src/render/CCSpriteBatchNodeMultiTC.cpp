@@ -2,7 +2,7 @@
 
 #include <GLES2/gl2.h>
 
-#include <algorithm>
+#include <utility>
 
 #include "framework/CCGLProgram.h"
 #include "framework/CCShaderCache.h"
@@ -28,13 +28,8 @@ bool CCSpriteBatchNodeMultiTC::initWithTexture(CCTexture2D* texture, unsigned ca
         zlog::error("CCSpriteBatchNodeMultiTC: no texture");
         return false;
     }
-    blendFunc_ = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
-    textureAtlas_ = CCTextureAtlastMultiTC::textureAtlasWithTexture(texture, capacity);
-    if (!textureAtlas_) return false;
-    updateBlendFunc();
-    descendants_.reserve(capacity);
-    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey("A8PositionTexture2Color"));
-    return true;
+    return initWithAtlas(CCTextureAtlastMultiTC::textureAtlasWithTexture(texture, capacity), capacity,
+                         "A8PositionTexture2Color");
 }
 
 CCTextureAtlastMultiTC* CCSpriteBatchNodeMultiTC::textureAtlasMultiTC() const {
@@ -48,12 +43,7 @@ void CCSpriteBatchNodeMultiTC::addChild(CCNode* child, int z, int tag) {
         return;
     }
     CCSpriteBatchNode::addChild(child, z, tag);
-    // A sprite the atlas had no room for is not kept as a child: the caller sees it unparented.
-    auto* sprite = static_cast<CCSprite*>(child);
-    if (sprite && sprite->parent() == this && sprite->atlasIndex() == CCSpriteIndexNotInitialized) {
-        CCNode::removeChild(child, true);
-        sprite->setBatchNode(nullptr);
-    }
+    releaseChildLeftOutOfAtlas(child);
 }
 
 bool CCSpriteBatchNodeMultiTC::makeRoomForQuad(CCSprite* sprite) {
@@ -66,48 +56,22 @@ bool CCSpriteBatchNodeMultiTC::makeRoomForQuad(CCSprite* sprite) {
     return false;
 }
 
-void CCSpriteBatchNodeMultiTC::appendChild(CCSprite* sprite) {
-    if (!sprite || !textureAtlas_) return;
-    reorderChildDirty_ = true;
-    sprite->setBatchNode(this);
-    sprite->setDirty(true);
-    if (!makeRoomForQuad(sprite)) return;
-    descendants_.push_back(sprite);
-    const unsigned index = unsigned(descendants_.size() - 1);
-    sprite->setAtlasIndex(index);
+void CCSpriteBatchNodeMultiTC::insertSpriteIntoAtlas(CCSprite* sprite, unsigned index) {
     auto* wide = dynamic_cast<CCSpriteMultiTC*>(sprite);
     textureAtlasMultiTC()->insertMultiTCQuad(wide ? wide->quadMultiTC() : ccV3F_C4B_T2F_T2F_Quad{}, index);
-    for (auto& child : sprite->children())
-        if (auto* cs = dynamic_cast<CCSprite*>(child.get())) appendChild(cs);
+}
+
+void CCSpriteBatchNodeMultiTC::swapAtlasEntries(unsigned oldIndex, unsigned newIndex) {
+    ccV3F_C4B_T2F_T2F_Quad* quads = textureAtlasMultiTC()->quadsMultiTC();
+    std::swap(quads[oldIndex], quads[newIndex]);
+}
+
+void CCSpriteBatchNodeMultiTC::appendChild(CCSprite* sprite) {
+    if (sprite && textureAtlas_) CCSpriteBatchNode::appendChild(sprite);
 }
 
 void CCSpriteBatchNodeMultiTC::insertChild(CCSprite* sprite, unsigned index) {
-    if (!sprite || !textureAtlas_) return;
-    sprite->setBatchNode(this);
-    sprite->setAtlasIndex(index);
-    sprite->setDirty(true);
-    if (!makeRoomForQuad(sprite)) return;
-    index = std::min<unsigned>(index, unsigned(descendants_.size()));
-    sprite->setAtlasIndex(index);
-    auto* wide = dynamic_cast<CCSpriteMultiTC*>(sprite);
-    textureAtlasMultiTC()->insertMultiTCQuad(wide ? wide->quadMultiTC() : ccV3F_C4B_T2F_T2F_Quad{}, index);
-    descendants_.insert(descendants_.begin() + index, sprite);
-    for (size_t i = index + 1; i < descendants_.size(); ++i)
-        descendants_[i]->setAtlasIndex(descendants_[i]->atlasIndex() + 1);
-    for (auto& child : sprite->children())
-        if (auto* cs = dynamic_cast<CCSprite*>(child.get())) insertChild(cs, atlasIndexForChild(cs, cs->zOrder()));
-}
-
-void CCSpriteBatchNodeMultiTC::swap(unsigned oldIndex, unsigned newIndex) {
-    if (oldIndex >= descendants_.size() || newIndex >= descendants_.size()) return;
-    ccV3F_C4B_T2F_T2F_Quad* quads = textureAtlasMultiTC()->quadsMultiTC();
-    CCSprite* tempItem = descendants_[oldIndex];
-    const ccV3F_C4B_T2F_T2F_Quad tempQuad = quads[oldIndex];
-    descendants_[newIndex]->setAtlasIndex(oldIndex);
-    descendants_[oldIndex] = descendants_[newIndex];
-    quads[oldIndex] = quads[newIndex];
-    descendants_[newIndex] = tempItem;
-    quads[newIndex] = tempQuad;
+    if (sprite && textureAtlas_) CCSpriteBatchNode::insertChild(sprite, index);
 }
 
 void CCSpriteBatchNodeMultiTC::bindSecondTexture(CCGLProgram* program) {

@@ -28,7 +28,6 @@ public:
 
     void appendChild(CCSprite* sprite) override;
     void insertChild(CCSprite* sprite, unsigned index) override;
-    void swap(unsigned oldIndex, unsigned newIndex) override;
     // Quads of sprites that are not children have no place here.
     void insertQuadFromSprite(CCSprite*, unsigned) override {}
     void updateQuadFromSprite(CCSprite*, unsigned) override {}
@@ -39,7 +38,10 @@ public:
 protected:
     // Grows a full atlas by a third; false (logged, the sprite left out of the atlas) when it
     // cannot grow: the quads already there stay.
-    bool makeRoomForQuad(CCSprite* sprite);
+    bool makeRoomForQuad(CCSprite* sprite) override;
+    // The sprite's wide quad (zero second coordinates for a plain sprite).
+    void insertSpriteIntoAtlas(CCSprite* sprite, unsigned index) override;
+    void swapAtlasEntries(unsigned oldIndex, unsigned newIndex) override;
     // Binds the second texture (or white) to unit 1 and points the program's CC_Texture1 at it.
     void bindSecondTexture(CCGLProgram* program);
 
