@@ -342,7 +342,7 @@ void ZentLevelLoader::initCameraBoundaries() {
         const PlistValue* end = r->custom("cameraEnd");
         if (!start || !end) {
             // Without both points the axis would pin the camera to the origin: no axis is set.
-            zlog::warn("level \"{}\": camera box \"{}\" lacks \"cameraStart\" or \"cameraEnd\"; no camera axis", levelName_,
+            zlog::info("level \"{}\": camera box \"{}\" names no \"cameraStart\" and \"cameraEnd\"; no camera axis", levelName_,
                        r->ID());
             continue;
         }
