@@ -6,6 +6,7 @@
 #include "app/Defaults.h"
 #include "core/DelayedReplaceSceneCommand.h"
 #include "core/GameSimulationLayer.h"
+#include "core/Initializer.h"
 #include "framework/CCImage.h"
 #include "framework/CCShaderCache.h"
 #include "framework/CCSpriteFrameCache.h"
@@ -15,6 +16,7 @@
 #include "framework/ccGLStateCache.h"
 #include "framework/audio/AudioEngine.h"
 #include "level/LevelDataReader.h"
+#include "level/TextureStore.h"
 #include "platform/CrashHooks.h"
 #include "tutorial/BrushTutorialControls.h"
 #include "platform/Files.h"
@@ -34,6 +36,14 @@ void AppDelegate::shutdown() {
     if (!director_) return;
     if (window_) window_->makeCurrent();
     touches_.clear();
+    // The level's objects that the event bus and the camera hold (layers with GL buffers among them)
+    // go now, in the context that made them.
+    GameSimulationLayer::cleanupOldScene();
+    Initializer::teardownLevel();
+    if (TextureStore* store = TextureStore::instance()) {
+        TextureStore::setInstance(nullptr);
+        store->release();
+    }
     director_->setDelegate(nullptr);
     director_->setPresentCallback(nullptr);
     director_ = nullptr;

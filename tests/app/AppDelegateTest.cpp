@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "core/EventMemory.h"
 #include "core/GameSimulationLayer.h"
 #include "app/DelayedStartScene.h"
 #include "framework/CCDirector.h"
@@ -283,8 +284,9 @@ TEST(Application, HeadlessRunWritesTheLastFrame) {
     const uint8_t* top = &px[0];
     EXPECT_GT(top[0] + top[1] + top[2], 300) << "a light sky, not the cleared screen";
     EXPECT_TRUE(MyNavigationController::startFinished());
-    ASSERT_NE(GameSimulationLayer::instance(), nullptr);
-    EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), GameSimulationLayer::firstLevelName());
+    // The run's level was torn down at its end; the event memory keeps its name.
+    EXPECT_EQ(GameSimulationLayer::instance(), nullptr);
+    EXPECT_EQ(EventMemory::instance()->currentLevel(), GameSimulationLayer::firstLevelName());
     std::filesystem::remove(shot);
     CCDirector::purgeSharedDirector();
     MyNavigationController::setStartFinished(false);
@@ -307,9 +309,8 @@ TEST(Application, LevelOptionStartsTheLevelOrRefusesAnUnknownOne) {
         o.level = c.level;
         EXPECT_EQ(runApplication(o), c.status) << c.level;
         if (c.status == 0) {
-            ASSERT_NE(GameSimulationLayer::instance(), nullptr) << c.level;
             const std::string expected = *c.level ? std::string(c.level) : GameSimulationLayer::firstLevelName();
-            EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), expected);
+            EXPECT_EQ(EventMemory::instance()->currentLevel(), expected);
         }
     }
     GameSimulationLayer::setDirectStartLevel("");

@@ -13,6 +13,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MyNavigationController.h"
+#include "core/EventMemory.h"
 #include "core/GameSimulationLayer.h"
 #include "framework/CCDirector.h"
 #include "framework/audio/AudioEngine.h"
@@ -59,8 +60,7 @@ TEST_P(LevelGolden, DrawsItsPicture) {
         o.bundleDir = kContent.string();
         o.level = level;
         ASSERT_EQ(runApplication(o), 0);
-        ASSERT_NE(GameSimulationLayer::instance(), nullptr);
-        EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), level);
+        EXPECT_EQ(EventMemory::instance()->currentLevel(), level);
         int w = 0, h = 0;
         std::vector<uint8_t> px;
         ASSERT_TRUE(Screenshot::readPng(shot, w, h, px));
