@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/GameRunner.h"
+#include "core/GameSimulationLayer.h"
 #include "level/ConstructData.h"
 #include "level/LevelDataReader.h"
 #include "level/LevelValues.h"
@@ -201,6 +202,8 @@ RefPtr<LevelOrder2> LevelOrder2::loadFromWorldMap() {
     LoadTimer::instance()->stopGroup("GSL level order");
     return order;
 }
+
+void LevelOrder2::reread() { GameSimulationLayer::loadLevelOrdering(); }
 
 LevelData* LevelOrder2::levelNodeForDWORLW(const std::string& level) const {
     if (auto it = nodesByLevelName.find(level); it != nodesByLevelName.end()) return it->second;

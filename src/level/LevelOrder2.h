@@ -66,6 +66,8 @@ public:
     // Reads "mock_world_map" with a staged loader and builds its graph (made current); none when the
     // level cannot be read.
     static RefPtr<LevelOrder2> loadFromWorldMap();
+    // Builds the graph again through the level scene's level ordering.
+    static void reread();
     ~LevelOrder2() override;
 
     static LevelOrder2* instance();

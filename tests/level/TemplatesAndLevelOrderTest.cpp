@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "enemies/GoalSettingsBase.h"
+#include "core/GameSimulationLayer.h"
 #include "level/LevelOrder2.h"
 #include "level/LoaderTestSupport.h"
 #include "level/TemplateData.h"
@@ -260,6 +261,16 @@ TEST_F(LevelOrderTest, LevelsOpenByTheGoalsOfTheLevelsBeforeThem) {
     progress.stars["level01"] = 3;
     EXPECT_TRUE(l1->darkWorldOpenable());
     EXPECT_TRUE(order->threeStarsGotFromSomeLevel());
+}
+
+TEST_F(LevelOrderTest, RereadingMakesANewCurrentGraphForTheLevelScene) {
+    LevelOrder2::reread();
+    LevelOrder2* fresh = LevelOrder2::instance();
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, order.get());
+    EXPECT_EQ(GameSimulationLayer::levelOrdering(), fresh);
+    EXPECT_EQ(fresh->nodesByID.size(), 4u);
+    GameSimulationLayer::setLevelOrdering(nullptr);
 }
 
 TEST_F(LevelOrderTest, ABossFightLevelGetsTheBossGoal) {
