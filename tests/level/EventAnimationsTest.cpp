@@ -204,3 +204,45 @@ TEST_F(LoaderTest, TheSpriteHiderHidesALevelSpriteAfterItsDelay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoaderTest, ASheetAnimationShowsItselfWhileItRuns) {
+    loadFixture(fixture::level("", ""));
+    RefPtr<AnimationHolder> h = AnimationHolder::initWithAnimDelay(
+        0, 0.8f, std::string("PLAY"), std::string("STOPIT"), std::nullopt, std::nullopt, std::nullopt, false, "game_objects.png",
+        "jalkavipellys", 1, 4, 2, "legs", cpv(40, 50), cpv(0, 1), cpv(0.5, 0.5), std::nullopt, false);
+    ASSERT_TRUE(h->anim());
+    EXPECT_EQ(h->anim()->nFrames(), 8);
+    EXPECT_FALSE(h->anim()->isVisible());
+    EXPECT_EQ(h->anim()->position(), CCPoint(40, 50));
+    EXPECT_DOUBLE_EQ(h->anim()->rotation(), -90.0);
+    EventSystem::fire("PLAY");
+    EXPECT_TRUE(h->anim()->isVisible());
+    int ticks = 0;
+    while (!h->atEnd() && ticks < 100) {
+        h->tick(0.05f);
+        ++ticks;
+    }
+    EXPECT_TRUE(h->atEnd());
+    EXPECT_GT(ticks, 1);
+    EventSystem::fire("STOPIT");
+    EXPECT_FALSE(h->anim()->isVisible());
+    h->setAllwaysVisible(true);
+    EXPECT_TRUE(h->anim()->isVisible());
+}
+
+TEST_F(LoaderTest, ASmallLocalizedTextIsSmallerOnlyInTheTenthLanguage) {
+    loadFixture(fixture::level("", ""));
+    RefPtr<Localisations> previous(Localisations::instance());
+    for (int language : {0, 3, 9}) {
+        Localisations::setInstance(makeRef<Localisations>(language, std::string()));
+        RefPtr<LocalizedText> t = LocalizedText::initWithText("Hello", cpvzero, std::nullopt, cpvzero, false, true);
+        EXPECT_EQ(t->fontSize(), language == 9 ? 16 : 22) << language;
+        RefPtr<LocalizedText> big = LocalizedText::initWithText("Hello", cpvzero, std::nullopt, cpvzero, false, false);
+        EXPECT_EQ(big->fontSize(), 22);
+    }
+    Localisations::setInstance(previous);
+}
+
+}  // namespace
