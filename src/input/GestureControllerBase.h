@@ -10,7 +10,6 @@
 
 class GestureControllerBase : public CCLayer {
 public:
-    GestureControllerBase() { current() = this; }
     ~GestureControllerBase() override {
         if (current() == this) current() = nullptr;
     }
@@ -27,7 +26,8 @@ public:
     bool isLocked() const { return isLocked_; }
     // Key codes held now.
     virtual std::set<int> keysDown() { return {}; }
-    virtual void postInit() {}
+    // Set-up once the level scene has it: it becomes the current controller.
+    virtual void postInit() { current() = this; }
     virtual void tick(float dt, bool paused) { (void)dt, (void)paused; }
     virtual CCNode* displayLayer() { return nullptr; }
     virtual std::vector<RefPtr<GestureCommand>> recordedGestures() { return {}; }

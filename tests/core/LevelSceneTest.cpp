@@ -384,9 +384,16 @@ TEST_F(LevelSceneTest, OnePendingSceneChangeAtATime) {
 
     // A replay with gestures runs under a replay controller and marks the run as a replay.
     std::vector<RefPtr<GestureCommand>> gestures;
+    RefPtr<GestureControllerBase> liveControls = GestureControllerBase::instance();
     GameSimulationLayer::replayLevel("level01", &gestures, ReplaySettings::replaySettingsForReplay().get());
     EXPECT_EQ(GameSimulationLayer::instance()->gameState(), 5);
     EXPECT_TRUE(GameSimulationLayer::instance()->isReplay());
+    EXPECT_TRUE(liveControls->isLocked()) << "live input is locked";
+    GestureControllerBase* replayControls = GameSimulationLayer::instance()->defaultController();
+    EXPECT_NE(replayControls, liveControls.get());
+    EXPECT_EQ(GestureControllerBase::instance(), replayControls);
+    EXPECT_FALSE(replayControls->isLocked()) << "the replay's controller runs";
+    EXPECT_FALSE(GestureControllerBase::controlsLocked()) << "the first step released the class-wide lock";
 }
 
 TEST_F(LevelSceneTest, RunSettingsFactories) {
