@@ -85,7 +85,7 @@ RefPtr<ExplosionTemplateData> ZentLevelLoader::loadTemplatesOfParent(const std::
         if (mass < 0 && levelName == "j_sinking_long2") mass = 1;
         mass *= 6;
         if (mass == 0 || !std::isfinite(mass)) {
-            zlog::error("templates: part \"{}\" of \"{}\" has mass 0; skipped", part->ID(), parentID);
+            zlog::error("{}: template part \"{}\" of \"{}\" has mass 0; skipped", reader->sourceName(), part->ID(), parentID);
             continue;
         }
         cpBody* body = mass < 0 ? PhysicsBody::newStaticBody() : PhysicsBody::newBody(mass, 1);
@@ -144,7 +144,8 @@ RefPtr<ExplosionTemplateData> ZentLevelLoader::loadTemplatesOfParent(const std::
             std::string endB = LevelValues::text(j->custom("endB")).value_or("");
             auto a = bodyByPart.find(endA), b = bodyByPart.find(endB);
             if (a == bodyByPart.end() || b == bodyByPart.end()) {
-                zlog::error("templates: joint \"{}\" of \"{}\" names a part that is not built (\"{}\", \"{}\"); skipped", j->ID(),
+                zlog::error("{}: template joint \"{}\" of \"{}\" names a part that is not built (\"{}\", \"{}\"); skipped",
+                            reader->sourceName(), j->ID(),
                             parentID, endA, endB);
                 continue;
             }
@@ -166,7 +167,8 @@ RefPtr<ExplosionTemplateData> ZentLevelLoader::loadTemplatesOfParent(const std::
                 joint = cpDampedRotarySpringNew(a->second, b->second, 0, stiffness, damping);
                 cpDampedRotarySpringSetSpringTorqueFunc(joint, templateSpringTorque);
             } else {
-                zlog::error("templates: joint \"{}\" of \"{}\" has the unknown constraint type \"{}\"; skipped", j->ID(), parentID,
+                zlog::error("{}: template joint \"{}\" of \"{}\" has the unknown constraint type \"{}\"; skipped",
+                            reader->sourceName(), j->ID(), parentID,
                             type);
                 continue;
             }
@@ -198,11 +200,11 @@ static RefPtr<TemplateData> singleTemplate(LevelDataReader* reader, const std::s
     SpriteData* sprite = reader->spriteForID(name);
     ConstructData* shape = reader->constructForID(name + "_shape");
     if (!shape) {
-        zlog::error("templates: template \"{}\" has no shape record \"{}_shape\"; none made", name, name);
+        zlog::error("{}: template \"{}\" has no shape record \"{}_shape\"; none made", reader->sourceName(), name, name);
         return nullptr;
     }
     if (!(mass > 0) || !std::isfinite(mass)) {
-        zlog::error("templates: template \"{}\" asked with mass {}; none made", name, mass);
+        zlog::error("{}: template \"{}\" asked with mass {}; none made", reader->sourceName(), name, mass);
         return nullptr;
     }
     cpBody* body = PhysicsBody::newBody(mass, 1);
