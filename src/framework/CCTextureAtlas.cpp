@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/CCTextureAtlasQuads.h"
 #include "framework/CCTextureCache.h"
 #include "framework/ccGLStateCache.h"
 #include "platform/Log.h"
@@ -137,10 +138,12 @@ void CCTextureAtlas::setupVertexAttribs() {
 
 void CCTextureAtlas::setupVBOandVAO() { ccMakeQuadBuffers(buffersVBO_, &VAOname_, quads_, indices_, capacity_); }
 
-void CCTextureAtlas::mapBuffers() {
+void CCTextureAtlas::mapBuffers() { uploadBuffers(quads_, sizeof(ccV3F_C4B_T2F_Quad)); }
+
+void CCTextureAtlas::uploadBuffers(const void* quads, size_t quadBytes) {
     ccGLBindVAO(0);
     glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(ccV3F_C4B_T2F_Quad) * capacity_), quads_, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadBytes * capacity_), quads, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof(GLushort) * capacity_ * 6), indices_, GL_STATIC_DRAW);
@@ -186,37 +189,13 @@ void CCTextureAtlas::insertQuads(const ccV3F_C4B_T2F_Quad* quads, unsigned index
 }
 
 void CCTextureAtlas::insertQuadFromIndex(unsigned oldIndex, unsigned newIndex) {
-    if (oldIndex >= totalQuads_ || newIndex >= totalQuads_ || oldIndex == newIndex) return;
-    ccV3F_C4B_T2F_Quad q = quads_[oldIndex];
-    if (oldIndex > newIndex)
-        std::memmove(&quads_[newIndex + 1], &quads_[newIndex], sizeof(q) * (oldIndex - newIndex));
-    else
-        std::memmove(&quads_[oldIndex], &quads_[oldIndex + 1], sizeof(q) * (newIndex - oldIndex));
-    quads_[newIndex] = q;
-    dirty_ = true;
+    moveQuadInArray(quads_, oldIndex, newIndex);
 }
 
-void CCTextureAtlas::removeQuadAtIndex(unsigned index) {
-    if (index >= totalQuads_) {
-        zlog::error("CCTextureAtlas: removeQuadAtIndex {} of {} quads", index, totalQuads_);
-        return;
-    }
-    const unsigned remaining = totalQuads_ - 1 - index;
-    if (remaining > 0) std::memmove(&quads_[index], &quads_[index + 1], sizeof(ccV3F_C4B_T2F_Quad) * remaining);
-    --totalQuads_;
-    dirty_ = true;
-}
+void CCTextureAtlas::removeQuadAtIndex(unsigned index) { removeQuadFromArray(quads_, index); }
 
 void CCTextureAtlas::removeQuadsAtIndex(unsigned index, unsigned amount) {
-    if (index >= totalQuads_ || amount > totalQuads_ - index) {
-        zlog::error("CCTextureAtlas: removeQuadsAtIndex {} +{} of {} quads", index, amount, totalQuads_);
-        return;
-    }
-    const unsigned remaining = totalQuads_ - (index + amount);
-    if (remaining > 0)
-        std::memmove(&quads_[index], &quads_[index + amount], sizeof(ccV3F_C4B_T2F_Quad) * remaining);
-    totalQuads_ -= amount;
-    dirty_ = true;
+    removeQuadsFromArray(quads_, index, amount);
 }
 
 void CCTextureAtlas::removeAllQuads() { totalQuads_ = 0; }
@@ -256,32 +235,15 @@ void CCTextureAtlas::increaseTotalQuadsWith(unsigned amount) {
 }
 
 void CCTextureAtlas::moveQuadsFromIndex(unsigned oldIndex, unsigned amount, unsigned newIndex) {
-    if (amount == 0 || oldIndex == newIndex) return;
-    if (newIndex + amount > totalQuads_ || oldIndex + amount > totalQuads_) {
-        zlog::error("CCTextureAtlas: moveQuadsFromIndex outside the {} quads", totalQuads_);
-        return;
-    }
-    std::vector<ccV3F_C4B_T2F_Quad> tmp(quads_ + oldIndex, quads_ + oldIndex + amount);
-    if (newIndex < oldIndex)
-        std::memmove(&quads_[newIndex + amount], &quads_[newIndex], sizeof(ccV3F_C4B_T2F_Quad) * (oldIndex - newIndex));
-    else
-        std::memmove(&quads_[oldIndex], &quads_[oldIndex + amount], sizeof(ccV3F_C4B_T2F_Quad) * (newIndex - oldIndex));
-    std::memcpy(&quads_[newIndex], tmp.data(), sizeof(ccV3F_C4B_T2F_Quad) * amount);
-    dirty_ = true;
+    moveQuadsInArray(quads_, oldIndex, amount, newIndex);
 }
 
 void CCTextureAtlas::moveQuadsFromIndex(unsigned index, unsigned newIndex) {
-    if (index > totalQuads_ || newIndex + (totalQuads_ - index) > capacity_) {
-        zlog::error("CCTextureAtlas: moveQuadsFromIndex {} -> {} outside capacity {}", index, newIndex, capacity_);
-        return;
-    }
-    std::memmove(&quads_[newIndex], &quads_[index], sizeof(ccV3F_C4B_T2F_Quad) * (totalQuads_ - index));
+    moveQuadTailInArray(quads_, index, newIndex);
 }
 
 void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned index, unsigned amount) {
-    if (index >= capacity_) return;
-    amount = std::min(amount, capacity_ - index);
-    std::memset(&quads_[index], 0, sizeof(ccV3F_C4B_T2F_Quad) * amount);
+    clearQuadsInArray(quads_, index, amount);
 }
 
 void CCTextureAtlas::drawQuads() { drawNumberOfQuads(totalQuads_, 0); }
@@ -289,14 +251,18 @@ void CCTextureAtlas::drawQuads() { drawNumberOfQuads(totalQuads_, 0); }
 void CCTextureAtlas::drawNumberOfQuads(unsigned n) { drawNumberOfQuads(n, 0); }
 
 void CCTextureAtlas::drawNumberOfQuads(unsigned n, unsigned start) {
-    if (n == 0 || !quads_ || start >= capacity_) return;
+    drawQuadsFromArray(quads_, sizeof(ccV3F_C4B_T2F_Quad), n, start);
+}
+
+void CCTextureAtlas::drawQuadsFromArray(const void* quads, size_t quadBytes, unsigned n, unsigned start) {
+    if (n == 0 || !quads || start >= capacity_) return;
     n = std::min(n, capacity_ - start);
     ccGLBindTexture2D(texture_ ? texture_->name() : 0);
     if (dirty_) {
         // Orphan the old store so the driver need not wait for draws still using it.
         glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(ccV3F_C4B_T2F_Quad) * capacity_), nullptr, GL_DYNAMIC_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(sizeof(ccV3F_C4B_T2F_Quad) * totalQuads_), quads_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadBytes * capacity_), nullptr, GL_DYNAMIC_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(quadBytes * totalQuads_), quads);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         dirty_ = false;
     }

@@ -106,6 +106,28 @@ protected:
     // when vertex-array objects are missing).
     virtual void setupVertexAttribs();
 
+    // ---- the quad operations on an array of any quad type (defined in CCTextureAtlasQuads.h) ----
+    // An atlas with wider quads keeps an array of its own and runs the same operations on it.
+    // Each keeps the count and the dirty flag; a request out of range is logged under logName_.
+    template <class Quad>
+    void moveQuadInArray(Quad* quads, unsigned oldIndex, unsigned newIndex);
+    template <class Quad>
+    void removeQuadFromArray(Quad* quads, unsigned index);
+    template <class Quad>
+    void removeQuadsFromArray(Quad* quads, unsigned index, unsigned amount);
+    template <class Quad>
+    void moveQuadsInArray(Quad* quads, unsigned oldIndex, unsigned amount, unsigned newIndex);
+    template <class Quad>
+    void moveQuadTailInArray(Quad* quads, unsigned index, unsigned newIndex);
+    template <class Quad>
+    void clearQuadsInArray(Quad* quads, unsigned index, unsigned amount);
+    // Uploads the whole vertex array (`quadBytes` a quad) and the indices.
+    void uploadBuffers(const void* quads, size_t quadBytes);
+    // Draws `n` quads from `start`, first uploading the quads in use when they changed.
+    void drawQuadsFromArray(const void* quads, size_t quadBytes, unsigned n, unsigned start);
+
+    const char* logName_ = "CCTextureAtlas";  // how log lines name the atlas
+
     GLushort* indices_ = nullptr;     // 6 per quad slot, malloc'd
     ccV3F_C4B_T2F_Quad* quads_ = nullptr;  // capacity_ slots, malloc'd
     GLuint buffersVBO_[2] = {0, 0};   // vertices, indices

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/CCTextureAtlasQuads.h"
 #include "framework/ccGLStateCache.h"
 #include "platform/Log.h"
 
@@ -97,15 +98,7 @@ void CCTextureAtlastMultiTC::setupVBOandVAO() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void CCTextureAtlastMultiTC::mapBuffers() {
-    ccGLBindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * capacity_), quadsMultiTC_, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof(GLushort) * capacity_ * 6), indices_, GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-}
+void CCTextureAtlastMultiTC::mapBuffers() { uploadBuffers(quadsMultiTC_, kQuadBytes); }
 
 // ---- quads ----
 
@@ -164,36 +157,13 @@ void CCTextureAtlastMultiTC::insertQuads(const ccV3F_C4B_T2F_Quad* quads, unsign
 }
 
 void CCTextureAtlastMultiTC::insertQuadFromIndex(unsigned oldIndex, unsigned newIndex) {
-    if (oldIndex >= totalQuads_ || newIndex >= totalQuads_ || oldIndex == newIndex) return;
-    const ccV3F_C4B_T2F_T2F_Quad q = quadsMultiTC_[oldIndex];
-    if (oldIndex > newIndex)
-        std::memmove(&quadsMultiTC_[newIndex + 1], &quadsMultiTC_[newIndex], kQuadBytes * (oldIndex - newIndex));
-    else
-        std::memmove(&quadsMultiTC_[oldIndex], &quadsMultiTC_[oldIndex + 1], kQuadBytes * (newIndex - oldIndex));
-    quadsMultiTC_[newIndex] = q;
-    dirty_ = true;
+    moveQuadInArray(quadsMultiTC_, oldIndex, newIndex);
 }
 
-void CCTextureAtlastMultiTC::removeQuadAtIndex(unsigned index) {
-    if (index >= totalQuads_) {
-        zlog::error("CCTextureAtlastMultiTC: removeQuadAtIndex {} of {} quads", index, totalQuads_);
-        return;
-    }
-    const unsigned remaining = totalQuads_ - 1 - index;
-    if (remaining > 0) std::memmove(&quadsMultiTC_[index], &quadsMultiTC_[index + 1], kQuadBytes * remaining);
-    --totalQuads_;
-    dirty_ = true;
-}
+void CCTextureAtlastMultiTC::removeQuadAtIndex(unsigned index) { removeQuadFromArray(quadsMultiTC_, index); }
 
 void CCTextureAtlastMultiTC::removeQuadsAtIndex(unsigned index, unsigned amount) {
-    if (index >= totalQuads_ || amount > totalQuads_ - index) {
-        zlog::error("CCTextureAtlastMultiTC: removeQuadsAtIndex {} +{} of {} quads", index, amount, totalQuads_);
-        return;
-    }
-    const unsigned remaining = totalQuads_ - (index + amount);
-    if (remaining > 0) std::memmove(&quadsMultiTC_[index], &quadsMultiTC_[index + amount], kQuadBytes * remaining);
-    totalQuads_ -= amount;
-    dirty_ = true;
+    removeQuadsFromArray(quadsMultiTC_, index, amount);
 }
 
 bool CCTextureAtlastMultiTC::resizeCapacity(unsigned newCapacity) {
@@ -227,62 +197,19 @@ bool CCTextureAtlastMultiTC::resizeCapacity(unsigned newCapacity) {
 }
 
 void CCTextureAtlastMultiTC::moveQuadsFromIndex(unsigned oldIndex, unsigned amount, unsigned newIndex) {
-    if (amount == 0 || oldIndex == newIndex) return;
-    if (newIndex + amount > totalQuads_ || oldIndex + amount > totalQuads_) {
-        zlog::error("CCTextureAtlastMultiTC: moveQuadsFromIndex outside the {} quads", totalQuads_);
-        return;
-    }
-    std::vector<ccV3F_C4B_T2F_T2F_Quad> tmp(quadsMultiTC_ + oldIndex, quadsMultiTC_ + oldIndex + amount);
-    if (newIndex < oldIndex)
-        std::memmove(&quadsMultiTC_[newIndex + amount], &quadsMultiTC_[newIndex], kQuadBytes * (oldIndex - newIndex));
-    else
-        std::memmove(&quadsMultiTC_[oldIndex], &quadsMultiTC_[oldIndex + amount], kQuadBytes * (newIndex - oldIndex));
-    std::memcpy(&quadsMultiTC_[newIndex], tmp.data(), kQuadBytes * amount);
-    dirty_ = true;
+    moveQuadsInArray(quadsMultiTC_, oldIndex, amount, newIndex);
 }
 
 void CCTextureAtlastMultiTC::moveQuadsFromIndex(unsigned index, unsigned newIndex) {
-    if (index > totalQuads_ || newIndex + (totalQuads_ - index) > capacity_) {
-        zlog::error("CCTextureAtlastMultiTC: moveQuadsFromIndex {} -> {} outside capacity {}", index, newIndex,
-                    capacity_);
-        return;
-    }
-    std::memmove(&quadsMultiTC_[newIndex], &quadsMultiTC_[index], kQuadBytes * (totalQuads_ - index));
+    moveQuadTailInArray(quadsMultiTC_, index, newIndex);
 }
 
 void CCTextureAtlastMultiTC::fillWithEmptyQuadsFromIndex(unsigned index, unsigned amount) {
-    if (index >= capacity_) return;
-    amount = std::min(amount, capacity_ - index);
-    std::fill_n(&quadsMultiTC_[index], amount, ccV3F_C4B_T2F_T2F_Quad{});
+    clearQuadsInArray(quadsMultiTC_, index, amount);
 }
 
 // ---- drawing ----
 
 void CCTextureAtlastMultiTC::drawNumberOfQuads(unsigned n, unsigned start) {
-    if (n == 0 || !quadsMultiTC_ || start >= capacity_) return;
-    n = std::min(n, capacity_ - start);
-    ccGLBindTexture2D(texture_ ? texture_->name() : 0);
-    if (dirty_) {
-        // Orphan the old store so the driver need not wait for draws still reading it, then
-        // write every quad in use.
-        glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * capacity_), nullptr, GL_DYNAMIC_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(kQuadBytes * totalQuads_), quadsMultiTC_);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        dirty_ = false;
-    }
-    const void* first = reinterpret_cast<void*>(sizeof(GLushort) * start * 6);
-    if (VAOname_) {
-        ccGLBindVAO(VAOname_);
-        glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, first);
-        ccGLBindVAO(0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
-        setupVertexAttribs();
-        glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, first);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-    ccAddDrawCalls(1);
+    drawQuadsFromArray(quadsMultiTC_, kQuadBytes, n, start);
 }

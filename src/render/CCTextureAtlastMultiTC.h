@@ -27,7 +27,7 @@ static_assert(sizeof(ccV3F_C4B_T2F_T2F) == 32 && sizeof(ccV3F_C4B_T2F_T2F_Quad) 
 
 class CCTextureAtlastMultiTC : public CCTextureAtlas {
 public:
-    CCTextureAtlastMultiTC() = default;
+    CCTextureAtlastMultiTC() { logName_ = "CCTextureAtlastMultiTC"; }
     ~CCTextureAtlastMultiTC() override;
 
     static RefPtr<CCTextureAtlastMultiTC> textureAtlasWithTexture(CCTexture2D* texture, unsigned capacity);
