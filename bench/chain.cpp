@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "BenchSupport.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "framework/CCMatrixStack.h"
@@ -50,22 +51,11 @@ RefPtr<Chain2> levelChain() {
 Scene* scene() {
     static Scene* s = [] {
         auto* sc = new Scene;
-        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        zlog::setLevel(zlog::Level::Error);
-        GLViewOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.headless = true;
-        o.vsync = false;
-        sc->view = GLView::create(o);
+        sc->view = bench::openHeadlessView(kWidth, kHeight, zlog::Level::Error);
         EventSystem::initializeEventSystem();
         sc->world = makeRef<GameRunner>();
         if (sc->view) {
-            glViewport(0, 0, kWidth, kHeight);
-            kmGLMatrixMode(KM_GL_PROJECTION);
-            kmGLLoadMatrix(kmMat4OrthographicProjection(0, kWidth, 0, kHeight, -1024, 1024));
-            kmGLMatrixMode(KM_GL_MODELVIEW);
-            kmGLLoadIdentity();
+            bench::pixelSpaceProjection(kWidth, kHeight);
             CustomShaders::loadCustomShaders();
             std::vector<uint8_t> px(8 * 4 * 4, 255);
             auto tex = makeRef<CCTexture2D>();

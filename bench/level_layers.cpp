@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../tests/render/LevelLayersSupport.h"
+#include "BenchSupport.h"
 #include "app/Defaults.h"
 #include "framework/CCDirector.h"
 #include "platform/GLView.h"
@@ -59,15 +60,7 @@ std::string largestLevel() {
 Scene* scene() {
     static Scene* s = [] {
         auto* sc = new Scene;
-        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (!std::getenv("MESA_GLES_VERSION_OVERRIDE")) setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-        zlog::setLevel(zlog::Level::Error);
-        GLViewOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.headless = true;
-        o.vsync = false;
-        sc->view = GLView::create(o);
+        sc->view = bench::openHeadlessView(kWidth, kHeight, zlog::Level::Error);
         if (!sc->view) return sc;
         Defaults::initWithDisplaySize(CCSize(kWidth, kHeight));
         CCDirector::sharedDirector()->reshapeProjection(CCSize(kWidth, kHeight));

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/Defaults.h"
 #include "framework/CCDirector.h"
 #include "framework/CCGLProgram.h"
@@ -35,15 +36,7 @@ struct Scene {
 Scene* scene() {
     static Scene* s = [] {
         auto* sc = new Scene;
-        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (!std::getenv("MESA_GLES_VERSION_OVERRIDE")) setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-        zlog::setLevel(zlog::Level::Warning);
-        GLViewOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.headless = true;
-        o.vsync = false;
-        sc->view = GLView::create(o);
+        sc->view = bench::openHeadlessView(kWidth, kHeight, zlog::Level::Warning);
         if (!sc->view) return sc;
         Defaults::initWithDisplaySize(CCSize(kWidth, kHeight));
         CCDirector::sharedDirector()->reshapeProjection(CCSize(kWidth, kHeight));

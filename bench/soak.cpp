@@ -10,17 +10,12 @@
 #include <fstream>
 #include <string>
 
+#include "BenchSupport.h"
 #include "app/AppDelegate.h"
 #include "framework/CCDirector.h"
 #include "framework/audio/AudioEngine.h"
 
 namespace {
-
-void prepareEnvironment() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
-}
 
 // The resident-size high-water mark of this process, in MB.
 double peakResidentMB() {
@@ -38,7 +33,7 @@ double heapInUseMB() {
 }
 
 void BM_StartScreenSoak(benchmark::State& state) {
-    prepareEnvironment();
+    bench::prepareHeadlessEnvironment();
     AudioEngine::startSilent();
     for (auto _ : state) {
         CCDirector::purgeSharedDirector();

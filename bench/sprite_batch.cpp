@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "framework/CCGLProgram.h"
 #include "framework/CCMatrixStack.h"
 #include "framework/CCShaderCache.h"
@@ -84,20 +85,9 @@ CCPoint wrapped(CCPoint p) {
 
 GLView* view() {
     static RefPtr<GLView> v = [] {
-        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        zlog::setLevel(zlog::Level::Warning);
-        GLViewOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.headless = true;
-        o.vsync = false;
-        RefPtr<GLView> made = GLView::create(o);
+        RefPtr<GLView> made = bench::openHeadlessView(kWidth, kHeight, zlog::Level::Warning);
         if (!made) return made;
-        glViewport(0, 0, kWidth, kHeight);
-        kmGLMatrixMode(KM_GL_PROJECTION);
-        kmGLLoadMatrix(kmMat4OrthographicProjection(0, kWidth, 0, kHeight, -1024, 1024));
-        kmGLMatrixMode(KM_GL_MODELVIEW);
-        kmGLLoadIdentity();
+        bench::pixelSpaceProjection(kWidth, kHeight);
         glEnable(GL_BLEND);
         CustomShaders::loadCustomShaders();
         const auto fixtures = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/framework/fixtures";

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include "BenchSupport.h"
 #include "app/AppDelegate.h"
 #include "framework/CCDirector.h"
 #include "framework/audio/AudioEngine.h"
@@ -15,14 +16,8 @@ RunOptions headless() {
     return o;
 }
 
-void prepareEnvironment() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
-}
-
 void BM_StartupToFirstFrame(benchmark::State& state) {
-    prepareEnvironment();
+    bench::prepareHeadlessEnvironment();
     AudioEngine::startSilent();
     for (auto _ : state) {
         CCDirector::purgeSharedDirector();
@@ -44,7 +39,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_DrawnFrame(benchmark::State& state) {
-    prepareEnvironment();
+    bench::prepareHeadlessEnvironment();
     AudioEngine::startSilent();
     CCDirector::purgeSharedDirector();
     MyNavigationController::setStartFinished(false);

@@ -1,0 +1,44 @@
+#pragma once
+// Pieces shared by the benchmark programs (each .cpp here is a program of its own).
+#include <GLES2/gl2.h>
+
+#include <cstdlib>
+
+#include "framework/CCMatrixStack.h"
+#include "platform/GLView.h"
+#include "platform/Log.h"
+
+namespace bench {
+
+// The headless set-up the tests run with: offscreen video, silent audio, a GL ES 2 context.
+// Values already in the environment are kept.
+inline void prepareHeadlessEnvironment() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+}
+
+// A hidden w x h window without vsync, its GL context current, in the headless environment and
+// with log lines below `logLevel` left out; null when no context can be had.
+inline RefPtr<GLView> openHeadlessView(int w, int h, zlog::Level logLevel) {
+    prepareHeadlessEnvironment();
+    zlog::setLevel(logLevel);
+    GLViewOptions o;
+    o.width = w;
+    o.height = h;
+    o.headless = true;
+    o.vsync = false;
+    return GLView::create(o);
+}
+
+// The viewport over w x h pixels with a pixel-space orthographic projection (near -1024, far
+// 1024) and an identity model-view.
+inline void pixelSpaceProjection(int w, int h) {
+    glViewport(0, 0, w, h);
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLLoadMatrix(kmMat4OrthographicProjection(0, float(w), 0, float(h), -1024, 1024));
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLLoadIdentity();
+}
+
+}  // namespace bench
