@@ -23,6 +23,7 @@
 #include "input/TapOnlyControls.h"
 #include "level/LevelOrder2.h"
 #include "level/ZentLevelLoader.h"
+#include "physics/ChipmunkPrivate.h"
 #include "platform/Files.h"
 #include "render/GLHelper.h"
 #include "render/PrallaxScroller.h"
@@ -467,4 +468,20 @@ TEST_F(LevelSceneTest, MapTutorialAndIntroScenes) {
     ASSERT_NE(GameSimulationLayer::instance(), nullptr);
     EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), GameSimulationLayer::firstLevelName());
     EXPECT_TRUE(GameSimulationLayer::levelExists(GameSimulationLayer::firstLevelName()));
+}
+
+TEST_F(LevelSceneTest, TwoBuildsGiveTheSameShapeIdentifiers) {
+    auto identifiers = [](GameSimulationLayer* layer) {
+        std::vector<cpHashValue> ids;
+        for (const RefPtr<PhysConstruct>& c : layer->game()->constructs())
+            for (cpShape* s : c->shapes()) ids.push_back(s->hashid);
+        return ids;
+    };
+    GameSimulationLayer* first = start("level02");
+    ASSERT_NE(first, nullptr);
+    const std::vector<cpHashValue> before = identifiers(first);
+    ASSERT_FALSE(before.empty());
+    GameSimulationLayer* second = start("level02");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(identifiers(second), before);
 }
