@@ -11,7 +11,7 @@ cpVect rotate(cpVect d, cpVect c) { return cpv(d.x * c.x - d.y * c.y, d.x * c.y 
 }  // namespace
 
 PistonPath::PistonPath(cpVect center, RefPtr<VectorWrapper> axisStart, cpVect axisEnd)
-    : axisStartVW_(std::move(axisStart)), rotationCenter_(center), pistonEndPoint_(axisEnd) {
+    : FixedPointPath(center), axisStartVW_(std::move(axisStart)), pistonEndPoint_(axisEnd) {
     currentPos_ = center;
 }
 

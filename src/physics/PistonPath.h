@@ -3,11 +3,11 @@
 // while its other end stays on a fixed straight axis. The rod's position is the carried centre (the
 // tick parent places it); this path answers the angle that keeps the rod's far end on the axis,
 // relative to the angle it had at birth, and the angular speed of that angle.
-#include "physics/MovePath.h"
+#include "physics/FixedPointPath.h"
 
 class PhysConstruct;
 
-class PistonPath : public MovePath {
+class PistonPath : public FixedPointPath {
 public:
     // The rotation centre, the axis start (null: the tick parent's position at birth) and end.
     PistonPath(cpVect center, RefPtr<VectorWrapper> axisStart, cpVect axisEnd);
@@ -22,17 +22,9 @@ public:
 
     cpVect nextPos(float) override { return rotationCenter_; }
     cpVect currentPos() override { return rotationCenter_; }
-    cpVect startPos() override { return rotationCenter_; }
-    cpVect positionForIndex(int32_t) override { return rotationCenter_; }
-    cpVect positionFromWaypoint(int32_t, float) override { return rotationCenter_; }
-    cpVect currentVelocity() override { return cpvzero; }
-    float currentSectionRelativePosition() override { return 0; }
-    float calculateLength() override { return 0; }
-    void setTimeOffsetTo(cpVect) override {}
     void setOffset(cpVect offset, cpVect rotation) override;
 
     VectorWrapper* axisStartVW() const { return axisStartVW_.get(); }
-    cpVect rotationCenter() const { return rotationCenter_; }
     cpVect pistonAxisStartPoint() const { return pistonAxisStartPoint_; }
     cpVect pistonEndPoint() const { return pistonEndPoint_; }
     cpVect pistonAxis() const { return pistonAxis_; }
@@ -44,7 +36,6 @@ public:
 
 private:
     RefPtr<VectorWrapper> axisStartVW_;
-    cpVect rotationCenter_;
     cpVect pistonAxisStartPoint_ = cpvzero;
     cpVect pistonEndPoint_;
     cpVect pistonAxis_ = cpv(1, 0);

@@ -6,7 +6,7 @@
 
 // ---- RotationPath ----
 
-RotationPath::RotationPath(cpVect center, float rotSpeed) : rotationCenter_(center) {
+RotationPath::RotationPath(cpVect center, float rotSpeed) : FixedPointPath(center) {
     goingForward_ = true;
     isCyclic_ = true;
     currentNdx_ = 0;
@@ -34,7 +34,7 @@ void RotationPath::setOffset(cpVect, cpVect rotation) {
 
 PartialRotationPath::PartialRotationPath(cpVect center, float maxAngle, float accelerationAngle, float centerAngle,
                                          float maxAV)
-    : rotationCenter_(center),
+    : FixedPointPath(center),
       maxAngle_(maxAngle),
       startAngle_(centerAngle),
       accelerationAngle_(accelerationAngle),

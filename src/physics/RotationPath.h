@@ -2,31 +2,19 @@
 // Paths that keep their construct at one point and only turn it: RotationPath turns it endlessly at an
 // angular speed (wheels, fans), PartialRotationPath swings it between two angles, speeding up at the
 // start of each leg and slowing down at its end (pendulum blades, swinging arms).
-#include "physics/MovePath.h"
+#include "physics/FixedPointPath.h"
 
-class RotationPath : public MovePath {
+class RotationPath : public FixedPointPath {
 public:
     // Radians per second; the angle starts at 0.
     RotationPath(cpVect center, float rotSpeed);
     static RefPtr<RotationPath> initWithCenter(cpVect center, float rotSpeed);
 
     cpVect nextPos(float dt) override;
-    cpVect startPos() override { return rotationCenter_; }
-    cpVect positionForIndex(int32_t) override { return rotationCenter_; }
-    cpVect positionFromWaypoint(int32_t, float) override { return rotationCenter_; }
-    cpVect currentVelocity() override { return cpvzero; }
-    float currentSectionRelativePosition() override { return 0; }
-    float calculateLength() override { return 0; }
-    void setTimeOffsetTo(cpVect) override {}
     void setOffset(cpVect offset, cpVect rotation) override;
-
-    cpVect rotationCenter() const { return rotationCenter_; }
-
-private:
-    cpVect rotationCenter_;
 };
 
-class PartialRotationPath : public MovePath {
+class PartialRotationPath : public FixedPointPath {
 public:
     // Swing width, acceleration angle, the angle where the swing begins (radians) and the top angular
     // speed (radians per second).
@@ -44,16 +32,8 @@ public:
     cpVect currentPos() override { return rotationCenter_; }
     float currentAngle() override { return currentAngle_; }
     float angularV() override { return cw_ ? -currentAV_ : currentAV_; }
-    cpVect startPos() override { return rotationCenter_; }
-    cpVect positionForIndex(int32_t) override { return rotationCenter_; }
-    cpVect positionFromWaypoint(int32_t, float) override { return rotationCenter_; }
-    cpVect currentVelocity() override { return cpvzero; }
-    float currentSectionRelativePosition() override { return 0; }
-    float calculateLength() override { return 0; }
-    void setTimeOffsetTo(cpVect) override {}
     void setOffset(cpVect, cpVect) override {}
 
-    cpVect rotationCenter() const { return rotationCenter_; }
     float maxAngle() const { return maxAngle_; }
     float startAngle() const { return startAngle_; }
     float accelerationAngle() const { return accelerationAngle_; }
@@ -68,7 +48,6 @@ public:
 private:
     float swingAngle() const;
 
-    cpVect rotationCenter_;
     float maxAngle_;
     float startAngle_;
     float accelerationAngle_;
