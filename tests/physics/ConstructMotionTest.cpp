@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "ConstructTestSupport.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsShape.h"
 #include "physics/PhysicsSpace.h"
@@ -12,6 +13,9 @@
 #include "support/WorldFixture.h"
 
 namespace {
+
+using physicstest::rogueConstruct;
+using physicstest::linkToTickParent;
 
 constexpr float kDt = 0.85f / 60.0f;
 
@@ -38,23 +42,6 @@ private:
     double t_ = 0;
 };
 
-// A construct with a rogue (game-placed) body at a point and one small circle.
-RefPtr<SimpleConstruct> construct(cpVect at, const std::string& name) {
-    cpBody* body = PhysicsBody::newRogueBody();
-    PhysicsBody::setPosition(body, at);
-    cpShape* s = PhysicsShape::newCircle(body, 1, cpvzero);
-    auto c = makeRef<SimpleConstruct>(1, body, std::vector<cpShape*>{s}, nullptr);
-    c->setUniqueName(name);
-    return c;
-}
-
-// Links the child the way the level loader does.
-void link(PhysConstructBase* child, PhysConstructBase* parent) {
-    child->setTickParent(parent);
-    child->setInitialTickParentPos(parent->pos());
-    parent->addTickChild(child);
-}
-
 void expectNear(cpVect a, cpVect b, double tol = 1e-6) {
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
@@ -69,10 +56,10 @@ protected:
     }
     // A parent moving right at 10 a second with a child linked 5 to its right, both spawned.
     std::pair<RefPtr<SimpleConstruct>, RefPtr<SimpleConstruct>> spawnMovingParentWithChild() {
-        auto parent = construct(cpv(0, 0), "parent");
+        auto parent = rogueConstruct(cpv(0, 0), "parent");
         parent->setPath(makeRef<LinearPath>(cpv(0, 0), cpv(10, 0), 0.0f).get());
-        auto child = construct(cpv(5, 0), "child");
-        link(child.get(), parent.get());
+        auto child = rogueConstruct(cpv(5, 0), "child");
+        linkToTickParent(child.get(), parent.get());
         world->spawnPhysConstruct(parent.get());
         world->spawnPhysConstruct(child.get());
         return {parent, child};
@@ -80,11 +67,11 @@ protected:
 };
 
 TEST_F(MotionTest, ChildFollowsAMovingTurningParentRigidly) {
-    auto parent = construct(cpv(0, 0), "parent");
+    auto parent = rogueConstruct(cpv(0, 0), "parent");
     auto path = makeRef<LinearPath>(cpv(0, 0), cpv(30, 0), 0.5f);
     parent->setPath(path.get());
-    auto child = construct(cpv(20, 0), "child");
-    link(child.get(), parent.get());
+    auto child = rogueConstruct(cpv(20, 0), "child");
+    linkToTickParent(child.get(), parent.get());
     tickTopLevel(parent.get(), 60);
     const double t = path->time();
     const double angle = static_cast<float>(0.5 * t);
@@ -100,11 +87,11 @@ TEST_F(MotionTest, ChildFollowsAMovingTurningParentRigidly) {
 }
 
 TEST_F(MotionTest, ChildWithoutRotateWithParentOnlyTranslates) {
-    auto parent = construct(cpv(0, 0), "parent");
+    auto parent = rogueConstruct(cpv(0, 0), "parent");
     parent->setPath(makeRef<LinearPath>(cpv(0, 0), cpv(30, 0), 1.0f).get());
-    auto child = construct(cpv(20, 0), "child");
+    auto child = rogueConstruct(cpv(20, 0), "child");
     child->setRotateWithParent(false);
-    link(child.get(), parent.get());
+    linkToTickParent(child.get(), parent.get());
     tickTopLevel(parent.get(), 30);
     expectNear(child->pos(), cpvadd(parent->pos(), cpv(20, 0)), 1e-4);
     EXPECT_NEAR(cpBodyGetAngle(child->body()), 0, 1e-9);
@@ -112,13 +99,13 @@ TEST_F(MotionTest, ChildWithoutRotateWithParentOnlyTranslates) {
 
 // Waypoints are level coordinates, read relative to where the parent stood when the link was made.
 TEST_F(MotionTest, ChildPathIsReadRelativeToTheParentAtLinkTime) {
-    auto parent = construct(cpv(100, 50), "parent");
+    auto parent = rogueConstruct(cpv(100, 50), "parent");
     auto parentPath = makeRef<LinearPath>(cpv(100, 50), cpv(10, 0), 0.0f);
     parent->setPath(parentPath.get());
-    auto child = construct(cpv(120, 50), "child");
+    auto child = rogueConstruct(cpv(120, 50), "child");
     auto childPath = makeRef<LinearPath>(cpv(120, 50), cpv(0, 5), 0.0f);
     child->setPath(childPath.get());
-    link(child.get(), parent.get());
+    linkToTickParent(child.get(), parent.get());
     tickTopLevel(parent.get(), 20);
     const double t = parentPath->time();
     expectNear(child->pos(), cpv(120 + 10 * t, 50 + 5 * t), 1e-4);
@@ -128,11 +115,11 @@ TEST_F(MotionTest, ChildPathIsReadRelativeToTheParentAtLinkTime) {
 }
 
 TEST_F(MotionTest, StationaryParentLeavesPathlessChildrenAlone) {
-    auto parent = construct(cpv(0, 0), "parent");
+    auto parent = rogueConstruct(cpv(0, 0), "parent");
     parent->setPath(makeRef<LinearPath>(cpv(0, 0), cpv(10, 0), 0.0f).get());
     parent->setStationary(true);
-    auto child = construct(cpv(5, 0), "child");
-    link(child.get(), parent.get());
+    auto child = rogueConstruct(cpv(5, 0), "child");
+    linkToTickParent(child.get(), parent.get());
     PhysicsBody::setVelocity(parent->body(), cpv(3, 3));
     PhysicsBody::setVelocity(child->body(), cpv(4, 4));
     tickTopLevel(parent.get(), 5);
@@ -163,7 +150,7 @@ TEST_F(MotionTest, TopLevelPlacementFlags) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        auto c = construct(cpv(1, 2), "c");
+        auto c = rogueConstruct(cpv(1, 2), "c");
         RefPtr<LinearPath> path;
         if (r.path) {
             path = makeRef<LinearPath>(cpv(1, 2), cpv(10, 0), 0.5f);
@@ -191,13 +178,13 @@ TEST_F(MotionTest, TopLevelPlacementFlags) {
 // A stopped path does not advance, but under a moving parent the body is still put at the path's
 // current point, read relative to the parent.
 TEST_F(MotionTest, StoppedChildIsStillCarriedByItsParent) {
-    auto parent = construct(cpv(0, 0), "parent");
+    auto parent = rogueConstruct(cpv(0, 0), "parent");
     parent->setPath(makeRef<LinearPath>(cpv(0, 0), cpv(10, 0), 0.0f).get());
-    auto child = construct(cpv(0, 10), "child");
+    auto child = rogueConstruct(cpv(0, 10), "child");
     auto childPath = makeRef<LinearPath>(cpv(0, 10), cpv(0, 5), 0.0f);
     child->setPath(childPath.get());
     child->setActionStopped(true);
-    link(child.get(), parent.get());
+    linkToTickParent(child.get(), parent.get());
     tickTopLevel(parent.get(), 10);
     EXPECT_EQ(childPath->time(), 0);
     expectNear(child->pos(), cpvadd(parent->pos(), cpv(0, 10)), 1e-6);
@@ -205,7 +192,7 @@ TEST_F(MotionTest, StoppedChildIsStillCarriedByItsParent) {
 }
 
 TEST_F(MotionTest, PathOffsetTurnsWithThePathAngle) {
-    auto c = construct(cpv(0, 0), "c");
+    auto c = rogueConstruct(cpv(0, 0), "c");
     c->setPath(makeRef<LinearPath>(cpv(0, 0), cpv(0, 0), 1.0f).get());
     c->setPathOffset(cpv(10, 0));
     tickTopLevel(c.get(), 20);
@@ -242,11 +229,11 @@ TEST_F(MotionTest, RemovedParentNoLongerCarriesItsChild) {
 }
 
 TEST_F(MotionTest, LoopsOfTickParentsAreRefused) {
-    auto a = construct(cpv(0, 0), "a");
-    auto b = construct(cpv(1, 0), "b");
-    auto c = construct(cpv(2, 0), "c");
-    link(b.get(), a.get());
-    link(c.get(), b.get());
+    auto a = rogueConstruct(cpv(0, 0), "a");
+    auto b = rogueConstruct(cpv(1, 0), "b");
+    auto c = rogueConstruct(cpv(2, 0), "c");
+    linkToTickParent(b.get(), a.get());
+    linkToTickParent(c.get(), b.get());
     // c -> b -> a; making a a child of c would close the loop.
     a->setTickParent(c.get());
     EXPECT_EQ(a->tickParent(), nullptr);
@@ -263,14 +250,14 @@ TEST_F(MotionTest, LoopsOfTickParentsAreRefused) {
 }
 
 TEST_F(MotionTest, StopAndStartFollowingTheParent) {
-    auto parent = construct(cpv(0, 0), "parent");
+    auto parent = rogueConstruct(cpv(0, 0), "parent");
     auto parentPath = makeRef<LinearPath>(cpv(0, 0), cpv(10, 0), 0.0f);
     parent->setPath(parentPath.get());
-    auto child = construct(cpv(20, 0), "rider");
+    auto child = rogueConstruct(cpv(20, 0), "rider");
     auto childPath = makeRef<LinearPath>(cpv(20, 0), cpv(0, 0), 0.0f);
     childPath->followEvents = true;
     child->setPath(childPath.get());
-    link(child.get(), parent.get());
+    linkToTickParent(child.get(), parent.get());
     child->onBirthInWorld(world.get());
     EXPECT_EQ(child->followEventName(), "rider_START_FOLLOWING");
     EXPECT_EQ(child->unfollowEventName(), "rider_STOP_FOLLOWING");

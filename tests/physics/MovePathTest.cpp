@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ConstructTestSupport.h"
 #include "core/EventSystem.h"
 #include "physics/MovePath.h"
 #include "physics/PhysicsBody.h"
@@ -11,6 +12,8 @@
 #include "physics/SimpleConstruct.h"
 
 namespace {
+
+using physicstest::rogueConstruct;
 
 // The owner of a path: counts the ends it is told about.
 class Follower : public PathFollower {
@@ -66,16 +69,6 @@ protected:
 };
 
 using Events = std::vector<std::pair<int, std::string>>;
-
-// A named construct with a game-placed body at a point.
-RefPtr<SimpleConstruct> roguePoint(cpVect at, const std::string& name) {
-    cpBody* body = PhysicsBody::newRogueBody();
-    PhysicsBody::setPosition(body, at);
-    cpShape* s = PhysicsShape::newCircle(body, 1, cpvzero);
-    auto c = makeRef<SimpleConstruct>(1, body, std::vector<cpShape*>{s}, nullptr);
-    c->setUniqueName(name);
-    return c;
-}
 
 void expectNear(cpVect a, cpVect b, double tol = 1e-4) {
     EXPECT_NEAR(a.x, b.x, tol);
@@ -206,7 +199,7 @@ TEST_F(PathTest, TuningEventsOfTheConstruct) {
         {"saw_SET_SPEED", "-inf", 10, 0, 0, 0, true},  // refused
         {"saw_SET_SPEEDY", "50", 10, 0, 0, 0, true},   // not a name of the path
     };
-    auto saw = roguePoint(cpv(0, 0), "saw");
+    auto saw = rogueConstruct(cpv(0, 0), "saw");
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.event) + " " + r.payload);
         auto p = path({cpv(0, 0), cpv(1000, 0)}, 10);
@@ -227,7 +220,7 @@ TEST_F(PathTest, TuningEventsOfTheConstruct) {
 // "_SET_ANGULAR_SPEED" 90 turns at pi/2 a second from the next step; the angular acceleration is
 // applied by nextPos before nextRot reads the angular speed.
 TEST_F(PathTest, AngularSpeedAndAcceleration) {
-    auto saw = roguePoint(cpv(0, 0), "saw");
+    auto saw = rogueConstruct(cpv(0, 0), "saw");
     auto p = path({cpv(0, 0), cpv(1000, 0)}, 10);
     p->afterInitWithEntity(saw.get());
     run(p.get(), 2, 0.5f);

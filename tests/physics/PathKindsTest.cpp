@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/WorldFixture.h"
+#include "ConstructTestSupport.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "physics/AcceleratingMovePath.h"
@@ -19,26 +20,12 @@
 
 namespace {
 
-// A named construct with a game-placed body at a point.
-RefPtr<SimpleConstruct> rogue(cpVect at, const std::string& name) {
-    cpBody* body = PhysicsBody::newRogueBody();
-    PhysicsBody::setPosition(body, at);
-    cpShape* s = PhysicsShape::newCircle(body, 1, cpvzero);
-    auto c = makeRef<SimpleConstruct>(1, body, std::vector<cpShape*>{s}, nullptr);
-    c->setUniqueName(name);
-    return c;
-}
+using physicstest::rogueConstruct;
+using physicstest::linkToTickParent;
 
 void expectNear(cpVect a, cpVect b, double tol = 1e-4) {
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
-}
-
-// Links the child the way the level loader does.
-void link(PhysConstructBase* child, PhysConstructBase* parent) {
-    child->setTickParent(parent);
-    child->setInitialTickParentPos(parent->pos());
-    parent->addTickChild(child);
 }
 
 class PathKindsTest : public testsupport::WorldFixture {};
@@ -46,7 +33,7 @@ class PathKindsTest : public testsupport::WorldFixture {};
 // ---- rotation paths ----
 
 TEST_F(PathKindsTest, RotationPathTurnsInPlace) {
-    auto wheel = rogue(cpv(10, 20), "wheel");
+    auto wheel = rogueConstruct(cpv(10, 20), "wheel");
     auto path = RotationPath::initWithCenter(cpv(10, 20), 1.0f);
     path->setParent(wheel.get());
     wheel->setPath(path.get());
@@ -188,12 +175,12 @@ class PistonTest : public PathKindsTest {
 protected:
     void SetUp() override {
         PathKindsTest::SetUp();
-        wheel = rogue(cpv(0, 0), "wheel");
+        wheel = rogueConstruct(cpv(0, 0), "wheel");
         auto turn = RotationPath::initWithCenter(cpv(0, 0), 1.5f);
         turn->setParent(wheel.get());
         wheel->setPath(turn.get());
-        rod = rogue(cpv(10, 0), "rod");
-        link(rod.get(), wheel.get());
+        rod = rogueConstruct(cpv(10, 0), "rod");
+        linkToTickParent(rod.get(), wheel.get());
         piston = PistonPath::initWithCenter(cpv(10, 0), nullptr, cpv(rodEnd, 0));
         piston->setParent(rod.get());
         rod->setPath(piston.get());
@@ -255,7 +242,7 @@ TEST_F(ShortRodTest, ARodOutOfReachStandsSquareToTheAxis) {
 }
 
 TEST_F(PathKindsTest, PistonWithoutTickParentKeepsItsAngle) {
-    auto rod = rogue(cpv(10, 0), "rod");
+    auto rod = rogueConstruct(cpv(10, 0), "rod");
     auto piston = PistonPath::initWithCenter(cpv(10, 0), nullptr, cpv(50, 0));
     rod->setPath(piston.get());
     testing::internal::CaptureStderr();
@@ -359,9 +346,9 @@ class TargetTest : public PathKindsTest {
 protected:
     void SetUp() override {
         PathKindsTest::SetUp();
-        target = rogue(cpv(200, 50), "target");
+        target = rogueConstruct(cpv(200, 50), "target");
         world->spawnPhysConstruct(target.get());
-        mover = rogue(cpv(0, 0), "mover");
+        mover = rogueConstruct(cpv(0, 0), "mover");
         path = TargetFollowingMovePath::initWithPoints(MovePath::wrapPoints({cpv(0, 0), cpv(100, 0)}), 0, false);
         path->setTargetName("target");
         path->setAcceleration(10);
@@ -450,7 +437,7 @@ TEST_F(PathKindsTest, PathFollowerSpawnerSpreadsFollowersEvenly) {
     std::vector<RefPtr<SimpleConstruct>> followers;
     std::vector<std::string> names;
     for (int i = 0; i < 3; ++i) {
-        auto c = rogue(cpvzero, "f" + std::to_string(i));
+        auto c = rogueConstruct(cpvzero, "f" + std::to_string(i));
         auto p = MovePath::initWithPoints(MovePath::wrapPoints({cpv(0, 0), cpv(300, 0)}), 50, true);
         c->setPath(p.get());
         world->spawnPhysConstruct(c.get());
@@ -477,7 +464,7 @@ TEST_F(PathKindsTest, PathFollowerSpawnerSpreadsFollowersEvenly) {
 }
 
 TEST_F(PathKindsTest, PathFollowerSpawnerLeavesFollowersWithoutSpeedAtTheStart) {
-    auto c = rogue(cpvzero, "still");
+    auto c = rogueConstruct(cpvzero, "still");
     c->setPath(MovePath::initWithPoints(MovePath::wrapPoints({cpv(0, 0), cpv(300, 0)}), 0, false).get());
     world->spawnPhysConstruct(c.get());
     testing::internal::CaptureStderr();
@@ -497,14 +484,14 @@ TEST_F(PathKindsTest, ChainFollowerSpawnerSpreadsAlongTheChain) {
     std::vector<RefPtr<OnLongChain>> paths;
     std::vector<std::string> names;
     for (int i = 0; i < 3; ++i) {
-        auto c = rogue(cpvzero, "c" + std::to_string(i));
+        auto c = rogueConstruct(cpvzero, "c" + std::to_string(i));
         auto p = makeRef<OnLongChain>();
         c->setPath(p.get());
         world->spawnPhysConstruct(c.get());
         paths.push_back(p);
         names.push_back(c->uniqueName());
     }
-    auto plain = rogue(cpvzero, "plain");
+    auto plain = rogueConstruct(cpvzero, "plain");
     plain->setPath(MovePath::initWithPoints(MovePath::wrapPoints({cpv(0, 0), cpv(10, 0)}), 1, false).get());
     world->spawnPhysConstruct(plain.get());
     names.push_back("plain");
@@ -621,7 +608,7 @@ namespace {
 // Paused (its action stopped) the construct stands and its path does not advance; unpaused it goes on
 // from where it stopped.
 TEST_F(PathKindsTest, PausedConstructKeepsItsPlaceOnThePath) {
-    auto c = rogue(cpvzero, "lift");
+    auto c = rogueConstruct(cpvzero, "lift");
     auto path = MovePath::initWithPoints(MovePath::wrapPoints({cpv(0, 0), cpv(0, 100)}), 10, false);
     path->setParent(c.get());
     c->setPath(path.get());
