@@ -41,6 +41,9 @@ void RunLoop::drawOneFrame() {
         lastWidth_ = view_.width();
         lastHeight_ = view_.height();
         lastFrame_ = view_.readPixels();
+        // The window shows the frame opaque whatever its alpha channel holds (layers use destination
+        // alpha as a mask while drawing), so the picture is saved opaque too.
+        for (size_t i = 3; i < lastFrame_.size(); i += 4) lastFrame_[i] = 255;
     }
     view_.swapBuffers();
     if (last) quit_ = true;
