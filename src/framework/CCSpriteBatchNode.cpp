@@ -322,14 +322,18 @@ void CCSpriteBatchNode::visit() {
     setOrderOfArrival(0);
 }
 
-void CCSpriteBatchNode::draw() {
-    if (!textureAtlas_ || textureAtlas_->totalQuads() == 0) return;
+bool CCSpriteBatchNode::prepareToDrawAtlas() {
     CCGLProgram* program = shaderProgram();
-    if (!program) return;
+    if (!program) return false;
     program->use();
     program->setUniformsForBuiltins();
     for (auto& child : children_)
         if (auto* s = dynamic_cast<CCSprite*>(child.get())) s->updateTransform();
     ccGLBlendFunc(blendFunc_.src, blendFunc_.dst);
-    textureAtlas_->drawQuads();
+    return true;
+}
+
+void CCSpriteBatchNode::draw() {
+    if (!textureAtlas_ || textureAtlas_->totalQuads() == 0) return;
+    if (prepareToDrawAtlas()) textureAtlas_->drawQuads();
 }

@@ -90,6 +90,10 @@ protected:
     virtual void swapAtlasEntries(unsigned oldIndex, unsigned newIndex);
     // Takes the atlas entry at `index` out, if there is one.
     virtual void removeAtlasEntry(unsigned index);
+    // What every batch node does before drawing its atlas: its program in use with the built-in
+    // uniforms, the descendants' geometry brought up to date, its blend function set. False
+    // (nothing done) without a program.
+    bool prepareToDrawAtlas();
 
     RefPtr<CCTextureAtlas> textureAtlas_;
     ccBlendFunc blendFunc_;

@@ -94,13 +94,7 @@ void CCSpriteBatchNodeMultiTC::bindSecondTexture(CCGLProgram* program) {
 
 void CCSpriteBatchNodeMultiTC::draw() {
     if (!textureAtlas_ || textureAtlas_->totalQuads() == 0) return;
-    CCGLProgram* program = shaderProgram();
-    if (!program) return;
-    program->use();
-    program->setUniformsForBuiltins();
-    bindSecondTexture(program);
-    for (auto& child : children_)
-        if (auto* s = dynamic_cast<CCSprite*>(child.get())) s->updateTransform();
-    ccGLBlendFunc(blendFunc_.src, blendFunc_.dst);
+    if (!prepareToDrawAtlas()) return;
+    bindSecondTexture(shaderProgram());
     textureAtlas_->drawQuads();
 }
