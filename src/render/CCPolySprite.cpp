@@ -123,6 +123,21 @@ void CCPolySprite::setTextureCoords(const CCRect& rect) {
 
 // ---- CCPolyTextureAtlas ----
 
+namespace {
+
+// Points the position, colour and texture-coordinate attributes at ccV2F_C4B_T2F vertices in the
+// bound array buffer.
+void polyVertexAttribPointers() {
+    constexpr GLsizei stride = sizeof(ccV2F_C4B_T2F);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(ccV2F_C4B_T2F, colors)));
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(ccV2F_C4B_T2F, texCoords)));
+}
+
+}  // namespace
+
 CCPolyTextureAtlas::~CCPolyTextureAtlas() = default;
 
 RefPtr<CCPolyTextureAtlas> CCPolyTextureAtlas::atlasWithTexture(CCTexture2D* texture, unsigned capacity) {
@@ -158,12 +173,7 @@ bool CCPolyTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned capacity
         glEnableVertexAttribArray(kCCVertexAttrib_Position);
         glEnableVertexAttribArray(kCCVertexAttrib_Color);
         glEnableVertexAttribArray(kCCVertexAttrib_TexCoords);
-        constexpr GLsizei stride = sizeof(ccV2F_C4B_T2F);
-        glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
-        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(ccV2F_C4B_T2F, colors)));
-        glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(ccV2F_C4B_T2F, texCoords)));
+        polyVertexAttribPointers();
         ccGLBindVAO(0);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -270,12 +280,7 @@ void CCPolyTextureAtlas::drawPolys() {
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
         ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
-        constexpr GLsizei stride = sizeof(ccV2F_C4B_T2F);
-        glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
-        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(ccV2F_C4B_T2F, colors)));
-        glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(ccV2F_C4B_T2F, texCoords)));
+        polyVertexAttribPointers();
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(totalVerts_));
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
@@ -353,12 +358,5 @@ void CCPolySpriteBatchNode::insertChild(CCSprite* sprite, unsigned index) {
 
 void CCPolySpriteBatchNode::draw() {
     if (!textureAtlas_ || polyAtlas()->totalPolys() == 0) return;
-    CCGLProgram* program = shaderProgram();
-    if (!program) return;
-    program->use();
-    program->setUniformsForBuiltins();
-    for (auto& child : children_)
-        if (auto* s = dynamic_cast<CCSprite*>(child.get())) s->updateTransform();
-    ccGLBlendFunc(blendFunc_.src, blendFunc_.dst);
-    polyAtlas()->drawPolys();
+    if (prepareToDrawAtlas()) polyAtlas()->drawPolys();
 }
