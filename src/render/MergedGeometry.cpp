@@ -4,6 +4,8 @@
 
 #include "framework/CCTextureAtlas.h"
 #include "framework/ccGLStateCache.h"
+#include "physics/PhysConstructBase.h"
+#include "render/VBORenderData.h"
 #include "platform/Log.h"
 
 int MergedGeometry::add(const ccVertex2F* verts, int nVerts, const uint16_t* indices, int nIndices,
@@ -101,4 +103,20 @@ void MergedGeometry::draw(bool withColors) {
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+bool MergedGeometry::addTrianglesOf(const std::vector<RefPtr<PhysConstructBase>>& constructs, std::vector<int>& slices) {
+    long nVerts = 0, nIndices = 0;
+    for (const auto& c : constructs)
+        if (VBORenderDataVertIndicesUColor* rd = c->trianglesRD()) {
+            nVerts += rd->nVerts();
+            nIndices += rd->nIndices();
+        }
+    if (nVerts < 1 || nIndices < 1) return false;
+    for (const auto& c : constructs) {
+        VBORenderDataVertIndicesUColor* rd = c->trianglesRD();
+        slices.push_back(rd ? add(rd->verts(), rd->nVerts(), rd->indices(), rd->nIndices(), nullptr)
+                            : add(nullptr, 0, nullptr, 0, nullptr));
+    }
+    return true;
 }

@@ -13,6 +13,9 @@
 
 #include "framework/CCGeometry.h"
 #include "framework/CCVertexBuffer.h"
+#include "platform/Ref.h"
+
+class PhysConstructBase;
 
 class MergedGeometry {
 public:
@@ -38,6 +41,10 @@ public:
     // slice number. A set whose indices name missing vertices, or of more vertices than one chunk
     // can address, is logged and given an empty slice.
     int add(const ccVertex2F* verts, int nVerts, const uint16_t* indices, int nIndices, const ccColor4F* colors);
+    // Appends the triangles of every construct, in order, one slice each into `slices` (an empty
+    // slice for a construct without triangles). Adds nothing and answers false when the constructs
+    // have no triangles at all.
+    bool addTrianglesOf(const std::vector<RefPtr<PhysConstructBase>>& constructs, std::vector<int>& slices);
     // World position = pos + (c x - s y, s x + c y), in double precision, stored as floats.
     void place(int slice, const ccVertex2F* localVerts, cpVect pos, cpVect rot);
 

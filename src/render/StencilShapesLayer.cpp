@@ -50,20 +50,9 @@ void StencilShapesLayer::initTargets(const std::vector<RefPtr<PhysConstruct>>& c
         if (auto* c = dynamic_cast<PhysConstructBase*>(pc.get()); c && c->entityType() == kShredderStencilTag)
             targets_.emplace_back(c);
     if (targets_.empty()) return;
-    long nVerts = 0, nIndices = 0;
-    for (auto& t : targets_)
-        if (VBORenderDataVertIndicesUColor* rd = t->trianglesRD()) {
-            nVerts += rd->nVerts();
-            nIndices += rd->nIndices();
-        }
-    if (nVerts < 1 || nIndices < 1) {
+    if (!geometry_.addTrianglesOf(targets_, slices_)) {
         targets_.clear();
         return;
-    }
-    for (auto& t : targets_) {
-        VBORenderDataVertIndicesUColor* rd = t->trianglesRD();
-        slices_.push_back(rd ? geometry_.add(rd->verts(), rd->nVerts(), rd->indices(), rd->nIndices(), nullptr)
-                             : geometry_.add(nullptr, 0, nullptr, 0, nullptr));
     }
     initVAO();
 }

@@ -128,20 +128,9 @@ void TriangleShapesLayer::initTargets(const std::vector<RefPtr<PhysConstruct>>& 
                          return a->depthOrder(b.get()) < 0;
                      });
     if (targets_.empty()) return;
-    long nVerts = 0, nIndices = 0;
-    for (auto& t : targets_)
-        if (VBORenderDataVertIndicesUColor* rd = t->trianglesRD()) {
-            nVerts += rd->nVerts();
-            nIndices += rd->nIndices();
-        }
-    if (nVerts < 1 || nIndices < 1) {
+    if (!triangles_.addTrianglesOf(targets_, triangleSlices_)) {
         targets_.clear();
         return;
-    }
-    for (auto& t : targets_) {
-        VBORenderDataVertIndicesUColor* rd = t->trianglesRD();
-        triangleSlices_.push_back(rd ? triangles_.add(rd->verts(), rd->nVerts(), rd->indices(), rd->nIndices(), nullptr)
-                                     : triangles_.add(nullptr, 0, nullptr, 0, nullptr));
     }
     for (auto& t : targets_) {
         VBORenderDataVertIndicesColors* e = t->softEdges();
