@@ -111,6 +111,14 @@ bool LevelValues::looseFlagFromText(std::string_view s) {
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
+int32_t LevelValues::truncatedInt(double d, bool* held) {
+    const bool out = d >= 2147483648.0 || d <= -2147483649.0;
+    if (held) *held = out;
+    if (std::isnan(d)) return 0;
+    if (out) return d > 0 ? INT32_MAX : INT32_MIN;
+    return static_cast<int32_t>(d);
+}
+
 int32_t LevelValues::intValue(const PlistValue* v) {
     if (!v) return 0;
     switch (v->type()) {
@@ -121,13 +129,7 @@ int32_t LevelValues::intValue(const PlistValue* v) {
         if (n < INT32_MIN) return INT32_MIN;
         return static_cast<int32_t>(n);
     }
-    case PlistValue::Type::Real: {
-        double d = v->realValue();
-        if (std::isnan(d)) return 0;
-        if (d >= 2147483647.0) return INT32_MAX;
-        if (d <= -2147483648.0) return INT32_MIN;
-        return static_cast<int32_t>(d);
-    }
+    case PlistValue::Type::Real: return truncatedInt(v->realValue());
     case PlistValue::Type::Bool: return v->asBool() ? 1 : 0;
     default: return 0;
     }

@@ -43,6 +43,10 @@ public:
     static std::optional<float> checkedFloatFromText(std::string_view s, size_t* consumed = nullptr);
     static bool fitsFloat(double d) { return d >= -FLT_MAX && d <= FLT_MAX; }  // false for NaN too
     static bool looseFlagFromText(std::string_view s);
+    // A number truncated toward zero to a 32-bit integer; outside that range it is held at the
+    // nearest end (and `held`, when given, is set), NaN gives 0. Casting such a number directly is
+    // undefined.
+    static int32_t truncatedInt(double d, bool* held = nullptr);
 
     static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 };

@@ -284,8 +284,13 @@ ZentLevelLoader::Constructs ZentLevelLoader::initZent(ConstructDict& stageDict) 
     }
     if (!result.empty()) return result;
     int reachOpacity = 25;
-    if (const PlistValue* o = currentColorSettings_.find("reachOpacity"))
-        reachOpacity = static_cast<int>(static_cast<long long>(LevelValues::floatValue(o) * 255) % 256);
+    if (const PlistValue* o = currentColorSettings_.find("reachOpacity")) {
+        bool held = false;
+        reachOpacity = LevelValues::truncatedInt(LevelValues::floatValue(o) * 255, &held) % 256;
+        if (held)
+            zlog::warn("level \"{}\": colour settings \"{}\" give a \"reachOpacity\" far outside 0 to 1; held at the nearest end",
+                       levelName_, currentColorSettingsName_.value_or(""));
+    }
     for (SpriteData* r : dataReader_->spritesForTag(kZentTag)) {
         RefPtr<Zent2> zent = Zent2::initAt(r->pos());
         if (CCSprite* reach = zent->reachSprite()) reach->setOpacity(static_cast<uint8_t>(reachOpacity));

@@ -7,6 +7,7 @@
 #include "level/LevelValues.h"
 #include "level/SpriteData.h"
 #include "level/ZentLevelLoader.h"
+#include "platform/Log.h"
 
 namespace {
 constexpr int kGoalTag = 14;
@@ -44,8 +45,14 @@ RefPtr<SingleGoal> ZentLevelLoader::goalForSpriteData(const SpriteData& r) {
     if (flag("goalStar")) return makeRef<StarGoal>();
     if (flag("goalStarParts")) return StarPartGoal::initWithTargetStarCount(LevelValues::intValue(r.custom("nPartsNeeded")));
     if (flag("goalSurvivalTime")) return SurviveTimeGoal::initWithTargetTime(LevelValues::floatValue(r.custom("targetTime")));
-    if (flag("goalBirds"))
-        return BirdGoal::initWithTargetStarCount(static_cast<int>(LevelValues::floatValue(r.custom("nBirds"))));
+    if (flag("goalBirds")) {
+        bool held = false;
+        int birds = LevelValues::truncatedInt(LevelValues::floatValue(r.custom("nBirds")), &held);
+        if (held)
+            zlog::warn("level \"{}\": goal \"{}\" asks for a number of birds beyond the integer range; held at the nearest end",
+                       levelName_, r.ID());
+        return BirdGoal::initWithTargetStarCount(birds);
+    }
     return nullptr;
 }
 

@@ -144,8 +144,13 @@ RefPtr<CCSprite> ZentLevelLoader::createSpriteFromData(const SpriteData& r) {
 
     int z = 0;
     if (BatchNodeData* bnd = dataReader_->batchNodeForName(batchName)) z = bnd->zOrder();
-    if (const PlistValue* zIndex = r.custom("zIndex"); zIndex && !(zIndex->isString() && zIndex->stringValue() == "Default"))
-        z = static_cast<int>(LevelValues::floatValue(zIndex) * 100);
+    if (const PlistValue* zIndex = r.custom("zIndex"); zIndex && !(zIndex->isString() && zIndex->stringValue() == "Default")) {
+        bool held = false;
+        z = LevelValues::truncatedInt(LevelValues::floatValue(zIndex) * 100, &held);
+        if (held)
+            zlog::warn("level \"{}\": sprite \"{}\" has a \"zIndex\" beyond the depth range; held at the nearest end", levelName_,
+                       r.ID());
+    }
     const bool slimeLayer = (plainLayer && plainLayer->isSlimeLayer()) || (multiLayer && multiLayer->isSlimeLayer());
     if (!slimeLayer) {
         if (LevelValues::looseFlag(r.custom("predefinedColors"))) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <set>
 
+#include "creature/Zent2.h"
+#include "enemies/GoalSettingsBase.h"
 #include "level/LoaderTestSupport.h"
 #include "level/TimedEvent.h"
 #include "physics/PhysConstructBase.h"
@@ -148,6 +150,38 @@ INSTANTIATE_TEST_SUITE_P(
               "", [](LoaderTest& t) { EXPECT_FALSE(t.world->currentGoal()); }},
         Fault{"camera_box_without_axis", level(record("box", "CAMERA_BOX_TAG", "{0, 0}", box(0, 0, 100, 100)), ""), "box",
               [](LoaderTest&) {}},
+        // Numbers far outside the integer range are held at its nearest end, not cast (undefined).
+        Fault{"bird_count_beyond_the_integers",
+              level("", record("silver", "SILVER_GOAL_SETTINGS_TAG", "{0, 0}", "", texts({{"goalBirds", "true"}, {"nBirds", "1e20"}}))),
+              "silver",
+              [](LoaderTest& t) {
+                  auto* goals = dynamic_cast<GoalSettingsBase*>(t.world->currentGoal());
+                  ASSERT_TRUE(goals);
+                  auto* birds = dynamic_cast<BirdGoal*>(goals->silverGoal());
+                  ASSERT_TRUE(birds);
+                  EXPECT_EQ(birds->targetStarCount(), INT32_MAX);
+              }},
+        Fault{"sprite_depth_beyond_the_integers",
+              level("",
+                    record("deep", "SPRITE_TAG", "{100, 200}",
+                           texts({{"lh_sprite_name", "rock_tile.png"}, {"parent_sheet", "tiles"}, {"zl_dynamic", "false"}}),
+                           texts({{"zIndex", "1e9"}})),
+                    "<key>batch_nodes</key><dict><key>tiles</key><dict>" +
+                        texts({{"id", "tiles"}, {"sheet_name", "level_tiles"}, {"z_order", "-2000"}}) + "</dict></dict>"),
+              "deep",
+              [](LoaderTest& t) {
+                  // Held at the deepest z in front: black.
+                  ASSERT_EQ(t.loader->spritesByName().count("deep"), 1u);
+                  EXPECT_EQ(t.loader->spritesByName().at("deep")->color(), (ccColor3B{0, 0, 0}));
+              }},
+        Fault{"reach_opacity_beyond_the_integers",
+              level("", record("zent", "ZENT_TAG", "{10, 10}") +
+                            record("colours", "COLOR_SETTINGS_TYPE", "{0, 0}", "", texts({{"reachOpacity", "1e30"}}))),
+              "colours",
+              [](LoaderTest& t) {
+                  ASSERT_TRUE(t.world->theZent());
+                  EXPECT_EQ(t.world->theZent()->reachSprite()->opacity(), INT32_MAX % 256);
+              }},
         Fault{"slime_area_without_outline", level(record("goo", "SLIME_AREA_TAG", "{0, 0}", box(0, 0, 50, 50)), ""), "",
               [](LoaderTest& t) { EXPECT_FALSE(t.world->findConstructWithID("goo")); }}),
     [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
