@@ -48,16 +48,18 @@ ccBlendFunc blendOf(const BatchNodeData& bnd) {
 void ZentLevelLoader::loadSpritesheetsOfLevel() {
     std::vector<std::string> sheets;
     std::map<std::string, int> formats;
-    auto add = [&](const std::string& name, int format) {
-        if (formats.count(name)) return;
-        sheets.push_back(name);
+    // Each sheet is listed once. A layer's sheet takes the format of the last layer that names it (the
+    // smoke layers last of all); an animation's sheet keeps the format of a layer that names it.
+    auto add = [&](const std::string& name, int format, bool layer) {
+        if (!formats.count(name)) sheets.push_back(name);
+        else if (!layer) return;
         formats[name] = format;
     };
     for (BatchNodeData* bnd : dataReader_->allBatchNodes())
-        if (bnd->isVisible()) add(bnd->plistFileName(), bnd->pixelFormat());
-    for (const SmokeLayer& s : kSmokeLayers) add(std::string(s.name) + ".plist", kSmokeFormat);
+        if (bnd->isVisible()) add(bnd->plistFileName(), bnd->pixelFormat(), true);
+    for (const SmokeLayer& s : kSmokeLayers) add(std::string(s.name) + ".plist", kSmokeFormat, true);
     for (SpriteData* r : dataReader_->spritesForTag(kAnimationTag))
-        if (std::optional<std::string> sheet = LevelValues::nonEmptyText(r->custom("spritesheet"))) add(*sheet, kSmokeFormat);
+        if (std::optional<std::string> sheet = LevelValues::nonEmptyText(r->custom("spritesheet"))) add(*sheet, kSmokeFormat, false);
     if (TextureStore* store = TextureStore::instance()) store->setCurrentSpriteSheets(sheets, formats);
     else zlog::warn("level \"{}\": no texture store; the level's sprite sheets are not loaded", levelName_);
 }

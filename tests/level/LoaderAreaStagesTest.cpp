@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Defaults.h"
+#include "level/BatchNodeData.h"
 #include "effects/SlimeAreaConstruct.h"
 #include "level/LoaderTestSupport.h"
 #include "physics/Chain2.h"
@@ -157,6 +158,17 @@ TEST_F(LoaderTest, BatchNodesAndSpritesOfTheirRecords) {
     ASSERT_TRUE(moving);
     if (Defaults::effectiveScreenW() == 1024 && GLHelper::deviceZoom() == 1.0f) EXPECT_EQ(moving->pos(), cpv(300, 200));
     EXPECT_EQ(sprites.at("moving")->position(), CCPoint(moving->pos().x, moving->pos().y));
+}
+
+TEST_F(LoaderTest, ALayersSheetIsLoadedInTheFormatOfTheLastLayerThatNamesIt) {
+    auto layer = [](const std::string& id, const std::string& format) {
+        return "<key>" + id + "</key><dict>" + texts({{"id", id}, {"sheet_name", "level_tiles"}}) +
+               (format.empty() ? "" : texts({{"pixelFormat", format}})) + "</dict>";
+    };
+    loadFixture(level("", "", "<key>batch_nodes</key><dict>" + layer("a_tiles", "") + layer("b_tiles", "RGBA_8888") + "</dict>"));
+    const auto& formats = TextureStore::instance()->pixelFormats();
+    ASSERT_EQ(formats.count("level_tiles.plist"), 1u);
+    EXPECT_EQ(formats.at("level_tiles.plist"), BatchNodeData::kPixelFormatRGBA8888);
 }
 
 }  // namespace
