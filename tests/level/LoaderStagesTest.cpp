@@ -325,3 +325,26 @@ TEST_F(LoaderTest, TheReloadMasterJoinsTheTickablesWhenSwitchedOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The construct stages run in their fixed order whatever the order of the records in the file, and
+// tick parents are resolved after the last stage, so a parent made by a later stage is still found.
+TEST_F(LoaderTest, StagesRunInTheirFixedOrderAndParentsAreResolvedAfterAllOfThem) {
+    using namespace fixture;
+    loadFixture(level(record("a_trigger_area", "TRIGGER_AREA_TAG", "{0, 0}", box(0, 0, 20, 20)) +
+                          record("b_spikes", "SPIKE_TAG", "{0, 0}", box(0, 0, 20, 20), texts({{"pathParent", "z_anchor"}})) +
+                          record("c_sound_area", "SOUND_INCLUSION_AREA_TAG", "{0, 0}", box(0, 0, 20, 20)) +
+                          record("d_goal", "GOAL_TAG", "{0, 0}", box(0, 0, 20, 20)),
+                      sprite("e_touch", "TOUCH_TAG", "{0, 0}") + sprite("f_star", "STAR_TAG", "{0, 0}") +
+                          sprite("g_trigger", "TRIGGER_TAG", "{0, 0}") + sprite("h_zent", "ZENT_TAG", "{0, 0}") +
+                          sprite("i_hint", "TIP_TAG", "{0, 0}") + sprite("z_anchor", "EMPTY_TAG", "{0, 0}")));
+    std::vector<std::string> order;
+    for (const auto& c : world->constructs()) order.push_back(c->uniqueName());
+    EXPECT_EQ(order, (std::vector<std::string>{"h_zent", "c_sound_area", "d_goal", "i_hint", "b_spikes", "a_trigger_area",
+                                               "g_trigger", "z_anchor", "f_star", "e_touch", "CAMERA_BODY"}));
+    PhysConstruct* anchor = named("z_anchor");
+    EXPECT_EQ(named("b_spikes")->tickParent(), anchor);
+}
+
+}  // namespace
