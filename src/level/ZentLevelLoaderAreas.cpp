@@ -241,6 +241,12 @@ ZentLevelLoader::Constructs ZentLevelLoader::initSlimeAreas() {
     for (ConstructData* r : dataReader_->constructsForTag(kSlimeAreaTag)) {
         const PlistValue* crude = r->custom("crudeOutline");
         if (!crude) continue;
+        if (!crude->isArray()) {
+            // An outline is a list of points; any other value is read as no outline.
+            zlog::error("level \"{}\": slime area \"{}\" has a \"crudeOutline\" that is not a list of points; skipped", levelName_,
+                        r->ID());
+            continue;
+        }
         cpBody* body = r->createBody();
         std::vector<cpShape*> shapes = r->createShapesFrom(r->additionalShapePointLists2(), body);
         RefPtr<SlimeAreaConstruct> area = SlimeAreaConstruct::initWithBody(body, {}, shapes, {});

@@ -182,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                   ASSERT_TRUE(t.world->theZent());
                   EXPECT_EQ(t.world->theZent()->reachSprite()->opacity(), INT32_MAX % 256);
               }},
+        Fault{"slime_area_of_a_text_outline",
+              level(record("goo", "SLIME_AREA_TAG", "{0, 0}", box(0, 0, 50, 50), texts({{"crudeOutline", "oops"}})), ""), "goo",
+              [](LoaderTest& t) { EXPECT_FALSE(t.world->findConstructWithID("goo")); }},
         Fault{"slime_area_without_outline", level(record("goo", "SLIME_AREA_TAG", "{0, 0}", box(0, 0, 50, 50)), ""), "",
               [](LoaderTest& t) { EXPECT_FALSE(t.world->findConstructWithID("goo")); }}),
     [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
