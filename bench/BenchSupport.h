@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "app/AppDelegate.h"
+#include "framework/CCDirector.h"
 #include "framework/CCMatrixStack.h"
 #include "platform/GLView.h"
 #include "platform/Log.h"
@@ -39,6 +41,17 @@ inline void pixelSpaceProjection(int w, int h) {
     kmGLLoadMatrix(kmMat4OrthographicProjection(0, float(w), 0, float(h), -1024, 1024));
     kmGLMatrixMode(KM_GL_MODELVIEW);
     kmGLLoadIdentity();
+}
+
+// The game started afresh the way a process starts it (new director, start screen not yet
+// finished), headless at the reference size; null when it gets no window.
+inline RefPtr<AppDelegate> startHeadlessApp() {
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
+    RefPtr<AppDelegate> app = makeRef<AppDelegate>();
+    RunOptions options;
+    options.headless = true;
+    return app->application(options) ? app : nullptr;
 }
 
 }  // namespace bench

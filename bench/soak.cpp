@@ -36,12 +36,8 @@ void BM_StartScreenSoak(benchmark::State& state) {
     bench::prepareHeadlessEnvironment();
     AudioEngine::startSilent();
     for (auto _ : state) {
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        RefPtr<AppDelegate> app = makeRef<AppDelegate>();
-        RunOptions options;
-        options.headless = true;
-        if (!app->application(options)) {
+        RefPtr<AppDelegate> app = bench::startHeadlessApp();
+        if (!app) {
             state.SkipWithError("no window");
             return;
         }

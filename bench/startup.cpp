@@ -10,20 +10,12 @@
 
 namespace {
 
-RunOptions headless() {
-    RunOptions o;
-    o.headless = true;
-    return o;
-}
-
 void BM_StartupToFirstFrame(benchmark::State& state) {
     bench::prepareHeadlessEnvironment();
     AudioEngine::startSilent();
     for (auto _ : state) {
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        RefPtr<AppDelegate> app = makeRef<AppDelegate>();
-        if (!app->application(headless())) {
+        RefPtr<AppDelegate> app = bench::startHeadlessApp();
+        if (!app) {
             state.SkipWithError("no window");
             break;
         }
@@ -41,10 +33,8 @@ BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond);
 void BM_DrawnFrame(benchmark::State& state) {
     bench::prepareHeadlessEnvironment();
     AudioEngine::startSilent();
-    CCDirector::purgeSharedDirector();
-    MyNavigationController::setStartFinished(false);
-    RefPtr<AppDelegate> app = makeRef<AppDelegate>();
-    if (!app->application(headless())) {
+    RefPtr<AppDelegate> app = bench::startHeadlessApp();
+    if (!app) {
         state.SkipWithError("no window");
         return;
     }
