@@ -44,20 +44,27 @@ void ccQuadVertexAttribPointers() {
 
 void ccMakeQuadBuffers(GLuint buffers[2], GLuint* vao, const ccV3F_C4B_T2F_Quad* quads, const GLushort* indices,
                        size_t nQuads) {
+    ccMakeQuadBuffers(buffers, vao, quads, sizeof(ccV3F_C4B_T2F_Quad), indices, nQuads, [] {
+        glEnableVertexAttribArray(kCCVertexAttrib_Position);
+        glEnableVertexAttribArray(kCCVertexAttrib_Color);
+        glEnableVertexAttribArray(kCCVertexAttrib_TexCoords);
+        ccQuadVertexAttribPointers();
+    });
+}
+
+void ccMakeQuadBuffers(GLuint buffers[2], GLuint* vao, const void* quads, size_t quadBytes, const GLushort* indices,
+                       size_t nQuads, void (*enableAndPointAttribs)()) {
     glGenBuffers(2, buffers);
     if (ccGLHasVAO()) {
         ccGLGenVertexArrays(1, vao);
         ccGLBindVAO(*vao);
     }
     glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(ccV3F_C4B_T2F_Quad) * nQuads), quads, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadBytes * nQuads), quads, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof(GLushort) * nQuads * 6), indices, GL_STATIC_DRAW);
     if (*vao) {
-        glEnableVertexAttribArray(kCCVertexAttrib_Position);
-        glEnableVertexAttribArray(kCCVertexAttrib_Color);
-        glEnableVertexAttribArray(kCCVertexAttrib_TexCoords);
-        ccQuadVertexAttribPointers();
+        enableAndPointAttribs();
         ccGLBindVAO(0);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

@@ -39,6 +39,10 @@ void ccQuadVertexAttribPointers();
 // Nothing is left bound.
 void ccMakeQuadBuffers(GLuint buffers[2], GLuint* vao, const ccV3F_C4B_T2F_Quad* quads, const GLushort* indices,
                        size_t nQuads);
+// The same for quads of `quadBytes` bytes whose attributes `enableAndPointAttribs` enables and
+// points at the bound array buffer (inside the vertex-array object).
+void ccMakeQuadBuffers(GLuint buffers[2], GLuint* vao, const void* quads, size_t quadBytes, const GLushort* indices,
+                       size_t nQuads, void (*enableAndPointAttribs)());
 // Deletes what ccMakeQuadBuffers made and zeroes the names.
 void ccDeleteQuadBuffers(GLuint buffers[2], GLuint* vao);
 

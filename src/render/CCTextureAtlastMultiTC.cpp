@@ -80,22 +80,10 @@ void CCTextureAtlastMultiTC::setupVertexAttribs() {
 }
 
 void CCTextureAtlastMultiTC::setupVBOandVAO() {
-    glGenBuffers(2, buffersVBO_);
-    if (ccGLHasVAO()) {
-        ccGLGenVertexArrays(1, &VAOname_);
-        ccGLBindVAO(VAOname_);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kQuadBytes * capacity_), quadsMultiTC_, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof(GLushort) * capacity_ * 6), indices_, GL_STATIC_DRAW);
-    if (VAOname_) {
+    ccMakeQuadBuffers(buffersVBO_, &VAOname_, quadsMultiTC_, kQuadBytes, indices_, capacity_, [] {
         for (GLuint a = kCCVertexAttrib_Position; a <= kCCVertexAttrib_TexCoords2; ++a) glEnableVertexAttribArray(a);
         vertexAttribPointers();
-        ccGLBindVAO(0);
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    });
 }
 
 void CCTextureAtlastMultiTC::mapBuffers() { uploadBuffers(quadsMultiTC_, kQuadBytes); }
