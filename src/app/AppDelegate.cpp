@@ -77,8 +77,12 @@ bool AppDelegate::application(const RunOptions& options) {
     viewOptions.headless = options.headless;
     window_ = GLView::create(viewOptions);
     if (!window_) return false;
-    // A new context starts with GL's default state, whatever the state cache remembers.
+    // A new context starts with GL's default state, whatever the state cache remembers, and with
+    // none of the programs, textures and sprite frames made for an earlier context.
     ccGLInvalidateStateCache();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    CCTextureCache::purgeSharedTextureCache();
+    CCShaderCache::purgeSharedShaderCache();
     // 5. The director: statistics on, 1/60 s per frame, this view's size, depth test off, 2D.
     director_ = CCDirector::sharedDirector();
     director_->setGLEnabled(true);

@@ -128,7 +128,12 @@ CCSpriteFrameCache* CCSpriteFrameCache::sharedSpriteFrameCache() {
     return slot.get();
 }
 
-void CCSpriteFrameCache::purgeSharedSpriteFrameCache() { g_second.reset(); }
+void CCSpriteFrameCache::purgeSharedSpriteFrameCache() {
+    // Like the texture cache: the second instance goes, the first stays but lets go of every frame
+    // and forgets which sheets it read, since the frames hold textures of the purged texture cache.
+    g_second.reset();
+    if (g_first) g_first->removeSpriteFrames();
+}
 
 void CCSpriteFrameCache::useMainCache(bool useSecond) { g_useSecond = useSecond; }
 
