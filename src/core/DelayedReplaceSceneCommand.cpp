@@ -68,9 +68,11 @@ void DelayedReplaceSceneCommand::execute() {
     RefPtr<DelayedReplaceSceneCommand> keep(this);
     CCDirector* director = CCDirector::sharedDirector();
     const bool levelScene = !showTutorial && !showMap;
-    if (levelScene && !ldr && !GameSimulationLayer::levelExists(level)) {
-        // Nothing is torn down for a level that cannot be loaded: the current scene goes on.
-        zlog::error("scene change: level \"{}\" cannot be found; staying in the current scene", level);
+    // The level's data is read first: nothing is torn down for a level that is missing or cannot be
+    // read, and the current scene goes on.
+    if (levelScene && !ldr) ldr = GameSimulationLayer::readLevelData(level);
+    if (levelScene && !ldr) {
+        zlog::error("scene change: level \"{}\" cannot be loaded; staying in the current scene", level);
         unfreeze();
         if (gPending.get() == this) gPending.reset();
         return;

@@ -179,6 +179,22 @@ bool GameSimulationLayer::levelExists(const std::string& levelName) {
     return Files::bundlePath(levelName, "cpd").has_value();
 }
 
+std::string GameSimulationLayer::baseLevelName(const std::string& levelName) {
+    const size_t suffixAt = levelName.find(kTutorialSuffix);
+    return suffixAt == std::string::npos ? levelName : levelName.substr(0, suffixAt);
+}
+
+RefPtr<LevelDataReader> GameSimulationLayer::readLevelData(const std::string& levelName) {
+    const std::string baseName = baseLevelName(levelName);
+    if (!levelExists(baseName)) {
+        zlog::error("level \"{}\" not found in the bundle", baseName);
+        return nullptr;
+    }
+    RefPtr<LevelDataReader> reader = LevelDataReader::readerWithLevel(baseName);
+    if (!reader) zlog::error("level \"{}\": \"{}.cpd\" is not a readable level file", baseName, baseName);
+    return reader;
+}
+
 std::string GameSimulationLayer::firstLevelName() {
     if (!gLevelOrder) loadLevelOrdering();
     if (gLevelOrder) {
@@ -223,16 +239,14 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithLevelNamed(const std::string& leve
                                                          ReplaySettings* replaySettings, bool tutorialDone) {
     (void)levelEndDelegate, (void)onLevelEnd, (void)showStartMenu;
     // The base name: the part before "_TUTORIAL" in a tutorial scene's name.
-    const size_t suffixAt = levelName.find(kTutorialSuffix);
-    const bool tutorialScene = suffixAt != std::string::npos;
-    const std::string baseName = tutorialScene ? levelName.substr(0, suffixAt) : levelName;
-    // Refused before anything is torn down, so that the running scene goes on.
-    if (!levelDataReader && !levelExists(baseName)) {
-        zlog::error("level \"{}\" not found in the bundle", baseName);
-        return nullptr;
-    }
-    RefPtr<GestureControllerBase> keptControls(controls);
+    const bool tutorialScene = levelName.find(kTutorialSuffix) != std::string::npos;
+    const std::string baseName = baseLevelName(levelName);
+    // The level's data is read before anything is torn down: a level that is missing or cannot be
+    // read is refused while the running scene can still go on.
     RefPtr<LevelDataReader> keptReader(levelDataReader);
+    if (!keptReader) keptReader = readLevelData(levelName);
+    if (!keptReader) return nullptr;
+    RefPtr<GestureControllerBase> keptControls(controls);
     std::optional<std::set<int>> keys;
     if (keyboardState) keys = *keyboardState;
     const bool restart = replaySettings && replaySettings->isRestart();

@@ -95,6 +95,11 @@ public:
     static double scrollerSizeFor(double worldSize);
     // YES when the level's data file can be found in the bundle.
     static bool levelExists(const std::string& levelName);
+    // The level's name without the "_TUTORIAL" suffix of a tutorial scene.
+    static std::string baseLevelName(const std::string& levelName);
+    // The data of the level a scene change is asked for (the base name's file), read before anything
+    // of the running scene is torn down; null, logged, when the file is missing or unreadable.
+    static RefPtr<LevelDataReader> readLevelData(const std::string& levelName);
 
     // ---- scene changes (one pending change at a time) ----
     static bool readyToStartNewLevel();

@@ -2,7 +2,10 @@
 // restarts with the level data and the event memory, and the one pending scene change.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -484,4 +487,47 @@ TEST_F(LevelSceneTest, TwoBuildsGiveTheSameShapeIdentifiers) {
     GameSimulationLayer* second = start("level02");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(identifiers(second), before);
+}
+
+TEST_F(LevelSceneTest, SceneChangesReadTheLevelBeforeTearingDownAndKeepATutorialName) {
+    // A bundle with the game's files and one level file that is not a level.
+    const std::filesystem::path bundle =
+        std::filesystem::temp_directory_path() / ("zent-flow-bundle-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(bundle);
+    std::filesystem::create_directories(bundle);
+    for (const auto& entry : std::filesystem::directory_iterator(Files::bundleDir()))
+        std::filesystem::create_symlink(entry.path(), bundle / entry.path().filename());
+    { std::ofstream(bundle / "broken.cpd") << "this is not a level"; }
+    Files::setBundleDir(bundle);
+
+    GameSimulationLayer* first = start("level01");
+    ASSERT_NE(first, nullptr);
+    for (const char* bad : {"broken", "broken_TUTORIAL"}) {
+        GameSimulationLayer::startLevel(bad, false, ReplaySettings::replaySettingsForGame().get());
+        EXPECT_EQ(DelayedReplaceSceneCommand::pending(), nullptr) << bad;
+        EXPECT_EQ(GameSimulationLayer::instance(), first) << bad << ": the running level goes on";
+        EXPECT_FALSE(first->finished()) << bad;
+        EXPECT_EQ(GameRunner::instance(), first->game()) << bad << ": its world was not cleaned up";
+        EXPECT_FALSE(director->isPaused()) << bad;
+        EXPECT_FALSE(GestureControllerBase::controlsLocked()) << bad;
+        EXPECT_EQ(EventMemory::instance()->currentLevel(), "level01") << bad << ": the level was not torn down";
+        EXPECT_EQ(GameSimulationLayer::sceneWithLevelNamed(bad, true, nullptr, nullptr,
+                                                           GameSimulationLayer::LevelEndOperation::None, false,
+                                                           nullptr, nullptr, false, nullptr, false),
+                  nullptr);
+        EXPECT_EQ(GameSimulationLayer::instance(), first);
+    }
+
+    // A tutorial scene's name goes through the scene change: the base level in tutorial mode.
+    GameSimulationLayer::startLevel("level02_TUTORIAL", false, ReplaySettings::replaySettingsForGame().get());
+    GameSimulationLayer* tutorial = GameSimulationLayer::instance();
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_NE(tutorial, first);
+    EXPECT_EQ(tutorial->currentLevel(), "level02");
+    EXPECT_TRUE(tutorial->inTutorialMode());
+    EXPECT_EQ(EventMemory::instance()->currentLevel(), "level02_TUTORIAL");
+
+    GameSimulationLayer::cleanupOldScene();
+    Initializer::teardownLevel();
+    std::filesystem::remove_all(bundle);
 }
