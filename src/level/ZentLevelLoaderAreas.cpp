@@ -8,6 +8,7 @@
 #include "level/ConstructData.h"
 #include "level/LevelDataReader.h"
 #include "level/LevelValues.h"
+#include "level/LoaderRecordValues.h"
 #include "level/SpriteData.h"
 #include "level/SurfaceOutline.h"
 #include "level/SurfaceOutlineData.h"
@@ -31,6 +32,12 @@
 
 namespace {
 
+using LoaderRecordValues::exactTrue;
+using LoaderRecordValues::nonEmpty;
+using LoaderRecordValues::number;
+using LoaderRecordValues::textList;
+using LoaderRecordValues::truth;
+
 constexpr int kSoundInclusionTag = 163, kChainTag = 80, kChainExtraSoundTag = 162, kSpikeTag = 38;
 constexpr int kSlimeDespawnTag = 109, kSlimeAreaTag = 105, kBladeTag = 55, kShredderTag = 56, kGearTag = 77;
 constexpr int kSlipperyTag = 48, kWaterTag = 67, kDoubleTriggerTag = 52, kTriggerAreaTag = 51, kWindTag = 73;
@@ -38,22 +45,11 @@ constexpr int kMetalTag = 25, kFillTag = 96, kFillLineTag = 129, kShredderStenci
 constexpr int kSlimeStencilTag = 127, kSlimeStencilFirmTag = 128;
 constexpr uint64_t kSpikeCollisionType = 38;
 
-bool exactTrue(const GameEntityData& r, const char* key) { return LevelValues::exactFlag(r.custom(key)); }
 bool exactFalse(const GameEntityData& r, const char* key) {
     const PlistValue* v = r.custom(key);
     return v && v->isString() && v->stringValue() == "false";
 }
-bool truth(const GameEntityData& r, const char* key) { return LevelValues::looseFlag(r.custom(key)); }
-float number(const GameEntityData& r, const char* key) { return LevelValues::floatValue(r.custom(key)); }
-std::optional<std::string> nonEmpty(const GameEntityData& r, const char* key) { return LevelValues::nonEmptyText(r.custom(key)); }
 
-std::vector<std::string> textList(const PlistValue* v) {
-    std::vector<std::string> out;
-    if (!v) return out;
-    for (const PlistValue& item : v->items())
-        if (std::optional<std::string> t = LevelValues::text(&item)) out.push_back(*t);
-    return out;
-}
 
 constexpr ccColor4F kMetalOutlineColor{0.3f, 0.3f, 0.3f, 1};
 

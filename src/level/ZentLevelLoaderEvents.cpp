@@ -12,6 +12,7 @@
 #include "input/TouchFilterArea.h"
 #include "level/LevelDataReader.h"
 #include "level/LevelValues.h"
+#include "level/LoaderRecordValues.h"
 #include "level/SimpleAnimatedTickable.h"
 #include "level/SpriteData.h"
 #include "level/TimedEvent.h"
@@ -21,6 +22,11 @@
 #include "ui/HintText.h"
 
 namespace {
+
+using LoaderRecordValues::exactTrue;
+using LoaderRecordValues::nonEmpty;
+using LoaderRecordValues::placementBody;
+using LoaderRecordValues::text;
 
 constexpr int kTimedEventTag = 81;
 constexpr int kSoundEventTag = 82;
@@ -36,28 +42,13 @@ constexpr int kTouchTag = 29;
 constexpr int kMusicFaderTag = 164;
 constexpr int kLocalizedTextTag = 167;
 
-std::optional<std::string> text(const GameEntityData& r, const char* key) { return LevelValues::text(r.custom(key)); }
-std::optional<std::string> nonEmpty(const GameEntityData& r, const char* key) { return LevelValues::nonEmptyText(r.custom(key)); }
-bool exactTrue(const GameEntityData& r, const char* key) { return LevelValues::exactFlag(r.custom(key)); }
 
+// A single text, or the texts of a list.
 std::vector<std::string> textList(const PlistValue* v) {
-    std::vector<std::string> out;
-    if (!v) return out;
-    if (v->isString()) {
-        out.push_back(v->stringValue());
-        return out;
-    }
-    for (const PlistValue& item : v->items())
-        if (std::optional<std::string> t = LevelValues::text(&item)) out.push_back(*t);
-    return out;
+    if (v && v->isString()) return {v->stringValue()};
+    return LoaderRecordValues::textList(v);
 }
 
-// A body of infinite mass and moment at the point, not in any space.
-cpBody* placementBody(cpVect pos) {
-    cpBody* body = PhysicsBody::newRogueBody();
-    PhysicsBody::setPosition(body, pos);
-    return body;
-}
 
 }  // namespace
 

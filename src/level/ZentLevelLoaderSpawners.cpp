@@ -17,6 +17,7 @@
 #include "level/ConstructData.h"
 #include "level/LevelDataReader.h"
 #include "level/LevelValues.h"
+#include "level/LoaderRecordValues.h"
 #include "level/PathData.h"
 #include "level/SpriteData.h"
 #include "level/ZentLevelLoader.h"
@@ -29,6 +30,11 @@
 
 namespace {
 
+using LoaderRecordValues::number;
+using LoaderRecordValues::placementBody;
+using LoaderRecordValues::textList;
+using LoaderRecordValues::truth;
+
 constexpr int kStarTag = 21, kCoinTag = 49, kBirdSpawnTag = 72, kEnemySpawnerTag = 47, kBunnyShooterTag = 151;
 constexpr int kSlimeShooterTag = 107, kSlimeDropperTag = 108, kRailFollowerTag = 102, kPathFollowerSpawnerTag = 93;
 constexpr int kChainFollowerSpawnerTag = 92, kHummerTag = 160, kEmptyTag = 89, kDynamicLibraryObjectTag = 99;
@@ -38,22 +44,8 @@ constexpr int kParticleEmitterTag = 121, kContinuousEmitterTag = 122, kChainEmit
 constexpr int kGoalTag = 14;
 constexpr uint64_t kSpriteCollisionType = 50;
 
-bool truth(const GameEntityData& r, const char* key) { return LevelValues::looseFlag(r.custom(key)); }
-float number(const GameEntityData& r, const char* key) { return LevelValues::floatValue(r.custom(key)); }
 
-std::vector<std::string> textList(const PlistValue* v) {
-    std::vector<std::string> out;
-    if (!v) return out;
-    for (const PlistValue& item : v->items())
-        if (std::optional<std::string> t = LevelValues::text(&item)) out.push_back(*t);
-    return out;
-}
 
-cpBody* placementBody(cpVect pos) {
-    cpBody* body = PhysicsBody::newRogueBody();
-    PhysicsBody::setPosition(body, pos);
-    return body;
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "level/ConstructData.h"
 #include "level/LevelDataReader.h"
 #include "level/LevelValues.h"
+#include "level/LoaderRecordValues.h"
 #include "level/SpriteData.h"
 #include "level/TemplateData.h"
 #include "level/ZentLevelLoader.h"
@@ -19,8 +20,9 @@
 unsigned& zentLevelLoaderTemplateCounter();
 
 namespace {
+
+using LoaderRecordValues::exactTrue;
 constexpr int kParticleShapeTag = 75, kConstraintTag = 114, kDeformedLimbTag = 115;
-bool exactTrue(const GameEntityData& r, const char* key) { return LevelValues::exactFlag(r.custom(key)); }
 }  // namespace
 
 // ---------------------------------------------------------------- templates
