@@ -11,6 +11,7 @@
 // tears down and re-initialises the per-level singletons, makes the loader, camera, world, layers,
 // HUD and overlays, attaches them at fixed depths and runs the first step before the scene is shown.
 // Every change of scene during play goes through one pending DelayedReplaceSceneCommand.
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,6 +37,7 @@ class FinishHimOverlay;
 class LevelFailedOverlay;
 class LevelEndMenu2;
 class LevelOrder2;
+class MapOpeningPath;
 
 class GameSimulationLayer : public CCLayer, public RendererDelegate, public EventListener, public LevelSceneDelegate {
 public:
@@ -69,8 +71,25 @@ public:
     static RefPtr<CCScene> sceneWithNewWorldMap();
     static RefPtr<CCScene> sceneWithNewWorldMapRecording();
     static RefPtr<CCScene> sceneWithNewWorldMapWithMockLevelOpen(const std::optional<std::string>& mockLevelNode);
+    // The world map opened on a mock level node, along an opening path, with a latest unlock, a
+    // forced camera path, every level's details, a mock progress of passed levels (level name -> goal
+    // colours met) and video capture; missing path and unlock come from the saved progress.
+    using PassedLevels = std::map<std::string, std::vector<int>>;
     static RefPtr<CCScene> sceneWithNewWorldMapWithMockLevelOpen(const std::optional<std::string>& mockLevelNode,
+                                                                 MapOpeningPath* currentMapPath,
+                                                                 const std::optional<std::string>& latestUnlock,
+                                                                 const std::optional<std::string>& cameraPath,
+                                                                 bool drawAllLevelSpecifics,
+                                                                 const std::optional<PassedLevels>& passedLevels,
                                                                  bool captureVideo);
+    static RefPtr<CCScene> sceneWithNewWorldMapWithMockLevelOpen(const std::optional<std::string>& mockLevelNode,
+                                                                 MapOpeningPath* currentMapPath,
+                                                                 const std::optional<std::string>& latestUnlock,
+                                                                 const std::optional<std::string>& cameraPath,
+                                                                 bool drawAllLevelSpecifics) {
+        return sceneWithNewWorldMapWithMockLevelOpen(mockLevelNode, currentMapPath, latestUnlock, cameraPath,
+                                                     drawAllLevelSpecifics, std::nullopt, false);
+    }
     // The level a start-up without a named level plays: the first of the level order, or the first
     // bundled level when there is no order.
     static std::string firstLevelName();

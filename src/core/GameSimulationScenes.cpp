@@ -28,6 +28,8 @@
 #include "ui/SavedStats.h"
 #include "worldmap/DrawnMapControls.h"
 #include "worldmap/MapDrawingLayer.h"
+#include "worldmap/MapOpeningPath.h"
+#include "worldmap/MapOpeningState.h"
 
 namespace {
 
@@ -197,16 +199,17 @@ void GameSimulationLayer::onEveryplayStopped() {
 RefPtr<CCScene> GameSimulationLayer::sceneWithNewWorldMap() { return sceneWithNewWorldMapWithMockLevelOpen(std::nullopt); }
 
 RefPtr<CCScene> GameSimulationLayer::sceneWithNewWorldMapRecording() {
-    return sceneWithNewWorldMapWithMockLevelOpen(std::nullopt, true);
+    return sceneWithNewWorldMapWithMockLevelOpen(std::nullopt, nullptr, std::nullopt, std::nullopt, false, std::nullopt, true);
 }
 
 RefPtr<CCScene> GameSimulationLayer::sceneWithNewWorldMapWithMockLevelOpen(const std::optional<std::string>& mockLevelNode) {
-    return sceneWithNewWorldMapWithMockLevelOpen(mockLevelNode, false);
+    return sceneWithNewWorldMapWithMockLevelOpen(mockLevelNode, nullptr, std::nullopt, std::nullopt, false);
 }
 
-RefPtr<CCScene> GameSimulationLayer::sceneWithNewWorldMapWithMockLevelOpen(const std::optional<std::string>& mockLevelNode,
-                                                                           bool captureVideo) {
-    (void)captureVideo;
+RefPtr<CCScene> GameSimulationLayer::sceneWithNewWorldMapWithMockLevelOpen(
+    const std::optional<std::string>& mockLevelNode, MapOpeningPath* currentMapPath,
+    const std::optional<std::string>& latestUnlock, const std::optional<std::string>& cameraPath,
+    bool drawAllLevelSpecifics, const std::optional<PassedLevels>& passedLevels, bool captureVideo) {
     GLHelper::mapMode();
     LoadTimer* timer = LoadTimer::instance();
     timer->startGroup("GSL map");
@@ -215,7 +218,24 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithNewWorldMapWithMockLevelOpen(const
     timer->startLoadingOf("SWNWM level order");
     if (!levelOrdering()) loadLevelOrdering();
     timer->startLoadingOf("Start map");
-    if (SavedStats* stats = SavedStats::instance()) stats->noteMapStart(std::string());
+    SavedStats* stats = SavedStats::instance();
+    if (stats) stats->noteMapStart(std::string());
+
+    // The arguments as given, then the missing ones from the saved progress.
+    timer->startLoadingOf("SWNWM mos");
+    RefPtr<MapOpeningState> opening = makeRef<MapOpeningState>();
+    opening->setResetNodeID(mockLevelNode);
+    opening->setResertMop(currentMapPath ? currentMapPath->clonedPath().get() : nullptr);
+    opening->setResetUnlock(latestUnlock);
+    opening->setResetCamera(cameraPath);
+    opening->setResetDrawAll(drawAllLevelSpecifics);
+    opening->setResetPassedLevels(passedLevels);
+    RefPtr<MapOpeningPath> path(currentMapPath);
+    if (!path) path = stats ? stats->getPathBeforeLatestUnlocks() : makeRef<MapOpeningPath>();
+    std::optional<std::string> unlock = latestUnlock;
+    if (!unlock && stats) unlock = stats->currentMapUnlock();
+    if (unlock && unlock->empty()) unlock.reset();
+
     timer->startLoadingOf("SWNWM stop old run");
     stopOldSceneForDataLevel("mock_world_map");
     scene->setVisible(false);
@@ -224,19 +244,34 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithNewWorldMapWithMockLevelOpen(const
     cleanupOldScene();
     RefPtr<FadeController> fade = FadeController::initNormal();
     RefPtr<DrawnMapControls> controls = DrawnMapControls::node();
-    std::string currentLevel;
+
+    MapDrawingLayer::Opening args;
     if (mockLevelNode) {
         // The level file of the mock node.
         if (LevelOrder2* order = LevelOrder2::instance()) {
             auto node = order->nodesByID.find(*mockLevelNode);
-            if (node != order->nodesByID.end() && node->second) currentLevel = node->second->levelFile;
+            if (node != order->nodesByID.end() && node->second) args.currentLevel = node->second->levelFile;
         }
-        if (currentLevel.empty()) zlog::error("world map: no level node \"{}\" in the level order", *mockLevelNode);
-    } else if (SavedStats* stats = SavedStats::instance()) {
-        currentLevel = stats->lastPlayedLevel();
+        if (args.currentLevel.empty()) zlog::error("world map: no level node \"{}\" in the level order", *mockLevelNode);
+        if (passedLevels && stats) stats->setMockState(path.get(), args.currentLevel, *passedLevels);
+        args.bronzeGot = args.silverGot = args.goldGot = true;
+        args.crownGot = false;
+        args.mockOpen = !passedLevels;
+        args.forcedCameraPath = cameraPath;
+    } else if (stats) {
+        args.currentLevel = stats->lastPlayedLevel();
+        args.bronzeGot = stats->bronzeGoalGotRecently();
+        args.silverGot = stats->silverGoalGotRecently();
+        args.goldGot = stats->goldGoalGotRecently();
+        args.crownGot = stats->crownGotRecently();
     }
+    args.currentPath = path;
+    args.currentUnlock = unlock;
+    args.drawAll = drawAllLevelSpecifics;
+    args.mockMapState = opening;
+    args.isCapturingVideo = captureVideo;
     timer->startLoadingOf("SWNWM MDL");
-    RefPtr<MapDrawingLayer> map = MapDrawingLayer::initWithLevelLoader(loader.get(), controls.get(), fade.get(), currentLevel);
+    RefPtr<MapDrawingLayer> map = MapDrawingLayer::initWithLevelLoader(loader.get(), controls.get(), fade.get(), args);
     timer->startLoadingOf("SWNWM video capturing");
     timer->startLoadingOf("SWNWM events and layers");
     scene->addChild(controls.get(), 10);

@@ -1,8 +1,13 @@
 #pragma once
 // The saved progress, as far as the world, the scenes and the level order use it. The least those
 // callers need: the progress subsystem replaces it with the saved statistics.
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "worldmap/MapOpeningPath.h"
 
 class SavedStats {
 public:
@@ -13,6 +18,18 @@ public:
     virtual void noteRunStart(const std::string& levelName, bool isReplay) { (void)levelName, (void)isReplay; }
     virtual void noteMapStart(const std::string& levelName) { (void)levelName; }
     virtual std::string lastPlayedLevel() { return {}; }
+    // The map's progress: the opening path as it stood before the latest unlocks (a copy), the part
+    // opened since (none when nothing was), the goals met recently, and a mock state for a preview.
+    virtual RefPtr<MapOpeningPath> getPathBeforeLatestUnlocks() { return makeRef<MapOpeningPath>(); }
+    virtual std::optional<std::string> currentMapUnlock() { return std::nullopt; }
+    virtual bool bronzeGoalGotRecently() { return false; }
+    virtual bool silverGoalGotRecently() { return false; }
+    virtual bool goldGoalGotRecently() { return false; }
+    virtual bool crownGotRecently() { return false; }
+    virtual void setMockState(MapOpeningPath* path, const std::string& currentLevel,
+                              const std::map<std::string, std::vector<int>>& finishedLevels) {
+        (void)path, (void)currentLevel, (void)finishedLevels;
+    }
 
     // Progress questions of the level order; a fresh state answers no progress.
     virtual bool bronzeGoalMet(const std::string& levelFile) { (void)levelFile; return false; }

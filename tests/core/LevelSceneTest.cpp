@@ -35,6 +35,10 @@
 #include "ui/LevelEndMenu2.h"
 #include "ui/LevelEndOverlays.h"
 #include "ui/LevelTimer.h"
+#include "ui/SavedStats.h"
+#include "worldmap/MapDrawingLayer.h"
+#include "worldmap/MapOpeningPath.h"
+#include "worldmap/MapOpeningState.h"
 
 namespace {
 
@@ -530,4 +534,105 @@ TEST_F(LevelSceneTest, SceneChangesReadTheLevelBeforeTearingDownAndKeepATutorial
     GameSimulationLayer::cleanupOldScene();
     Initializer::teardownLevel();
     std::filesystem::remove_all(bundle);
+}
+
+namespace {
+// Saved progress that answers given values and records the mock state it is put in.
+class ProgressStub : public SavedStats {
+public:
+    std::string lastPlayedLevel() override { return "level02"; }
+    RefPtr<MapOpeningPath> getPathBeforeLatestUnlocks() override { return savedPath->clonedPath(); }
+    std::optional<std::string> currentMapUnlock() override { return unlock; }
+    bool bronzeGoalGotRecently() override { return true; }
+    bool silverGoalGotRecently() override { return false; }
+    bool goldGoalGotRecently() override { return true; }
+    bool crownGotRecently() override { return true; }
+    void setMockState(MapOpeningPath* path, const std::string& level,
+                      const std::map<std::string, std::vector<int>>& finished) override {
+        mockPath = path, mockLevel = level, mockFinished = finished;
+    }
+    RefPtr<MapOpeningPath> savedPath = makeRef<MapOpeningPath>();
+    std::optional<std::string> unlock;
+    RefPtr<MapOpeningPath> mockPath;
+    std::string mockLevel;
+    std::map<std::string, std::vector<int>> mockFinished;
+};
+
+MapDrawingLayer* mapOf(CCScene* scene) {
+    for (const RefPtr<CCNode>& c : scene->children())
+        if (auto* map = dynamic_cast<MapDrawingLayer*>(c.get())) return map;
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(LevelSceneTest, WorldMapOpeningArguments) {
+    ProgressStub progress;
+    progress.savedPath->openedParts = {"T", "C"};
+    progress.unlock = "";  // an empty unlock counts as none
+    SavedStats::setInstance(&progress);
+
+    // A plain visit: the saved progress decides.
+    RefPtr<CCScene> plain = GameSimulationLayer::sceneWithNewWorldMap();
+    ASSERT_NE(plain, nullptr);
+    MapDrawingLayer* map = mapOf(plain.get());
+    ASSERT_NE(map, nullptr);
+    const MapDrawingLayer::Opening& o = map->opening();
+    EXPECT_EQ(o.currentLevel, "level02");
+    EXPECT_EQ(std::vector<bool>({o.bronzeGot, o.silverGot, o.goldGot, o.crownGot}),
+              std::vector<bool>({true, false, true, true}));
+    EXPECT_FALSE(o.mockOpen);
+    ASSERT_NE(o.currentPath, nullptr);
+    EXPECT_EQ(o.currentPath->openedParts, (std::vector<std::string>{"T", "C"}));
+    EXPECT_EQ(o.currentUnlock, std::nullopt);
+    EXPECT_EQ(o.forcedCameraPath, std::nullopt);
+    EXPECT_FALSE(o.isCapturingVideo);
+    ASSERT_NE(map->mockState(), nullptr);
+    EXPECT_EQ(map->mockState()->resertMop, nullptr) << "the record keeps the arguments as given";
+    EXPECT_TRUE(mapOf(GameSimulationLayer::sceneWithNewWorldMapRecording().get())->opening().isCapturingVideo);
+
+    progress.unlock = "M";
+    EXPECT_EQ(mapOf(GameSimulationLayer::sceneWithNewWorldMap().get())->opening().currentUnlock, "M");
+
+    // A mock opening of a level node, with a path, a camera path and passed levels.
+    LevelOrder2* order = GameSimulationLayer::levelOrdering();
+    ASSERT_NE(order, nullptr);
+    ASSERT_FALSE(order->nodesByID.empty());
+    const auto& [nodeID, node] = *order->nodesByID.begin();
+    RefPtr<MapOpeningPath> path = makeRef<MapOpeningPath>();
+    path->openedParts = {"T"};
+    const GameSimulationLayer::PassedLevels passed = {{"level01", {1, 2}}};
+    for (bool withPassed : {false, true}) {
+        progress.mockPath.reset();
+        RefPtr<CCScene> mock = GameSimulationLayer::sceneWithNewWorldMapWithMockLevelOpen(
+            nodeID, path.get(), std::string("S"), std::string("cam"), true,
+            withPassed ? std::optional(passed) : std::nullopt, false);
+        MapDrawingLayer* mockMap = mapOf(mock.get());
+        ASSERT_NE(mockMap, nullptr);
+        const MapDrawingLayer::Opening& m = mockMap->opening();
+        EXPECT_EQ(m.currentLevel, node->levelFile);
+        EXPECT_EQ(std::vector<bool>({m.bronzeGot, m.silverGot, m.goldGot, m.crownGot}),
+                  std::vector<bool>({true, true, true, false}));
+        EXPECT_EQ(m.mockOpen, !withPassed);
+        EXPECT_EQ(m.currentPath, path);
+        EXPECT_EQ(m.currentUnlock, "S");
+        EXPECT_EQ(m.forcedCameraPath, "cam");
+        EXPECT_TRUE(m.drawAll);
+        MapOpeningState* state = mockMap->mockState();
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->resetNodeID, nodeID);
+        ASSERT_NE(state->resertMop, nullptr);
+        EXPECT_NE(state->resertMop, path) << "the record keeps a copy of the path";
+        EXPECT_EQ(state->resertMop->openedParts, path->openedParts);
+        EXPECT_EQ(state->resetCamera, "cam");
+        EXPECT_TRUE(state->resetDrawAll);
+        EXPECT_EQ(state->resetPassedLevels.has_value(), withPassed);
+        if (withPassed) {
+            EXPECT_EQ(progress.mockPath, path) << "the passed levels become the progress's mock state";
+            EXPECT_EQ(progress.mockLevel, node->levelFile);
+            EXPECT_EQ(progress.mockFinished, passed);
+        } else {
+            EXPECT_EQ(progress.mockPath, nullptr);
+        }
+    }
+    SavedStats::setInstance(nullptr);
 }
