@@ -258,10 +258,13 @@ void GameRunner::removeDeadConstructs() {
 }
 
 void GameRunner::removeDeadTicakbles() {
+    // Walked by index over the tickables there were at the start: a tickable told of its death may add
+    // tickables (appended, they wait for the next tick), and nothing leaves the list before the loop ends.
     std::vector<TickableHandle> finished;
-    std::vector<TickableHandle> ts = tickables_;
-    for (auto& t : ts) {
-        if (t->isFinished()) {
+    const size_t n = tickables_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (tickables_[i]->isFinished()) {
+            TickableHandle t = tickables_[i];
             finished.push_back(t);
             t->onDeathInWorld(this);
         }
@@ -316,8 +319,12 @@ void GameRunner::tick(float, bool paused) {
     if (gCurrentWorld != this) return;
     updatingGameWorld_ = true;
 
-    std::vector<RefPtr<Entity>> entities = entities_;
-    for (auto& e : entities) {
+    // Lists are walked by index over the members there were at the start of the walk: what joins during
+    // it is appended and waits for the next tick, and nothing leaves a list outside the removals at the
+    // start of the tick.
+    const size_t entityCount = entities_.size();
+    for (size_t i = 0; i < entityCount; ++i) {
+        RefPtr<Entity> e = entities_[i];
         e->reset();
         e->tick(static_cast<double>(dt), this);
         applyGravity(e->body());
@@ -334,8 +341,9 @@ void GameRunner::tick(float, bool paused) {
     }
     tickingConstructs_ = false;
 
-    std::vector<TickableHandle> ts = tickables_;
-    for (auto& t : ts) {
+    const size_t tickableCount = tickables_.size();
+    for (size_t i = 0; i < tickableCount; ++i) {
+        TickableHandle t = tickables_[i];
         if (!paused || t->tickInPausedMode()) t->tick(dt);
         if (runFinished_) return;
     }

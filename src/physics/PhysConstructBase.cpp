@@ -258,9 +258,11 @@ void PhysConstructBase::onRemoveInWorld(GameRunner* world) {
 
 void PhysConstructBase::tick(float dt, GameRunner* world, bool parentStationary) {
     if (Tickable* s = soundSource_.get()) s->tick(dt);
-    if (!eventListeners_.empty()) {
-        auto listeners = eventListeners_;
-        for (auto& l : listeners) l->tick(dt);
+    // A listener added while they tick (appended) waits for the next tick.
+    const size_t listenerCount = eventListeners_.size();
+    for (size_t i = 0; i < listenerCount; ++i) {
+        TickableHandle l = eventListeners_[i];
+        l->tick(dt);
     }
     const bool placed =
         !parentStationary || (path_ && !stationary_ && !actionStopped_) || alwaysActive_;

@@ -81,6 +81,18 @@ cpFloat validMass(cpFloat m, const char* what) {
     return m;
 }
 
+// The library's force, torque and velocity setters first wake the body and reset the idle time of the bodies it
+// touches. That only matters in a space where bodies can fall asleep; in a space without sleeping (the
+// game's) nothing sleeps and no idle time is kept, so the fields are written directly there: the
+// per-tick force reset and gravity of every construct skip the walk over the body's contacts.
+// A body out of any space needs nothing either when it touches nothing, belongs to no sleeping group
+// and keeps no idle time.
+inline bool mayNeedWaking(const cpBody* body) {
+    if (body->space) return body->space->sleepTimeThreshold != kInfinity;
+    return body->arbiterList || body->sleeping.root ||
+           !(body->sleeping.idleTime == 0 || body->sleeping.idleTime == kInfinity);
+}
+
 }  // namespace
 
 cpBody* PhysicsBody::newBody(cpFloat mass, cpFloat moment) {
@@ -169,8 +181,13 @@ cpFloat PhysicsBody::angularVelocityLimit(const cpBody* body) {
 
 void PhysicsBody::resetForces(cpBody* body) {
     if (!body) return;
-    cpBodySetForce(body, cpvzero);
-    cpBodySetTorque(body, 0);
+    if (mayNeedWaking(body)) {
+        cpBodySetForce(body, cpvzero);
+        cpBodySetTorque(body, 0);
+        return;
+    }
+    body->f = cpvzero;
+    body->t = 0;
 }
 
 void PhysicsBody::applyForce(cpBody* body, cpVect force, cpVect offset) {
@@ -179,14 +196,19 @@ void PhysicsBody::applyForce(cpBody* body, cpVect force, cpVect offset) {
         zlog::error("physics: invalid force ({}, {}) ignored", force.x, force.y);
         return;
     }
-    cpVect f = cpvadd(cpBodyGetForce(body), force);
-    cpFloat t = cpBodyGetTorque(body) + cpvcross(offset, force);
+    cpVect f = cpvadd(body->f, force);
+    cpFloat t = body->t + cpvcross(offset, force);
     if (!finite(f) || !std::isfinite(t)) {
         zlog::error("physics: force ({}, {}) would overflow the body's force; ignored", force.x, force.y);
         return;
     }
-    cpBodySetForce(body, f);
-    cpBodySetTorque(body, t);
+    if (mayNeedWaking(body)) {
+        cpBodySetForce(body, f);
+        cpBodySetTorque(body, t);
+        return;
+    }
+    body->f = f;
+    body->t = t;
 }
 
 void PhysicsBody::applyImpulse(cpBody* body, cpVect impulse, cpVect offset) {
@@ -214,7 +236,10 @@ bool PhysicsBody::setVelocity(cpBody* body, cpVect v) {
         zlog::error("physics: invalid velocity ({}, {}) ignored", v.x, v.y);
         return false;
     }
-    cpBodySetVelocity(body, v);
+    if (mayNeedWaking(body))
+        cpBodySetVelocity(body, v);
+    else
+        body->v = v;
     return true;
 }
 
@@ -234,7 +259,10 @@ bool PhysicsBody::setAngularVelocity(cpBody* body, cpFloat w) {
         zlog::error("physics: invalid angular velocity {} ignored", w);
         return false;
     }
-    cpBodySetAngularVelocity(body, w);
+    if (mayNeedWaking(body))
+        cpBodySetAngularVelocity(body, w);
+    else
+        body->w = w;
     return true;
 }
 
