@@ -240,8 +240,10 @@ void GameRunner::removeDeadEntities() {
 
 void GameRunner::removeDeadConstructs() {
     std::vector<RefPtr<PhysConstruct>> dead;
-    for (auto& c : constructs_)
-        if (c->state() == 1 || c->state() == 2) dead.push_back(c);
+    for (auto& c : constructs_) {
+        const int32_t state = c->state();
+        if (state == 1 || state == 2) dead.push_back(c);
+    }
     if (dead.empty()) return;
     for (auto& c : dead) {
         if (c->state() == 2)
@@ -331,19 +333,21 @@ void GameRunner::tick(float, bool paused) {
     }
 
     // The construct list is walked in place; spawns are deferred while it is walked, and removals only
-    // happen at the start of the tick, so the list does not change under the loop.
+    // happen at the start of the tick, so the list does not change under the loop and keeps every
+    // construct in it alive.
     tickingConstructs_ = true;
     for (size_t i = 0; i < constructs_.size(); ++i) {
-        RefPtr<PhysConstruct> c = constructs_[i];
+        PhysConstruct* c = constructs_[i].get();
         c->reset();
         if (!c->tickParent() && (!paused || c->tickInPausedMode())) c->tick(dt, this, true);
         if (c->subjectToGrabity()) applyGravity(c->body());
     }
     tickingConstructs_ = false;
 
+    // The list keeps the tickables alive (one that joins meanwhile may move the list, not its members).
     const size_t tickableCount = tickables_.size();
     for (size_t i = 0; i < tickableCount; ++i) {
-        TickableHandle t = tickables_[i];
+        Tickable* t = tickables_[i].get();
         if (!paused || t->tickInPausedMode()) t->tick(dt);
         if (runFinished_) return;
     }

@@ -1,6 +1,7 @@
 #include "physics/PhysConstructBase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_set>
 
@@ -21,7 +22,6 @@ int64_t gConstructCounter = 0;
 
 // Rot(c) applied to d, for a rotation vector c = (cos, sin).
 cpVect rotate(cpVect d, cpVect c) { return cpv(d.x * c.x - d.y * c.y, d.x * c.y + d.y * c.x); }
-cpVect rotateByAngle(cpVect d, double angle) { return rotate(d, cpv(std::cos(angle), std::sin(angle))); }
 // Velocity of a point at offset o of something turning at w radians per second.
 cpVect spin(double w, cpVect o) { return cpv(-w * o.y, w * o.x); }
 
@@ -258,12 +258,9 @@ void PhysConstructBase::onRemoveInWorld(GameRunner* world) {
 
 void PhysConstructBase::tick(float dt, GameRunner* world, bool parentStationary) {
     if (Tickable* s = soundSource_.get()) s->tick(dt);
-    // A listener added while they tick (appended) waits for the next tick.
+    // A listener added while they tick (appended) waits for the next tick; the list keeps them alive.
     const size_t listenerCount = eventListeners_.size();
-    for (size_t i = 0; i < listenerCount; ++i) {
-        TickableHandle l = eventListeners_[i];
-        l->tick(dt);
-    }
+    for (size_t i = 0; i < listenerCount; ++i) eventListeners_[i]->tick(dt);
     const bool placed =
         !parentStationary || (path_ && !stationary_ && !actionStopped_) || alwaysActive_;
     bool hasMoved = false;
@@ -316,7 +313,7 @@ void PhysConstructBase::handleMove(float dt) {
     }
     updateVelocity();
     const double b = negateParentRotation_ ? 0.0 : static_cast<double>(a);
-    PhysicsBody::setPosition(body_, cpvadd(p, rotateByAngle(pathOffset_, b)));
+    PhysicsBody::setPosition(body_, cpvadd(p, rotate(pathOffset_, rotationFor(b))));
     PhysicsBody::setVelocity(body_, velocity_);
     PhysicsBody::setAngle(body_, b);
     PhysicsBody::setAngularVelocity(body_, angularVelocity_);
@@ -330,7 +327,7 @@ void PhysConstructBase::updateVelocity() {
     if (!parent || notFollowing_) {
         velocity_ = pathV;
         angularVelocity_ = pathW;
-        const cpVect o = rotateByAngle(pathOffset_, pathA);
+        const cpVect o = rotate(pathOffset_, rotationFor(pathA));
         velocity_ = cpvadd(velocity_, spin(angularVelocity_, o));
         return;
     }
@@ -346,12 +343,22 @@ void PhysConstructBase::updateVelocity() {
         o = cpvneg(rotate(pathOffset_, c));
         w = -wP;
     } else {
-        o = rotateByAngle(pathOffset_, pathA);
+        o = rotate(pathOffset_, rotationFor(pathA));
         w = pathW;
     }
     const cpVect vSpin = rotate(spin(w, o), c);
     velocity_ = cpvadd(cpvadd(base, vPath), vSpin);
     angularVelocity_ = static_cast<float>(wP + w);
+}
+
+cpVect PhysConstructBase::rotationFor(double angle) {
+    // Keyed on the exact bits: -0 and +0 compare equal but have sines of different sign.
+    const uint64_t key = std::bit_cast<uint64_t>(angle);
+    if (key != rotationAngleBits_) {
+        rotationAngleBits_ = key;
+        rotationForAngle_ = cpv(std::cos(angle), std::sin(angle));
+    }
+    return rotationForAngle_;
 }
 
 void PhysConstructBase::notifyEvent(const std::string& eventName, Ref*, const EventPayload&) {

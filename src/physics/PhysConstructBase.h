@@ -313,4 +313,9 @@ private:
     std::string unfollowEventName_;
     cpVect prevParentPos_ = cpvzero;
     cpVect prevParentRot_ = cpv(1, 0);
+    // The rotation (cos, sin) of the last angle asked for: the angle of a moving construct is asked for
+    // twice per tick (placement and velocity) and often stays the same from tick to tick.
+    cpVect rotationFor(double angle);
+    uint64_t rotationAngleBits_ = 0;  // +0.0
+    cpVect rotationForAngle_ = cpv(1, 0);
 };
