@@ -13,6 +13,7 @@
 #include "level/LevelDataReader.h"
 #include "level/LevelValues.h"
 #include "level/LoaderRecordValues.h"
+#include "level/LoaderStages.h"
 #include "level/SimpleAnimatedTickable.h"
 #include "level/SpriteData.h"
 #include "level/TimedEvent.h"
@@ -27,6 +28,8 @@ using LoaderRecordValues::exactTrue;
 using LoaderRecordValues::nonEmpty;
 using LoaderRecordValues::placementBody;
 using LoaderRecordValues::text;
+using LoaderStages::each;
+using LoaderStages::placed;
 
 constexpr int kTimedEventTag = 81;
 constexpr int kSoundEventTag = 82;
@@ -78,16 +81,9 @@ RefPtr<EventListeningSoundSource> ZentLevelLoader::initSoundEvents() {
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initMusicFaders() {
-    Constructs result;
-    for (SpriteData* r : dataReader_->spritesForTag(kMusicFaderTag)) {
-        auto fader = makeRef<MusicDistanceFader>(MusicDistanceFader::kCollisionType, placementBody(r->pos()),
-                                                 std::vector<cpShape*>{}, nullptr);
-        onInit(fader.get(), *r);
-        addPathFor(fader.get(), *r);
-        fader->setAffectedByGravity(false);
-        result.emplace_back(fader);
-    }
-    return result;
+    return placed(this, dataReader_->spritesForTag(kMusicFaderTag), [](const SpriteData&, cpBody* body) {
+        return makeRef<MusicDistanceFader>(MusicDistanceFader::kCollisionType, body, std::vector<cpShape*>{}, nullptr);
+    });
 }
 
 ZentLevelLoader::Tickables ZentLevelLoader::initTouchAreas() {
@@ -159,50 +155,30 @@ ZentLevelLoader::Tickables ZentLevelLoader::initAnimatedTexts() {
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initHintTexts() {
-    Constructs result;
-    for (SpriteData* r : dataReader_->spritesForTag(kTipTag)) {
-        RefPtr<HintText> hint = HintText::initAt(r->pos(), r->customData());
-        onInit(hint.get(), *r);
-        result.emplace_back(hint);
-    }
-    return result;
+    return each(this, dataReader_->spritesForTag(kTipTag),
+                [](const SpriteData& r) { return HintText::initAt(r.pos(), r.customData()); });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initEventListeningAnimations() {
-    Constructs result;
-    for (SpriteData* r : dataReader_->spritesForTag(kAnimationTag)) {
-        cpBody* body = placementBody(r->pos());
-        cpVect d = cpvsub(r->rotPos(), r->pos());
-        double a = std::atan2(r->rot().y, r->rot().x);
+    return placed(this, dataReader_->spritesForTag(kAnimationTag), [](const SpriteData& r, cpBody* body) {
+        cpVect d = cpvsub(r.rotPos(), r.pos());
+        double a = std::atan2(r.rot().y, r.rot().x);
         cpVect offset = cpv(d.x * std::cos(a) + d.y * std::sin(a), -d.x * std::sin(a) + d.y * std::cos(a));
-        RefPtr<EventListeningAnimation> anim =
-            EventListeningAnimation::initWithSettings(r->customData(), body, r->ID(), r->scaleVect(), r->rot(), offset);
-        cpBodySetUserData(body, anim.get());
-        onInit(anim.get(), *r);
-        addPathFor(anim.get(), *r);
-        anim->setAffectedByGravity(false);
-        result.emplace_back(anim);
-    }
-    return result;
+        return EventListeningAnimation::initWithSettings(r.customData(), body, r.ID(), r.scaleVect(), r.rot(), offset);
+    });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initTriggers() {
-    Constructs result;
-    for (SpriteData* r : dataReader_->spritesForTag(kTriggerTag)) {
-        cpBody* body = placementBody(r->pos());
-        cpShape* shape = GameRunner::circleShapeLogging(r->ID(), body, 28, cpvzero);
+    return placed(this, dataReader_->spritesForTag(kTriggerTag), [](const SpriteData& r, cpBody* body) {
+        cpShape* shape = GameRunner::circleShapeLogging(r.ID(), body, 28, cpvzero);
         auto trigger = makeRef<SimpleConstruct>(kTriggerTag, body, std::vector<cpShape*>{shape}, nullptr);
         cpBodySetUserData(body, trigger.get());
         cpBodyActivate(body);
         trigger->setCollisionLayers(128);
         cpBodyActivate(body);
         trigger->setCollisionGroup(1004);
-        onInit(trigger.get(), *r);
-        addPathFor(trigger.get(), *r);
-        trigger->setAffectedByGravity(false);
-        result.emplace_back(trigger);
-    }
-    return result;
+        return trigger;
+    });
 }
 
 float ZentLevelLoader::findRestartLocationFromKeys() {

@@ -18,6 +18,7 @@
 #include "level/LevelDataReader.h"
 #include "level/LevelValues.h"
 #include "level/LoaderRecordValues.h"
+#include "level/LoaderStages.h"
 #include "level/PathData.h"
 #include "level/SpriteData.h"
 #include "level/ZentLevelLoader.h"
@@ -31,9 +32,10 @@
 namespace {
 
 using LoaderRecordValues::number;
-using LoaderRecordValues::placementBody;
 using LoaderRecordValues::textList;
 using LoaderRecordValues::truth;
+using LoaderStages::each;
+using LoaderStages::placed;
 
 constexpr int kStarTag = 21, kCoinTag = 49, kBirdSpawnTag = 72, kEnemySpawnerTag = 47, kBunnyShooterTag = 151;
 constexpr int kSlimeShooterTag = 107, kSlimeDropperTag = 108, kRailFollowerTag = 102, kPathFollowerSpawnerTag = 93;
@@ -50,115 +52,66 @@ constexpr uint64_t kSpriteCollisionType = 50;
 }  // namespace
 
 ZentLevelLoader::Constructs ZentLevelLoader::initStars() {
-    Constructs result;
-    for (SpriteData* r : dataReader_->spritesForTag(kStarTag)) {
-        RefPtr<Star> star = Star::initAt(r->pos());
-        int kind = truth(*r, "isSilverStar") ? 0 : truth(*r, "isGoldStar") ? 1 : truth(*r, "isStarPart") ? 2 : 4;
+    return each(this, dataReader_->spritesForTag(kStarTag), [](const SpriteData& r) {
+        RefPtr<Star> star = Star::initAt(r.pos());
+        int kind = truth(r, "isSilverStar") ? 0 : truth(r, "isGoldStar") ? 1 : truth(r, "isStarPart") ? 2 : 4;
         star->setColor(kind);
-        onInit(star.get(), *r);
-        result.emplace_back(star);
-    }
-    return result;
+        return star;
+    });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initCoins() {
-    Constructs result;
-    for (SpriteData* r : dataReader_->spritesForTag(kCoinTag)) {
-        RefPtr<Coin> coin = Coin::initAt(r->pos());
-        onInit(coin.get(), *r);
-        result.emplace_back(coin);
-    }
-    return result;
+    return each(this, dataReader_->spritesForTag(kCoinTag), [](const SpriteData& r) { return Coin::initAt(r.pos()); });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initBirdSpawnPoints() {
-    Constructs result;
-    for (SpriteData* r : dataReader_->spritesForTag(kBirdSpawnTag)) {
-        RefPtr<BirdSpawnPosition> spawn = BirdSpawnPosition::initAt(r->pos());
-        if (r->custom("firstSpawnPos") && truth(*r, "firstSpawnPos")) spawn->setIsInitialSpawnPos(true);
-        onInit(spawn.get(), *r);
-        result.emplace_back(spawn);
-    }
-    return result;
+    return each(this, dataReader_->spritesForTag(kBirdSpawnTag), [](const SpriteData& r) {
+        RefPtr<BirdSpawnPosition> spawn = BirdSpawnPosition::initAt(r.pos());
+        if (r.custom("firstSpawnPos") && truth(r, "firstSpawnPos")) spawn->setIsInitialSpawnPos(true);
+        return spawn;
+    });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initEnemySpawners() {
-    Constructs result;
-    for (SpriteData* r : dataReader_->spritesForTag(kEnemySpawnerTag)) {
-        cpVect dir = cpv(-r->rot().x, -r->rot().y);
-        RefPtr<EnemySpawner> spawner = EnemySpawner::initAt(r->pos(), dir, r->customData(), nullptr);
-        onInit(spawner.get(), *r);
-        result.emplace_back(spawner);
-    }
-    return result;
+    return each(this, dataReader_->spritesForTag(kEnemySpawnerTag), [](const SpriteData& r) {
+        cpVect dir = cpv(-r.rot().x, -r.rot().y);
+        return EnemySpawner::initAt(r.pos(), dir, r.customData(), nullptr);
+    });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initBunnyShooters() {
-    Constructs result;
-    for (SpriteData* r : dataReader_->spritesForTag(kBunnyShooterTag)) {
-        float shootSpeed = number(*r, "shootSpeed");
-        float collisionsDisabledTime = number(*r, "collisionsDisabledTime");
+    return each(this, dataReader_->spritesForTag(kBunnyShooterTag), [this](const SpriteData& r) {
+        float shootSpeed = number(r, "shootSpeed");
+        float collisionsDisabledTime = number(r, "collisionsDisabledTime");
         BunnySpawner::RopeDatas ropes;
-        if (std::optional<std::string> ropeID = LevelValues::nonEmptyText(r->custom("ropeID"))) {
+        if (std::optional<std::string> ropeID = LevelValues::nonEmptyText(r.custom("ropeID"))) {
             std::vector<RefPtr<VectorWrapper>> points;
             GameEntityData* rope = dataReader_->findDataForName(*ropeID);
-            if (!rope) zlog::warn("level \"{}\": bunny shooter \"{}\" names rope \"{}\", which is no record", levelName_, r->ID(), *ropeID);
+            if (!rope) zlog::warn("level \"{}\": bunny shooter \"{}\" names rope \"{}\", which is no record", levelName_, r.ID(), *ropeID);
             if (const PlistValue* list = rope ? rope->custom("points") : nullptr)
                 for (const PlistValue& p : list->items()) points.push_back(VectorWrapper::wrap(LevelDataReader::vectForString(&p)));
             ropes[*ropeID] = std::move(points);
         }
-        RefPtr<BunnySpawner> spawner = BunnySpawner::initAt(r->pos(), r->rot(), ropes);
+        RefPtr<BunnySpawner> spawner = BunnySpawner::initAt(r.pos(), r.rot(), ropes);
         spawner->setRopeDatasByRopeNames(ropes);
         spawner->setShootSpeed(shootSpeed);
         spawner->setCollisionsDisabledTimer(collisionsDisabledTime);
-        onInit(spawner.get(), *r);
-        result.emplace_back(spawner);
-    }
-    return result;
+        return spawner;
+    });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initSlimeShooters() {
-    Constructs result;
-    for (SpriteData* r : dataReader_->spritesForTag(kSlimeShooterTag)) {
-        RefPtr<SlimeShooter> shooter = SlimeShooter::initWithSettings(r->customData(), r->pos(), r->rot());
-        onInit(shooter.get(), *r);
-        result.emplace_back(shooter);
-    }
-    return result;
+    return each(this, dataReader_->spritesForTag(kSlimeShooterTag),
+                [](const SpriteData& r) { return SlimeShooter::initWithSettings(r.customData(), r.pos(), r.rot()); });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initSlimeDroppers() {
-    Constructs result;
-    for (SpriteData* r : dataReader_->spritesForTag(kSlimeDropperTag)) {
-        RefPtr<SlimeDropper> dropper = SlimeDropper::initWithSettings(r->customData(), r->pos(), r->rot());
-        onInit(dropper.get(), *r);
-        result.emplace_back(dropper);
-    }
-    return result;
+    return each(this, dataReader_->spritesForTag(kSlimeDropperTag),
+                [](const SpriteData& r) { return SlimeDropper::initWithSettings(r.customData(), r.pos(), r.rot()); });
 }
 
 
 
-
-// Objects on a placement body: made, set up from their record, moved by their path, free of gravity.
-template <class Make>
-static ZentLevelLoader::Constructs placed(ZentLevelLoader* loader, const std::vector<SpriteData*>& records, Make make) {
-    ZentLevelLoader::Constructs result;
-    for (SpriteData* r : records) {
-        cpBody* body = placementBody(r->pos());
-        auto object = make(*r, body);
-        if (!object) {
-            cpBodyFree(body);
-            continue;
-        }
-        cpBodySetUserData(body, object.get());
-        loader->onInit(object.get(), *r);
-        loader->addPathFor(object.get(), *r);
-        object->setAffectedByGravity(false);
-        result.emplace_back(object);
-    }
-    return result;
-}
 
 ZentLevelLoader::Constructs ZentLevelLoader::initHummers() {
     return placed(this, dataReader_->spritesForTag(kHummerTag),
