@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "level/ConstructData.h"
 #include "level/LoaderRecordValues.h"
 #include "level/SpriteData.h"
 #include "level/ZentLevelLoader.h"
@@ -42,6 +43,29 @@ ZentLevelLoader::Constructs placed(ZentLevelLoader* loader, const std::vector<Sp
         result.emplace_back(object);
     }
     return result;
+}
+
+// Construct records made into areas by `make(record, body, shapes)`: record set-up, the area
+// appended, movement set-up, then `extra(record, area)`.
+template <class Make, class Extra>
+ZentLevelLoader::Constructs areasOf(ZentLevelLoader* loader, const std::vector<ConstructData*>& records, Make make,
+                                    Extra extra) {
+    ZentLevelLoader::Constructs result;
+    for (ConstructData* r : records) {
+        cpBody* body = r->createBody();
+        std::vector<cpShape*> shapes = r->createShapesWithBody(body);
+        auto area = make(*r, body, shapes);
+        loader->onInit(area.get(), *r);
+        result.emplace_back(area);
+        loader->addPathFor(area.get(), *r);
+        extra(*r, area.get());
+    }
+    return result;
+}
+
+template <class Make>
+ZentLevelLoader::Constructs areasOf(ZentLevelLoader* loader, const std::vector<ConstructData*>& records, Make make) {
+    return areasOf(loader, records, make, [](const ConstructData&, PhysConstructBase*) {});
 }
 
 }  // namespace LoaderStages

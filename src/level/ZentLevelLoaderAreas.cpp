@@ -9,6 +9,7 @@
 #include "level/LevelDataReader.h"
 #include "level/LevelValues.h"
 #include "level/LoaderRecordValues.h"
+#include "level/LoaderStages.h"
 #include "level/SpriteData.h"
 #include "level/SurfaceOutline.h"
 #include "level/SurfaceOutlineData.h"
@@ -37,6 +38,7 @@ using LoaderRecordValues::nonEmpty;
 using LoaderRecordValues::number;
 using LoaderRecordValues::textList;
 using LoaderRecordValues::truth;
+using LoaderStages::areasOf;
 
 constexpr int kSoundInclusionTag = 163, kChainTag = 80, kChainExtraSoundTag = 162, kSpikeTag = 38;
 constexpr int kSlimeDespawnTag = 109, kSlimeAreaTag = 105, kBladeTag = 55, kShredderTag = 56, kGearTag = 77;
@@ -66,32 +68,12 @@ void ZentLevelLoader::addSurfaceOutlinesFor(PhysConstructBase* c, const Construc
     }
 }
 
-// Construct records of one tag made into areas by `make(record, body, shapes)`: record set-up, the
-// area appended, movement set-up, then `extra`.
-template <class Make, class Extra>
-static ZentLevelLoader::Constructs areasOf(ZentLevelLoader* loader, const std::vector<ConstructData*>& records, Make make,
-                                           Extra extra) {
-    ZentLevelLoader::Constructs result;
-    for (ConstructData* r : records) {
-        cpBody* body = r->createBody();
-        std::vector<cpShape*> shapes = r->createShapesWithBody(body);
-        auto area = make(*r, body, shapes);
-        loader->onInit(area.get(), *r);
-        result.emplace_back(area);
-        loader->addPathFor(area.get(), *r);
-        extra(*r, area.get());
-    }
-    return result;
-}
-
-static auto noExtra = [](const ConstructData&, PhysConstructBase*) {};
 
 ZentLevelLoader::Constructs ZentLevelLoader::initSoundInclusionAreas() {
     return areasOf(this, dataReader_->constructsForTag(kSoundInclusionTag),
                    [](const ConstructData&, cpBody* b, const std::vector<cpShape*>& s) {
                        return makeRef<ShapeHolder>(kSoundInclusionTag, b, s);
-                   },
-                   noExtra);
+                   });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initSpikeAreas() {
@@ -115,32 +97,28 @@ ZentLevelLoader::Constructs ZentLevelLoader::initSlimeDespawnAreas() {
     return areasOf(this, dataReader_->constructsForTag(kSlimeDespawnTag),
                    [](const ConstructData&, cpBody* b, const std::vector<cpShape*>& s) {
                        return makeRef<SlimeDespawnArea>(kSlimeDespawnTag, b, s, nullptr);
-                   },
-                   noExtra);
+                   });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initBladeAreas() {
     return areasOf(this, dataReader_->constructsForTag(kBladeTag),
                    [](const ConstructData&, cpBody* b, const std::vector<cpShape*>& s) {
                        return makeRef<BladeArea>(kSpikeCollisionType, b, s, nullptr);
-                   },
-                   noExtra);
+                   });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initShredderAreas() {
     return areasOf(this, dataReader_->constructsForTag(kShredderTag),
                    [](const ConstructData&, cpBody* b, const std::vector<cpShape*>& s) {
                        return makeRef<ShredderArea>(kSpikeCollisionType, b, s, nullptr);
-                   },
-                   noExtra);
+                   });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initGears() {
     return areasOf(this, dataReader_->constructsForTag(kGearTag),
                    [](const ConstructData&, cpBody* b, const std::vector<cpShape*>& s) {
                        return makeRef<BladeArea>(kSpikeCollisionType, b, s, nullptr);
-                   },
-                   noExtra);
+                   });
 }
 
 
@@ -268,8 +246,7 @@ ZentLevelLoader::Constructs ZentLevelLoader::initSlipperyAreas() {
     return areasOf(this, dataReader_->constructsForTag(kSlipperyTag),
                    [](const ConstructData&, cpBody* b, const std::vector<cpShape*>& s) {
                        return makeRef<SlipperyArea>(kSlipperyTag, b, s, nullptr);
-                   },
-                   noExtra);
+                   });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initWaterAreas() {
@@ -282,32 +259,26 @@ ZentLevelLoader::Constructs ZentLevelLoader::initDoubleTriggers() {
     return areasOf(this, dataReader_->constructsForTag(kDoubleTriggerTag),
                    [](const ConstructData& r, cpBody* b, const std::vector<cpShape*>& s) {
                        return makeRef<DoubleTriggerArea>(b, s, r.customData());
-                   },
-                   noExtra);
+                   });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initTriggerAreas() {
-    Constructs result;
-    for (ConstructData* r : dataReader_->constructsForTag(kTriggerAreaTag)) {
-        cpBody* body = r->createBody();
-        std::vector<cpShape*> shapes = r->createShapesWithBody(body);
+    auto make = [](const ConstructData& r, cpBody* body, const std::vector<cpShape*>& shapes) {
         bool reactToZent = true;
         std::vector<std::string> reactToTriggers;
-        if (std::optional<std::string> v = nonEmpty(*r, "reactToZent"); v && !LevelValues::looseFlagFromText(*v)) {
+        if (std::optional<std::string> v = nonEmpty(r, "reactToZent"); v && !LevelValues::looseFlagFromText(*v)) {
             reactToZent = false;
-            if (std::optional<std::string> t = LevelValues::text(r->custom("reactToTriggers"))) reactToTriggers.push_back(*t);
+            if (std::optional<std::string> t = LevelValues::text(r.custom("reactToTriggers"))) reactToTriggers.push_back(*t);
         }
-        auto area = makeRef<TriggerArea>(body, shapes, exactTrue(*r, "eventRepeatable"), textList(r->custom("enterEvents")),
-                                         textList(r->custom("leaveEvents")), reactToZent, reactToTriggers,
-                                         LevelValues::text(r->custom("pauseOnEvent")).value_or(""),
-                                         LevelValues::text(r->custom("unPauseOnEvent")).value_or(""));
-        area->setOnlyIfZentWalks(exactTrue(*r, "onlyIfZentWalks"));
-        area->setEventData(LevelValues::text(r->custom("eventData")).value_or(""));
-        onInit(area.get(), *r);
-        result.emplace_back(area);
-        addPathFor(area.get(), *r);
-    }
-    return result;
+        auto area = makeRef<TriggerArea>(body, shapes, exactTrue(r, "eventRepeatable"), textList(r.custom("enterEvents")),
+                                         textList(r.custom("leaveEvents")), reactToZent, reactToTriggers,
+                                         LevelValues::text(r.custom("pauseOnEvent")).value_or(""),
+                                         LevelValues::text(r.custom("unPauseOnEvent")).value_or(""));
+        area->setOnlyIfZentWalks(exactTrue(r, "onlyIfZentWalks"));
+        area->setEventData(LevelValues::text(r.custom("eventData")).value_or(""));
+        return area;
+    };
+    return areasOf(this, dataReader_->constructsForTag(kTriggerAreaTag), make);
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initWindAreas() {

@@ -200,17 +200,11 @@ ZentLevelLoader::Constructs ZentLevelLoader::initSmokeSpawners() {
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initGoals() {
-    Constructs result;
-    for (ConstructData* r : dataReader_->constructsForTag(kGoalTag)) {
-        bool secret = r->custom("isSecret") && LevelValues::exactFlag(r->custom("isSecret"));
-        cpBody* body = r->createBody();
-        std::vector<cpShape*> shapes = r->createShapesWithBody(body);
-        RefPtr<Bunny> bunny = Bunny::initWithBody(body, shapes, secret, levelName_);
-        onInit(bunny.get(), *r);
-        result.emplace_back(bunny);
-        addPathFor(bunny.get(), *r);
-    }
-    return result;
+    return LoaderStages::areasOf(this, dataReader_->constructsForTag(kGoalTag),
+                                 [this](const ConstructData& r, cpBody* body, const std::vector<cpShape*>& shapes) {
+                                     bool secret = r.custom("isSecret") && LevelValues::exactFlag(r.custom("isSecret"));
+                                     return Bunny::initWithBody(body, shapes, secret, levelName_);
+                                 });
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initRailFollowers() {
