@@ -41,6 +41,20 @@ int truncated(float v) {
 
 float screenWidthInWorld() { return float(Defaults::screenWidth()) * GLHelper::deviceZoom(); }
 
+// The next limit of a boundary eased towards its target: the target itself once the boundary has
+// reached it (the target is then dropped), the screen's edge while that is already past the target,
+// else one step from the edge towards the target. `rising`: the limit grows towards its target
+// (left and bottom); otherwise it shrinks (right and top).
+float easedLimit(std::optional<float>& target, float boundary, float edge, float maxStep, bool rising) {
+    const float t = *target;
+    if (rising ? boundary >= t : boundary <= t) {
+        target.reset();
+        return t;
+    }
+    if (rising ? edge >= t : edge <= t) return edge;
+    return rising ? std::min(t, edge + maxStep) : std::max(t, edge - maxStep);
+}
+
 }  // namespace
 
 PanCamera::PanCamera() { setUpScreen(CCRect()); }
@@ -151,58 +165,10 @@ CCPoint PanCamera::calcNewCameraPos(float dt) const {
 
 void PanCamera::updateBoundaries(float dt) {
     const float maxStep = cameraMaxSpeed_ * dt;
-    if (lbTarget_) {
-        const float t = *lbTarget_, edge = left();
-        float limit;
-        if (leftBoundary_ >= t) {
-            lbTarget_.reset();
-            limit = t;
-        } else if (edge >= t) {
-            limit = edge;
-        } else {
-            limit = std::min(t, edge + maxStep);
-        }
-        setLeftLimit(limit);
-    }
-    if (bbTarget_) {
-        const float t = *bbTarget_, edge = bottom();
-        float limit;
-        if (bottomBoundary_ >= t) {
-            bbTarget_.reset();
-            limit = t;
-        } else if (edge >= t) {
-            limit = edge;
-        } else {
-            limit = std::min(t, edge + maxStep);
-        }
-        setBottomLimit(truncated(limit));
-    }
-    if (rbTarget_) {
-        const float t = *rbTarget_, edge = right();
-        float limit;
-        if (rightBoundary_ <= t) {
-            rbTarget_.reset();
-            limit = t;
-        } else if (edge <= t) {
-            limit = edge;
-        } else {
-            limit = std::max(t, edge - maxStep);
-        }
-        setRightLimit(truncated(limit));
-    }
-    if (tbTarget_) {
-        const float t = *tbTarget_, edge = top();
-        float limit;
-        if (topBoundary_ <= t) {
-            tbTarget_.reset();
-            limit = t;
-        } else if (edge <= t) {
-            limit = edge;
-        } else {
-            limit = std::max(t, edge - maxStep);
-        }
-        setTopLimit(truncated(limit));
-    }
+    if (lbTarget_) setLeftLimit(easedLimit(lbTarget_, leftBoundary_, left(), maxStep, true));
+    if (bbTarget_) setBottomLimit(truncated(easedLimit(bbTarget_, bottomBoundary_, bottom(), maxStep, true)));
+    if (rbTarget_) setRightLimit(truncated(easedLimit(rbTarget_, rightBoundary_, right(), maxStep, false)));
+    if (tbTarget_) setTopLimit(truncated(easedLimit(tbTarget_, topBoundary_, top(), maxStep, false)));
 }
 
 void PanCamera::setLeftLimit(float v) { leftBoundary_ = std::min(v, rightBoundary_ - screenW()); }
