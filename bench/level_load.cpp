@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "BenchSupport.h"
 #include "app/Defaults.h"
 #include "core/EventMemory.h"
 #include "core/EventSystem.h"
@@ -34,19 +35,12 @@ RefPtr<GLView>& view() {
 
 bool setUp() {
     static bool ok = [] {
-        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (!std::getenv("MESA_GLES_VERSION_OVERRIDE")) setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-        if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
+        bench::prepareHeadlessEnvironment();
         zlog::setLevel(zlog::Level::Error);
         auto content = std::filesystem::path(__FILE__).parent_path().parent_path() / "content";
         if (!std::filesystem::exists(Files::bundleDir() / "level01.cpd")) Files::setBundleDir(content);
         if (!std::filesystem::exists(Files::bundleDir() / "included_spritesheets.xml")) return false;
-        GLViewOptions o;
-        o.width = 1024;
-        o.height = 768;
-        o.headless = true;
-        o.vsync = false;
-        view() = GLView::create(o);
+        view() = bench::openHeadlessView(1024, 768, zlog::Level::Error);
         if (!view()) return false;
         Defaults::initWithDisplaySize(CCSize(1024, 768));
         CCDirector::sharedDirector()->reshapeProjection(CCSize(1024, 768));

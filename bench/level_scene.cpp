@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/Defaults.h"
 #include "core/GameRunner.h"
 #include "core/GameSimulationLayer.h"
@@ -48,8 +49,7 @@ std::vector<std::string> bundledLevels() {
 }
 
 bool setUp() {
-    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (!std::getenv("MESA_GLES_VERSION_OVERRIDE")) setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    bench::prepareHeadlessEnvironment();
     zlog::setLevel(zlog::Level::Error);
     // The default bundle (content/ in the working folder, or $ZENT_BUNDLE_DIR), else the one beside
     // this source file's folder.
@@ -57,12 +57,7 @@ bool setUp() {
     if (!std::filesystem::exists(Files::bundleDir() / "level01.cpd", ec))
         Files::setBundleDir(std::filesystem::absolute(std::filesystem::path(__FILE__)).parent_path().parent_path() / "content");
     AudioEngine::startSilent();
-    GLViewOptions o;
-    o.width = kWidth;
-    o.height = kHeight;
-    o.headless = true;
-    o.vsync = false;
-    gView = GLView::create(o);
+    gView = bench::openHeadlessView(kWidth, kHeight, zlog::Level::Error);
     if (!gView) return false;
     ccGLInvalidateStateCache();
     CCDirector* director = CCDirector::sharedDirector();
