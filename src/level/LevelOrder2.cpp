@@ -29,6 +29,15 @@ std::string textOf(const GameEntityData& record, std::string_view key) {
 
 std::string areaName(int ndx) { return ZLMapAreaTypeDef::instance()->nameForNdx(ndx).value_or(""); }
 
+// The farthest of `base` and the limits of the unlocked areas.
+int unlockedAreasBorder(int base, int (*limitForArea)(int)) {
+    int border = base;
+    std::set<std::string> open = SavedStats::instance() ? SavedStats::instance()->unlockedAreas() : std::set<std::string>();
+    for (int i = 0; i < 8; ++i)
+        if (open.count(areaName(i))) border = std::max(border, limitForArea(i));
+    return border;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- records
@@ -306,18 +315,6 @@ int LevelOrder2::topLimitForArea(int area) {
     return area >= 0 && area < 8 ? limits[area] : -1;
 }
 
-int LevelOrder2::cameraRightBorder() const {
-    int border = 1580;
-    std::set<std::string> open = SavedStats::instance() ? SavedStats::instance()->unlockedAreas() : std::set<std::string>();
-    for (int i = 0; i < 8; ++i)
-        if (open.count(areaName(i))) border = std::max(border, rightLimitForArea(i));
-    return border;
-}
+int LevelOrder2::cameraRightBorder() const { return unlockedAreasBorder(1580, rightLimitForArea); }
 
-int LevelOrder2::cameraUpperBorder() const {
-    int border = 1160;
-    std::set<std::string> open = SavedStats::instance() ? SavedStats::instance()->unlockedAreas() : std::set<std::string>();
-    for (int i = 0; i < 8; ++i)
-        if (open.count(areaName(i))) border = std::max(border, topLimitForArea(i));
-    return border;
-}
+int LevelOrder2::cameraUpperBorder() const { return unlockedAreasBorder(1160, topLimitForArea); }
