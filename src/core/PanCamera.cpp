@@ -138,15 +138,7 @@ void PanCamera::step(float dt) {
         p = calcNewCameraPos(dt);
     }
     p = clampToAxis(p);
-    const CCPoint c = limitToWB_ ? clamp(p) : p;
-    const CCPoint pannedTo = calcOffset(limitToWB_ ? c : p);
-    for (const RefPtr<CCNode>& node : pannables_) node->setPositionInPixels(pannedTo);
-    const CCPoint o = calcOffset(c);
-    const CCPoint delta = o - clampedOffset_;
-    for (const Proxy& proxy : std::vector<Proxy>(proxys_)) proxy.onMoved(delta, o);
-    clampedOffset_ = o;
-    currentCameraPos_ = p;
-    currentClampedCameraPos_ = c;
+    placeCamera(p, limitToWB_ ? clamp(p) : p);
     for (const Proxy& proxy : std::vector<Proxy>(proxys_))
         if (proxy.tick) proxy.tick(dt);
 }
@@ -241,12 +233,16 @@ void PanCamera::forceCameraPos(CCPoint p) {
     const CCPoint a = clampToAxis(p);
     const CCPoint c = clamp(p);
     panTarget_ = c;
-    const CCPoint pannedTo = calcOffset(limitToWB_ ? c : a);
+    placeCamera(a, c);
+}
+
+void PanCamera::placeCamera(CCPoint pos, CCPoint clamped) {
+    const CCPoint pannedTo = calcOffset(limitToWB_ ? clamped : pos);
     for (const RefPtr<CCNode>& node : pannables_) node->setPositionInPixels(pannedTo);
-    const CCPoint o = calcOffset(c);
+    const CCPoint o = calcOffset(clamped);
     const CCPoint delta = o - clampedOffset_;
     for (const Proxy& proxy : std::vector<Proxy>(proxys_)) proxy.onMoved(delta, o);
     clampedOffset_ = o;
-    currentCameraPos_ = a;
-    currentClampedCameraPos_ = c;
+    currentCameraPos_ = pos;
+    currentClampedCameraPos_ = clamped;
 }

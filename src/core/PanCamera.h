@@ -132,6 +132,9 @@ protected:
 
 private:
     void setUpScreen(const CCRect& worldBoundary);
+    // Puts the camera at `pos` (held to its axis) and `clamped` (held to the world): pans the
+    // pannable nodes and tells the proxies how far the clamped view moved.
+    void placeCamera(CCPoint pos, CCPoint clamped);
     struct Proxy {
         RefPtr<Ref> hold;
         std::function<void(CCPoint, CCPoint)> onMoved;
