@@ -1,19 +1,11 @@
 // The parallax formula, the draw order of the level's layer table and the layers' set-up rules.
 #include <gtest/gtest.h>
 
+#include "LevelLayersSupport.h"
 #include "core/PanCamera.h"
 #include "render/ParallaxBatchNode.h"
 
 namespace {
-
-class FixedCamera : public PanCamera {
-public:
-    CCPoint offset, start;
-    bool locked = false;
-    CCPoint cameraOffset() override { return offset; }
-    CCPoint cameraStartPos() override { return start; }
-    bool verticalMovementLocked() override { return locked; }
-};
 
 // A table member that is not a batch node (as the chain renderer registers itself).
 class NamedMember : public Ref, public ParallaxBatchNodeProtocol {
@@ -52,7 +44,7 @@ TEST(ParallaxFormula, SpeedsOfWorldZ) {
 }
 
 TEST(ParallaxFormula, OffsetFollowsTheCameraFromItsStart) {
-    FixedCamera camera;
+    levellayers::TestCamera camera;
     camera.offset = CCPoint(-300, -100);
     camera.start = CCPoint(-100, 0);
     PanCamera::setInstance(&camera);
