@@ -71,6 +71,17 @@ void stopOldSceneForDataLevel(const std::string& dataLevel) {
     if (PositionSensitiveSoundSystem* sounds = PositionSensitiveSoundSystem::instance()) sounds->setMapMode();
 }
 
+// The world map asked for in place of the current scene, recorded as video or not.
+void requestWorldMap(bool recordVideo) {
+    if (refusedWhilePending("world map", "mock_world_map")) return;
+    EveryplayIntegration::stopRecording();
+    RefPtr<DelayedReplaceSceneCommand> command = DelayedReplaceSceneCommand::create();
+    command->showMap = true;
+    command->replaySettings = ReplaySettings::replaySettingsForMap();
+    if (recordVideo) command->replaySettings->setIsRecordingVideo(true);
+    DelayedReplaceSceneCommand::executeUnlessVideoServiceRuns();
+}
+
 void fireSceneStartEvents() {
     EventSystem::fire("LEVEL_LOADED");
     EventSystem::fire("TUTORIAL_LOADED");
@@ -146,24 +157,9 @@ void GameSimulationLayer::replayLevel(const std::string& level, const std::vecto
     if (GameSimulationLayer* current = instance()) current->setGameState(5);
 }
 
-void GameSimulationLayer::showWorldMap() {
-    if (refusedWhilePending("world map", "mock_world_map")) return;
-    EveryplayIntegration::stopRecording();
-    RefPtr<DelayedReplaceSceneCommand> command = DelayedReplaceSceneCommand::create();
-    command->showMap = true;
-    command->replaySettings = ReplaySettings::replaySettingsForMap();
-    DelayedReplaceSceneCommand::executeUnlessVideoServiceRuns();
-}
+void GameSimulationLayer::showWorldMap() { requestWorldMap(false); }
 
-void GameSimulationLayer::showMapAndRecord() {
-    if (refusedWhilePending("world map", "mock_world_map")) return;
-    EveryplayIntegration::stopRecording();
-    RefPtr<DelayedReplaceSceneCommand> command = DelayedReplaceSceneCommand::create();
-    command->showMap = true;
-    command->replaySettings = ReplaySettings::replaySettingsForMap();
-    command->replaySettings->setIsRecordingVideo(true);
-    DelayedReplaceSceneCommand::executeUnlessVideoServiceRuns();
-}
+void GameSimulationLayer::showMapAndRecord() { requestWorldMap(true); }
 
 void GameSimulationLayer::showBrushTutorial(const std::string& level) {
     if (refusedWhilePending("brush tutorial before", level)) return;
