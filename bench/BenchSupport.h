@@ -1,10 +1,14 @@
 #pragma once
 // Pieces shared by the benchmark programs (each .cpp here is a program of its own).
 #include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+#include <chipmunk/chipmunk.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "app/AppDelegate.h"
+#include "core/GameRunner.h"
 #include "framework/CCDirector.h"
 #include "framework/CCMatrixStack.h"
 #include "platform/GLView.h"
@@ -52,6 +56,30 @@ inline RefPtr<AppDelegate> startHeadlessApp() {
     RunOptions options;
     options.headless = true;
     return app->application(options) ? app : nullptr;
+}
+
+// Nanoseconds spent in world ticks and in raw steps of the world's space.
+struct TickTimes {
+    double worldNs = 0, rawNs = 0;
+};
+
+// A world tick and a raw step of the same space taken in turn for each iteration, so both see the
+// same pile.
+inline TickTimes timeWorldTicksAgainstRawSteps(benchmark::State& state, GameRunner* world) {
+    using Clock = std::chrono::steady_clock;
+    cpSpace* space = world->space();
+    const double dt = GameRunner::timeStep();
+    TickTimes times;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        world->tick(0, false);
+        auto t1 = Clock::now();
+        cpSpaceStep(space, dt);
+        auto t2 = Clock::now();
+        times.worldNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        times.rawNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    return times;
 }
 
 }  // namespace bench

@@ -117,23 +117,11 @@ void BM_TickOverhead(benchmark::State& state, std::string level) {
         state.SkipWithError("level cannot be built");
         return;
     }
-    GameRunner* world = layer->game();
-    cpSpace* space = world->space();
-    const double dt = GameRunner::timeStep();
-    double worldNs = 0, rawNs = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        world->tick(0, false);
-        auto t1 = Clock::now();
-        cpSpaceStep(space, dt);
-        auto t2 = Clock::now();
-        worldNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        rawNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    }
+    const bench::TickTimes t = bench::timeWorldTicksAgainstRawSteps(state, layer->game());
     const double n = double(state.iterations());
-    state.counters["world_tick_us"] = worldNs / n / 1000.0;
-    state.counters["raw_step_us"] = rawNs / n / 1000.0;
-    state.counters["overhead_ratio"] = rawNs > 0 ? worldNs / rawNs : 0;
+    state.counters["world_tick_us"] = t.worldNs / n / 1000.0;
+    state.counters["raw_step_us"] = t.rawNs / n / 1000.0;
+    state.counters["overhead_ratio"] = t.rawNs > 0 ? t.worldNs / t.rawNs : 0;
 }
 
 }  // namespace

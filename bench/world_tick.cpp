@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/GameRunner.h"
 #include "core/RandomHelper.h"
 #include "core/SimulationTimer.h"
@@ -102,22 +103,10 @@ BENCHMARK(BM_RawSpaceStep)->Arg(300)->Unit(benchmark::kMicrosecond);
 // ratio. The raw step keeps the gravity force the world set (forces stay until reset).
 void BM_WorldOverhead(benchmark::State& state) {
     Scene scene(static_cast<int>(state.range(0)));
-    cpSpace* space = scene.world->space();
-    const double dt = GameRunner::timeStep();
-    double worldNs = 0, rawNs = 0;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        scene.world->tick(0, false);
-        auto t1 = Clock::now();
-        cpSpaceStep(space, dt);
-        auto t2 = Clock::now();
-        worldNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        rawNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    }
-    state.counters["world_us"] = worldNs / state.iterations() / 1000.0;
-    state.counters["raw_step_us"] = rawNs / state.iterations() / 1000.0;
-    state.counters["overhead_ratio"] = rawNs > 0 ? worldNs / rawNs : 0;
+    const bench::TickTimes t = bench::timeWorldTicksAgainstRawSteps(state, scene.world.get());
+    state.counters["world_us"] = t.worldNs / state.iterations() / 1000.0;
+    state.counters["raw_step_us"] = t.rawNs / state.iterations() / 1000.0;
+    state.counters["overhead_ratio"] = t.rawNs > 0 ? t.worldNs / t.rawNs : 0;
 }
 BENCHMARK(BM_WorldOverhead)->Arg(300)->Unit(benchmark::kMicrosecond);
 
