@@ -101,19 +101,14 @@ void ZentLevelLoader::createBatchNodes() {
         if (s->affectedByShredderStencil()) stencils.push_back(3);
         RefPtr<CCNode> hold;
         ParallaxBatchNodeProtocol* made = nullptr;
-        if (s->useMultiTC()) {
-            RefPtr<ParallaxBatchNodeMultiTC> node = ParallaxBatchNodeMultiTC::initWithSettings(s.get());
+        auto keep = [&](auto node) {
             if (node)
                 for (int mode : stencils) node->setStencilMode(mode);
             hold = node;
             made = node.get();
-        } else {
-            RefPtr<ParallaxBatchNode> node = ParallaxBatchNode::initWithSettings(s.get());
-            if (node)
-                for (int mode : stencils) node->setStencilMode(mode);
-            hold = node;
-            made = node.get();
-        }
+        };
+        if (s->useMultiTC()) keep(ParallaxBatchNodeMultiTC::initWithSettings(s.get()));
+        else keep(ParallaxBatchNode::initWithSettings(s.get()));
         if (!made) {
             zlog::warn("level \"{}\": batch node \"{}\" cannot be made (sheet \"{}\"); its sprites have no layer", levelName_,
                        s->name(), s->sheetName());
