@@ -25,6 +25,7 @@
 #include "level/LevelDataReader.h"
 #include "level/LevelValues.h"
 #include "level/LoadTimer.h"
+#include "level/LoaderStages.h"
 #include "level/MovementData.h"
 #include "level/PathData.h"
 #include "level/SimpleAnimatedTickable.h"
@@ -275,12 +276,11 @@ ZentLevelLoader::Constructs ZentLevelLoader::initZent(ConstructDict& stageDict) 
     Constructs result;
     const std::set<int>* keys = Initializer::previousKeyboardState();
     if (keys && keys->count(kGhostRunKey)) {
-        for (SpriteData* r : dataReader_->spritesForTag(kMiniZentTag)) {
-            RefPtr<Zent2> zent = Zent2::initAt(r->pos());
+        result = LoaderStages::each(this, dataReader_->spritesForTag(kMiniZentTag), [&](const SpriteData& r) {
+            RefPtr<Zent2> zent = Zent2::initAt(r.pos());
             stageDict["ZENT"] = zent;
-            onInit(zent.get(), *r);
-            result.emplace_back(zent);
-        }
+            return zent;
+        });
     }
     if (!result.empty()) return result;
     int reachOpacity = 25;
@@ -291,14 +291,12 @@ ZentLevelLoader::Constructs ZentLevelLoader::initZent(ConstructDict& stageDict) 
             zlog::warn("level \"{}\": colour settings \"{}\" give a \"reachOpacity\" far outside 0 to 1; held at the nearest end",
                        levelName_, currentColorSettingsName_.value_or(""));
     }
-    for (SpriteData* r : dataReader_->spritesForTag(kZentTag)) {
-        RefPtr<Zent2> zent = Zent2::initAt(r->pos());
+    return LoaderStages::each(this, dataReader_->spritesForTag(kZentTag), [&](const SpriteData& r) {
+        RefPtr<Zent2> zent = Zent2::initAt(r.pos());
         if (CCSprite* reach = zent->reachSprite()) reach->setOpacity(static_cast<uint8_t>(reachOpacity));
         stageDict["ZENT"] = zent;
-        onInit(zent.get(), *r);
-        result.emplace_back(zent);
-    }
-    return result;
+        return zent;
+    });
 }
 
 cpVect ZentLevelLoader::zentStartPos() {

@@ -93,17 +93,14 @@ ZentLevelLoader::Tickables ZentLevelLoader::initTouchAreas() {
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initTouches() {
-    Constructs result;
-    for (SpriteData* r : dataReader_->spritesForTag(kTouchTag)) {
+    return each(this, dataReader_->spritesForTag(kTouchTag), [](const SpriteData& r) {
         auto touch = makeRef<PhysConstructBase>(kTouchTag);
-        cpBody* body = placementBody(r->pos());
+        cpBody* body = placementBody(r.pos());
         cpBodySetUserData(body, touch.get());
         touch->setBody(body);
         touch->setAffectedByGravity(false);
-        onInit(touch.get(), *r);
-        result.emplace_back(touch);
-    }
-    return result;
+        return touch;
+    });
 }
 
 ZentLevelLoader::Tickables ZentLevelLoader::initTapAnimaters() {
