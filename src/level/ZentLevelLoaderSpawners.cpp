@@ -132,22 +132,26 @@ ZentLevelLoader::Constructs ZentLevelLoader::initDizerIzaruzaza() {
                   [](const SpriteData& r, cpBody* body) { return DizerIzaruzaza::initWithData(r, body); });
 }
 
-ZentLevelLoader::Constructs ZentLevelLoader::initDizerIzaruzazaShredders() {
+// The machine's followers of one kind, placed and registered with the machine; none without a machine.
+template <class Follower>
+static ZentLevelLoader::Constructs machineFollowers(ZentLevelLoader* loader, const std::vector<SpriteData*>& records,
+                                                   void (DizerIzaruzaza::*registerFollower)(PhysConstruct*)) {
     DizerIzaruzaza* machine = DizerIzaruzaza::instance();
     if (!machine) return {};
-    Constructs result = placed(this, dataReader_->spritesForTag(kMachineShredderTag),
-                               [](const SpriteData& r, cpBody* body) { return BTTShredder::initWithData(r, body); });
-    for (const RefPtr<PhysConstruct>& c : result) machine->registerFollowerShredder(c.get());
+    ZentLevelLoader::Constructs result =
+        placed(loader, records, [](const SpriteData& r, cpBody* body) { return Follower::initWithData(r, body); });
+    for (const RefPtr<PhysConstruct>& c : result) (machine->*registerFollower)(c.get());
     return result;
 }
 
+ZentLevelLoader::Constructs ZentLevelLoader::initDizerIzaruzazaShredders() {
+    return machineFollowers<BTTShredder>(this, dataReader_->spritesForTag(kMachineShredderTag),
+                                         &DizerIzaruzaza::registerFollowerShredder);
+}
+
 ZentLevelLoader::Constructs ZentLevelLoader::initDizerIzaruzazaRotators() {
-    DizerIzaruzaza* machine = DizerIzaruzaza::instance();
-    if (!machine) return {};
-    Constructs result = placed(this, dataReader_->spritesForTag(kMachineRotatorTag),
-                               [](const SpriteData& r, cpBody* body) { return BTTRotator::initWithData(r, body); });
-    for (const RefPtr<PhysConstruct>& c : result) machine->registerFollowerRotator(c.get());
-    return result;
+    return machineFollowers<BTTRotator>(this, dataReader_->spritesForTag(kMachineRotatorTag),
+                                        &DizerIzaruzaza::registerFollowerRotator);
 }
 
 
