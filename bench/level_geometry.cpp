@@ -25,7 +25,7 @@ std::filesystem::path largestLevelFile() {
     std::filesystem::path best;
     uintmax_t bestSize = 0;
     std::error_code ec;
-    for (const auto& dir : {Files::bundleDir(), std::filesystem::path(__FILE__).parent_path().parent_path() / "content"}) {
+    for (const auto& dir : {Files::bundleDir(), std::filesystem::path(ZENT_SOURCE_DIR) / "content"}) {
         for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
             if (e.path().extension() != ".cpd") continue;
             if (e.file_size() > bestSize) {

@@ -37,7 +37,7 @@ bool setUp() {
     static bool ok = [] {
         bench::prepareHeadlessEnvironment();
         zlog::setLevel(zlog::Level::Error);
-        auto content = std::filesystem::path(__FILE__).parent_path().parent_path() / "content";
+        auto content = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
         if (!std::filesystem::exists(Files::bundleDir() / "level01.cpd")) Files::setBundleDir(content);
         if (!std::filesystem::exists(Files::bundleDir() / "included_spritesheets.xml")) return false;
         view() = bench::openHeadlessView(1024, 768, zlog::Level::Error);

@@ -31,7 +31,7 @@ void setUp(benchmark::State& state, std::string& level) {
     // source tree's bundle next to this file.
     level = largestLevel();
     if (level.empty()) {
-        Files::setBundleDir(std::filesystem::path(__FILE__).parent_path().parent_path() / "content");
+        Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
         level = largestLevel();
     }
     if (level.empty()) state.SkipWithError("no level in the bundle");

@@ -55,7 +55,7 @@ bool setUp() {
     // this source file's folder.
     std::error_code ec;
     if (!std::filesystem::exists(Files::bundleDir() / "level01.cpd", ec))
-        Files::setBundleDir(std::filesystem::absolute(std::filesystem::path(__FILE__)).parent_path().parent_path() / "content");
+        Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
     AudioEngine::startSilent();
     gView = bench::openHeadlessView(kWidth, kHeight, zlog::Level::Error);
     if (!gView) return false;

@@ -90,7 +90,7 @@ GLView* view() {
         bench::pixelSpaceProjection(kWidth, kHeight);
         glEnable(GL_BLEND);
         CustomShaders::loadCustomShaders();
-        const auto fixtures = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/framework/fixtures";
+        const auto fixtures = std::filesystem::path(ZENT_SOURCE_DIR) / "tests/framework/fixtures";
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile((fixtures / "test_sheet.plist").string());
         CCTextureCache::sharedTextureCache()->addImage((fixtures / "test_sheet.png").string());
         return made;
@@ -99,7 +99,7 @@ GLView* view() {
 }
 
 CCTexture2D* sheet() {
-    const auto fixtures = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/framework/fixtures";
+    const auto fixtures = std::filesystem::path(ZENT_SOURCE_DIR) / "tests/framework/fixtures";
     return CCTextureCache::sharedTextureCache()->addImage((fixtures / "test_sheet.png").string());
 }
 

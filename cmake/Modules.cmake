@@ -139,6 +139,8 @@ function(zent_benchmarks)
     get_filename_component(name ${src} NAME_WE)
     add_executable(bench_${name} ${src})
     target_link_libraries(bench_${name} PRIVATE zent_game benchmark::benchmark)
+    # The bundle and fixtures are found through the source folder wherever the benchmark runs from.
+    target_compile_definitions(bench_${name} PRIVATE ZENT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   endforeach()
 endfunction()
