@@ -7,6 +7,10 @@
 #include <string>
 
 #include "core/EventMemory.h"
+#include "framework/CCSpriteFrameCache.h"
+#include "framework/CCTexture2D.h"
+#include "framework/CCTextureCache.h"
+#include "platform/Files.h"
 #include "level/LevelDataReader.h"
 #include "platform/PropertyList.h"
 
@@ -51,3 +55,24 @@ private:
 
 inline void clearEvents() { EventMemory::instance()->allEventsOfCurrentLevelSoFar().clear(); }
 inline void fireRemembered(const std::string& name) { EventMemory::instance()->allEventsOfCurrentLevelSoFar().insert(name); }
+
+// The bundle in content/ with the files scripts/content generates (sheets and images); tests that need
+// them skip when they have not been generated.
+inline std::filesystem::path generatedBundle() { return std::filesystem::path(ZENT_SOURCE_DIR) / "content"; }
+inline bool hasGeneratedBundle() { return std::filesystem::exists(generatedBundle() / "included_spritesheets.xml"); }
+
+// Points the game at the generated bundle with empty sprite-frame and texture caches; answers the
+// bundle folder it had, for restoreBundle.
+inline std::filesystem::path switchToGeneratedBundle() {
+    std::filesystem::path previous = Files::bundleDir();
+    Files::setBundleDir(generatedBundle());
+    CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+    CCTextureCache::sharedTextureCache()->removeAllTextures();
+    return previous;
+}
+inline void restoreBundle(const std::filesystem::path& previous) {
+    CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+    CCTextureCache::sharedTextureCache()->removeAllTextures();
+    CCTexture2D::setDefaultAlphaPixelFormat(0);
+    Files::setBundleDir(previous);
+}

@@ -25,16 +25,11 @@
 class LoaderTest : public testing::Test {
 public:
     void SetUp() override {
-        auto bundle = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
-        if (!std::filesystem::exists(bundle / "included_spritesheets.xml"))
-            GTEST_SKIP() << "the generated bundle is missing: run scripts/content";
+        if (!hasGeneratedBundle()) GTEST_SKIP() << "the generated bundle is missing: run scripts/content";
         GLView* view = testsupport::headlessView(64, 64);
         ASSERT_TRUE(view) << "no headless GL context";
         view->makeCurrent();
-        previousBundle_ = Files::bundleDir();
-        Files::setBundleDir(bundle);
-        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        CCTextureCache::sharedTextureCache()->removeAllTextures();
+        previousBundle_ = switchToGeneratedBundle();
         TextureStore::initializeTextureStore();
         ZentLevelLoader::initStatics();
         ready_ = true;
@@ -43,10 +38,7 @@ public:
         if (!ready_) return;
         endLevel();
         if (TextureStore* s = TextureStore::instance()) s->release();
-        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        CCTextureCache::sharedTextureCache()->removeAllTextures();
-        CCTexture2D::setDefaultAlphaPixelFormat(0);
-        Files::setBundleDir(previousBundle_);
+        restoreBundle(previousBundle_);
     }
 
     // Per-level state the level scene sets up before a level is built.

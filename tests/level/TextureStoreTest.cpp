@@ -31,16 +31,11 @@ class TextureStoreTest : public testing::Test {
 protected:
     void SetUp() override {
         // The sheets and images are generated into the bundle by scripts/content.
-        auto bundle = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
-        if (!std::filesystem::exists(bundle / "included_spritesheets.xml"))
-            GTEST_SKIP() << "the generated bundle is missing: run scripts/content";
+        if (!hasGeneratedBundle()) GTEST_SKIP() << "the generated bundle is missing: run scripts/content";
         GLView* view = testsupport::headlessView(64, 64);
         ASSERT_TRUE(view) << "no headless GL context";
         view->makeCurrent();
-        previous_ = Files::bundleDir();
-        Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
-        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        CCTextureCache::sharedTextureCache()->removeAllTextures();
+        previous_ = switchToGeneratedBundle();
         TextureStore::initializeTextureStore();
         store_ = TextureStore::instance();
         ASSERT_NE(store_, nullptr);
@@ -49,10 +44,7 @@ protected:
         if (!store_) return;
         if (TextureStore* s = TextureStore::instance()) s->release();
         EXPECT_EQ(TextureStore::instance(), nullptr) << "a released store leaves its slot";
-        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        CCTextureCache::sharedTextureCache()->removeAllTextures();
-        CCTexture2D::setDefaultAlphaPixelFormat(0);
-        Files::setBundleDir(previous_);
+        restoreBundle(previous_);
     }
 
     static size_t frameCount() { return CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrames().size(); }
