@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "app/Defaults.h"
-#include "core/DelayedReplaceSceneCommand.h"
-#include "core/GameSimulationLayer.h"
-#include "core/Initializer.h"
+#include "scene/DelayedReplaceSceneCommand.h"
+#include "scene/GameSimulationLayer.h"
+#include "scene/Initializer.h"
 #include "framework/CCImage.h"
 #include "framework/CCShaderCache.h"
 #include "framework/CCSpriteFrameCache.h"

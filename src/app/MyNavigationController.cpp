@@ -2,9 +2,9 @@
 
 #include "app/DelayedStartScene.h"
 #include "app/InterfaceOrientation.h"
-#include "core/GameSimulationLayer.h"
-#include "core/Initializer.h"
-#include "core/ReplaySettings.h"
+#include "scene/GameSimulationLayer.h"
+#include "scene/Initializer.h"
+#include "scene/ReplaySettings.h"
 #include "framework/audio/AudioEngine.h"
 #include "framework/audio/MusicPlayer.h"
 #include "framework/CCScene.h"

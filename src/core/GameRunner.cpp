@@ -4,7 +4,7 @@
 
 #include "core/EventSystem.h"
 #include "core/LevelSceneDelegate.h"
-#include "core/PanCamera.h"
+#include "scene/PanCamera.h"
 #include "core/RandomHelper.h"
 #include "core/SimulationTimer.h"
 #include "creature/Zent2.h"

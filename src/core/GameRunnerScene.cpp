@@ -1,8 +1,8 @@
 // What the world answers about the scene that shows it: the view, the scrolling offset, the level
 // scene and its controller, the loader's named sprites.
 #include "core/GameRunner.h"
-#include "core/GameSimulationLayer.h"
-#include "core/PanCamera.h"
+#include "scene/GameSimulationLayer.h"
+#include "scene/PanCamera.h"
 #include "input/GestureControllerBase.h"
 #include "level/ZentLevelLoader.h"
 

@@ -3,7 +3,7 @@
 // replays are built: it keeps the gestures it was made with.
 #include <vector>
 
-#include "core/ReplaySettings.h"
+#include "scene/ReplaySettings.h"
 #include "input/TapOnlyControls.h"
 
 class TapOnlyReplayController : public TapOnlyControls {

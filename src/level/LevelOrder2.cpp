@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/GameRunner.h"
-#include "core/GameSimulationLayer.h"
+#include "scene/GameSimulationLayer.h"
 #include "level/ConstructData.h"
 #include "level/LevelDataReader.h"
 #include "level/LevelValues.h"

@@ -6,7 +6,7 @@
 #include "app/Localisations.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
-#include "core/GameSimulationLayer.h"
+#include "scene/GameSimulationLayer.h"
 #include "framework/CCActionInterval.h"
 #include "level/LevelValues.h"
 #include "level/SpriteData.h"

@@ -5,7 +5,7 @@
 #include "audio/EventListeningSoundSource.h"
 #include "audio/MusicDistanceFader.h"
 #include "audio/SoundDeathFader.h"
-#include "core/CameraBody.h"
+#include "scene/CameraBody.h"
 #include "core/GameRunner.h"
 #include "core/RepeatingEvent.h"
 #include "effects/EventListeningAnimation.h"

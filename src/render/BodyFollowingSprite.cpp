@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "core/EventSystem.h"
-#include "core/PanCamera.h"
+#include "scene/PanCamera.h"
 #include "framework/CCSpriteFrameCache.h"
 #include "physics/PhysConstruct.h"
 #include "platform/Log.h"

@@ -6,7 +6,7 @@
 
 #include "app/CrossPlatformPaths.h"
 #include "app/Defaults.h"
-#include "core/PanCamera.h"
+#include "scene/PanCamera.h"
 #include "effects/SlimeLayer.h"
 #include "framework/CCGLProgram.h"
 #include "framework/CCMatrixStack.h"

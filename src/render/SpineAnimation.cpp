@@ -7,7 +7,7 @@
 #include "app/CrossPlatformPaths.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
-#include "core/GameSimulationLayer.h"
+#include "scene/GameSimulationLayer.h"
 #include "core/SpineEventBridge.h"
 #include "framework/CCGLProgram.h"
 #include "framework/CCShaderCache.h"

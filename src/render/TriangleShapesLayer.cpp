@@ -4,7 +4,7 @@
 
 #include "app/Defaults.h"
 #include "core/GameRunner.h"
-#include "core/PanCamera.h"
+#include "scene/PanCamera.h"
 #include "framework/CCGLProgram.h"
 #include "framework/CCMatrixStack.h"
 #include "framework/CCShaderCache.h"

@@ -9,7 +9,7 @@
 
 #include "app/AppDelegate.h"
 #include "core/EventMemory.h"
-#include "core/GameSimulationLayer.h"
+#include "scene/GameSimulationLayer.h"
 #include "app/DelayedStartScene.h"
 #include "framework/CCDirector.h"
 #include "framework/CCTexture2D.h"

@@ -14,7 +14,7 @@
 #include "app/AppDelegate.h"
 #include "app/MyNavigationController.h"
 #include "core/EventMemory.h"
-#include "core/GameSimulationLayer.h"
+#include "scene/GameSimulationLayer.h"
 #include "framework/CCDirector.h"
 #include "framework/audio/AudioEngine.h"
 #include "platform/Screenshot.h"

@@ -6,7 +6,7 @@
 #include "app/DelayedStartScene.h"
 #include "app/InterfaceOrientation.h"
 #include "app/MyNavigationController.h"
-#include "core/GameSimulationLayer.h"
+#include "scene/GameSimulationLayer.h"
 #include "platform/Files.h"
 #include "render/GLHelper.h"
 #include "framework/CCDirector.h"

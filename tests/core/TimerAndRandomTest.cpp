@@ -7,7 +7,7 @@
 #include "core/DebugLogger.h"
 #include "core/LevelSceneDelegate.h"
 #include "core/RandomHelper.h"
-#include "core/ReloadMaster.h"
+#include "scene/ReloadMaster.h"
 #include "core/SimulationTimer.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include "audio/EventListeningSoundSource.h"
 #include "audio/PositionSensitiveSoundSystem.h"
-#include "core/ReloadMaster.h"
+#include "scene/ReloadMaster.h"
 #include "effects/SlimeParticles.h"
-#include "core/Initializer.h"
-#include "core/PanCamera.h"
+#include "scene/Initializer.h"
+#include "scene/PanCamera.h"
 #include "creature/Zent2.h"
 #include "effects/EventListeningAnimation.h"
 #include "enemies/Bird.h"

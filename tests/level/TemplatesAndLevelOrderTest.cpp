@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "enemies/GoalSettingsBase.h"
-#include "core/GameSimulationLayer.h"
+#include "scene/GameSimulationLayer.h"
 #include "level/LevelOrder2.h"
 #include "level/LoaderTestSupport.h"
 #include "level/TemplateData.h"

@@ -4,7 +4,7 @@
 
 #include "RenderTestSupport.h"
 #include "core/EventSystem.h"
-#include "core/PanCamera.h"
+#include "scene/PanCamera.h"
 #include "framework/CCSpriteFrameCache.h"
 #include "core/GameRunner.h"
 #include "physics/SimpleConstruct.h"

@@ -14,7 +14,7 @@
 
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
-#include "core/PanCamera.h"
+#include "scene/PanCamera.h"
 #include "creature/Zent2.h"
 #include "framework/CCMatrixStack.h"
 #include "framework/ccGLStateCache.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LevelLayersSupport.h"
-#include "core/PanCamera.h"
+#include "scene/PanCamera.h"
 #include "render/ParallaxBatchNode.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "RenderTestSupport.h"
 #include "core/EventSystem.h"
-#include "core/GameSimulationLayer.h"
+#include "scene/GameSimulationLayer.h"
 #include "core/RandomHelper.h"
 #include "level/SpriteData.h"
 #include "physics/PhysicsBody.h"

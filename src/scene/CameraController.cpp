@@ -1,4 +1,4 @@
-#include "core/CameraController.h"
+#include "scene/CameraController.h"
 
 namespace {
 RefPtr<CameraController> gController;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/Defaults.h"
-#include "core/CameraBody.h"
-#include "core/CameraController.h"
+#include "scene/CameraBody.h"
+#include "scene/CameraController.h"
 #include "core/EventSystem.h"
-#include "core/PanCamera.h"
+#include "scene/PanCamera.h"
 #include "framework/CCNode.h"
 #include "render/GLHelper.h"
 

@@ -1,9 +1,9 @@
-#include "core/CameraBody.h"
+#include "scene/CameraBody.h"
 
 #include <cmath>
 
 #include "core/GameRunner.h"
-#include "core/PanCamera.h"
+#include "scene/PanCamera.h"
 #include "physics/PhysConstruct.h"
 #include "physics/PhysicsBody.h"
 

@@ -1,4 +1,4 @@
-#include "core/ReloadMaster.h"
+#include "scene/ReloadMaster.h"
 
 #include "core/GameRunner.h"
 

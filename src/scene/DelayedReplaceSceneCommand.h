@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "core/GameSimulationLayer.h"
-#include "core/ReplaySettings.h"
+#include "scene/GameSimulationLayer.h"
+#include "scene/ReplaySettings.h"
 #include "platform/Ref.h"
 
 class DelayedReplaceSceneCommand : public Ref {

@@ -1,4 +1,4 @@
-#include "core/PanCamera.h"
+#include "scene/PanCamera.h"
 
 #include <algorithm>
 #include <cmath>

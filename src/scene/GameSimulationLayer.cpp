@@ -1,4 +1,4 @@
-#include "core/GameSimulationLayer.h"
+#include "scene/GameSimulationLayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,13 +6,13 @@
 
 #include "app/Defaults.h"
 #include "app/Localisations.h"
-#include "core/CameraController.h"
+#include "scene/CameraController.h"
 #include "core/EventMemory.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
-#include "core/Initializer.h"
-#include "core/PanCamera.h"
-#include "core/ReplaySettings.h"
+#include "scene/Initializer.h"
+#include "scene/PanCamera.h"
+#include "scene/ReplaySettings.h"
 #include "creature/TailLayer.h"
 #include "creature/Zent2Layer.h"
 #include "effects/ParticlesLayer.h"

@@ -1,4 +1,4 @@
-#include "core/DelayedReplaceSceneCommand.h"
+#include "scene/DelayedReplaceSceneCommand.h"
 
 #include "core/GameRunner.h"
 #include "framework/CCActionManager.h"

@@ -1,10 +1,10 @@
-#include "core/Initializer.h"
+#include "scene/Initializer.h"
 
 #include "app/Defaults.h"
 #include "audio/PositionSensitiveSoundSystem.h"
 #include "audio/SoundSettings.h"
 #include "audio/ZetSoundSource.h"
-#include "core/CameraController.h"
+#include "scene/CameraController.h"
 #include "core/DebugLogger.h"
 #include "core/EventMemory.h"
 #include "core/EventSystem.h"
