@@ -16,27 +16,34 @@ RefPtr<GradientBackground> GradientBackground::initWithColorSettings(const Plist
     if (!bg->init()) return nullptr;
     ccColor4F bottom{219 / 255.0f, 209 / 255.0f, 208 / 255.0f, 1};
     ccColor4F top{219 / 255.0f, 154 / 255.0f, 144 / 255.0f, 1};
-    // A colour the settings do not give keeps its default.
+    // The defaults are for a level without colour settings. Settings that leave a colour out read it as
+    // a missing colour text: four zeros (black, once made opaque).
     if (settings && settings->isDict()) {
-        if (const PlistValue* v = settings->find("bgBottomColor")) bottom = LevelDataReader::glColorFromString(v);
-        if (const PlistValue* v = settings->find("bgTopColor")) top = LevelDataReader::glColorFromString(v);
+        bottom = LevelDataReader::glColorFromString(settings->find("bgBottomColor"));
+        top = LevelDataReader::glColorFromString(settings->find("bgTopColor"));
     }
     bottom.a = top.a = 1;
+    bg->rd_ = SimpleRenderData::simpleRenderDataWithNPoints(4, bottom);
+    ccColor4F* c = bg->rd_->colors();
+    c[2] = c[3] = top;
+    std::memcpy(bg->packed_ + 8, bg->rd_->colors(), 4 * sizeof(ccColor4F));
+    bg->fitToScreen();
+    bg->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionColor));
+    return bg;
+}
+
+void GradientBackground::fitToScreen() {
     const float zoom = GLHelper::deviceZoom();
     const float W = float(Defaults::screenWidth()) * zoom;
     const float H = float(Defaults::screenHeight()) * zoom;
-    bg->rd_ = SimpleRenderData::simpleRenderDataWithNPoints(4, bottom);
-    ccVertex2F* v = bg->rd_->verts();
+    if (fittedSize_.width == W && fittedSize_.height == H) return;
+    fittedSize_ = CCSize(W, H);
+    ccVertex2F* v = rd_->verts();
     v[0] = {0, 0};
     v[1] = {W, 0};
     v[2] = {0, H};
     v[3] = {W, H};
-    ccColor4F* c = bg->rd_->colors();
-    c[2] = c[3] = top;
-    std::memcpy(bg->packed_, bg->rd_->verts(), 4 * sizeof(ccVertex2F));
-    std::memcpy(bg->packed_ + 8, bg->rd_->colors(), 4 * sizeof(ccColor4F));
-    bg->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionColor));
-    return bg;
+    std::memcpy(packed_, rd_->verts(), 4 * sizeof(ccVertex2F));
 }
 
 void GradientBackground::onCameraMoved(CCPoint, CCPoint clampedPos) { clampedOffset_ = clampedPos; }
@@ -44,6 +51,7 @@ void GradientBackground::onCameraMoved(CCPoint, CCPoint clampedPos) { clampedOff
 void GradientBackground::draw() {
     CCGLProgram* program = shaderProgram();
     if (!program || !rd_) return;
+    fitToScreen();
     program->use();
     GLHelper::applyRetinaScale();
     kmGLPushMatrix();

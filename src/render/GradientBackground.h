@@ -1,6 +1,8 @@
 #pragma once
 // The sky behind a level: a full-screen quad whose colour runs from the level's bottom colour to
-// its top colour. It undoes the scroller's translation so it stays fixed on the screen.
+// its top colour. It undoes the scroller's translation so it stays fixed on the screen, and it
+// covers the whole screen in world points (the screen times the device zoom): when the window
+// changes size the quad is made again at its next draw.
 #include <GLES2/gl2.h>
 
 #include "framework/CCGeometry.h"
@@ -14,8 +16,8 @@ class GradientBackground : public CCNode {
 public:
     GradientBackground() = default;
 
-    // "bgBottomColor" and "bgTopColor" of the settings (colour texts), or the default sky
-    // without settings; the colours' own alpha is not used.
+    // "bgBottomColor" and "bgTopColor" of the settings (colour texts; a missing one is black), or
+    // the default sky without settings; the colours' own alpha is not used.
     static RefPtr<GradientBackground> initWithColorSettings(const PlistValue* settings);
 
     void onCameraMoved(CCPoint dp, CCPoint clampedPos);
@@ -25,7 +27,11 @@ public:
     const CCPoint& clampedOffset() const { return clampedOffset_; }
 
 private:
+    // Makes the quad the size of the screen in world points unless it has that size already.
+    void fitToScreen();
+
     RefPtr<SimpleRenderData> rd_;
+    CCSize fittedSize_;
     CCPoint clampedOffset_;
     CCVertexBuffer buffer_;  // positions then colours
     float packed_[4 * 2 + 4 * 4] = {};
