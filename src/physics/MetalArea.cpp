@@ -7,6 +7,21 @@ MetalArea::MetalArea(cpBody* body, const std::vector<cpShape*>& shapes, CCNode* 
     setCollisionLayers(kCollisionLayers);
 }
 
+const std::vector<RefPtr<SurfaceOutline>>& MetalArea::sortedOutlines() {
+    if (!outlinesSorted_) {
+        outlinesSorted_ = true;
+        // The outlines are keyed by their ID, so the map's order is the search order.
+        for (auto& [name, outline] : outlines())
+            if (outline) sortedOutlines_.push_back(outline);
+    }
+    return sortedOutlines_;
+}
+
+void MetalArea::setSortedOutlines(std::vector<RefPtr<SurfaceOutline>> outlines) {
+    sortedOutlines_ = std::move(outlines);
+    outlinesSorted_ = true;
+}
+
 Edge* MetalArea::findEdgesWithCircleAt(cpVect point, float radius) {
     for (auto& outline : sortedOutlines())
         if (Edge* e = outline->findEdgesWithCircleAt(point, radius)) return e;

@@ -25,9 +25,12 @@ public:
     // Group 902 and layers 112 on every shape; not affected by the world's gravity.
     MetalArea(cpBody* body, const std::vector<cpShape*>& shapes, CCNode* sprite);
 
-    // The outlines in search order (by outline ID), fixed by the first search: outlines added later
-    // are not searched.
-    const std::vector<RefPtr<SurfaceOutline>>& sortedOutlines() { return orderedOutlines(); }
+    // The outlines in search order (by outline ID). The area keeps its own list, built from all of its
+    // outlines by the first search and kept from then on: outlines added later are not searched. It
+    // does not share the construct's ordered outlines, which the loader may fix (drawing a chain's
+    // outlines) before the last outline of the area is added.
+    const std::vector<RefPtr<SurfaceOutline>>& sortedOutlines();
+    void setSortedOutlines(std::vector<RefPtr<SurfaceOutline>> outlines);
 
     // The answer of the first outline, in search order, that has an edge within the circle (that
     // outline's nearest edge), or null. Not the nearest over all outlines.
@@ -51,6 +54,8 @@ public:
     void setShootShredderParticles(bool on) { shootShredderParticles_ = on; }
 
 private:
+    std::vector<RefPtr<SurfaceOutline>> sortedOutlines_;
+    bool outlinesSorted_ = false;
     bool customColorMode_ = false;
     bool shootShredderParticles_ = true;
 };
