@@ -17,8 +17,11 @@ RefPtr<DelayedReplaceSceneCommand> DelayedReplaceSceneCommand::create() {
     RefPtr<DelayedReplaceSceneCommand> command(new DelayedReplaceSceneCommand());
     CCDirector* director = CCDirector::sharedDirector();
     director->pause();
-    if (GameSimulationLayer* layer = GameSimulationLayer::unsafeInstance()) layer->setFinished(true);
-    if (CCActionManager* actions = director->actionManager()) actions->removeAllActions();
+    if (GameSimulationLayer* layer = GameSimulationLayer::unsafeInstance()) {
+        layer->setFinished(true);
+        command->frozenLayer_ = layer;
+        command->frozenGameState_ = layer->gameState();
+    }
     if (GestureControllerBase* controller = GestureControllerBase::unsafeInstance()) controller->setIsLocked(true);
     gPending = command;
     return command;
@@ -57,7 +60,11 @@ void DelayedReplaceSceneCommand::frameDrawn() {
 }
 
 void DelayedReplaceSceneCommand::unfreeze() {
-    if (GameSimulationLayer* layer = GameSimulationLayer::unsafeInstance()) layer->setFinished(false);
+    if (GameSimulationLayer* layer = GameSimulationLayer::unsafeInstance()) {
+        layer->setFinished(false);
+        // A replay marks the running layer while its change waits; the level goes on as it was.
+        if (layer == frozenLayer_.get()) layer->setGameState(frozenGameState_);
+    }
     if (GestureControllerBase* controller = GestureControllerBase::unsafeInstance()) controller->setIsLocked(false);
     CCDirector::sharedDirector()->resume();
 }
@@ -73,10 +80,12 @@ void DelayedReplaceSceneCommand::execute() {
     if (levelScene && !ldr) ldr = GameSimulationLayer::readLevelData(level);
     if (levelScene && !ldr) {
         zlog::error("scene change: level \"{}\" cannot be loaded; staying in the current scene", level);
+        refused_ = true;
         unfreeze();
         if (gPending.get() == this) gPending.reset();
         return;
     }
+    if (CCActionManager* actions = director->actionManager()) actions->removeAllActions();
     if (GameRunner* world = GameRunner::unsafeInstance()) world->cleanup();
     RefPtr<CCScene> next;
     if (showTutorial) {

@@ -1,8 +1,12 @@
 #pragma once
 // The one pending change of scene. Creating it freezes the current scene at once (director paused,
-// level layer finished, running actions removed, controller locked) and registers it as the pending
-// change; executing it builds the next scene (a level, the world map or the brush tutorial), replaces
-// the running scene with it and restarts the display loop.
+// level layer finished, controller locked) and registers it as the pending change; executing it
+// removes the running actions, builds the next scene (a level, the world map or the brush tutorial),
+// replaces the running scene with it and restarts the display loop.
+//
+// A change to a level that cannot be read is refused when it executes: the frozen scene is thawed
+// as it was (layer, game state, controller, director), and its actions, which the paused director
+// held still, go on. That is why the actions are removed only once the change is sure to happen.
 //
 // While the gameplay-video service is recording, the change waits until the service reports that
 // recording stopped. So that a report that never comes cannot freeze the game, the wait is given up
@@ -54,6 +58,8 @@ public:
     RefPtr<ReplaySettings> replaySettings;
 
     int framesWaited() const { return framesWaited_; }
+    // Whether executing gave the change up because the level could not be read.
+    bool refused() const { return refused_; }
 
 private:
     DelayedReplaceSceneCommand() = default;
@@ -61,4 +67,8 @@ private:
     void unfreeze();
     int framesWaited_ = 0;
     bool executed_ = false;
+    bool refused_ = false;
+    // The level layer frozen by the change and its game state then, restored by unfreeze().
+    WeakRef<GameSimulationLayer> frozenLayer_;
+    int32_t frozenGameState_ = 0;
 };

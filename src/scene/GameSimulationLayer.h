@@ -106,6 +106,9 @@ public:
     static void loadLevelOrdering();
     // Finishes and cleans up the current layer and clears the registration.
     static void cleanupOldScene();
+    // The window changed size: the running level's camera measures the screen again and places
+    // the view around its centre (the sky fits itself at its next draw).
+    static void screenSizeChanged();
     // The staged loader of a level: with the given data (a restart reuses it) or reading the level
     // file. Null, logged, when the level cannot be read.
     static RefPtr<ZentLevelLoader> levelLoaderFor(const std::string& name, LevelDataReader* reader,
@@ -126,7 +129,8 @@ public:
     static void startLevel(const std::string& level, bool showHud, GestureControllerBase* controls, Ref* levelEndDelegate,
                            LevelEndOperation onLevelEnd, bool showStartMenu, const std::set<int>* keyboardState,
                            ReplaySettings* settings);
-    static void startLevel(const std::string& level, bool showHud, GestureControllerBase* controls, Ref* levelEndDelegate,
+    // NO when the change is refused: another change is pending, or the level cannot be read.
+    static bool startLevel(const std::string& level, bool showHud, GestureControllerBase* controls, Ref* levelEndDelegate,
                            LevelEndOperation onLevelEnd, bool showStartMenu, const std::set<int>* keyboardState,
                            LevelDataReader* levelDataReader, ReplaySettings* settings);
     static void restartLevelShowingStartMenu(bool showStartMenu, bool reloadingLevel, ReplaySettings* settings);

@@ -108,11 +108,11 @@ void GameSimulationLayer::startLevel(const std::string& level, bool showHud, Ges
     startLevel(level, showHud, controls, levelEndDelegate, onLevelEnd, showStartMenu, keyboardState, nullptr, settings);
 }
 
-void GameSimulationLayer::startLevel(const std::string& level, bool, GestureControllerBase* controls,
+bool GameSimulationLayer::startLevel(const std::string& level, bool, GestureControllerBase* controls,
                                      Ref* levelEndDelegate, LevelEndOperation onLevelEnd, bool showStartMenu,
                                      const std::set<int>* keyboardState, LevelDataReader* levelDataReader,
                                      ReplaySettings* settings) {
-    if (refusedWhilePending("level start", level)) return;
+    if (refusedWhilePending("level start", level)) return false;
     EveryplayIntegration::stopRecording();
     RefPtr<DelayedReplaceSceneCommand> command = DelayedReplaceSceneCommand::create();
     command->level = level;
@@ -125,6 +125,7 @@ void GameSimulationLayer::startLevel(const std::string& level, bool, GestureCont
     command->ldr = levelDataReader;
     command->replaySettings = settings;
     DelayedReplaceSceneCommand::executeUnlessVideoServiceRuns();
+    return !command->refused();
 }
 
 void GameSimulationLayer::restartLevelShowingStartMenu(bool showStartMenu, bool reloadingLevel, ReplaySettings* settings) {
@@ -152,8 +153,10 @@ void GameSimulationLayer::replayLevel(const std::string& level, const std::vecto
     GameSimulationLayer* layer = instance();
     RefPtr<LevelDataReader> reader(layer && layer->currentLevel() == level ? currentDataReader() : nullptr);
     std::set<int> keys = heldKeys();
-    startLevel(level, true, controls.get(), nullptr, LevelEndOperation::ShowLevelEndMenu, false, &keys, reader.get(),
-               settings);
+    // A refused replay leaves the running level as it was: not a replay run.
+    if (!startLevel(level, true, controls.get(), nullptr, LevelEndOperation::ShowLevelEndMenu, false, &keys, reader.get(),
+                    settings))
+        return;
     if (GameSimulationLayer* current = instance()) current->setGameState(5);
 }
 
