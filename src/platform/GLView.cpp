@@ -7,12 +7,36 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "platform/Log.h"
 
 namespace {
 GLView* g_current = nullptr;
 uint64_t g_contextsMade = 0;
+GLViewFailure g_lastFailure = GLViewFailure::None;
+std::string g_lastFailureText;
+
+void fail(GLViewFailure why, std::string text) {
+    // A missing display and an oversized window are the user's to fix: the caller tells them in
+    // its own words; only the unexpected failures are errors of the log.
+    if (why == GLViewFailure::Other) zlog::error("GLView: {}", text);
+    else zlog::info("GLView: {}", text);
+    g_lastFailure = why;
+    g_lastFailureText = std::move(text);
+}
+
+// Video drivers that draw nowhere: a window on them is never seen.
+bool drawsNowhere(const char* driver) {
+    return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+           std::strcmp(driver, "evdev") == 0;
+}
+
+const char* kNoDisplay = "no display found (is DISPLAY or WAYLAND_DISPLAY set?); run with --headless to play without one";
 }  // namespace
+
+GLViewFailure GLView::lastFailure() { return g_lastFailure; }
+const std::string& GLView::lastFailureText() { return g_lastFailureText; }
 
 uint64_t GLView::contextsMade() { return g_contextsMade; }
 
@@ -24,8 +48,18 @@ RefPtr<GLView> GLView::create(const GLViewOptions& options) {
     SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
 
+    g_lastFailure = GLViewFailure::None;
+    g_lastFailureText.clear();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        zlog::error("GLView: cannot start SDL video: {}", SDL_GetError());
+        // Without --headless, SDL finding no video device means there is no display.
+        if (options.headless) fail(GLViewFailure::Other, fmt::format("cannot start SDL video: {}", SDL_GetError()));
+        else fail(GLViewFailure::NoDisplay, fmt::format("{} ({})", kNoDisplay, SDL_GetError()));
+        return nullptr;
+    }
+    if (!options.headless && drawsNowhere(SDL_GetCurrentVideoDriver())) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        fail(GLViewFailure::NoDisplay, fmt::format("{} (video driver \"{}\")", kNoDisplay, driver ? driver : ""));
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
 
@@ -43,20 +77,20 @@ RefPtr<GLView> GLView::create(const GLViewOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    int w = std::clamp(options.width, 1, 16384);
-    int h = std::clamp(options.height, 1, 16384);
+    int w = std::clamp(options.width, 1, kMaxWindowSide);
+    int h = std::clamp(options.height, 1, kMaxWindowSide);
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window) {
-        zlog::error("GLView: cannot create a {}x{} window: {}", w, h, SDL_GetError());
+        fail(GLViewFailure::Other, fmt::format("cannot create a {}x{} window: {}", w, h, SDL_GetError()));
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
-        zlog::error("GLView: cannot create a GL ES 2.0 context: {}", SDL_GetError());
+        fail(GLViewFailure::Other, fmt::format("cannot create a GL ES 2.0 context: {}", SDL_GetError()));
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
@@ -70,6 +104,15 @@ RefPtr<GLView> GLView::create(const GLViewOptions& options) {
     const char* driver = SDL_GetCurrentVideoDriver();
     view->offscreen_ = driver && std::strcmp(driver, "offscreen") == 0;
     SDL_GL_MakeCurrent(window, context);
+    // A drawable larger than the largest viewport could only be drawn in part.
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    if (maxViewport[0] > 0 && maxViewport[1] > 0 && (view->width() > maxViewport[0] || view->height() > maxViewport[1])) {
+        fail(GLViewFailure::SizeTooLarge,
+             fmt::format("a {}x{} window is larger than this GL can draw (at most {}x{} pixels)", view->width(),
+                         view->height(), maxViewport[0], maxViewport[1]));
+        return nullptr;  // the view's destructor lets go of the context, the window and SDL video
+    }
     view->vsync_ = !options.headless && options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!view->vsync_) SDL_GL_SetSwapInterval(0);
     g_current = view.get();
@@ -156,7 +199,7 @@ void GLView::setFullScreen(bool on) {
 }
 
 void GLView::setWindowSize(int width, int height) {
-    SDL_SetWindowSize(window_, std::clamp(width, 1, 16384), std::clamp(height, 1, 16384));
+    SDL_SetWindowSize(window_, std::clamp(width, 1, kMaxWindowSide), std::clamp(height, 1, kMaxWindowSide));
 }
 
 uint32_t GLView::windowID() const { return SDL_GetWindowID(window_); }

@@ -13,6 +13,18 @@
 
 struct SDL_Window;
 
+// The largest window side asked of the window system (X's coordinate limit). The GL may draw into
+// less: GLView::create refuses a window larger than its largest viewport.
+constexpr int kMaxWindowSide = 32767;
+
+// Why the last GLView::create failed.
+enum class GLViewFailure {
+    None,
+    NoDisplay,      // a window was asked for, but there is no display to show it on
+    SizeTooLarge,   // the window is larger than the GL can draw into
+    Other,
+};
+
 struct GLViewOptions {
     int width = 1024;   // window size in window units; the default is the landscape reference size
     int height = 768;
@@ -24,8 +36,12 @@ struct GLViewOptions {
 
 class GLView : public Ref {
 public:
-    // Opens the window and makes its context current. Null (with a logged error) on failure.
+    // Opens the window and makes its context current. Null (with a logged error) on failure; then
+    // lastFailure() tells why and lastFailureText() says it in one line. A view that is not
+    // headless needs a display: SDL's offscreen and dummy drivers do not count as one.
     static RefPtr<GLView> create(const GLViewOptions& options = {});
+    static GLViewFailure lastFailure();
+    static const std::string& lastFailureText();
     ~GLView() override;
 
     GLView(const GLView&) = delete;

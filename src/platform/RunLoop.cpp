@@ -6,6 +6,33 @@
 #include "platform/Log.h"
 #include "platform/Screenshot.h"
 
+FramePacer::Clock FramePacer::systemClock() {
+    Clock c;
+    c.now = [] { return uint64_t(SDL_GetPerformanceCounter()); };
+    c.frequency = SDL_GetPerformanceFrequency();
+    c.sleepFor = [freq = c.frequency](uint64_t ticks) {
+        // SDL_Delay may oversleep by a millisecond or so: sleep a little short, the caller looks again.
+        uint64_t ms = ticks * 1000 / freq;
+        SDL_Delay(ms > 1 ? uint32_t(ms - 1) : 0);
+    };
+    return c;
+}
+
+FramePacer::FramePacer(Clock clock, double rate)
+    : clock_(std::move(clock)), interval_(uint64_t(double(clock_.frequency) / rate)) {
+    if (interval_ == 0) interval_ = 1;
+}
+
+void FramePacer::waitForNextFrame() {
+    uint64_t now = clock_.now();
+    if (next_ == 0 || now > next_ + interval_ * 4) next_ = now;
+    while (now < next_) {
+        clock_.sleepFor(next_ - now);
+        now = clock_.now();
+    }
+    next_ += interval_;
+}
+
 RunLoop::RunLoop(GLView& view, RunLoopClient& client, RunLoopOptions options)
     : view_(view), client_(client), options_(std::move(options)) {}
 
@@ -60,22 +87,15 @@ bool RunLoop::step() {
             dispatch(events);
             pumpEvents();
         }
-        nextFrameTicks_ = 0;
+        pacer_.reset();
         if (quit_ || !client_.wantsFrames()) return !quit_;
     }
-    const bool pace = options_.paced && !view_.isHeadless() && !view_.hasVsync();
-    if (pace) {
-        const uint64_t freq = SDL_GetPerformanceFrequency();
-        const uint64_t interval = freq / 60;
-        uint64_t now = SDL_GetPerformanceCounter();
-        if (nextFrameTicks_ == 0 || now > nextFrameTicks_ + interval * 4) nextFrameTicks_ = now;
-        while (now < nextFrameTicks_) {
-            uint64_t ms = (nextFrameTicks_ - now) * 1000 / freq;
-            SDL_Delay(ms > 1 ? uint32_t(ms - 1) : 0);
-            now = SDL_GetPerformanceCounter();
-        }
-        nextFrameTicks_ += interval;
-    }
+    // The timer paces every run with a display, vsync or not: a swap that waits for a 144 Hz
+    // refresh, or one that does not wait at all (a virtual X display), would run the game faster
+    // than real time. On a 60 Hz display the timer's turn has come by the time the swap returns.
+    const bool pace = options_.pacing == FramePacing::Always ||
+                      (options_.pacing == FramePacing::Display && !view_.isHeadless());
+    if (pace) pacer_.waitForNextFrame();
     drawOneFrame();
     if (client_.wantsQuit()) quit_ = true;
     return !quit_;

@@ -1,10 +1,13 @@
 #pragma once
 // The display-link equivalent: the main loop of the program. Between frames it turns pending SDL
 // events into touches and life-cycle events for its client; then, while the client's display loop
-// runs, it asks for one drawn frame and presents it. With a display, frames are paced by vsync or,
-// where vsync is not available, by a 60 Hz timer; headless, frames follow each other at once.
+// runs, it asks for one drawn frame and presents it. The world steps once per drawn frame, so with a
+// display frames are held to 60 a second by a timer whatever the display does (vsync only keeps
+// tearing away: a fast monitor or a swap that does not wait would otherwise speed the game up);
+// headless, frames follow each other at once.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "platform/InputEvents.h"
@@ -27,10 +30,42 @@ public:
     virtual bool wantsQuit() const { return false; }
 };
 
+// Holds frames to a fixed rate: before each frame it waits for that frame's turn on a schedule of
+// 1/rate steps. A schedule that fell far behind (a stall, a stopped display loop) starts again from
+// the present instead of drawing the missed frames in a burst.
+class FramePacer {
+public:
+    struct Clock {
+        std::function<uint64_t()> now;          // ticks
+        uint64_t frequency = 1;                 // ticks per second
+        std::function<void(uint64_t)> sleepFor;  // sleeps about this many ticks (may return early)
+    };
+    // SDL's performance counter and SDL_Delay.
+    static Clock systemClock();
+
+    explicit FramePacer(Clock clock = systemClock(), double rate = 60.0);
+
+    // Returns once the next frame is due.
+    void waitForNextFrame();
+    // Forgets the schedule: the next frame is due at once.
+    void reset() { next_ = 0; }
+
+private:
+    Clock clock_;
+    uint64_t interval_;
+    uint64_t next_ = 0;
+};
+
+enum class FramePacing {
+    Display,  // paced when the view has a display; headless runs draw as fast as they can
+    Always,   // paced even headless
+    Never,
+};
+
 struct RunLoopOptions {
     int64_t maxFrames = 0;                 // quit after this many drawn frames; 0 = no limit
     std::filesystem::path screenshotPath;  // when set, the last drawn frame is written here as PNG
-    bool paced = true;                     // pace frames when there is a display (60 Hz)
+    FramePacing pacing = FramePacing::Display;  // 60 frames a second
 };
 
 class RunLoop {
@@ -62,7 +97,7 @@ private:
     int64_t frames_ = 0;
     bool quit_ = false;
     bool terminated_ = false;
-    uint64_t nextFrameTicks_ = 0;
+    FramePacer pacer_;
     std::vector<uint8_t> lastFrame_;
     int lastWidth_ = 0, lastHeight_ = 0;
 };
