@@ -20,9 +20,12 @@
 #include "platform/CrashHooks.h"
 #include "tutorial/BrushTutorialControls.h"
 #include "platform/Files.h"
+#include "render/GLHelper.h"
 #include "platform/Log.h"
+#include "platform/PropertyList.h"
 #include "ui/GameAnalyticsWrapper.h"
 #include "ui/GameCenterWrapper.h"
+#include "ui/LoadingLayer.h"
 
 namespace {
 void reportCrash(std::string_view message, int level) { GameAnalyticsWrapper::onException(message, level); }
@@ -91,6 +94,8 @@ bool AppDelegate::application(const RunOptions& options) {
     GLView* view = window_.get();
     director_->setPresentCallback([view] { view->swapBuffers(); });
     director_->setWinSizeInPixels(CCSize(window_->width(), window_->height()));
+    // The game draws in its own zoomed space: 768 units high in a level, whatever the window.
+    director_->setDrawingZoomSource([] { return double(GLHelper::deviceZoom()); });
     director_->setDepthTest(false);
     director_->setProjection(kCCDirectorProjection2D);
     if (Defaults::retinaDisplayInUse()) director_->enableRetinaDisplay(true);
@@ -188,7 +193,13 @@ void AppDelegate::onLifecycle(LifecycleEvent event) {
 }
 
 void AppDelegate::onResize(int pixelWidth, int pixelHeight) {
-    if (director_ && pixelWidth > 0 && pixelHeight > 0) director_->reshapeProjection(CCSize(pixelWidth, pixelHeight));
+    if (!director_ || pixelWidth <= 0 || pixelHeight <= 0) return;
+    director_->reshapeProjection(CCSize(pixelWidth, pixelHeight));
+    // Everything laid out against the screen follows the new window: the game's screen sizes,
+    // the running level's view and the loading screen.
+    Defaults::displaySizeChanged();
+    GameSimulationLayer::screenSizeChanged();
+    if (LoadingLayer* loading = LoadingLayer::instance()) loading->layOut();
 }
 
 bool AppDelegate::wantsFrames() const { return director_ && director_->isAnimating(); }
@@ -202,14 +213,95 @@ void AppDelegate::drawFrame() {
 
 bool AppDelegate::wantsQuit() const { return director_ && director_->hasEnded(); }
 
+namespace {
+constexpr const char* kLevelOrderFile = "mock_world_map.cpd";
+
+void sayUsageError(const std::string& line) { std::fprintf(stderr, "zent: %s\n", line.c_str()); }
+
+// Why the bundle's level file of `level` (which exists) gives no level data.
+std::string levelReadError(const std::string& level) {
+    std::optional<std::filesystem::path> path = Files::bundlePath(level, "cpd");
+    if (!path) return "the level file is gone";
+    std::string error;
+    std::optional<PlistValue> root = Plist::readFile(*path, &error);
+    if (!root) return error.empty() ? "not a property list" : error;
+    if (!root->isDict()) return fmt::format("{} holds a property list of type {}, not a level dictionary", path->string(), root->typeName());
+    return path->string() + " is not a level file";
+}
+}  // namespace
+
+bool holdsLevelOrder(const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(dir / kLevelOrderFile, ec);
+}
+
+std::vector<std::filesystem::path> bundleCandidates(const std::filesystem::path& workingDir,
+                                                    const std::filesystem::path& executable) {
+    std::vector<std::filesystem::path> dirs;
+    if (!workingDir.empty()) dirs.push_back(workingDir / "content");
+    if (!executable.empty()) {
+        const std::filesystem::path exeDir = executable.parent_path();
+        dirs.push_back(exeDir / "content");
+        if (exeDir.has_parent_path() && exeDir.parent_path() != exeDir) dirs.push_back(exeDir.parent_path() / "content");
+    }
+    return dirs;
+}
+
+std::filesystem::path findBundle(const RunOptions& options, std::string* error) {
+    std::string named = options.bundleDir;
+    const char* from = "--bundle";
+    if (named.empty()) {
+        if (const char* env = std::getenv("ZENT_BUNDLE_DIR"); env && *env) {
+            named = env;
+            from = "ZENT_BUNDLE_DIR";
+        }
+    }
+    std::error_code ec;
+    if (!named.empty()) {
+        if (!std::filesystem::is_directory(named, ec)) {
+            if (error) *error = fmt::format("{} {}: no such folder", from, named);
+            return {};
+        }
+        if (!holdsLevelOrder(named)) {
+            if (error) *error = fmt::format("{} {}: not a bundle (it holds no level order, {})", from, named, kLevelOrderFile);
+            return {};
+        }
+        return named;
+    }
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) executable.clear();
+    std::filesystem::path working = std::filesystem::current_path(ec);
+    if (ec) working.clear();
+    std::vector<std::filesystem::path> looked = bundleCandidates(working, executable);
+    for (const std::filesystem::path& dir : looked) {
+        if (holdsLevelOrder(dir)) return dir.lexically_normal();
+    }
+    if (error) {
+        std::string list;
+        for (const std::filesystem::path& dir : looked) list += (list.empty() ? "" : ", ") + dir.lexically_normal().string();
+        *error = fmt::format("no bundle found (looked for {} in {}); name one with --bundle DIR", kLevelOrderFile, list);
+    }
+    return {};
+}
+
 int runApplication(const RunOptions& options) {
-    if (!options.bundleDir.empty()) Files::setBundleDir(options.bundleDir);
+    std::string bundleError;
+    std::filesystem::path bundle = findBundle(options, &bundleError);
+    if (bundle.empty()) {
+        sayUsageError(bundleError);
+        return 2;
+    }
+    Files::setBundleDir(bundle);
     if (!options.documentsDir.empty()) Files::setDocumentsDir(options.documentsDir);
     if (!options.level.empty()) {
         // An unknown or unreadable level is a usage error, found before any window is made.
-        if (!GameSimulationLayer::levelExists(options.level) || !LevelDataReader::readerWithLevel(options.level)) {
-            zlog::error("--level {}: no such level in the bundle ({})", options.level, Files::bundleDir().string());
-            std::fprintf(stderr, "zent: unknown level \"%s\"\n", options.level.c_str());
+        if (!GameSimulationLayer::levelExists(options.level)) {
+            sayUsageError(fmt::format("unknown level \"{}\" (no {}.cpd in {})", options.level, options.level,
+                                      Files::bundleDir().string()));
+            return 2;
+        }
+        if (!LevelDataReader::readerWithLevel(options.level)) {
+            sayUsageError(fmt::format("cannot read level \"{}\": {}", options.level, levelReadError(options.level)));
             return 2;
         }
     }
@@ -218,8 +310,11 @@ int runApplication(const RunOptions& options) {
 
     RefPtr<AppDelegate> delegate = makeRef<AppDelegate>();
     if (!delegate->application(options)) {
-        zlog::error("start-up failed: no window");
-        return 1;
+        switch (GLView::lastFailure()) {
+            case GLViewFailure::NoDisplay: sayUsageError(GLView::lastFailureText()); return 2;
+            case GLViewFailure::SizeTooLarge: sayUsageError("--size: " + GLView::lastFailureText()); return 2;
+            default: sayUsageError("start-up failed: no window"); return 1;
+        }
     }
     RunLoopOptions loopOptions;
     loopOptions.maxFrames = options.frames;

@@ -2,7 +2,10 @@
 // The application delegate: start-up of the window, the director and the root controller, the
 // application life cycle, and the bridge from the platform's main loop (frames, touches,
 // life-cycle events) into the framework.
+#include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/MyNavigationController.h"
 #include "framework/CCTouch.h"
@@ -55,6 +58,22 @@ private:
     std::map<int, RefPtr<CCTouch>> touches_;
 };
 
+// The file whose presence makes a folder a bundle: the level order ("mock_world_map.cpd").
+bool holdsLevelOrder(const std::filesystem::path& dir);
+
+// The folders where the bundle is looked for when none is named, in order: content/ in the working
+// folder, beside the executable, and in the executable folder's parent (a checkout's build folder
+// sits beside content/).
+std::vector<std::filesystem::path> bundleCandidates(const std::filesystem::path& workingDir,
+                                                    const std::filesystem::path& executable);
+
+// The bundle folder of this run: --bundle (or $ZENT_BUNDLE_DIR) when given, otherwise the first
+// candidate that holds the level order. Empty, with the reason in `error` (one line), when the named
+// folder is no bundle or no candidate is.
+std::filesystem::path findBundle(const RunOptions& options, std::string* error);
+
 // Runs the whole program with the parsed options: start-up, then the main loop until quit or
-// the frame limit. Returns the exit status.
+// the frame limit. Returns the exit status: 0; 1 when start-up failed or the screenshot could not be
+// written; 2 for what the user can fix (no bundle, an unknown or unreadable level, an oversized
+// window, no display without --headless), said in one line on standard error.
 int runApplication(const RunOptions& options);

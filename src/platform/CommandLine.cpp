@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+#include "platform/GLView.h"
+
 std::optional<std::pair<int, int>> parseWindowSize(std::string_view text) {
     auto x = text.find_first_of("xX");
     if (x == std::string_view::npos) return std::nullopt;
@@ -11,7 +13,7 @@ std::optional<std::pair<int, int>> parseWindowSize(std::string_view text) {
         if (s.empty() || s.size() > 5) return std::nullopt;
         int v = 0;
         auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec != std::errc() || end != s.data() + s.size() || v <= 0 || v > 16384) return std::nullopt;
+        if (ec != std::errc() || end != s.data() + s.size() || v <= 0 || v > kMaxWindowSide) return std::nullopt;
         return v;
     };
     auto w = number(text.substr(0, x));
@@ -20,14 +22,25 @@ std::optional<std::pair<int, int>> parseWindowSize(std::string_view text) {
     return std::make_pair(*w, *h);
 }
 
+std::string levelNameFromArgument(std::string_view argument) {
+    constexpr std::string_view suffix = ".cpd";
+    if (argument.size() > suffix.size() && argument.substr(argument.size() - suffix.size()) == suffix)
+        argument.remove_suffix(suffix.size());
+    return std::string(argument);
+}
+
 int parseCommandLine(int argc, const char* const* argv, RunOptions& options) {
     CLI::App app{"Zent: a 2D physics action game", "zent"};
     std::string size;
     app.add_flag("--headless", options.headless, "Run without a display (SDL's offscreen driver)");
-    app.add_option("--frames", options.frames, "Quit after N drawn frames")->check(CLI::Range(int64_t(0), INT64_MAX));
-    app.add_option("--size", size, "Window size WxH (default 1024x768)")
+    app.add_option("--frames", options.frames, "Quit after N drawn frames (0, the default: run until quit)")->check(CLI::Range(int64_t(0), INT64_MAX));
+    const std::string sizeLimits = "each side from 1 to " + std::to_string(kMaxWindowSide) +
+                                   " and no larger than the GL can draw";
+    app.add_option("--size", size, "Window size WxH (default 1024x768), " + sizeLimits)
         ->check(CLI::Validator(
-            [](std::string& s) { return parseWindowSize(s) ? std::string() : std::string("expected WxH, e.g. 1024x768"); },
+            [sizeLimits](std::string& s) {
+                return parseWindowSize(s) ? std::string() : "expected WxH, e.g. 1024x768, " + sizeLimits;
+            },
             "WxH"));
     app.add_option("--bundle", options.bundleDir, "Folder of the game's data files (default content/)");
     app.add_option("--documents", options.documentsDir, "Folder for saves and settings (default $XDG_DATA_HOME/zent)");
@@ -40,6 +53,7 @@ int parseCommandLine(int argc, const char* const* argv, RunOptions& options) {
         int status = app.exit(e);  // prints help or the error
         return status == 0 ? 0 : 2;
     }
+    options.level = levelNameFromArgument(options.level);
     if (!size.empty()) {
         auto wh = parseWindowSize(size);
         options.width = wh->first;

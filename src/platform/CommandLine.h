@@ -13,12 +13,15 @@ struct RunOptions {
     std::string bundleDir;     // --bundle DIR (empty: the default bundle folder)
     std::string documentsDir;  // --documents DIR (empty: the default documents folder)
     std::string screenshot;    // --screenshot FILE: the last drawn frame as PNG
-    std::string level;         // --level NAME: start this level directly (kept for the level start)
+    std::string level;         // --level NAME: start this level directly; a ".cpd" suffix is dropped
     std::string replay;        // --replay FILE: recorded input to feed (kept for the replay start)
 };
 
-// Parses "WxH" (two positive integers up to 16384). Empty on anything else.
+// Parses "WxH" (two integers from 1 to kMaxWindowSide). Empty on anything else.
 std::optional<std::pair<int, int>> parseWindowSize(std::string_view text);
+
+// The level name of a --level argument: its file name ("level01.cpd") names the level "level01".
+std::string levelNameFromArgument(std::string_view argument);
 
 // Parses the options into `options`. Returns -1 when the program should go on, otherwise the
 // exit status to end with (0 after --help, 2 after a usage error, which is printed).
