@@ -17,6 +17,7 @@ struct ScreenState {
     bool tablet = true;
     int effectiveW = 1024;
     int effectiveH = 768;
+    int screenClass = 5;
     std::function<float()> deviceZoom;
     std::function<CCPoint()> worldOffset;
 };
@@ -151,6 +152,7 @@ int Defaults::screenHeightFor(int screenClass) {
 }
 
 void Defaults::setScreenSize(int screenClass) {
+    screen().screenClass = screenClass;
     screen().effectiveW = screenWidthFor(screenClass);
     screen().effectiveH = screenHeightFor(screenClass);
     if (Defaults* d = instance()) {
@@ -159,6 +161,8 @@ void Defaults::setScreenSize(int screenClass) {
         std::copy(quad, quad + 8, d->screenCoords_);
     }
 }
+
+void Defaults::displaySizeChanged() { setScreenSize(screen().screenClass); }
 
 int Defaults::effectiveScreenW() { return screen().effectiveW; }
 int Defaults::effectiveScreenH() { return screen().effectiveH; }

@@ -44,6 +44,9 @@ public:
     static int screenWidthFor(int screenClass);
     static int screenHeightFor(int screenClass);
     static void setScreenSize(int screenClass);
+    // The display (the game's window) changed size: the selected screen-size class is applied
+    // again, so the effective size of the display's own class and the full-screen quad follow it.
+    static void displaySizeChanged();
     static int effectiveScreenW();
     static int effectiveScreenH();
     // Full-screen quad in display pixels: (0,0), (w,0), (0,h), (w,h).

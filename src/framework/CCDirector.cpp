@@ -175,6 +175,7 @@ void CCDirector::drawScene() {
     if (!isPaused_) scheduler_->update(deltaTime_);
 
     if (nextScene_) setNextScene();
+    followDrawingZoom();
 
     if (glEnabled_) {
         glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
@@ -205,6 +206,9 @@ void CCDirector::drawSceneNow() {
     }
     kmGLMatrixMode(KM_GL_MODELVIEW);
     kmGLPushMatrix();
+    // A zoom switched by the work of this frame applies from this picture on; the frame's own
+    // transform under the pushed one is left as it is.
+    followDrawingZoom();
     kmGLLoadIdentity();
     if (RefPtr<CCScene> scene = runningScene_) scene->visit();
     kmGLPopMatrix();
@@ -230,7 +234,22 @@ void CCDirector::setProjection(ccDirectorProjection p) {
     setupProjection();
 }
 
+void CCDirector::setDrawingZoomSource(std::function<double()> source) {
+    drawingZoomSource_ = std::move(source);
+    followDrawingZoom();
+}
+
+double CCDirector::drawingZoom() const {
+    const double z = drawingZoomSource_ ? drawingZoomSource_() : 1.0;
+    return std::isfinite(z) && z > 0 ? z : 1.0;
+}
+
+void CCDirector::followDrawingZoom() {
+    if (drawingZoom() != projectedZoom_) setupProjection();
+}
+
 void CCDirector::setupProjection() {
+    projectedZoom_ = drawingZoom();
     const CCSize pts = winSize();
     if (glEnabled_) glViewport(0, 0, static_cast<GLsizei>(winSizeInPixels_.width), static_cast<GLsizei>(winSizeInPixels_.height));
     switch (projection_) {
@@ -290,11 +309,19 @@ void CCDirector::setContentScaleFactor(double s) {
 }
 
 CCSize CCDirector::winSize() const {
-    return CCSize(winSizeInPixels_.width / contentScaleFactor_, winSizeInPixels_.height / contentScaleFactor_);
+    const double z = drawingZoom();
+    return CCSize(winSizeInPixels_.width / contentScaleFactor_ * z, winSizeInPixels_.height / contentScaleFactor_ * z);
 }
 
-CCPoint CCDirector::convertToGL(const CCPoint& p) const { return CCPoint(p.x, winSize().height - p.y); }
-CCPoint CCDirector::convertToUI(const CCPoint& p) const { return CCPoint(p.x, winSize().height - p.y); }
+CCPoint CCDirector::convertToGL(const CCPoint& p) const {
+    const double z = drawingZoom();
+    return CCPoint(p.x * z, winSize().height - p.y * z);
+}
+
+CCPoint CCDirector::convertToUI(const CCPoint& p) const {
+    const double z = drawingZoom();
+    return CCPoint(p.x / z, (winSize().height - p.y) / z);
+}
 
 void CCDirector::setScheduler(CCScheduler* s) {
     if (!s || s == scheduler_.get()) return;

@@ -86,6 +86,15 @@ public:
     // Sets the 2D projection and viewport for a view of this size in pixels, remembers the size
     // and tells the delegate.
     void reshapeProjection(const CCSize& sizeInPixels);
+    // The drawing zoom: the 2D projection spans the view's size in points times this factor, so
+    // the game can keep a drawing space of a fixed height whatever the window (its device zoom).
+    // Asked at the start of every frame; the projection is set again when the answer changes.
+    // Without a source, or for an answer that is not a positive finite number, the zoom is 1.
+    void setDrawingZoomSource(std::function<double()> source);
+    double drawingZoom() const;
+    // Sets the projection again when the drawing zoom moved since it was last set. The frames
+    // drawn here do it themselves; code that draws outside them (a forced loading picture) calls it.
+    void followDrawingZoom();
     void setWinSizeInPixels(const CCSize& sizeInPixels) { reshapeProjection(sizeInPixels); }
     ccDirectorProjection projection() const { return projection_; }
     void setProjection(ccDirectorProjection p);
@@ -104,11 +113,12 @@ public:
     double contentScaleFactor() const { return contentScaleFactor_; }
     void setContentScaleFactor(double s);
 
-    // Size in points (what the game lays out against) and in pixels.
+    // Size of the drawing space (the view's size in points times the drawing zoom: what the game
+    // lays out against) and of the view in pixels.
     CCSize winSize() const;
     CCSize winSizeInPixels() const { return winSizeInPixels_; }
     CCSize displaySizeInPixels() const { return winSizeInPixels_; }
-    // View coordinates (y down) to GL points (y up), and back.
+    // View coordinates (points, y down) to the drawing space (y up, zoomed), and back.
     CCPoint convertToGL(const CCPoint& viewPoint) const;
     CCPoint convertToUI(const CCPoint& glPoint) const;
 
@@ -159,4 +169,6 @@ private:
     ccColor4F clearColor_{0, 0, 0, 1};
     double contentScaleFactor_ = 1.0;
     CCSize winSizeInPixels_{1024, 768};
+    std::function<double()> drawingZoomSource_;
+    double projectedZoom_ = 1.0;  // the drawing zoom the projection was last set with
 };

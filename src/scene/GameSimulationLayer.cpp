@@ -229,6 +229,11 @@ void GameSimulationLayer::cleanupOldScene() {
     if (director->runningScene()) director->setDepthTest(false);
 }
 
+void GameSimulationLayer::screenSizeChanged() {
+    if (GameSimulationLayer* layer = instance())
+        if (PanCamera* camera = layer->camera()) camera->screenSizeChanged();
+}
+
 // ---- the level scene ---------------------------------------------------------------------------------
 
 RefPtr<CCScene> GameSimulationLayer::sceneWithLevelNamed(const std::string& levelName, bool showHud,

@@ -41,6 +41,13 @@ int truncated(float v) {
 
 float screenWidthInWorld() { return float(Defaults::screenWidth()) * GLHelper::deviceZoom(); }
 
+// The screen in world points, in whole points.
+CCPoint screenSizeInWorld() {
+    const float zoom = GLHelper::deviceZoom();
+    return CCPoint(std::trunc(double(float(Defaults::screenWidth()) * zoom)),
+                   std::trunc(double(float(Defaults::screenHeight()) * zoom)));
+}
+
 // The next limit of a boundary eased towards its target: the target itself once the boundary has
 // reached it (the target is then dropped), the screen's edge while that is already past the target,
 // else one step from the edge towards the target. `rising`: the limit grows towards its target
@@ -68,10 +75,8 @@ PanCamera::PanCamera(const CCRect& worldBoundary) {
 }
 
 void PanCamera::setUpScreen(const CCRect& worldBoundary) {
-    // The screen in world points.
-    const float zoom = GLHelper::deviceZoom();
-    const double sw = std::trunc(double(float(Defaults::screenWidth()) * zoom));
-    const double sh = std::trunc(double(float(Defaults::screenHeight()) * zoom));
+    const CCPoint screen = screenSizeInWorld();
+    const double sw = screen.x, sh = screen.y;
     halfScreenSize_ = CCPoint(sw / 2, sh / 2);
     const double w = std::isfinite(worldBoundary.size.width) ? worldBoundary.size.width : 0;
     const double h = std::isfinite(worldBoundary.size.height) ? worldBoundary.size.height : 0;
@@ -111,21 +116,44 @@ void PanCamera::notifyEvent(const std::string& eventName, Ref*, const EventPaylo
     } else if (eventName == "CAM_T") {
         tbTarget_ = numberOf(event);
     } else if (eventName == "CENTERIZE") {
-        const float w = screenWidthInWorld();
-        const float d = 1363.0f - w;
-        leftBoundary_ = d / 2;
-        rightBoundary_ = w + d / 2;
-        cameraStartPos_ = CCPoint(-d / 2, 0);
+        centerize();
     } else if (eventName == "CENTERIZE_RIGHT") {
-        float worldWidth = 0;
-        if (GameRunner* world = GameRunner::instance(); world && world->levelLoader())
-            worldWidth = float(world->levelLoader()->worldBoundary().size.width);
-        leftBoundary_ = worldWidth - screenWidthInWorld();
-        rightBoundary_ = worldWidth;
-        cameraStartPos_ = CCPoint(-leftBoundary_, 0);
+        centerizeRight();
     } else if (eventName == "LOCK_VERTICAL_PANNING") {
         verticalPanningLocked_ = true;
     }
+}
+
+void PanCamera::centerize() {
+    const float w = screenWidthInWorld();
+    const float d = 1363.0f - w;
+    leftBoundary_ = d / 2;
+    rightBoundary_ = w + d / 2;
+    cameraStartPos_ = CCPoint(-d / 2, 0);
+    screenWideLimits_ = ScreenWideLimits::Centerized;
+}
+
+void PanCamera::centerizeRight() {
+    float worldWidth = 0;
+    if (GameRunner* world = GameRunner::instance(); world && world->levelLoader())
+        worldWidth = float(world->levelLoader()->worldBoundary().size.width);
+    leftBoundary_ = worldWidth - screenWidthInWorld();
+    rightBoundary_ = worldWidth;
+    cameraStartPos_ = CCPoint(-leftBoundary_, 0);
+    screenWideLimits_ = ScreenWideLimits::CenterizedRight;
+}
+
+void PanCamera::screenSizeChanged() {
+    const CCPoint screen = screenSizeInWorld();
+    halfScreenSize_ = CCPoint(screen.x / 2, screen.y / 2);
+    if (screenWideLimits_ == ScreenWideLimits::Centerized) centerize();
+    if (screenWideLimits_ == ScreenWideLimits::CenterizedRight) centerizeRight();
+    rightBoundary_ = std::max(rightBoundary_, float(leftBoundary_ + screen.x));
+    topBoundary_ = std::max(topBoundary_, float(bottomBoundary_ + screen.y));
+    worldBoundary_.size = CCSize(std::max(worldBoundary_.size.width, screen.x), std::max(worldBoundary_.size.height, screen.y));
+    if (!panStarted_) return;
+    const CCPoint p = clampToAxis(currentCameraPos_);
+    placeCamera(p, limitToWB_ ? clamp(p) : p);
 }
 
 void PanCamera::step(float dt) {

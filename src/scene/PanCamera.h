@@ -81,6 +81,10 @@ public:
     bool spriteInScreen(CCNode* sprite) const;
 
     void forceCameraPos(CCPoint p);
+    // The window changed size: the screen in world points is measured again, limits made from the
+    // screen's width ("CENTERIZE", "CENTERIZE_RIGHT") are made again, the limits stay at least one
+    // screen apart, and a camera already placed is placed again around its centre.
+    void screenSizeChanged();
     void updatePannables() {}
     double inPixels(double v) const { return v; }
     CCPoint _halfScreenSizeVector() const { return halfScreenSize_; }
@@ -132,6 +136,10 @@ protected:
 
 private:
     void setUpScreen(const CCRect& worldBoundary);
+    // The limits that centre the view on the reference screen's width, or that show the level's
+    // right end.
+    void centerize();
+    void centerizeRight();
     // Puts the camera at `pos` (held to its axis) and `clamped` (held to the world): pans the
     // pannable nodes and tells the proxies how far the clamped view moved.
     void placeCamera(CCPoint pos, CCPoint clamped);
@@ -164,4 +172,6 @@ private:
     CCPoint panTargetVelocity_;
     std::optional<float> lbTarget_, rbTarget_, bbTarget_, tbTarget_;
     bool verticalPanningLocked_ = false;
+    enum class ScreenWideLimits { None, Centerized, CenterizedRight };
+    ScreenWideLimits screenWideLimits_ = ScreenWideLimits::None;  // the last of the two events, made again on a resize
 };

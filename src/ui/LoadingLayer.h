@@ -3,6 +3,8 @@
 // time a loading stage finishes. While the main loop is not yet running the loading code calls
 // forceDraw between stages, which draws this layer at once and presents the frame; the start-up
 // code stops forced draws for good when the intro is ready. The newest layer is the instance.
+// The screen is laid out in the game's zoomed drawing space (768 units high): the background
+// always covers the whole window, and layOut() places everything again after a resize.
 #include <optional>
 #include <string>
 
@@ -25,6 +27,11 @@ public:
     void updateLoadingBarStatus();
     void forceDraw();
     void stopForcedDraws();
+    // Places the images for the current screen size: background and logo in the centre, the
+    // background scaled to cover the screen, the bar (and its fill) near the bottom.
+    void layOut();
+    CCSprite* background() const { return background_; }
+    CCSprite* logo() const { return logo_; }
 
     int nDraws() const { return nDraws_; }
     int forcedDraws() const { return nDraws_; }
@@ -37,6 +44,8 @@ public:
 private:
     int nDraws_ = 0;
     bool forceDrawDisabled_ = false;
+    CCSprite* background_ = nullptr;   // a child of the layer, or null
+    CCSprite* logo_ = nullptr;         // a child of the layer, or null
     CCSprite* barBG_ = nullptr;        // a child of the layer
     CCSprite* currentFill_ = nullptr;  // a child of the layer, or null
 };
