@@ -1,10 +1,12 @@
 // Director: frames, scene changes, pause, reshape notice and synchronous drawing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "framework/CCDirector.h"
+#include "framework/CCMatrixStack.h"
 #include "framework/CCScene.h"
 
 namespace {
@@ -139,6 +141,63 @@ TEST_F(Director, AnimationIntervalRejectsNonsense) {
     EXPECT_DOUBLE_EQ(d->animationInterval(), 1.0 / 60);
     d->setAnimationInterval(1.0 / 30);
     EXPECT_DOUBLE_EQ(d->animationInterval(), 1.0 / 30);
+}
+
+// Where the 2D projection puts a drawing-space point, in the view's pixels.
+CCPoint projectedToPixels(CCDirector* dir, CCPoint p) {
+    const kmMat4 m = kmGLGetMatrix(KM_GL_PROJECTION);
+    const double cx = m.mat[0] * p.x + m.mat[4] * p.y + m.mat[12];
+    const double cy = m.mat[1] * p.x + m.mat[5] * p.y + m.mat[13];
+    const CCSize px = dir->winSizeInPixels();
+    return CCPoint((cx + 1) / 2 * px.width, (cy + 1) / 2 * px.height);
+}
+
+TEST_F(Director, TheDrawingZoomScalesTheSpaceTheViewShowsAndFollowsItsSource) {
+    double zoom = 768.0 / 1080;
+    d->reshapeProjection(CCSize(1920, 1080));
+    d->setDrawingZoomSource([&] { return zoom; });
+    // The space the game lays out against keeps 768 units of height; the sides grow with the width.
+    EXPECT_NEAR(d->winSize().width, 1365.333, 1e-3);
+    EXPECT_NEAR(d->winSize().height, 768, 1e-9);
+    EXPECT_EQ(d->winSizeInPixels(), CCSize(1920, 1080)) << "the pixel size is the view's own";
+    // The projection maps the whole drawing space onto the whole view.
+    CCPoint corner = projectedToPixels(d, ccp(1365.333, 768));
+    EXPECT_NEAR(corner.x, 1920, 0.01);
+    EXPECT_NEAR(corner.y, 1080, 0.01);
+    // View coordinates (points, y down) land in the drawing space and back.
+    CCPoint gl = d->convertToGL(ccp(960, 0));
+    EXPECT_NEAR(gl.x, 682.667, 1e-3);
+    EXPECT_NEAR(gl.y, 768, 1e-9);
+    CCPoint ui = d->convertToUI(gl);
+    EXPECT_NEAR(ui.x, 960, 1e-9);
+    EXPECT_NEAR(ui.y, 0, 1e-9);
+
+    // A zoom switched between frames (a scene factory changing modes) is projected from the next frame.
+    zoom = 1;
+    d->runWithScene(CCScene::node());
+    d->drawScene();
+    corner = projectedToPixels(d, ccp(1920, 1080));
+    EXPECT_NEAR(corner.x, 1920, 0.01);
+    EXPECT_NEAR(corner.y, 1080, 0.01);
+    EXPECT_EQ(d->winSize(), CCSize(1920, 1080));
+
+    // A resize keeps the zoom: the projection spans the new view times the zoom.
+    zoom = 768.0 / 720;
+    d->reshapeProjection(CCSize(1280, 720));
+    corner = projectedToPixels(d, ccp(1365.333, 768));
+    EXPECT_NEAR(corner.x, 1280, 0.01);
+    EXPECT_NEAR(corner.y, 720, 0.01);
+}
+
+TEST_F(Director, ADrawingZoomThatIsNoPositiveNumberCountsAsOne) {
+    d->reshapeProjection(CCSize(800, 600));
+    for (double bad : {0.0, -2.0, 1.0 / 0.0, std::nan("")}) {
+        d->setDrawingZoomSource([bad] { return bad; });
+        EXPECT_EQ(d->drawingZoom(), 1.0) << bad;
+        EXPECT_EQ(d->winSize(), CCSize(800, 600)) << bad;
+    }
+    d->setDrawingZoomSource(nullptr);
+    EXPECT_EQ(d->convertToGL(ccp(10, 0)), ccp(10, 600));
 }
 
 }  // namespace
