@@ -13,9 +13,9 @@
 
 struct SDL_Window;
 
-// The largest window side asked of the window system (X's coordinate limit). The GL may draw into
-// less: GLView::create refuses a window larger than its largest viewport.
-constexpr int kMaxWindowSide = 32767;
+// The largest window side SDL makes. The GL may draw into less: GLView::create refuses a window
+// larger than its largest viewport.
+constexpr int kMaxWindowSide = 16384;
 
 // Why the last GLView::create failed.
 enum class GLViewFailure {

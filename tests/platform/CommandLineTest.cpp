@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/CommandLine.h"
@@ -63,5 +64,28 @@ TEST(CommandLine, WindowSizeText) {
             EXPECT_EQ(r->first, c.w);
             EXPECT_EQ(r->second, c.h);
         }
+    }
+}
+
+// The GL decides whether a size it accepts can be drawn; the command line states the window
+// system's limits when it refuses one.
+TEST(CommandLine, RefusedSizeStatesTheLimits) {
+    RunOptions o;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse({"--size", "16385x300"}, o), 2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("each side from 1 to 16384"), std::string::npos) << said;
+}
+
+TEST(CommandLine, LevelIsNamedWithOrWithoutItsFileSuffix) {
+    struct Case {
+        const char* argument;
+        const char* level;
+    } cases[] = {{"level01", "level01"}, {"level01.cpd", "level01"}, {"a.b.cpd", "a.b"}, {".cpd", ".cpd"},
+                 {"level01.cpd.cpd", "level01.cpd"}, {"level01.CPD", "level01.CPD"}, {"dir/level01.cpd", "dir/level01"}};
+    for (const Case& c : cases) {
+        RunOptions o;
+        EXPECT_EQ(parse({"--level", c.argument}, o), -1) << c.argument;
+        EXPECT_EQ(o.level, c.level) << c.argument;
     }
 }

@@ -1,0 +1,119 @@
+// The game's executable started as a user would start it: from various folders, with bundles and
+// levels that are missing or broken, sizes the GL cannot draw and no display.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/ChildProcess.h"
+
+namespace fs = std::filesystem;
+using testsupport::ChildResult;
+using testsupport::ChildRun;
+
+namespace {
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// A scratch folder inside the build folder (so that a hard link of the executable can be made in
+// it), with bundles good and bad.
+class CommandLineRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zent = testsupport::zentExecutable();
+        ASSERT_TRUE(fs::exists(zent)) << zent << " is not built";
+        root = testsupport::testProgramDir() / ("zent-cli-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "elsewhere");
+        fs::create_directories(root / "no_order");
+        fs::create_directories(root / "broken_bundle");
+        fs::create_directories(root / "lonely");
+        fs::create_directories(root / "docs");
+        fs::copy_file(fs::path(ZENT_SOURCE_DIR) / "content" / "mock_world_map.cpd",
+                      root / "broken_bundle" / "mock_world_map.cpd");
+        writeFile(root / "broken_bundle" / "cut_short.cpd",
+                  "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>level_info</key><dict>");
+        writeFile(root / "broken_bundle" / "listed.cpd",
+                  "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><array><string>a</string></array></plist>\n");
+        // The executable alone, far from any bundle: a hard link keeps /proc/self/exe here.
+        std::error_code ec;
+        fs::create_hard_link(zent, root / "lonely" / "zent", ec);
+        if (ec) fs::copy_file(zent, root / "lonely" / "zent");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path zent;
+    fs::path root;
+};
+
+}  // namespace
+
+TEST_F(CommandLineRun, BundleLevelSizeAndDisplayProblemsAreSaidInOneLineWithStatusTwo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after --documents DIR
+        bool headless;
+        int status;
+        const char* says;  // part of the message line; empty: no message expected
+        bool lonely = false;                          // run the executable that has no bundle near it
+        std::map<std::string, std::string> env = {};  // set for the run
+        std::vector<std::string> unset = {};          // taken out of the environment
+        bool oneLine = true;                          // the whole message is one line
+    };
+    const std::string r = root.string();
+    const std::vector<Case> cases = {
+        {"bundle found beside the build folder", {"--frames", "2"}, true, 0, ""},
+        {"level named by its file", {"--frames", "2", "--level", "level01.cpd"}, true, 0, ""},
+        {"named bundle that does not exist", {"--bundle", r + "/nothing_here"}, true, 2, "nothing_here: no such folder"},
+        {"named bundle without a level order", {"--bundle", "../no_order"}, true, 2, "holds no level order"},
+        {"bundle named by the environment, without a level order", {}, true, 2, "ZENT_BUNDLE_DIR",
+         false, {{"ZENT_BUNDLE_DIR", r + "/no_order"}}},
+        {"no bundle anywhere", {"--frames", "2"}, true, 2, "no bundle found", true},
+        {"level file cut short", {"--bundle", r + "/broken_bundle", "--level", "cut_short"}, true, 2,
+         "cannot read level \"cut_short\": "},
+        {"level file that is no dictionary", {"--bundle", r + "/broken_bundle", "--level", "listed.cpd"}, true, 2,
+         "of type array, not a level dictionary"},
+        {"unknown level", {"--level", "level99"}, true, 2, "unknown level \"level99\""},
+        {"window larger than a window can be", {"--size", "16385x64"}, true, 2, "each side from 1 to 16384", false, {},
+         {}, false},
+        {"no display and no --headless", {"--frames", "2"}, false, 2, "no display found", false, {},
+         {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}},
+        {"offscreen driver without --headless", {"--frames", "2"}, false, 2, "run with --headless", false,
+         {{"SDL_VIDEODRIVER", "offscreen"}}},
+    };
+    for (const Case& c : cases) {
+        ChildRun run;
+        run.program = c.lonely ? root / "lonely" / "zent" : zent;
+        run.workingDir = root / "elsewhere";
+        run.args = {"--documents", (root / "docs").string()};
+        if (std::find(c.args.begin(), c.args.end(), "--size") == c.args.end()) run.args.insert(run.args.end(), {"--size", "64x48"});
+        if (c.headless) run.args.push_back("--headless");
+        run.args.insert(run.args.end(), c.args.begin(), c.args.end());
+        run.setEnv = c.env;
+        run.unsetEnv = c.unset;
+        if (!c.env.count("ZENT_BUNDLE_DIR")) run.unsetEnv.push_back("ZENT_BUNDLE_DIR");
+        ChildResult result = testsupport::runChild(run);
+        EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.stderrText;
+        std::vector<std::string> lines = result.messageLines();
+        if (!*c.says) {
+            EXPECT_TRUE(lines.empty()) << c.name << "\n" << result.stderrText;
+            continue;
+        }
+        ASSERT_FALSE(lines.empty()) << c.name << "\n" << result.stderrText;
+        if (c.oneLine) {
+            // Libraries may add lines of their own (a display library looking for its server).
+            const auto ours = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("zent: ", 0) == 0; });
+            EXPECT_EQ(ours, 1) << c.name << "\n" << result.stderrText;
+        }
+        EXPECT_NE(result.stderrText.find(c.says), std::string::npos) << c.name << "\n" << result.stderrText;
+    }
+}

@@ -1,0 +1,223 @@
+// The game in a real window on a virtual X server (Xvfb): it keeps real time whatever the display
+// does, draws its screenshot, and a window resize reaches the game. Skipped when Xvfb is missing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/ChildProcess.h"
+#include "app/MyNavigationController.h"
+#include "framework/CCDirector.h"
+#include "framework/audio/AudioEngine.h"
+#include "platform/Files.h"
+#include "platform/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<fs::path> findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// An Xvfb server on a display number it picks itself; stopped when this goes.
+class VirtualDisplay {
+public:
+    // Empty `name()` when the server could not be started.
+    explicit VirtualDisplay(const fs::path& xvfb) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        const std::string program = xvfb.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int devnull = open("/dev/null", O_RDWR);
+            if (devnull >= 0) {
+                dup2(devnull, 0);
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+            }
+            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid_ < 0) {
+            close(fds[0]);
+            return;
+        }
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 15000) > 0) {
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::optional<fs::path> xvfb = findOnPath("Xvfb");
+        if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs the xvfb package)";
+        display_.emplace(*xvfb);
+        ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+        dir = fs::temp_directory_path() / ("zent-window-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "docs");
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+        display_.reset();
+    }
+    // The environment of a program that should open its window on the virtual display.
+    void onDisplay(testsupport::ChildRun& run) const {
+        run.setEnv["DISPLAY"] = display_->name();
+        run.unsetEnv = {"WAYLAND_DISPLAY", "ZENT_BUNDLE_DIR"};
+    }
+
+    fs::path dir;
+
+private:
+    std::optional<VirtualDisplay> display_;
+};
+
+}  // namespace
+
+// 300 frames are five seconds of game time; the virtual display's swap does not wait for any
+// refresh, so only the game's own pacing makes them take five seconds of real time. The run is
+// started from another folder with a relative screenshot path, which is written there.
+TEST_F(RealWindow, GameKeepsRealTimeAndDrawsItsScreenshot) {
+    testsupport::ChildRun run;
+    run.program = testsupport::zentExecutable();
+    ASSERT_TRUE(fs::exists(run.program)) << run.program << " is not built";
+    run.workingDir = dir;
+    run.args = {"--frames", "300", "--size", "320x240", "--screenshot", "shot.png", "--documents", "docs"};
+    onDisplay(run);
+    run.unsetEnv.push_back("SDL_VIDEODRIVER");
+    testsupport::ChildResult result = testsupport::runChild(run);
+    ASSERT_EQ(result.status, 0) << result.stderrText;
+    EXPECT_GE(result.seconds, 4.9) << "300 frames ran faster than real time";
+    EXPECT_NE(result.stderrText.find("on driver x11"), std::string::npos) << result.stderrText;
+
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(Screenshot::readPng(dir / "shot.png", w, h, px));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < px.size(); i += 4) colours.insert(px[i] | px[i + 1] << 8 | px[i + 2] << 16);
+    EXPECT_GT(colours.size(), 16u) << "the level was drawn, not a cleared screen";
+}
+
+// The resize is made in a child run of this test program (below), with the game in a window on the
+// virtual display; the child leaves a note of what the game saw.
+TEST_F(RealWindow, WindowResizeReachesTheGame) {
+    testsupport::ChildRun run;
+    run.program = testsupport::testProgramDir() / "test_app";
+    ASSERT_TRUE(fs::exists(run.program));
+    run.args = {"--gtest_filter=RealWindowChild.ResizeReachesTheGame"};
+    onDisplay(run);
+    run.setEnv["SDL_VIDEODRIVER"] = "x11";
+    run.setEnv["ZENT_TEST_WINDOW_NOTE"] = (dir / "note.txt").string();
+    run.setEnv["ZENT_TEST_DOCUMENTS"] = (dir / "docs").string();
+    testsupport::ChildResult result = testsupport::runChild(run);
+    EXPECT_EQ(result.status, 0) << result.stderrText;
+    std::ifstream in(dir / "note.txt");
+    std::string note((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(note, "resized 400x300, director 400x300") << result.stderrText;
+}
+
+namespace {
+// Passes everything to the game; after a few frames it asks for a larger window and notes every
+// resize the loop hands on.
+class ResizingClient : public RunLoopClient {
+public:
+    explicit ResizingClient(AppDelegate& app) : app_(app) {}
+    void onTouches(TouchPhase phase, const std::vector<TouchPoint>& touches) override { app_.onTouches(phase, touches); }
+    void onLifecycle(LifecycleEvent event) override { app_.onLifecycle(event); }
+    void onResize(int w, int h) override {
+        resizes.emplace_back(w, h);
+        app_.onResize(w, h);
+    }
+    bool wantsFrames() const override { return app_.wantsFrames(); }
+    void drawFrame() override {
+        app_.drawFrame();
+        if (++frames == 20) app_.window()->setWindowSize(400, 300);
+    }
+    bool wantsQuit() const override { return app_.wantsQuit(); }
+
+    std::vector<std::pair<int, int>> resizes;
+    int frames = 0;
+
+private:
+    AppDelegate& app_;
+};
+}  // namespace
+
+// Runs only as the child of WindowResizeReachesTheGame.
+TEST(RealWindowChild, ResizeReachesTheGame) {
+    const char* notePath = std::getenv("ZENT_TEST_WINDOW_NOTE");
+    if (!notePath) GTEST_SKIP() << "runs inside RealWindow.WindowResizeReachesTheGame";
+    AudioEngine::startSilent();
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
+    Files::setBundleDir(fs::path(ZENT_SOURCE_DIR) / "content");
+    if (const char* docs = std::getenv("ZENT_TEST_DOCUMENTS")) Files::setDocumentsDir(docs);
+    RefPtr<AppDelegate> app = makeRef<AppDelegate>();
+    RunOptions options;
+    options.width = 320;
+    options.height = 240;
+    ASSERT_TRUE(app->application(options)) << GLView::lastFailureText();
+    ResizingClient client(*app);
+    RunLoopOptions loopOptions;
+    loopOptions.maxFrames = 90;
+    RunLoop loop(*app->window(), client, loopOptions);
+    EXPECT_EQ(loop.run(), 0);
+    ASSERT_FALSE(client.resizes.empty()) << "no resize reached the loop's client";
+    const CCSize size = app->director()->winSizeInPixels();
+    std::ofstream(notePath) << "resized " << client.resizes.back().first << "x" << client.resizes.back().second
+                            << ", director " << size.width << "x" << size.height;
+    app->shutdown();
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
+}
