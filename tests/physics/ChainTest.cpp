@@ -550,4 +550,30 @@ TEST_F(ChainTest, PlainChainCarriesABodyWithItsLinks) {
     cpSpaceFree(space);
 }
 
+// The loader adds a chain's outlines one by one and draws them after each: the chain carries on
+// every outline, not only on the first.
+TEST_F(ChainTest, EveryOutlineOfAChainCarries) {
+    cpBody* body = PhysicsBody::newStaticBody();
+    const cpVect left[] = {cpv(0, 0), cpv(0, 40), cpv(100, 40), cpv(100, 0)};
+    const cpVect right[] = {cpv(200, 0), cpv(200, 40), cpv(300, 40), cpv(300, 0)};
+    cpShape* leftBox = PhysicsShape::newPolygon(body, left, 4, cpvzero);
+    cpShape* rightBox = PhysicsShape::newPolygon(body, right, 4, cpvzero);
+    auto chain = chainFrom(record("stadium").get(), false, {leftBox, rightBox});
+    chain->setChainMaxSpeed(600);
+    for (auto [name, corners] : {std::pair{"belt_a", left}, std::pair{"belt_b", right}}) {
+        auto outline = SurfaceOutlineData::initWithPoint(std::vector<cpVect>(corners, corners + 4), 80, nullptr);
+        chain->outlines()[name] =
+            SurfaceOutline::initWithEdges(outline->createEdgesForConstruct(chain.get()), {}, name, chain.get(), true);
+        chain->generateCollisionOutlines(ccColor4F{1, 0, 0, 1});
+    }
+
+    auto zent = makeRef<TestZent>(1.0f);
+    for (auto [box, point] : {std::pair{leftBox, cpv(50, 40)}, std::pair{rightBox, cpv(250, 40)}}) {
+        EXPECT_TRUE(chain->handleCollisionWith(zent->bodyShape, box, point, cpv(0, 1), -0.2f));
+        const cpVect sv = cpShapeGetSurfaceVelocity(box);
+        EXPECT_NEAR(sv.x, -50, 1e-4) << point.x;
+        EXPECT_NEAR(sv.y, 0, 1e-4) << point.x;
+    }
+}
+
 }  // namespace

@@ -62,6 +62,33 @@ TEST(MetalArea, SearchesOutlinesInIdOrderFixedByTheFirstSearch) {
     EXPECT_EQ(other->findEdgesWithCircleAt2(p, 40).size(), 8u);
 }
 
+// The construct's own ordered outlines may be fixed before the area has all of its outlines (the
+// loader draws a chain's outlines after adding each, and attaches outlines named by shape later):
+// the area's searches still cover every outline it has at its first search.
+TEST(MetalArea, FirstSearchCoversOutlinesAddedAfterTheConstructOrderedItsOwn) {
+    auto metal = metalAt(cpvzero, 60, 20);
+    addOutline(metal.get(), "a", {cpv(0, 0), cpv(0, 10), cpv(10, 10), cpv(10, 0)}, 25);
+    metal->generateCollisionOutlines(ccColor4F{1, 0, 0, 1});
+    metal->updateOutlines();
+    ASSERT_EQ(metal->orderedOutlines().size(), 1u);
+    addOutline(metal.get(), "b", {cpv(40, 0), cpv(40, 10), cpv(50, 10), cpv(50, 0)}, 25);
+
+    const cpVect besideB = cpv(45, 12);
+    Edge* edge = metal->findEdgesWithCircleAt(besideB, 5);
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->surfaceOutline()->ID(), "b");
+    std::vector<Edge*> all = metal->findEdgesWithCircleAt2(besideB, 5);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0], edge);
+    bool aimedAtB = false;
+    for (auto& r : metal->findEdgesWithDirectionFrom(cpv(45, 30), besideB, 40))
+        aimedAtB = aimedAtB || (r->edge() && r->edge()->surfaceOutline()->ID() == "b");
+    EXPECT_TRUE(aimedAtB);
+    ASSERT_EQ(metal->sortedOutlines().size(), 2u);
+    EXPECT_EQ(metal->sortedOutlines()[0]->ID(), "a");
+    EXPECT_EQ(metal->sortedOutlines()[1]->ID(), "b");
+}
+
 // Counts the explosion hooks.
 class CountingEffects : public CollisionEffects {
 public:
