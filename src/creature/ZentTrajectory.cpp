@@ -29,12 +29,17 @@ ZentTrajectory::ZentTrajectory() {
     const double moment = cpMomentForCircle(kProbeMass, 0, kProbeRadius, cpvzero);
     body_ = PhysicsBody::newBody(kProbeMass, moment);
     PhysicsBody::setVelocityLimit(body_, kProbeVelocityLimit);
-    cpBodySetUserData(body_, this);
+    cpBodySetUserData(body_, static_cast<Ref*>(this));
     cpSpaceAddBody(space_, body_);
     shape_ = cpCircleShapeNew(body_, kProbeRadius, cpvzero);
     GameRunner::logShape(shape_);
     ropeConstraint_ = cpSlideJointNew(body_, cpSpaceGetStaticBody(space_), cpvzero, cpvzero, 0, 1);
-    cpConstraintSetUserData(ropeConstraint_, this);
+    cpConstraintSetUserData(ropeConstraint_, static_cast<Ref*>(this));
+    // The prediction steps ten world steps at once: with the library's default the rope would take out
+    // only part of its stretch per step and the stretch would pile up over the flight. Taking it all
+    // out in each step keeps the path on the rope's circle, as the creature's real, finely stepped
+    // rope stays.
+    cpConstraintSetErrorBias(ropeConstraint_, 0);
 }
 
 ZentTrajectory::~ZentTrajectory() {
@@ -78,8 +83,9 @@ void ZentTrajectory::calcTrajectoryFrom(cpVect from, cpVect withVel, float dt, f
 
             bool metal = false, deadly = false;
             if (world) {
+                // Null when nothing lies in the trajectory layers around the probe.
                 RefPtr<QueryResult> found = world->findEntitiesWithShapeInTrajLayer(shape_, this);
-                if (elapsed > minTime) {
+                if (found && elapsed > minTime) {
                     for (auto& owner : found->result) {
                         auto* construct = dynamic_cast<PhysConstruct*>(owner.get());
                         if (!construct) continue;
