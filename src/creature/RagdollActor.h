@@ -1,7 +1,8 @@
 #pragma once
-// Anything that can be hurt: the creature, its parts and ragdoll limbs. Hazards call these on the
-// owner of the shape they touched; water and wind swap gravity controllers through it. This is the
-// least the hazards and areas need; the creature implements it.
+// Anything that can be hurt: the creature, its parts and ragdoll limbs. Hazards, explosions and the
+// feast call these on the owner of the shape they touched; water, wind and slime swap gravity
+// controllers through it. Any damage may kill; an explosion may take effect at the end of the physics
+// step. The per-step update of a ragdoll part is its own tick (constructs are ticked by the world).
 #include <chipmunk/chipmunk.h>
 
 #include <cstdint>
@@ -17,6 +18,8 @@ public:
     }
     // Half the size of the actor; areas scale their effect by it.
     virtual float approximateCubeRadius() { return 0; }
+    // The actor starts bleeding; may be deferred.
+    virtual void startDrippingBlood() {}
     // Blows the actor apart at the point with the strength and impulse, for the death cause.
     virtual void explodeAt(cpVect point, float explosionStrength, cpVect impulse, int32_t deathCause) {
         (void)point, (void)explosionStrength, (void)impulse, (void)deathCause;

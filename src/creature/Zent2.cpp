@@ -1,0 +1,813 @@
+#include "creature/Zent2.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/Defaults.h"
+#include "audio/ZetSoundSource.h"
+#include "core/EventSystem.h"
+#include "core/GameRunner.h"
+#include "core/SimulationTimer.h"
+#include "core/VectorWrapper.h"
+#include "creature/EatTentacleOrganizer.h"
+#include "creature/GroundGrabData.h"
+#include "creature/StepSequencer.h"
+#include "creature/TentacleRepresentation.h"
+#include "creature/WitheringController.h"
+#include "creature/ZentSingleEye.h"
+#include "creature/ZentTrajectory.h"
+#include "framework/CCTexture2D.h"
+#include "level/LevelDataReader.h"
+#include "level/StepPosition.h"
+#include "level/SurfaceOutline.h"
+#include "physics/ChipmunkHelper.h"
+#include "physics/CollisionHandler.h"
+#include "physics/MetalArea.h"
+#include "physics/PhysicsShape.h"
+#include "physics/PhysicsSpace.h"
+#include "physics/SlimeAndMetalQIP.h"
+#include "physics/ShapeQueryResult.h"
+#include "scene/Initializer.h"
+
+namespace {
+
+const char* const kListenedEvents[] = {"ZENT_VELOCITY", "TELEPORT",   "ZENT_START_PAIN",  "ZENT_STOP_PAIN",
+                                       "ZENT_FREEZE",   "ZENT_UNFREEZE", "ZENT_KICK", "ZENT_SET_DAMPING",
+                                       "ZENT_FORCED_MARCH"};
+
+// The sound groups registered under their name only (the others take the name as group and data name).
+bool registeredByDataName(size_t index) { return index == 4 || index >= 10; }
+
+// A command run when the space may be changed.
+class ZentCommand : public ChipmunkCommand {
+public:
+    explicit ZentCommand(std::function<void()> f) : f_(std::move(f)) {}
+    void execute() override { f_(); }
+
+private:
+    std::function<void()> f_;
+};
+
+cpVect sumOrZero(cpVect v, cpVect fallback) {
+    return static_cast<float>(cpvlengthsq(v)) > 0.0001f ? cpvnormalize(v) : fallback;
+}
+
+}  // namespace
+
+const std::vector<std::string>& Zent2::soundGroups() {
+    static const std::vector<std::string> kGroups = {
+        "ZENT_JUMP",         "ZENT_EAT_STARTED", "ZENT_PART_EATED",      "ZENT_TENTACLE_SHOOT",
+        "ZENT_TENTACLE_RELEASE", "CONTINUOUS_ZENT_BRAKE", "CONTINUOUS_ZENT_WALK", "CONTINUOUS_ZENT_RUN",
+        "CONTINUOUS_ZENT_PULL", "ZENT_GRABS_BUNNY", "ZENT_LANDS",      "ZENT_DIES",
+        "ZENT_SUICIDED",     "ZENT_STEP",        "ZENT_TENTACLE_GRAB_BUNNY_PART", "ZENT_EXPLOSION_DEATH",
+        "ZENT_SHREDDER_DEATH"};
+    return kGroups;
+}
+
+void Zent2::initSoundSource(ZetSoundSource* source) {
+    if (!source) return;
+    const auto& groups = soundGroups();
+    for (size_t i = 0; i < groups.size(); ++i) {
+        // The sound source sets a group up by its data name; the group and data names are the same.
+        (void)registeredByDataName(i);
+        source->initGroupOfDataName(groups[i]);
+    }
+}
+
+Zent2::Zent2() : PhysConstructBase(kCollisionType) {}
+
+Zent2::~Zent2() {
+    for (const auto& leg : allTentacles_) leg->setZent(nullptr);
+    // The world takes the spring and the two bodies out of its space when the creature leaves it; what
+    // is still in a space is kept rather than freed under it.
+    if (stabilitySpring_ && !cpConstraintGetSpace(stabilitySpring_)) cpConstraintFree(stabilitySpring_);
+    for (cpBody* b : {stabilitySpringBody_, tentacleHolder_}) PhysicsBody::freeBody(b);
+}
+
+RefPtr<Zent2> Zent2::initAt(cpVect p) {
+    auto z = makeRef<Zent2>();
+    z->initialised_ = true;
+    z->latestNonCollidingPosition_ = p;
+    for (const char* e : kListenedEvents) EventSystem::listen(z.get(), e);
+    z->collsionSanityCheckQuery_ = makeRef<SlimeAndMetalQIP>();
+    z->sound_ = makeRef<ZetSoundSource>();
+    z->setSoundSource(TickableHandle(z->sound_));
+    initSoundSource(z->sound_.get());
+    z->headTouchingGround_ = false;
+    z->hitpoints_ = 1.0f;
+    z->trajectory_ = ZentTrajectory::init();
+
+    cpBody* body = PhysicsBody::newBody(kMass, cpMomentForCircle(kMass, 0, kRadius, cpvzero));
+    z->prevPos_ = p;
+    z->burning_ = false;
+    setBodyOwner(body, z.get());
+    PhysicsBody::setVelocityLimit(body, kVelocityLimit);
+    PhysicsBody::setAngularVelocityLimit(body, kAngularVelocityLimit);
+    z->setBody(body);
+
+    auto circle = [&](const char* label, double radius, uint64_t type, uint32_t layers) {
+        cpShape* s = GameRunner::circleShapeLogging(label, body, static_cast<float>(radius), cpvzero);
+        cpShapeSetCollisionType(s, type);
+        PhysicsShape::setLayers(s, layers);
+        PhysicsShape::setGroup(s, kShapeGroup);
+        setShapeOwner(s, z.get());
+        return s;
+    };
+    cpShape* head = circle("ZENT_BODY", kRadius, kBodyCollisionType, 33);
+    z->headCollisionShape_ = head;
+    z->currentState_ = kStateAlive;
+    cpShape* sensor = circle("ZENT_SENSOR", kSensorRadius, kSensorCollisionType, 32);
+    cpShapeSetSensor(sensor, true);
+    PhysicsBody::setPosition(body, p);
+    cpShape* slime = circle("ZENT_SBC", kSlimeCircleRadius, kSlimeCircleCollisionType, 16);
+    z->maxTentacleCount_ = kMaxTentacleCount;
+    z->addShape(head);
+    z->addShape(sensor);
+    z->addShape(slime);
+
+    z->eyes_ = ZentSingleEye::initWithZent(z.get());
+    z->preparingForJump_ = false;
+    z->hasDoubleJumped_ = false;
+
+    constexpr float kLegAngle = static_cast<float>(2 * M_PI / 9);
+    for (int32_t i = 0; i < kMaxTentacleCount; ++i) {
+        RefPtr<Tentacle4> leg = Tentacle4::initWithZent(z.get(), kLegAngle * static_cast<float>(i), i);
+        z->allTentacles_.push_back(leg);
+        (i >= 7 ? z->allwaysFreeTentacles_ : z->freeTentacles_).push_back(leg);
+    }
+    for (int32_t i = 0; i < kMaxTentacleCount; ++i) {
+        Tentacle4* leg = z->allTentacles_[static_cast<size_t>(i)].get();
+        leg->setPreviousTentacle(z->allTentacles_[static_cast<size_t>((i + kMaxTentacleCount - 1) % kMaxTentacleCount)].get());
+        leg->setNextTentacle(z->allTentacles_[static_cast<size_t>((i + 1) % kMaxTentacleCount)].get());
+    }
+    z->freeTentacles_.front()->setAbleToConnectToGround(false);
+    z->freeTentacles_.back()->setAbleToConnectToGround(false);
+    for (const auto& leg : z->allTentacles_) leg->onNeighboursAdded();
+
+    z->stopped_ = z->isDying_ = z->burning_ = false;
+    for (const auto& leg : z->allTentacles_) leg->letGo();
+    z->stepSequencer_ = StepSequencer::init();
+
+    // The reach circle, loaded as a full RGBA texture.
+    const int format = CCTexture2D::defaultAlphaPixelFormat();
+    CCTexture2D::setDefaultAlphaPixelFormat(0);
+    z->reachSprite_ = CCSprite::spriteWithFile("zent_reach.png");
+    CCTexture2D::setDefaultAlphaPixelFormat(format);
+    if (!z->reachSprite_) z->reachSprite_ = CCSprite::node();
+    z->reachSprite_->setScale(2);
+    z->reachSprite_->setOpacity(25);
+    z->reachSprite_->setVisible(!Defaults::trailerMode());
+
+    z->eatTentacleOrganizer_ = EatTentacleOrganizer::initWithZent(z.get());
+    z->postInit();
+    cpShapeSetElasticity(head, 0);
+    return z;
+}
+
+// ---------------------------------------------------------------- world life cycle
+
+void Zent2::onBirthInWorld(GameRunner* world) {
+    PhysConstructBase::onBirthInWorld(world);
+    if (!initialised_ || !world) return;
+    if (CCLayer* behind = world->behindZentLayer(); behind && reachSprite_ && !reachSprite_->parent())
+        behind->addChild(reachSprite_.get());
+    const float dt = GameRunner::timeStep();
+    if (trajectory_)
+        trajectory_->calcTrajectoryFrom(pos(), cpBodyGetVelocity(body_), dt, 10 * dt, 20 * dt, 1.0f);
+
+    PhysicsSpace* space = world->physicsSpace();
+    if (!tentacleHolder_) {
+        tentacleHolder_ = PhysicsBody::newBody(10, cpMomentForCircle(10, 0, kRadius, cpvzero));
+        PhysicsBody::setAngularVelocityLimit(tentacleHolder_, kAngularVelocityLimit);
+        setBodyOwner(tentacleHolder_, this);
+        PhysicsBody::setPosition(tentacleHolder_, cpBodyGetPosition(body_));
+        PhysicsBody::setAngle(tentacleHolder_, 15 * M_PI);
+    }
+    if (!space->containsBody(tentacleHolder_)) GameRunner::addBodyLogging(space, tentacleHolder_);
+    if (!stabilitySpringBody_) {
+        stabilitySpringBody_ = PhysicsBody::newBody(INFINITY, INFINITY);
+        setBodyOwner(stabilitySpringBody_, this);
+        stabilitySpring_ = cpDampedSpringNew(stabilitySpringBody_, body_, cpvzero, cpvzero, 0, 0, 0);
+        cpConstraintSetUserData(stabilitySpring_, this);
+    }
+    if (!space->containsBody(stabilitySpringBody_)) GameRunner::addBodyLogging(space, stabilitySpringBody_);
+    if (!space->containsConstraint(stabilitySpring_)) GameRunner::addConstraintLogging(space, stabilitySpring_);
+    for (const auto& leg : allTentacles_) leg->postInit();
+
+    const std::set<int>* keys = Initializer::previousKeyboardState();
+    if (keys && keys->count(kMiniModeKey)) miniZentMode_ = true;
+}
+
+void Zent2::onRemoveInWorld(GameRunner* world) {
+    PhysConstructBase::onRemoveInWorld(world);
+    if (initialised_) EventSystem::unlisten(this);
+    if (reachSprite_) reachSprite_->removeFromParentAndCleanup(true);
+    for (const auto& leg : allTentacles_) leg->onRemoveInWorld();
+    if (world) removeBodyFromSpace(world);
+}
+
+void Zent2::removeBodyFromSpace(GameRunner* world) {
+    PhysicsSpace* space = world->physicsSpace();
+    if (!space) return;
+    if (stabilitySpring_ && space->containsConstraint(stabilitySpring_))
+        GameRunner::removeConstraintLogging(space, stabilitySpring_);
+    if (stabilitySpringBody_ && space->containsBody(stabilitySpringBody_))
+        GameRunner::removeBodyLogging(space, stabilitySpringBody_);
+    for (cpShape* s : shapesList_) {
+        if (space->containsShape(s)) GameRunner::removeShapeLogging(space, s);
+        PhysicsShape::freeShape(s);
+    }
+    shapesList_.clear();
+    headCollisionShape_ = nullptr;
+    currentCollisionShape_ = nullptr;
+    if (tentacleHolder_ && space->containsBody(tentacleHolder_)) GameRunner::removeBodyLogging(space, tentacleHolder_);
+    if (body_ && space->containsBody(body_)) GameRunner::removeBodyLogging(space, body_);
+}
+
+void Zent2::reset() {
+    PhysConstructBase::reset();
+    if (tentacleHolder_) PhysicsBody::resetForces(tentacleHolder_);
+}
+
+// ---------------------------------------------------------------- tick
+
+cpBody* Zent2::currentTentacleHolder() { return isRagdoll() || !tentacleHolder_ ? body_ : tentacleHolder_; }
+
+void Zent2::updateTentacleHolderPosition() {
+    if (!tentacleHolder_ || !body_) return;
+    cpBody* current = currentTentacleHolder();
+    PhysicsBody::setVelocity(tentacleHolder_, cpBodyGetVelocity(body_));
+    PhysicsBody::setPosition(tentacleHolder_, cpBodyGetPosition(body_));
+    PhysicsBody::setAngularVelocity(tentacleHolder_, cpBodyGetAngularVelocity(current));
+    if (!connectedTentacles_.empty()) PhysicsBody::setAngularVelocity(current, 0);
+}
+
+void Zent2::updateKneePositions(float dt) {
+    for (const auto& leg : allTentacles_) leg->tick(dt);
+}
+
+void Zent2::tick(float dt, GameRunner* world, bool parentStationary) {
+    if (!initialised_) {
+        PhysConstructBase::tick(dt, world, parentStationary);
+        return;
+    }
+    updateForcedMarch(dt);
+    if (witherer_) witherer_->tick(dt);
+    if (isFeasting_) feastTimer_ += dt;
+    ropeOnConnectionWorkaround();
+    reactToSlime();
+    if (sound_) sound_->tick(dt);
+    updateTentacleHolderPosition();
+    if (connectedTentacles_.empty())
+        if (GravityController* g = gravityController()) g->applyForces(body_);
+    if (!ropeTentacles_.empty()) releaseRopeIfWarped();
+    if (isDying_) {
+        updateKneePositions(dt);
+        flushDelayedGrabs();
+    } else {
+        jumpTimer_ -= dt;
+        if (!connectedTentacles_.empty()) {
+            previousCenterEdge_ = connectedTentacles_[connectedTentacles_.size() / 2]->edge();
+            stepIfNecessary();
+            pushOutFromGround();
+            updateSlipperySurfaceStatus();
+            updateGroundSpeed();
+            currentTarget_ = pos();
+            updateTrajectorySpringLocations();
+        }
+        updateSurfaceNormal(dt);
+        updateStabilityPosition();
+        updateRelativeVelocity(dt);
+        slowdown(stopped_, dt);
+        updateLatestNonCollidingPosition();
+        flushDelayedGrabs();
+        if (!isRagdoll() && connectedTentacles_.empty() && trajectory_) {
+            const cpVect v = cpBodyGetVelocity(body_);
+            if (!ropeTentacles_.empty())
+                trajectory_->calcTrajectoryFrom(pos(), v, dt, 10 * dt, 0, 1.0f, ropeTentacles_.front()->grabPosition());
+            else
+                trajectory_->calcTrajectoryFrom(pos(), v, dt, 10 * dt, 0, 1.0f);
+        }
+        updateLandingNormal();
+        updateKneePositions(dt);
+        updateAttackingTentacles(dt);
+        if (reachSprite_) setSpriteTo(reachSprite_.get(), pos(), 0);
+    }
+    updateStabilitySpring();
+    if (eyes_) eyes_->tickWithZent(this, dt);
+    updateWalkStatus(dt);
+    isAccelerating_ = false;
+    if (!isDying_)
+        for (const auto& child : tickChildren()) child->tick(dt, world, false);
+    prevPos_ = pos();
+    updateSoundSource();
+    isPulling_ = false;
+}
+
+// ---------------------------------------------------------------- sounds
+
+void Zent2::playGroup(const std::string& group) {
+    if (sound_) sound_->playOnceFromGroup(group);
+}
+
+void Zent2::startPlayingFromGroup(const std::string& group) {
+    // Looping playback is the audio work's; the creature keeps which groups it has started.
+    playingGroups_.insert(group);
+}
+
+void Zent2::stopSoundGroup(const std::string& group) { playingGroups_.erase(group); }
+void Zent2::setRelativeGain(float gain, const std::string& group) { (void)gain, (void)group; }
+void Zent2::stopAllSounds() { playingGroups_.clear(); }
+
+void Zent2::updateSoundSource() {
+    if (isDying_) return;
+    static const std::string kBrake = "CONTINUOUS_ZENT_BRAKE", kWalk = "CONTINUOUS_ZENT_WALK",
+                             kRun = "CONTINUOUS_ZENT_RUN", kPull = "CONTINUOUS_ZENT_PULL";
+    const float speed = std::fabs(targetRelativeSpeed_);
+    if (connectedTentacles_.empty()) {
+        stopSoundGroup(kBrake);
+        stopSoundGroup(kWalk);
+        stopSoundGroup(kRun);
+    } else if (isBraking_) {
+        stopSoundGroup(kWalk);
+        stopSoundGroup(kRun);
+        const bool still = standing();
+        if (!still && !soundGroupPlaying(kBrake)) startPlayingFromGroup(kBrake);
+        if (still) stopSoundGroup(kBrake);
+    } else {
+        stopSoundGroup(kBrake);
+        if (standing() || speed < 37) {
+            stopSoundGroup(kWalk);
+            stopSoundGroup(kRun);
+        } else if (speed > 200) {
+            stopSoundGroup(kWalk);
+            if (!soundGroupPlaying(kRun)) startPlayingFromGroup(kRun);
+        } else {
+            stopSoundGroup(kRun);
+            if (!soundGroupPlaying(kWalk)) startPlayingFromGroup(kWalk);
+        }
+    }
+    if (isPulling_) {
+        if (!soundGroupPlaying(kPull)) startPlayingFromGroup(kPull);
+    } else {
+        stopSoundGroup(kPull);
+    }
+}
+
+// ---------------------------------------------------------------- state
+
+bool Zent2::standing() {
+    // Until walking is built the creature stands whenever it does not move along the surface.
+    return targetRelativeSpeed_ == 0;
+}
+
+int32_t Zent2::currentBehaviourStateAccurate() {
+    if (!ropeTentacles_.empty()) return 6;
+    if (connectedTentacles().empty()) return 4;
+    if (isBraking_ || brakeTimer_ > 0 || stopped_) return 5;
+    const float speed = std::fabs(targetRelativeSpeed_);
+    if (speed > 187) return 3;
+    if (speed == 187) return 2;
+    return standing() ? 0 : 1;
+}
+
+int32_t Zent2::currentBehaviourState() {
+    const int32_t s = currentBehaviourStateAccurate();
+    return s <= 3 ? 1 : s;
+}
+
+cpVect Zent2::relativeV() { return body_ ? cpvsub(cpBodyGetVelocity(body_), groundSpeed_) : cpvzero; }
+
+float Zent2::rotation() {
+    if (!body_) return 0;
+    const cpVect r = cpBodyGetRotation(body_);
+    return static_cast<float>(std::atan2(r.y, r.x));
+}
+
+// ---------------------------------------------------------------- events
+
+void Zent2::notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) {
+    if (!initialised_) {
+        PhysConstructBase::notifyEvent(eventName, triggerer, event);
+        return;
+    }
+    const std::string data = event.text();
+    if (eventName == "ZENT_VELOCITY") {
+        if (body_) PhysicsBody::setVelocity(body_, LevelDataReader::vectForString(data));
+    } else if (eventName == "TELEPORT") {
+        witherer_ = WitheringController::initWithZent(this);
+        witherer_->startWitheringAt(LevelDataReader::vectForString(data));
+    } else if (eventName == "ZENT_START_PAIN") {
+        if (witherer_) witherer_->startPain();
+    } else if (eventName == "ZENT_STOP_PAIN") {
+        if (witherer_) witherer_->stopPain();
+    } else if (eventName == "ZENT_FREEZE") {
+        if (witherer_) witherer_->freeze();
+    } else if (eventName == "ZENT_UNFREEZE") {
+        if (witherer_) witherer_->unfreeze();
+    } else if (eventName == "ZENT_KICK") {
+        if (witherer_) witherer_->kick();
+    } else if (eventName == "ZENT_SET_DAMPING") {
+        if (witherer_) witherer_->setDamping(static_cast<float>(std::atof(data.c_str())));
+    } else if (eventName == "ZENT_FORCED_MARCH") {
+        forcedMarchEnabled_ = true;
+        forcedMarchTarget_ = LevelDataReader::vectForString(data);
+        // Clockwise when the target lies to the right of the surface's up (until walking decides).
+        const cpVect d = cpvsub(forcedMarchTarget_, pos());
+        forcedMarchInitialDir_ = cpvcross(meanSurfaceNormal_, d) < 0;
+    } else {
+        PhysConstructBase::notifyEvent(eventName, triggerer, event);
+    }
+}
+
+// ---------------------------------------------------------------- collisions
+
+bool Zent2::handleCollisionWith(cpShape* other, cpVect collisionPoint, cpVect collisionNormal, float depth) {
+    (void)collisionPoint, (void)depth;
+    if (!initialised_) return PhysConstructBase::handleCollisionWith(other, collisionPoint, collisionNormal, depth);
+    const cpCollisionType type = other ? cpShapeGetCollisionType(other) : 0;
+    if (type == 817) {
+        if (miniZentMode()) return false;
+        explodeAt(pos(), 0, cpvzero, 2);
+        return false;
+    }
+    if (type == 104) return false;
+    headTouchingGround_ = true;
+    currentCollisionNormal_ = collisionNormal;
+    currentCollisionShape_ = other;
+    return connectedTentacles_.empty();
+}
+
+void Zent2::handleCollisionEndWith(cpShape* other) {
+    if (other && other == currentCollisionShape_) headTouchingGround_ = false;
+}
+
+void Zent2::addDelayedGrabPoint(cpVect point, PhysConstruct* metal) {
+    if (!connectedTentacles_.empty()) return;
+    delayedGrabs_.push_back(GroundGrabData::grabDataAt(point, metal));
+}
+
+// ---------------------------------------------------------------- grabbing
+
+void Zent2::moveLeg(std::vector<RefPtr<Tentacle4>>& from, std::vector<RefPtr<Tentacle4>>& to, Tentacle4* leg) {
+    auto it = std::find(from.begin(), from.end(), RefPtr<Tentacle4>(leg));
+    if (it != from.end()) from.erase(it);
+    if (std::find(to.begin(), to.end(), RefPtr<Tentacle4>(leg)) == to.end()) to.emplace_back(leg);
+}
+
+void Zent2::releaseNinjaRopes() {
+    for (RefPtr<Tentacle4> leg : std::vector<RefPtr<Tentacle4>>(ropeTentacles_)) {
+        leg->letGo();
+        moveLeg(ropeTentacles_, freeTentacles_, leg.get());
+    }
+}
+
+void Zent2::releaseAttackingTentacles() {
+    for (RefPtr<Tentacle4> leg : std::vector<RefPtr<Tentacle4>>(attackingTentacles_)) {
+        leg->letGo();
+        moveLeg(attackingTentacles_, freeTentacles_, leg.get());
+    }
+}
+
+void Zent2::releaseAllTentacles() {
+    for (RefPtr<Tentacle4> leg : std::vector<RefPtr<Tentacle4>>(connectedTentacles_)) releaseTentacle(leg.get());
+    releaseNinjaRopes();
+    releaseAttackingTentacles();
+}
+
+void Zent2::flushDelayedGrabs() {
+    GameRunner* world = GameRunner::instance();
+    if (currentState_ == kStateEating) {
+        if (!delayedGrabs_.empty()) releaseNinjaRopes();
+    } else if (jumpTimer_ < 0 && !isDying_ && world && body_) {
+        world->setDelayedCommandsLock(true);
+        const cpVect v = cpBodyGetVelocity(body_);
+        for (const auto& grab : std::vector<RefPtr<GroundGrabData>>(delayedGrabs_)) {
+            if (!connectedTentacles_.empty()) break;
+            const cpVect u = grab->velocityAtGrabPoint();
+            const bool towards = cpvdot(v, cpvsub(grab->grabPoint(), latestNonCollidingPosition_)) > 0;
+            const bool groundComes = cpvdot(v, u) >= 0 && cpvlengthsq(u) >= cpvlengthsq(v);
+            if (!towards && !groundComes) continue;
+            releaseAttackingTentacles();
+            releaseNinjaRopes();
+            std::sort(freeTentacles_.begin(), freeTentacles_.end(),
+                      [](const RefPtr<Tentacle4>& a, const RefPtr<Tentacle4>& b) { return a->ndx() < b->ndx(); });
+            const bool connected = connectTowards(grab->grabPoint(), kGrabReach, true);
+            if (eyes_) eyes_->onLanded();
+            if (connected) {
+                Edge* e = connectedTentacles_.front()->edge();
+                grabWithFreeTentacles();
+                onConnectToGround(e);
+                if (stepSequencer_) stepSequencer_->resetSequence();
+                updateStabilityPosition();
+            }
+        }
+        world->setDelayedCommandsLock(false);
+    }
+    delayedGrabs_.clear();
+}
+
+bool Zent2::connectTowards(cpVect point, float maxLength, bool newBodiesAllowed) {
+    (void)newBodiesAllowed;
+    GameRunner* world = GameRunner::instance();
+    if (!world || !body_) return false;
+    const cpVect centre = pos();
+    RefPtr<RayCastResult> hit = world->findMetalWithRayFrom(centre, point);
+    if (!hit || !hit->hitFound || !hit->shape) return false;
+    cpBody* hitBody = cpShapeGetBody(hit->shape);
+    auto* area = dynamic_cast<GrabbableArea*>(bodyOwner(hitBody));
+    if (!area || !area->canBeGrabbed()) return false;
+    if (!(cpvdist(hit->hitLocation, centre) < maxLength)) return false;
+    if (!connectToBody(hitBody, hit->hitLocation, hit->normal)) return false;
+    area->onGrab();
+    return true;
+}
+
+bool Zent2::connectToBody(cpBody* body, cpVect point, cpVect surfaceNormal) {
+    GameRunner* world = GameRunner::instance();
+    currentGround_ = dynamic_cast<PhysConstruct*>(bodyOwner(body));
+    if (!world || world->isUnwalkableAt(point)) return false;
+    if (freeTentacles_.size() < 4) return false;
+    Tentacle4* leg = freeTentacles_[3].get();
+    if (!leg->grabBody(body, point, surfaceNormal, world->isSlideableAt(point))) return false;
+    moveLeg(freeTentacles_, connectedTentacles_, leg);
+    onTentacleConnected(leg);
+    return true;
+}
+
+void Zent2::grabWithFreeTentacles() {
+    if (connectedTentacles_.empty()) return;
+    RefPtr<Tentacle4> q = connectedTentacles_.front();
+    Edge* e = q->edge();
+    RefPtr<StepPosition> r = q->stepPosition();
+    if (!e || !r) return;
+    const float spacing = 80.0f / static_cast<float>(allTentacles_.size() - 1);
+    std::vector<RefPtr<StepPosition>> around =
+        e->stepPositionsAround(r.get(), spacing, static_cast<int>(freeTentacles_.size()));
+    if (around.empty()) return;
+    size_t b = 0;
+    for (size_t i = 0; i < around.size(); ++i)
+        if (around[i] == r) b = i;
+    std::vector<RefPtr<Tentacle4>> c = freeTentacles_;
+    c.push_back(q);
+    std::sort(c.begin(), c.end(), [](const RefPtr<Tentacle4>& x, const RefPtr<Tentacle4>& y) { return x->ndx() < y->ndx(); });
+    size_t d = static_cast<size_t>(std::find(c.begin(), c.end(), q) - c.begin());
+    if (TentacleRepresentation* rep = q->representation()) rep->setStepSequenceNdx(static_cast<int>(b));
+    cpBody* body = q->grabbedBody();
+    // Each free leg takes the next position around the grip; a loop too short for all of them leaves
+    // the rest free.
+    for (size_t taken = 0; taken + 1 < c.size() && taken < around.size(); ++taken) {
+        d = (d + 1) % c.size();
+        b = (b + 1) % around.size();
+        Tentacle4* leg = c[d].get();
+        if (leg == q.get()) break;
+        if (TentacleRepresentation* rep = leg->representation()) rep->setStepSequenceNdx(static_cast<int>(b));
+        StepPosition* at = around[b].get();
+        grabWithTentacle(leg, at->edge() ? at->edge() : e, at->stepPosition(), body);
+    }
+    std::stable_sort(connectedTentacles_.begin(), connectedTentacles_.end(),
+                     [](const RefPtr<Tentacle4>& x, const RefPtr<Tentacle4>& y) { return x->compareClockwise(y.get()) < 0; });
+    const size_t n = connectedTentacles_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Tentacle4* leg = connectedTentacles_[n - 1 - i].get();
+        const double f = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
+        leg->setStandOffset(cpv(-13 * std::cos(2 * f - 1), -25 + 50 * f));
+    }
+    updateStabilityPosition();
+}
+
+void Zent2::grabWithTentacle(Tentacle4* leg, Edge* edge, cpVect point, cpBody* body) {
+    if (isDying_ || !leg) return;
+    leg->grabAtEdge(edge, body, point, false);
+    moveLeg(freeTentacles_, connectedTentacles_, leg);
+    onTentacleConnected(leg);
+}
+
+void Zent2::onTentacleConnected(Tentacle4* leg) {
+    if (Edge* e = leg->edge()) currentSurface_ = e->surfaceOutline();
+    targetSurfaceNormal_ = calcMeanNormal();
+    const cpVect n = targetSurfaceNormal_;
+    meanSurfaceDirection_ = cpv(n.y, -n.x);
+    hasDoubleJumped_ = false;
+    if (SimulationTimer* t = SimulationTimer::instance()) lastStepTakenAt_ = t->runTime();
+}
+
+void Zent2::onConnectToGround(Edge* edge) {
+    (void)edge;
+    if (!connectedTentacles_.empty()) previousCenterEdge_ = connectedTentacles_[connectedTentacles_.size() / 2]->edge();
+    updateGroundSpeed();
+    setRelativeGain(1.0f, "ZENT_LANDS");
+    playGroup("ZENT_LANDS");
+    walkSurfaceV_ = cpvmult(meanSurfaceDirection_, targetRelativeSpeed_);
+    if (tentacleHolder_) headRestAngle_ = static_cast<float>(cpBodyGetAngle(tentacleHolder_));
+}
+
+void Zent2::releaseTentacle(Tentacle4* leg) {
+    if (!leg) return;
+    leg->letGo();
+    moveLeg(connectedTentacles_, freeTentacles_, leg);
+}
+
+cpVect Zent2::calcMeanNormal() {
+    if (connectedTentacles_.empty()) return cpvzero;
+    cpVect sum = cpvzero;
+    for (const auto& leg : connectedTentacles_) sum = cpvadd(sum, leg->calcCurrentNormal());
+    return sumOrZero(sum, meanSurfaceNormal_);
+}
+
+cpVect Zent2::calcMeanDirection() {
+    cpVect sum = cpvzero;
+    for (const auto& leg : connectedTentacles_) sum = cpvadd(sum, leg->calcDirection());
+    return sumOrZero(sum, cpvzero);
+}
+
+void Zent2::updateSurfaceNormal(float dt) {
+    targetSurfaceNormal_ = calcMeanNormal();
+    const cpVect N = targetSurfaceNormal_;
+    if (cpvlengthsq(N) < 0.01) {
+        meanSurfaceNormal_ = N;
+        return;
+    }
+    meanSurfaceDirection_ = cpv(N.y, -N.x);
+    if (cpvlengthsq(meanSurfaceNormal_) < 0.01) {
+        meanSurfaceNormal_ = N;
+    } else {
+        const float a = ChipmunkHelper::angleFrom(meanSurfaceNormal_, N);
+        float turn = a * dt / 0.1f;
+        if (std::fabs(turn) > std::fabs(a)) turn = a;
+        meanSurfaceNormal_ = cpvrotate(meanSurfaceNormal_, cpvforangle(turn));
+    }
+    if (tentacleHolder_) PhysicsBody::setAngle(tentacleHolder_, cpvtoangle(meanSurfaceNormal_));
+}
+
+void Zent2::updateLandingNormal() {
+    landingPosition_ = connectedTentacles_.empty() && trajectory_ ? trajectory_->landingSurfaceNormal() : nullptr;
+}
+
+cpVect Zent2::meanGrabPosition() {
+    if (connectedTentacles_.empty()) return cpvzero;
+    cpVect sum = cpvzero;
+    for (const auto& leg : connectedTentacles_) sum = cpvadd(sum, leg->grabPosition());
+    return cpvmult(sum, 1.0 / static_cast<double>(connectedTentacles_.size()));
+}
+
+void Zent2::updateStabilityPosition() {
+    currentStabilityPosition_ =
+        connectedTentacles_.empty() ? cpvzero : cpvadd(meanGrabPosition(), cpvmult(targetSurfaceNormal_, kStandHeight));
+}
+
+void Zent2::updateStabilitySpring() {
+    if (!stabilitySpring_ || !body_) return;
+    PhysConstruct* ground = currentGround_.get();
+    const bool works = !connectedTentacles_.empty() && ground && ground->body() &&
+                       (cpvlengthsq(groundSpeed_) > 1 || currentState_ == kStateEating);
+    if (!works) {
+        cpDampedSpringSetStiffness(stabilitySpring_, 0);
+        cpDampedSpringSetDamping(stabilitySpring_, 0);
+        return;
+    }
+    const double d = cpvdist(pos(), currentStabilityPosition_);
+    const double e = cpvlength(relativeV());
+    const double o = std::max((5 - e) / 5, (d - 10) / 10);
+    cpDampedSpringSetStiffness(stabilitySpring_, e <= 5 ? 100000 * o : 0);
+    cpDampedSpringSetDamping(stabilitySpring_, e <= 5 ? 10000 * o : 0);
+    cpBody* gb = ground->body();
+    if (cpBodyGetType(stabilitySpringBody_) != CP_BODY_TYPE_STATIC) {
+        PhysicsBody::setPosition(stabilitySpringBody_, cpBodyGetPosition(gb));
+        PhysicsBody::setVelocity(stabilitySpringBody_, groundSpeed_);
+    }
+    cpDampedSpringSetAnchorA(stabilitySpring_,
+                             cpvunrotate(cpvsub(currentStabilityPosition_, cpBodyGetPosition(gb)), cpBodyGetRotation(gb)));
+}
+
+void Zent2::updateTrajectorySpringLocations() {
+    const cpVect N = targetSurfaceNormal_;
+    const double n2 = cpvlengthsq(N);
+    if (!(n2 > 0) || !body_) return;
+    const cpVect toTarget = cpvsub(currentStabilityPosition_, pos());
+    PhysicsBody::applyForce(body_, cpvmult(N, cpvdot(toTarget, N) / n2 * 50000), cpvzero);
+    PhysicsBody::applyForce(body_, cpvmult(N, cpvdot(relativeV(), N) / n2 * -10000), cpvzero);
+}
+
+void Zent2::pushOutFromGround() {
+    if (connectedTentacles_.empty() || !body_) return;
+    const cpVect mean = meanGrabPosition();
+    if (cpvdot(cpvsub(pos(), mean), targetSurfaceNormal_) < 0) PhysicsBody::setPosition(body_, mean);
+}
+
+cpVect Zent2::groundPos() { return cpvsub(pos(), cpvmult(targetSurfaceNormal_, kStandHeight)); }
+
+cpVect Zent2::calcVelocityOfConstruct(PhysConstruct* construct, cpVect point) {
+    if (!construct) return cpvzero;
+    const cpVect v = construct->pathVelocity();
+    const cpVect r = cpvsub(point, construct->pos());
+    if (r.x == 0 && r.y == 0) return v;
+    const double w = construct->pathAngularVelocity();
+    return cpv(v.x - w * r.y, v.y + w * r.x);
+}
+
+void Zent2::updateGroundSpeed() {
+    PhysConstruct* ground = currentGround_.get();
+    if (connectedTentacles_.empty() || !ground) {
+        groundSpeed_ = cpvzero;
+        return;
+    }
+    const cpVect N = targetSurfaceNormal_;
+    const float s = ground->surfaceSpeedAtEdge(connectedTentacles_.front()->edge());
+    groundSpeed_ = cpvadd(calcVelocityOfConstruct(ground, pos()), cpvmult(cpv(-N.y, N.x), s));
+}
+
+void Zent2::updateSlipperySurfaceStatus() {
+    int slippery = 0;
+    for (const auto& leg : connectedTentacles_) slippery += leg->slipperyPosition() ? 1 : -1;
+    onSlipperySurface_ = slippery > 0;
+}
+
+void Zent2::updateLatestNonCollidingPosition() {
+    if (!connectedTentacles_.empty()) {
+        Edge* e = previousCenterEdge_.get();
+        latestNonCollidingPosition_ =
+            findNextNonCollidingPositionFrom(currentStabilityPosition_, e ? e->normal() : targetSurfaceNormal_);
+    } else if (delayedGrabs_.empty()) {
+        latestNonCollidingPosition_ = pos();
+    }
+}
+
+cpVect Zent2::findNextNonCollidingPositionFrom(cpVect point, cpVect direction) {
+    GameRunner* world = GameRunner::instance();
+    if (!world) return point;
+    // At most 40 moves of 5 units: a zero direction or endless metal ends the search.
+    const cpVect step = cpvlengthsq(direction) > 0 ? cpvmult(cpvnormalize(direction), 5) : cpvzero;
+    cpVect p = point;
+    for (int i = 0; i < 40 && world->findMetalAt(p); ++i) p = cpvadd(p, step);
+    return p;
+}
+
+bool Zent2::standingOnSurface() {
+    if (connectedTentacles_.empty()) return false;
+    const cpVect centre = pos();
+    const cpVect N = targetSurfaceNormal_;
+    const double n2 = cpvlengthsq(N);
+    std::vector<cpVect> offsets;
+    for (const auto& leg : connectedTentacles_) {
+        const cpVect g = leg->grabPosition();
+        if (cpvdist(g, centre) < kGrabReach) return true;
+        cpVect d = cpvsub(g, centre);
+        if (n2 > 0) d = cpvsub(d, cpvmult(N, cpvdot(d, N) / n2));
+        offsets.push_back(d);
+    }
+    for (size_t i = 1; i < offsets.size(); ++i)
+        if (cpvdot(offsets[0], offsets[i]) < 0) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- damage
+
+void Zent2::takeDamage(float damage, bool continious, cpVect from, int32_t deathCause) {
+    (void)damage, (void)continious;
+    if (!initialised_ || isDying_) return;
+    deathPos_ = from;
+    deathCause_ = deathCause;
+    isDying_ = true;
+    GameRunner* world = GameRunner::instance();
+    if (!world) return;
+    world->onZentDied();
+    // The death sequence (ragdoll, sounds, events) is built with slime and damage; it starts here.
+    RefPtr<Zent2> self(this);
+    world->runWhenSafe(makeRef<ZentCommand>([self] { self->setCurrentState(kStateDead); }));
+}
+
+void Zent2::explodeAt(cpVect point, float explosionStrength, cpVect impulse, int32_t deathCause) {
+    // The burst tears the creature apart once damage is built; until then it kills like any damage.
+    (void)explosionStrength, (void)impulse;
+    takeDamage(0, false, point, deathCause);
+}
+
+void Zent2::startDrippingBlood() {
+    GameRunner* world = GameRunner::instance();
+    if (!world) return;
+    RefPtr<Zent2> self(this);
+    world->runWhenSafe(makeRef<ZentCommand>([self] {
+        for (const auto& leg : self->allTentacles_) leg->startDrippingBlood();
+    }));
+}
+
+cpVect Zent2::posOfCircle() { return pos(); }
+cpVect Zent2::vOfCircle() { return body_ ? cpBodyGetVelocity(body_) : cpvzero; }
+
+bool Zent2::isInsideSlime() {
+    // Slime swaps its shared controller in; until slime is built no controller is the slime's.
+    return false;
+}
+
+void Zent2::setInsideSlime(bool inside, cpVect normal, float depth) {
+    (void)normal;
+    if (!inside) {
+        setGravityController(previousGravityController());
+        return;
+    }
+    GameRunner* world = GameRunner::instance();
+    if (world && world->findMetalAt(pos(), 12)) return;
+    slimeDepth_ = depth;
+    explodeAt(pos(), 0, cpvzero, 2);
+}
