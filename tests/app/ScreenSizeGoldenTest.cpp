@@ -44,6 +44,9 @@ void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
 void resetProgram() {
     Defaults::clearDisplaySize();
+    // Positions converted from the reference layouts follow the render zoom, as in a program of its
+    // own (tests run earlier in this program may have set another source).
+    Defaults::setDeviceZoomSource([] { return GLHelper::deviceZoom(); });
     GameSimulationLayer::setDirectStartLevel("");
     CCDirector::purgeSharedDirector();
     MyNavigationController::setStartFinished(false);
