@@ -116,21 +116,40 @@ RefPtr<LevelOrder2> LevelOrder2::initWithLevelData(const std::vector<SpriteData*
                                                    const std::vector<SpriteData*>& lockDatas) {
     auto g = makeRef<LevelOrder2>();
     gCurrent = g.get();
+    // A later record with the ID of an earlier one replaces it. The tables that do not own their
+    // records are filled once every ID has its final record, so they never keep a replaced one.
+    std::vector<RefPtr<LockData>> locks;
     for (SpriteData* r : lockDatas) {
         if (!r) continue;
         RefPtr<LockData> lock = LockData::initWithData(*r);
-        g->locksByID[lock->nodeName] = lock;
-        g->locksByArea[lock->areaKey] = lock.get();
+        if (auto [it, fresh] = g->locksByID.try_emplace(lock->nodeName, lock); !fresh) {
+            zlog::warn("level order: star locks \"{}\" (area \"{}\") and \"{}\" (area \"{}\") have one ID; the later one is kept",
+                       it->second->nodeName, it->second->areaKey, lock->nodeName, lock->areaKey);
+            std::erase(locks, it->second);
+            it->second = lock;
+        }
+        locks.push_back(lock);
     }
+    for (const RefPtr<LockData>& lock : locks) g->locksByArea[lock->areaKey] = lock.get();
     for (int i = 0; i < 8; ++i) g->detailDrawingsByWorldKey[areaName(i)];
+    std::vector<RefPtr<LevelData>> nodes;
     for (SpriteData* r : levelData) {
         if (!r) continue;
         RefPtr<LevelData> node = LevelData::initWithData(*r);
+        if (auto [it, fresh] = g->nodesByID.try_emplace(node->nodeName, node); !fresh) {
+            zlog::warn("level order: level nodes \"{}\" (level \"{}\") and \"{}\" (level \"{}\") have one ID; the later "
+                       "one is kept",
+                       it->second->nodeName, it->second->levelFile, node->nodeName, node->levelFile);
+            std::erase(nodes, it->second);
+            it->second = node;
+        }
+        nodes.push_back(node);
+    }
+    for (const RefPtr<LevelData>& node : nodes) {
         if (!node->leadsToLock.empty()) {
             auto lock = g->locksByID.find(node->leadsToLock);
             if (lock != g->locksByID.end()) lock->second->opensFromLevelNodes.insert(node->nodeName);
         }
-        g->nodesByID[node->nodeName] = node;
         g->nodesByLevelName[node->levelFile] = node.get();
         g->allLevelNodes[node->nodeName] = node.get();
         if (node->dwLevelFile) {

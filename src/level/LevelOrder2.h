@@ -105,6 +105,8 @@ public:
     int cameraRightBorder() const;
     int cameraUpperBorder() const;
 
+    // Each ID holds its last record (an earlier one with the same ID is dropped, with a warning). The
+    // tables of raw pointers point only at nodes and locks held here, by nodesByID and locksByID.
     std::map<std::string, RefPtr<LevelData>> nodesByID;
     std::map<std::string, LevelData*> nodesByLevelName;
     // Every node, in node-name order.
