@@ -30,7 +30,8 @@ AcceleratingMovePath::AcceleratingMovePath(WayPoints points, float pathSpeed, bo
     const float base = std::fabs(pathSpeed);
     float e = 0, v = 0;
     for (size_t i = 0; i < sectionLengths.size(); ++i) {
-        const float length = (restIndex && *restIndex == i) ? rest : *sectionLengths[i];
+        // Only the last "x" takes the rest of the path; an earlier one reads as a length of 0.
+        const float length = (restIndex && *restIndex == i) ? rest : sectionLengths[i].value_or(0.0f);
         const float dv = i < sectionDSpeeds.size() ? sectionDSpeeds[i] : 0.0f;
         const float next = v + dv * base;
         sections_.push_back(PathAccelerationSection::sectionAt(e, e + length, v, next));

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "physics/MovePath.h"
-
-class PhysConstruct;
+#include "physics/PhysConstruct.h"
 
 // One section of an accelerating path: distances along the path from its first waypoint, and the
 // speeds at the section's two ends (points per second).
@@ -26,7 +25,8 @@ struct PathAccelerationSection {
 class AcceleratingMovePath : public MovePath {
 public:
     // A section length with no value stands for whatever length the other sections leave of the path
-    // (written "x" in level files). Each speed change is a fraction of the base speed added to the
+    // (written "x" in level files); when several have no value, the last one takes the rest and the
+    // others count as 0. Each speed change is a fraction of the base speed added to the
     // speed at the end of the previous section; the first section starts at 0.
     using SectionLength = std::optional<float>;
     AcceleratingMovePath(WayPoints points, float pathSpeed, bool isCyclic, const std::vector<float>& sectionDSpeeds,

@@ -14,7 +14,12 @@ RefPtr<SimplePath> SimplePath::initWithPoints(const cpVect* points, int32_t nPoi
 PosAndRot SimplePath::pointWithDistance(float d) const {
     if (nPoints_ <= 0) return PosAndRot::pos(cpvzero, cpv(1, 0));
     if (!(length_ > 0) || !std::isfinite(d)) return PosAndRot::pos(points_[0], cpv(1, 0));
-    if (d > length_ || d < 0) {
+    if (d > length_) {
+        // Past the end the distance starts over from the start, but an exact multiple of the length
+        // is the end of the last segment, as the length itself is.
+        d = std::fmod(d, length_);
+        if (d == 0) d = length_;
+    } else if (d < 0) {
         d = std::fmod(d, length_);
         if (d < 0) d += length_;
     }

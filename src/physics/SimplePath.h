@@ -13,8 +13,10 @@ public:
     SimplePath(const cpVect* points, int32_t nPoints);
     static RefPtr<SimplePath> initWithPoints(const cpVect* points, int32_t nPoints);
 
-    // The point at that distance and the direction of its segment. Distances wrap around the total
-    // length (negative ones from the end); a path of no length answers its first point.
+    // The point at that distance and the direction of its segment; at a segment boundary, the end of
+    // the earlier segment. Distances past the end wrap around the total length (an exact multiple of
+    // it is the end of the last segment), negative ones count from the end; a path of no length
+    // answers its first point.
     PosAndRot pointWithDistance(float distance) const;
 
     const cpVect* points() const { return points_; }
