@@ -168,11 +168,18 @@ TEST(ScreenResize, ALevelPlayingIsLaidOutAgainForTheNewWindow) {
     EXPECT_NEAR(offset.x, 682.5 - camera->currentClampedCameraPos().x, 1e-6);
     play(5);  // the level goes on drawing in the new space
 
+    // Limits a level script made from the screen's width ("CENTERIZE": the view centred on the
+    // 1363 points the level is drawn for) are made again for the new width.
+    camera->notifyEvent("CENTERIZE", nullptr, EventPayload());
+    EXPECT_NEAR(camera->leftBoundary(), (1363 - 1365.333) / 2, 1e-3);
+
     // Back to the reference window: everything is as it was laid out at the start.
     app->onResize(1024, 768);
     EXPECT_EQ(Defaults::effectiveScreenW(), 1024);
     EXPECT_EQ(CCDirector::sharedDirector()->winSize(), CCSize(1024, 768));
     EXPECT_EQ(camera->halfScreenSize(), ccp(512, 384));
+    EXPECT_EQ(camera->leftBoundary(), (1363 - 1024) / 2.0f);
+    EXPECT_EQ(camera->rightBoundary(), 1024 + (1363 - 1024) / 2.0f);
     play(1);
     app->shutdown();
     app.reset();
