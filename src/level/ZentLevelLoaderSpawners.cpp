@@ -182,12 +182,12 @@ ZentLevelLoader::Constructs ZentLevelLoader::initSmokeSpawners() {
         for (SpriteData* r : dataReader_->spritesForTag(tag)) {
             std::optional<std::string> pathName = LevelValues::text(r->custom("pathName"));
             PathData* pathRecord = pathName ? dataReader_->pathForID(*pathName) : nullptr;
-            if (!pathRecord || pathRecord->pathPoints().empty()) {
-                zlog::error("level \"{}\": smoke spawner \"{}\" names path \"{}\", which has no waypoints; skipped", levelName_,
-                            r->ID(), pathName.value_or(""));
-                continue;
-            }
-            RefPtr<MovePath> path = MovePath::initWithPoints(MovePath::wrapPoints(pathRecord->pathPoints()), 0, false);
+            // A spawner whose path is missing or empty still smokes, on a path without waypoints.
+            std::vector<cpVect> points = pathRecord ? pathRecord->pathPoints() : std::vector<cpVect>{};
+            if (points.empty())
+                zlog::warn("level \"{}\": smoke spawner \"{}\" names path \"{}\", which has no waypoints", levelName_, r->ID(),
+                           pathName.value_or(""));
+            RefPtr<MovePath> path = MovePath::initWithPoints(MovePath::wrapPoints(points), 0, false);
             RefPtr<BatchSmokeSpawner> spawner;
             switch (tag) {
                 case 63: spawner = BatchSmokeSpawner::initWithConfig(r->customData(), path.get()); break;

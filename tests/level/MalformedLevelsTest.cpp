@@ -1,6 +1,6 @@
 // Levels with one fault each, through the loader: refused with an error, or loaded with the named
-// record skipped (logged), never a crash; and tick-parent links that would tick a construct twice or
-// never are dropped.
+// record skipped or built in a safe form (logged), never a crash; and tick-parent links that would
+// tick a construct twice or never are dropped.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -61,6 +61,15 @@ const std::string kStraightPath = "<key>paths</key><dict><key>p</key><dict>" + t
                                   "<key>one</key><dict>" + texts({{"id", "one"}}) +
                                   "<key>points</key><array><string>{5, 5}</string></array></dict></dict>";
 
+// A smoke spawner without waypoints is still built: it smokes from where its path stands, the origin.
+void smokesWithoutWaypoints(LoaderTest& t) {
+    auto* smoke = dynamic_cast<PhysConstructBase*>(t.world->findConstructWithID("smoke"));
+    ASSERT_TRUE(smoke);
+    ASSERT_TRUE(smoke->path());
+    EXPECT_EQ(smoke->path()->currentPos(), cpvzero);
+    EXPECT_EQ(smoke->path()->calculateLength(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, MalformedLevels,
     testing::Values(
@@ -88,11 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"rail_without_path", level("", record("rail", "RAIL_FOLLOWER_TAG", "{0, 0}")), "rail",
               [](LoaderTest& t) { EXPECT_EQ(t.countOf<RailedObject>(), 0u); }},
         Fault{"smoke_without_path", level("", record("smoke", "SMOKE_SPAWNER_60_TAG", "{0, 0}", "", texts({{"pathName", "nowhere"}}))),
-              "smoke", [](LoaderTest& t) { EXPECT_FALSE(t.world->findConstructWithID("smoke")); }},
+              "smoke", smokesWithoutWaypoints},
         Fault{"smoke_on_empty_path",
               level("", record("smoke", "SMOKE_SPAWNER_TAG", "{0, 0}", "", texts({{"pathName", "empty"}})),
                     "<key>paths</key><dict><key>empty</key><dict>" + texts({{"id", "empty"}}) + "<key>points</key><array/></dict></dict>"),
-              "smoke", [](LoaderTest& t) { EXPECT_FALSE(t.world->findConstructWithID("smoke")); }},
+              "smoke", smokesWithoutWaypoints},
         Fault{"script_missing", level("", record("script", "SCRIPT_TAG", "{0, 0}", "", texts({{"scriptFile", "no_such_script"}}))),
               "no_such_script", [](LoaderTest& t) { EXPECT_TRUE(t.loader->scripts().empty()); }},
         Fault{"script_not_an_array", level("", record("script", "SCRIPT_TAG", "{0, 0}", "", texts({{"scriptFile", "level01"}}))),
