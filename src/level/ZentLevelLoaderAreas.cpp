@@ -1,4 +1,5 @@
 // Stages of areas, surfaces and chains, and the surface outlines of a construct.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -149,8 +150,10 @@ ZentLevelLoader::Constructs ZentLevelLoader::initStaticSlimeStencils() {
 
 ZentLevelLoader::Constructs ZentLevelLoader::initFillAreas() {
     Constructs result;
+    const ConstructData* fillAtDepthZero = nullptr;
     for (int tag : {kFillTag, kFillLineTag}) {
         for (ConstructData* r : dataReader_->constructsForTag(tag)) {
+            if (r->zOrder() == 0 && !fillAtDepthZero) fillAtDepthZero = r;
             RefPtr<MetalArea> area = drawnArea(*r);
             const bool custom = exactTrue(*r, "customColorMode");
             if (custom) area->setCustomColorMode(true);
@@ -164,6 +167,17 @@ ZentLevelLoader::Constructs ZentLevelLoader::initFillAreas() {
             }
             if (!exactFalse(*r, "drawOutline")) area->setSoftEdges(r->polygonSoftness());
         }
+    }
+    // The play plane is drawn through the level's hole layer: without one, fills at depth 0 and the
+    // ground and walls they belong to do not show.
+    if (fillAtDepthZero) {
+        const std::vector<BatchNodeData*> layers = dataReader_->allBatchNodes();
+        const bool hasHoleLayer =
+            std::any_of(layers.begin(), layers.end(), [](const BatchNodeData* b) { return b && b->type() == kHoleLayerTag; });
+        if (!hasHoleLayer)
+            zlog::warn("level \"{}\": fill \"{}\" is at depth 0 but the level has no hole layer (HOLE_LAYER_TAG); its "
+                       "ground and walls will not show",
+                       levelName_, fillAtDepthZero->ID());
     }
     return result;
 }

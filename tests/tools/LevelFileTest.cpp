@@ -20,7 +20,7 @@ const std::map<std::string, int> kTypes = {
     {"METAL_AREA_TAG", 25}, {"SPIKE_TAG", 38},           {"FILL_TAG", 96},  {"CAMERA_BOX_TAG", 100},
     {"GOAL_TAG", 14},       {"TRIGGER_AREA_TAG", 51},    {"ZENT_TAG", 10},  {"STAR_TAG", 21},
     {"SPRITE_TAG", 50},     {"COLOR_SETTINGS_TYPE", 125}, {"SCRIPT_TAG", 46}, {"SILVER_GOAL_SETTINGS_TAG", 70},
-    {"GOLD_GOAL_SETTINGS_TAG", 71}};
+    {"GOLD_GOAL_SETTINGS_TAG", 71}, {"EMPTY_TAG", 89}};
 
 using Poly = std::vector<std::pair<double, double>>;
 
