@@ -58,15 +58,16 @@ protected:
 
 TEST_F(TrajectoryTest, FreeFlightFollowsTheBodysRealFlight) {
     const cpVect from = cpv(10, 20), v0 = cpv(150, 220);
+    const float now = world->time();
     predict(from, v0);
     ASSERT_EQ(points().size(), 8u);
-    float stamp = 0;
+    float stamp = now;
     for (int i = 0; i < 8; ++i) {
         stamp += 10 * kDt;
         EXPECT_EQ(points()[size_t(i)]->type(), TrajectoryPoint::kFreeFlight);
         EXPECT_NEAR(points()[size_t(i)]->timeStamp(), stamp, 1e-5);
     }
-    EXPECT_NEAR(points().back()->timeStamp(), 1.1333f, 1e-3);
+    EXPECT_NEAR(points().back()->timeStamp() - now, 1.1333f, 1e-3);
     EXPECT_NEAR(trajectory->trajectoryTime(), 7 * 10 * kDt, 1e-4);
     // No gravity in the first step: the first point lies on the line along the initial velocity.
     const cpVect p0 = points()[0]->p();
