@@ -10,6 +10,7 @@
 #include "creature/InertiaTentacleRepresentation.h"
 #include "creature/Tentacle4.h"
 #include "creature/TentaclePointCollisionWrapper.h"
+#include "creature/Zent2.h"
 #include "effects/BloodEmitter.h"
 #include "physics/ChipmunkHelper.h"
 #include "physics/PhysicsShape.h"
@@ -36,6 +37,19 @@ std::set<cpConstraint*> jointsIn(cpSpace* space) {
         space, [](cpConstraint* c, void* data) { static_cast<std::set<cpConstraint*>*>(data)->insert(c); }, &out);
     return out;
 }
+
+// A creature body standing on whatever legs a test connects.
+class StandingZent : public Zent2 {
+public:
+    explicit StandingZent(cpVect at) {
+        cpBody* b = PhysicsBody::newBody(1, 100);
+        PhysicsBody::setPosition(b, at);
+        setBody(b);
+        setMeanSurfaceNormal(cpv(0, 1));
+        setTargetSurfaceNormal(cpv(0, 1));
+    }
+    void connect(Tentacle4* leg) { connectedTentacles_.emplace_back(leg); }
+};
 
 class TentacleModelTest : public testsupport::WorldFixture {
 protected:
@@ -305,6 +319,53 @@ TEST_F(TentacleModelTest, DrawnCurveOfAMissedThrowAndOfARopeToAnEdge) {
     curve->tick(kDt);
     EXPECT_NEAR(cpvdist(curve->pointsToKnee()[3], CurveTentacleRepr::posAlongCurve(q, 11, 32)), 0, 1e-9);
     tentacle->setEdge(nullptr);
+}
+
+TEST_F(TentacleModelTest, StandingCreatureParksItsChainsAndDrawsOnlyItsStandingLegs) {
+    auto zent = makeRef<StandingZent>(cpv(100, 200));
+    cpBodySetVelocity(zent->body(), cpv(7, 0));
+    auto standing = Tentacle4::initWithZent(zent.get(), 0, 1);
+    auto free = Tentacle4::initWithZent(zent.get(), 2, 2);
+    RefPtr<InertiaTentacleRepresentation> models[2];
+    Tentacle4* legs[2] = {standing.get(), free.get()};
+    for (int k = 0; k < 2; ++k) {
+        legs[k]->setCurrentTentacleHolder(holder);
+        models[k] = InertiaTentacleRepresentation::initWithZent(zent.get(), legs[k]->tentacleStartPosition(), legs[k]);
+        legs[k]->setRepresentation(models[k].get());
+    }
+    EXPECT_TRUE(models[1]->isVisible());  // in the air every leg shows
+    auto ground = Edge::edgeFrom(cpv(0, 170), cpv(200, 170), cpv(0, 1), 25);
+    cpBody* floorBody = PhysicsBody::newRogueBody();
+    const cpVect grip = cpv(130, 170);
+    standing->grabAtEdge(ground.get(), floorBody, grip, false);
+    zent->connect(standing.get());
+    for (auto& m : models) m->tick(kDt);
+
+    EXPECT_TRUE(models[0]->isVisible());
+    EXPECT_FALSE(models[1]->isVisible());
+    for (auto& m : models)
+        for (cpBody* b : m->segmentBodies()) {
+            EXPECT_NEAR(cpvdist(cpBodyGetPosition(b), cpv(100, 200)), 0, 1e-9);
+            EXPECT_NEAR(cpvdist(cpBodyGetVelocity(b), cpv(7, 0)), 0, 1e-9);
+        }
+    // The standing leg is drawn as the curve from the creature to its grip (no step arc: it had no
+    // previous stand).
+    EXPECT_NEAR(cpvdist(models[0]->walkPos(), grip), 0, 1e-9);
+    models[0]->updateRenderData();
+    const cpVect* q = models[0]->softCurvePoints();
+    EXPECT_NEAR(cpvdist(q[0], cpv(100, 200)), 0, 1e-9);
+    EXPECT_NEAR(cpvdist(q[models[0]->nSoftCurvePoints() - 1], grip), 0, 1e-4);
+    const VBORenderDataVertIndicesColors* mesh = models[0]->renderData();
+    ASSERT_TRUE(mesh);
+    EXPECT_NEAR(mesh->verts()[1].x, 100, 1e-4);  // drawn from the creature's centre
+    EXPECT_NEAR(mesh->verts()[mesh->nVerts() - 2].x, grip.x, 1e-4);
+    EXPECT_NEAR(mesh->verts()[mesh->nVerts() - 2].y, grip.y, 1e-4);
+    EXPECT_FLOAT_EQ(models[0]->flipperBodyRoundnessStrength(), 10);
+    EXPECT_FLOAT_EQ(models[1]->flipperBodyRoundnessStrength(), 3);
+
+    for (int k = 0; k < 2; ++k) legs[k]->setRepresentation(nullptr);
+    standing->letGo();
+    PhysicsBody::freeBody(floorBody);
 }
 
 }  // namespace
