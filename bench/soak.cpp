@@ -15,7 +15,7 @@
 #include "BenchSupport.h"
 #include "app/AppDelegate.h"
 #include "core/GameRunner.h"
-#include "core/GameSimulationLayer.h"
+#include "scene/GameSimulationLayer.h"
 #include "framework/CCDirector.h"
 #include "framework/audio/AudioEngine.h"
 
