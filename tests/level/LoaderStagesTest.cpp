@@ -45,8 +45,8 @@ TEST_F(LoaderTest, TheGhostRunKeyPutsTheSmallCreaturesInPlaceOfTheCreature) {
     EXPECT_EQ(countOf<Zent2>(), 2u);
     ASSERT_TRUE(world->theZent());
     EXPECT_EQ(world->theZent()->pos(), cpv(200, 10));
-    // The small creatures keep their own reach opacity.
-    EXPECT_EQ(world->theZent()->reachSprite()->opacity(), 255);
+    // The small creatures keep the reach opacity a creature starts with.
+    EXPECT_EQ(world->theZent()->reachSprite()->opacity(), 25);
 
     loadFixture(level("", sprite("zent", "ZENT_TAG", "{10, 10}") +
                               sprite("colours", "COLOR_SETTINGS_TYPE", "{0, 0}", texts({{"reachOpacity", "0.5"}}))));
