@@ -56,7 +56,6 @@ void TentacleMeshDrawer::drawLegsOf(Zent2* zent) {
     for (const auto& leg : zent->allTentacles()) {
         TentacleRepresentation* r = leg ? leg->representation() : nullptr;
         if (!r || !r->isVisible()) continue;
-        r->updateRenderData();
         drawMesh(r->renderData());
     }
     // The body until the creature's layer draws it: a black disc of the body's size.

@@ -11,7 +11,7 @@ class TentacleMeshDrawer {
 public:
     // Draws one mesh with the program in use (position and colour attributes).
     static void drawMesh(VBORenderDataVertIndicesColors* mesh);
-    // Refreshes the drawn shape of every visible leg of the creature and draws its mesh, then a plain
-    // disc for its body, with the modelview of the node being drawn.
+    // Draws the mesh of every visible leg of the creature (as last refreshed), then a plain disc for
+    // its body, with the modelview of the node being drawn.
     static void drawLegsOf(Zent2* zent);
 };
