@@ -1,12 +1,34 @@
 #pragma once
-// The layer that draws the creature's tail. The least the level scene needs until the creature is built: an empty layer.
+// The one layer that draws every leg's trail. Once per drawn frame, before drawing, it has each of
+// the creature's legs refresh its drawn shape and add its tip to its trail; then it draws the trails
+// as coloured triangles blended over what is behind.
+#include <vector>
+
 #include "framework/CCLayer.h"
+#include "framework/CCVertexBuffer.h"
+
+class Tail;
 
 class TailLayer : public CCLayer {
 public:
-    static RefPtr<TailLayer> node() {
-        RefPtr<TailLayer> l = makeRef<TailLayer>();
-        l->init();
-        return l;
-    }
+    static RefPtr<TailLayer> node();
+    ~TailLayer() override;
+    bool init() override;
+    // The current tail layer (the newest made and not yet gone), or null.
+    static TailLayer* instance();
+
+    void addTail(Tail* tail);
+    const std::vector<RefPtr<Tail>>& tails() const { return tails_; }
+
+    void draw() override;
+    // The legs' shapes and trails for this frame (the first half of draw).
+    void updateTentacles();
+    // The trails alone (the second half of draw).
+    void drawTails();
+
+private:
+    std::vector<RefPtr<Tail>> tails_;
+    CCVertexBuffer positions_;
+    CCVertexBuffer colors_;
+    CCVertexBuffer indices_{GL_ELEMENT_ARRAY_BUFFER};
 };
