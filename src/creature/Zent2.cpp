@@ -395,8 +395,7 @@ void Zent2::notifyEvent(const std::string& eventName, Ref* triggerer, const Even
     if (eventName == "ZENT_VELOCITY") {
         if (body_) PhysicsBody::setVelocity(body_, LevelDataReader::vectForString(data));
     } else if (eventName == "TELEPORT") {
-        witherer_ = WitheringController::initWithZent(this);
-        witherer_->startWitheringAt(LevelDataReader::vectForString(data));
+        teleportToZeroGravity(LevelDataReader::vectForString(data));
     } else if (eventName == "ZENT_START_PAIN") {
         if (witherer_) witherer_->startPain();
     } else if (eventName == "ZENT_STOP_PAIN") {
@@ -453,20 +452,6 @@ void Zent2::moveLeg(std::vector<RefPtr<Tentacle4>>& from, std::vector<RefPtr<Ten
     auto it = std::find(from.begin(), from.end(), RefPtr<Tentacle4>(leg));
     if (it != from.end()) from.erase(it);
     if (std::find(to.begin(), to.end(), RefPtr<Tentacle4>(leg)) == to.end()) to.emplace_back(leg);
-}
-
-void Zent2::releaseNinjaRopes() {
-    for (RefPtr<Tentacle4> leg : std::vector<RefPtr<Tentacle4>>(ropeTentacles_)) {
-        leg->letGo();
-        moveLeg(ropeTentacles_, freeTentacles_, leg.get());
-    }
-}
-
-void Zent2::releaseAttackingTentacles() {
-    for (RefPtr<Tentacle4> leg : std::vector<RefPtr<Tentacle4>>(attackingTentacles_)) {
-        leg->letGo();
-        moveLeg(attackingTentacles_, freeTentacles_, leg.get());
-    }
 }
 
 void Zent2::releaseAllTentacles() {
@@ -763,51 +748,5 @@ bool Zent2::standingOnSurface() {
 
 // ---------------------------------------------------------------- damage
 
-void Zent2::takeDamage(float damage, bool continious, cpVect from, int32_t deathCause) {
-    (void)damage, (void)continious;
-    if (!initialised_ || isDying_) return;
-    deathPos_ = from;
-    deathCause_ = deathCause;
-    isDying_ = true;
-    GameRunner* world = GameRunner::instance();
-    if (!world) return;
-    world->onZentDied();
-    // The death sequence (ragdoll, sounds, events) is built with slime and damage; it starts here.
-    RefPtr<Zent2> self(this);
-    world->runWhenSafe(makeRef<ZentCommand>([self] { self->setCurrentState(kStateDead); }));
-}
-
-void Zent2::explodeAt(cpVect point, float explosionStrength, cpVect impulse, int32_t deathCause) {
-    // The burst tears the creature apart once damage is built; until then it kills like any damage.
-    (void)explosionStrength, (void)impulse;
-    takeDamage(0, false, point, deathCause);
-}
-
-void Zent2::startDrippingBlood() {
-    GameRunner* world = GameRunner::instance();
-    if (!world) return;
-    RefPtr<Zent2> self(this);
-    world->runWhenSafe(makeRef<ZentCommand>([self] {
-        for (const auto& leg : self->allTentacles_) leg->startDrippingBlood();
-    }));
-}
-
 cpVect Zent2::posOfCircle() { return pos(); }
 cpVect Zent2::vOfCircle() { return body_ ? cpBodyGetVelocity(body_) : cpvzero; }
-
-bool Zent2::isInsideSlime() {
-    // Slime swaps its shared controller in; until slime is built no controller is the slime's.
-    return false;
-}
-
-void Zent2::setInsideSlime(bool inside, cpVect normal, float depth) {
-    (void)normal;
-    if (!inside) {
-        setGravityController(previousGravityController());
-        return;
-    }
-    GameRunner* world = GameRunner::instance();
-    if (world && world->findMetalAt(pos(), 12)) return;
-    slimeDepth_ = depth;
-    explodeAt(pos(), 0, cpvzero, 2);
-}

@@ -17,6 +17,7 @@
 #include "audio/ZetSoundSource.h"
 #include "core/ZentCollisionCallbacks.h"
 #include "creature/EatTentacleOrganizer.h"
+#include "creature/ExplosionDataWrapper.h"
 #include "creature/GroundGrabData.h"
 #include "creature/RagdollActor.h"
 #include "creature/SlimeCollider.h"
@@ -25,6 +26,7 @@
 #include "creature/WitheringController.h"
 #include "creature/ZentSingleEye.h"
 #include "creature/ZentTrajectory.h"
+#include "enemies/ExplodingBunny.h"
 #include "framework/CCSprite.h"
 #include "level/StepPosition.h"
 #include "level/SurfaceOutline.h"
@@ -161,34 +163,78 @@ public:
     // ---- steps of the tick that later work fills in ----
     // Scripted march towards a point.
     void updateForcedMarch(float dt) { (void)dt; }
-    // Releases a rope whose grip is lost on connection.
-    void ropeOnConnectionWorkaround() {}
-    // The per-step slime check.
-    void reactToSlime() {}
-    // Releases the rope when the roped surface warped.
-    void releaseRopeIfWarped() {}
     // Moves the next leg when the body has walked past it.
     void stepIfNecessary() {}
     // Walking speed along the surface from input, wind and ground.
     void updateRelativeVelocity(float dt) { (void)dt; }
     // Slows the walk when stopped.
     void slowdown(bool stopped, float dt) { (void)stopped, (void)dt; }
-    // Swings of the attacking legs.
-    void updateAttackingTentacles(float dt) { (void)dt; }
     // Walking status (braking timers, walking sounds' inputs).
     void updateWalkStatus(float dt) { (void)dt; }
-    // Releases the rope legs.
-    void releaseNinjaRopes();
-    // Releases the legs of a missed rope or an attack.
-    void releaseAttackingTentacles();
     void updateTentacleHolderPosition();
     void updateKneePositions(float dt);
 
-    // ---- damage (RagdollActor) ----
+    // ---- rope (Zent2Rope.cpp) ----
+    // Throws the rope at a point of an edge; nothing while standing or dead.
+    void ninjaRopeAt(cpVect point, Edge* edge);
+    // A throw that found no edge: a leg swings 150 units towards the point.
+    void failNinjaRopeTowards(cpVect point);
+    bool connectRopeTentacleAt(cpVect point, cpBody* body, cpVect surfaceNormal);
+    // Pulls the rope in once (the tick clears the pull flag at its end).
+    void shorten();
+    void releaseNinjaRopes();
+    // Drops a rope whose grip moved more than 10 units in one step.
+    void releaseRopeIfWarped();
+    // While roped, keeps the velocity the landing reads.
+    void ropeOnConnectionWorkaround();
+    // The leg to throw towards the point (taken out of its list), or null.
+    Tentacle4* findTentacleForAttackingTowards(cpVect point);
+    // The long leg of the list whose root lies nearest the point, or null.
+    static Tentacle4* closestTentacleTo(cpVect point, const std::vector<RefPtr<Tentacle4>>& legs);
+    void setPrevRopePos(cpVect p) { prevRopePos_ = p; }
+    void setHasPrevRopePos(bool h) { hasPrevRopePos_ = h; }
+
+    // ---- slime, damage and death (Zent2Death.cpp) ----
+    static constexpr int32_t kDeathBySpikes = 0;
+    static constexpr int32_t kDeathByShredder = 1;
+    static constexpr int32_t kDeathBySlime = 2;
+    static constexpr int32_t kDeathByEnemy = 3;
+    static constexpr int32_t kDeathByMine = 5;
+    static constexpr int32_t kDeathBySuicide = 8;
     void takeDamage(float damage, bool continious, cpVect from, int32_t deathCause) override;
+    // Any damage starts the death; the rest of it runs after the physics step.
+    void takeDamage(float damage, bool continious, cpVect from, bool push, bool bleed, int32_t deathCause);
     float approximateCubeRadius() override { return 9.0f; }
+    // Requests the burst into three parts (once); it runs after the physics step.
     void explodeAt(cpVect point, float explosionStrength, cpVect impulse, int32_t deathCause) override;
+    void doExplode(ExplosionDataWrapper* data);
+    void onDeathStarted();
+    void ragdollify();
+    // The per-step slime test: probes around the body while standing, swept segments while flying.
+    void reactToSlime();
+    void commitSuicide();
     void startDrippingBlood() override;
+    void doStartDrippingBlood();
+    // Every leg but the rope legs hangs from the current holder.
+    void attachTentaclesToBody();
+    void teleportToZeroGravity(cpVect point);
+    void setIsDying(bool d) { isDying_ = d; }
+    void setDeathCause(int32_t c) { deathCause_ = c; }
+    void setDeathPos(cpVect p) { deathPos_ = p; }
+
+    // ---- attacks and eating (Zent2Attack.cpp) ----
+    // Attacking legs whose timer ran out return to the free legs.
+    void updateAttackingTentacles(float dt);
+    void releaseAttackingTentacles();
+    void handleCollisionWithEnemy(PhysConstruct* enemy, cpVect normal);
+    // The creature caught an exploded bunny: it becomes a ragdoll and hands legs to the feast.
+    void startEating(ExplodingBunny* bunny);
+    void startFeast();
+    ExplodingBunny* grabbedBunny() const { return grabbedBunny_.get(); }
+    void spawnWiggleTentacle(ExplodingBunny* bunny);
+    void attackTowards(cpVect point) { (void)point; }
+    void playAttackSound(int32_t number) { (void)number; }
+    void onTentacleAttackFinished(Tentacle4* leg, Ref* enemy) { (void)leg, (void)enemy; }
     GravityController* gravityController() override { return PhysConstructBase::gravityController(); }
     void setGravityController(GravityController* c) override { PhysConstructBase::setGravityController(c); }
     GravityController* previousGravityController() override { return PhysConstructBase::previousGravityController(); }
@@ -385,4 +431,7 @@ private:
     bool forcedMarchInitialDir_ = false;
     RefPtr<ZetSoundSource> sound_;
     std::set<std::string> playingGroups_;
+
+    // ---- rope, death and eating (fields) ----
+    WeakRef<ExplodingBunny> grabbedBunny_;
 };

@@ -11,11 +11,26 @@ public:
         RefPtr<Zent2Layer> l = makeRef<Zent2Layer>();
         l->CCLayer::init();
         l->levelName_ = levelName;
+        current() = l.get();
         return l;
     }
+    // The layer of the running level, or null.
+    static Zent2Layer* instance() { return current().get(); }
+    // The pull visualiser shows while the rope is pulled in; the reach circle flashes on a missed throw.
+    void onPull() { ++pullCount_; }
+    void onPullEnded() {}
+    void flashRopeReachCircle() { ++reachFlashCount_; }
+    int pullCount() const { return pullCount_; }
+    int reachFlashCount() const { return reachFlashCount_; }
     using CCLayer::init;
     const std::string& levelName() const { return levelName_; }
 
 private:
+    static WeakRef<Zent2Layer>& current() {
+        static WeakRef<Zent2Layer> layer;
+        return layer;
+    }
     std::string levelName_;
+    int pullCount_ = 0;
+    int reachFlashCount_ = 0;
 };

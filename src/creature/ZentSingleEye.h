@@ -13,4 +13,9 @@ public:
     }
     void tickWithZent(Zent2* zent, float dt) { (void)zent, (void)dt; }
     void onLanded() {}
+    // The rope is pulled in, the creature died, the eating and the feast started.
+    void onShorten() {}
+    void onZentDied() {}
+    void onEatingStarted() {}
+    void onFeastStarted() {}
 };

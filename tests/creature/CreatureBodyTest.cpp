@@ -138,7 +138,10 @@ TEST_F(CreatureWorld, WhileDyingTheContinuousSoundsStayAsTheyAre) {
     zent->setIsPulling(true);
     zent->updateSoundSource();
     EXPECT_TRUE(zent->soundGroupPlaying("CONTINUOUS_ZENT_PULL"));
+    // Damage during the physics step: the death sequence waits until after the step.
+    world->setDelayedCommandsLock(true);
     zent->takeDamage(1, false, cpvzero, 0);
+    world->setDelayedCommandsLock(false);
     zent->setIsPulling(false);
     zent->updateSoundSource();
     EXPECT_TRUE(zent->soundGroupPlaying("CONTINUOUS_ZENT_PULL"));
