@@ -19,6 +19,7 @@
 #include "physics/MetalArea.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsSpace.h"
+#include "creature/CreatureTestSupport.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -366,6 +367,64 @@ TEST_F(TentacleModelTest, StandingCreatureParksItsChainsAndDrawsOnlyItsStandingL
     for (int k = 0; k < 2; ++k) legs[k]->setRepresentation(nullptr);
     standing->letGo();
     PhysicsBody::freeBody(floorBody);
+}
+
+// The chains of a real creature that falls onto a floor: in the last second before the predicted
+// landing the tip springs pull; once it stands the chains are parked and the standing legs are
+// drawn to their grips.
+class CreatureChains : public creaturetest::CreatureWorld {
+protected:
+    void giveLegsChains() {
+        for (const auto& leg : zent->allTentacles())
+            if (!leg->representation())
+                leg->setRepresentation(
+                    InertiaTentacleRepresentation::initWithZent(zent.get(), leg->tentacleStartPosition(), leg.get())
+                        .get());
+    }
+    InertiaTentacleRepresentation* chainOf(Tentacle4* leg) {
+        return dynamic_cast<InertiaTentacleRepresentation*>(leg->representation());
+    }
+};
+
+TEST_F(CreatureChains, TipSpringsPullBeforeLandingAndStandingLegsAreDrawnToTheirGrips) {
+    spawnFloorAndCreature(cpv(20, 160));
+    giveLegsChains();
+    double strongestPull = 0;
+    bool pulledWhileAirborne = false;
+    for (int i = 0; i < 300; ++i) {
+        ticks(1);
+        if (!zent->connectedTentacles().empty()) continue;
+        for (const auto& leg : zent->allTentacles()) {
+            InertiaTentacleRepresentation* chain = chainOf(leg.get());
+            ASSERT_TRUE(chain);
+            cpConstraint* tip = chain->tipToGroundConstraint();
+            if (world->physicsSpace()->containsConstraint(tip)) {
+                pulledWhileAirborne = true;
+                strongestPull = std::max(strongestPull, cpDampedSpringGetStiffness(tip));
+            }
+            for (cpBody* b : chain->segmentBodies()) {
+                ASSERT_TRUE(std::isfinite(cpBodyGetPosition(b).x) && std::isfinite(cpBodyGetPosition(b).y));
+            }
+        }
+    }
+    EXPECT_TRUE(pulledWhileAirborne);
+    EXPECT_GT(strongestPull, 0);
+    EXPECT_LE(strongestPull, 1000);
+    ASSERT_FALSE(zent->connectedTentacles().empty());
+    for (const auto& leg : zent->allTentacles()) {
+        InertiaTentacleRepresentation* chain = chainOf(leg.get());
+        SCOPED_TRACE(leg->ndx());
+        EXPECT_EQ(chain->isVisible(), leg->connected());
+        for (cpBody* b : chain->segmentBodies()) EXPECT_NEAR(cpvdist(cpBodyGetPosition(b), zent->pos()), 0, 1e-6);
+        if (!leg->connected()) continue;
+        chain->updateRenderData();
+        const cpVect* q = chain->softCurvePoints();
+        EXPECT_NEAR(cpvdist(q[chain->nSoftCurvePoints() - 1], leg->grabPosition()), 0, 1e-3);
+        // From the creature's centre moved by the leg's stand offset, turned by the surface normal.
+        const cpVect n = zent->meanSurfaceNormal(), o = leg->standOffset();
+        const cpVect root = cpvadd(zent->pos(), cpv(o.x * n.x - o.y * n.y, o.x * n.y + o.y * n.x));
+        EXPECT_NEAR(cpvdist(q[0], root), 0, 1e-3);
+    }
 }
 
 }  // namespace
