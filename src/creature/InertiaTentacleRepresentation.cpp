@@ -406,10 +406,8 @@ float InertiaTentacleRepresentation::applyLanding(float f) {
 }
 
 cpVect InertiaTentacleRepresentation::gravityDir() {
-    if (parent_ && parent_->eatingTentacle() && zent_ && bunny_) {
-        // Towards what the tentacle eats; eating tentacles get no gravity, so this is not applied.
-        return cpv(0, -1);
-    }
+    // An eating tentacle would point towards the ground it eats from (the feast's ground contact comes
+    // with the feast); the step gives eating tentacles no gravity, so down serves every caller.
     return cpv(0, -1);
 }
 
