@@ -48,10 +48,6 @@ private:
     std::function<void()> f_;
 };
 
-cpVect sumOrZero(cpVect v, cpVect fallback) {
-    return static_cast<float>(cpvlengthsq(v)) > 0.0001f ? cpvnormalize(v) : fallback;
-}
-
 }  // namespace
 
 const std::vector<std::string>& Zent2::soundGroups() {
@@ -356,11 +352,6 @@ void Zent2::updateSoundSource() {
 
 // ---------------------------------------------------------------- state
 
-bool Zent2::standing() {
-    // Until walking is built the creature stands whenever it does not move along the surface.
-    return targetRelativeSpeed_ == 0;
-}
-
 int32_t Zent2::currentBehaviourStateAccurate() {
     if (!ropeTentacles_.empty()) return 6;
     if (connectedTentacles().empty()) return 4;
@@ -375,8 +366,6 @@ int32_t Zent2::currentBehaviourState() {
     const int32_t s = currentBehaviourStateAccurate();
     return s <= 3 ? 1 : s;
 }
-
-cpVect Zent2::relativeV() { return body_ ? cpvsub(cpBodyGetVelocity(body_), groundSpeed_) : cpvzero; }
 
 float Zent2::rotation() {
     if (!body_) return 0;
@@ -411,9 +400,7 @@ void Zent2::notifyEvent(const std::string& eventName, Ref* triggerer, const Even
     } else if (eventName == "ZENT_FORCED_MARCH") {
         forcedMarchEnabled_ = true;
         forcedMarchTarget_ = LevelDataReader::vectForString(data);
-        // Clockwise when the target lies to the right of the surface's up (until walking decides).
-        const cpVect d = cpvsub(forcedMarchTarget_, pos());
-        forcedMarchInitialDir_ = cpvcross(meanSurfaceNormal_, d) < 0;
+        forcedMarchInitialDir_ = isClockWiseDirection(cpvsub(forcedMarchTarget_, pos()));
     } else {
         PhysConstructBase::notifyEvent(eventName, triggerer, event);
     }
@@ -441,10 +428,6 @@ void Zent2::handleCollisionEndWith(cpShape* other) {
     if (other && other == currentCollisionShape_) headTouchingGround_ = false;
 }
 
-void Zent2::addDelayedGrabPoint(cpVect point, PhysConstruct* metal) {
-    if (!connectedTentacles_.empty()) return;
-    delayedGrabs_.push_back(GroundGrabData::grabDataAt(point, metal));
-}
 
 // ---------------------------------------------------------------- grabbing
 
@@ -458,292 +441,6 @@ void Zent2::releaseAllTentacles() {
     for (RefPtr<Tentacle4> leg : std::vector<RefPtr<Tentacle4>>(connectedTentacles_)) releaseTentacle(leg.get());
     releaseNinjaRopes();
     releaseAttackingTentacles();
-}
-
-void Zent2::flushDelayedGrabs() {
-    GameRunner* world = GameRunner::instance();
-    if (currentState_ == kStateEating) {
-        if (!delayedGrabs_.empty()) releaseNinjaRopes();
-    } else if (jumpTimer_ < 0 && !isDying_ && world && body_) {
-        world->setDelayedCommandsLock(true);
-        const cpVect v = cpBodyGetVelocity(body_);
-        for (const auto& grab : std::vector<RefPtr<GroundGrabData>>(delayedGrabs_)) {
-            if (!connectedTentacles_.empty()) break;
-            const cpVect u = grab->velocityAtGrabPoint();
-            const bool towards = cpvdot(v, cpvsub(grab->grabPoint(), latestNonCollidingPosition_)) > 0;
-            const bool groundComes = cpvdot(v, u) >= 0 && cpvlengthsq(u) >= cpvlengthsq(v);
-            if (!towards && !groundComes) continue;
-            releaseAttackingTentacles();
-            releaseNinjaRopes();
-            std::sort(freeTentacles_.begin(), freeTentacles_.end(),
-                      [](const RefPtr<Tentacle4>& a, const RefPtr<Tentacle4>& b) { return a->ndx() < b->ndx(); });
-            const bool connected = connectTowards(grab->grabPoint(), kGrabReach, true);
-            if (eyes_) eyes_->onLanded();
-            if (connected) {
-                Edge* e = connectedTentacles_.front()->edge();
-                grabWithFreeTentacles();
-                onConnectToGround(e);
-                if (stepSequencer_) stepSequencer_->resetSequence();
-                updateStabilityPosition();
-            }
-        }
-        world->setDelayedCommandsLock(false);
-    }
-    delayedGrabs_.clear();
-}
-
-bool Zent2::connectTowards(cpVect point, float maxLength, bool newBodiesAllowed) {
-    (void)newBodiesAllowed;
-    GameRunner* world = GameRunner::instance();
-    if (!world || !body_) return false;
-    const cpVect centre = pos();
-    RefPtr<RayCastResult> hit = world->findMetalWithRayFrom(centre, point);
-    if (!hit || !hit->hitFound || !hit->shape) return false;
-    cpBody* hitBody = cpShapeGetBody(hit->shape);
-    auto* area = dynamic_cast<GrabbableArea*>(bodyOwner(hitBody));
-    if (!area || !area->canBeGrabbed()) return false;
-    if (!(cpvdist(hit->hitLocation, centre) < maxLength)) return false;
-    if (!connectToBody(hitBody, hit->hitLocation, hit->normal)) return false;
-    area->onGrab();
-    return true;
-}
-
-bool Zent2::connectToBody(cpBody* body, cpVect point, cpVect surfaceNormal) {
-    GameRunner* world = GameRunner::instance();
-    currentGround_ = dynamic_cast<PhysConstruct*>(bodyOwner(body));
-    if (!world || world->isUnwalkableAt(point)) return false;
-    if (freeTentacles_.size() < 4) return false;
-    Tentacle4* leg = freeTentacles_[3].get();
-    if (!leg->grabBody(body, point, surfaceNormal, world->isSlideableAt(point))) return false;
-    moveLeg(freeTentacles_, connectedTentacles_, leg);
-    onTentacleConnected(leg);
-    return true;
-}
-
-void Zent2::grabWithFreeTentacles() {
-    if (connectedTentacles_.empty()) return;
-    RefPtr<Tentacle4> q = connectedTentacles_.front();
-    Edge* e = q->edge();
-    RefPtr<StepPosition> r = q->stepPosition();
-    if (!e || !r) return;
-    const float spacing = 80.0f / static_cast<float>(allTentacles_.size() - 1);
-    std::vector<RefPtr<StepPosition>> around =
-        e->stepPositionsAround(r.get(), spacing, static_cast<int>(freeTentacles_.size()));
-    if (around.empty()) return;
-    size_t b = 0;
-    for (size_t i = 0; i < around.size(); ++i)
-        if (around[i] == r) b = i;
-    std::vector<RefPtr<Tentacle4>> c = freeTentacles_;
-    c.push_back(q);
-    std::sort(c.begin(), c.end(), [](const RefPtr<Tentacle4>& x, const RefPtr<Tentacle4>& y) { return x->ndx() < y->ndx(); });
-    size_t d = static_cast<size_t>(std::find(c.begin(), c.end(), q) - c.begin());
-    if (TentacleRepresentation* rep = q->representation()) rep->setStepSequenceNdx(static_cast<int>(b));
-    cpBody* body = q->grabbedBody();
-    // Each free leg takes the next position around the grip; a loop too short for all of them leaves
-    // the rest free.
-    for (size_t taken = 0; taken + 1 < c.size() && taken < around.size(); ++taken) {
-        d = (d + 1) % c.size();
-        b = (b + 1) % around.size();
-        Tentacle4* leg = c[d].get();
-        if (leg == q.get()) break;
-        if (TentacleRepresentation* rep = leg->representation()) rep->setStepSequenceNdx(static_cast<int>(b));
-        StepPosition* at = around[b].get();
-        grabWithTentacle(leg, at->edge() ? at->edge() : e, at->stepPosition(), body);
-    }
-    std::stable_sort(connectedTentacles_.begin(), connectedTentacles_.end(),
-                     [](const RefPtr<Tentacle4>& x, const RefPtr<Tentacle4>& y) { return x->compareClockwise(y.get()) < 0; });
-    const size_t n = connectedTentacles_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Tentacle4* leg = connectedTentacles_[n - 1 - i].get();
-        const double f = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
-        leg->setStandOffset(cpv(-13 * std::cos(2 * f - 1), -25 + 50 * f));
-    }
-    updateStabilityPosition();
-}
-
-void Zent2::grabWithTentacle(Tentacle4* leg, Edge* edge, cpVect point, cpBody* body) {
-    if (isDying_ || !leg) return;
-    leg->grabAtEdge(edge, body, point, false);
-    moveLeg(freeTentacles_, connectedTentacles_, leg);
-    onTentacleConnected(leg);
-}
-
-void Zent2::onTentacleConnected(Tentacle4* leg) {
-    if (Edge* e = leg->edge()) currentSurface_ = e->surfaceOutline();
-    targetSurfaceNormal_ = calcMeanNormal();
-    const cpVect n = targetSurfaceNormal_;
-    meanSurfaceDirection_ = cpv(n.y, -n.x);
-    hasDoubleJumped_ = false;
-    if (SimulationTimer* t = SimulationTimer::instance()) lastStepTakenAt_ = t->runTime();
-}
-
-void Zent2::onConnectToGround(Edge* edge) {
-    (void)edge;
-    if (!connectedTentacles_.empty()) previousCenterEdge_ = connectedTentacles_[connectedTentacles_.size() / 2]->edge();
-    updateGroundSpeed();
-    setRelativeGain(1.0f, "ZENT_LANDS");
-    playGroup("ZENT_LANDS");
-    walkSurfaceV_ = cpvmult(meanSurfaceDirection_, targetRelativeSpeed_);
-    if (tentacleHolder_) headRestAngle_ = static_cast<float>(cpBodyGetAngle(tentacleHolder_));
-}
-
-void Zent2::releaseTentacle(Tentacle4* leg) {
-    if (!leg) return;
-    leg->letGo();
-    moveLeg(connectedTentacles_, freeTentacles_, leg);
-}
-
-cpVect Zent2::calcMeanNormal() {
-    if (connectedTentacles_.empty()) return cpvzero;
-    cpVect sum = cpvzero;
-    for (const auto& leg : connectedTentacles_) sum = cpvadd(sum, leg->calcCurrentNormal());
-    return sumOrZero(sum, meanSurfaceNormal_);
-}
-
-cpVect Zent2::calcMeanDirection() {
-    cpVect sum = cpvzero;
-    for (const auto& leg : connectedTentacles_) sum = cpvadd(sum, leg->calcDirection());
-    return sumOrZero(sum, cpvzero);
-}
-
-void Zent2::updateSurfaceNormal(float dt) {
-    targetSurfaceNormal_ = calcMeanNormal();
-    const cpVect N = targetSurfaceNormal_;
-    if (cpvlengthsq(N) < 0.01) {
-        meanSurfaceNormal_ = N;
-        return;
-    }
-    meanSurfaceDirection_ = cpv(N.y, -N.x);
-    if (cpvlengthsq(meanSurfaceNormal_) < 0.01) {
-        meanSurfaceNormal_ = N;
-    } else {
-        const float a = ChipmunkHelper::angleFrom(meanSurfaceNormal_, N);
-        float turn = a * dt / 0.1f;
-        if (std::fabs(turn) > std::fabs(a)) turn = a;
-        meanSurfaceNormal_ = cpvrotate(meanSurfaceNormal_, cpvforangle(turn));
-    }
-    if (tentacleHolder_) PhysicsBody::setAngle(tentacleHolder_, cpvtoangle(meanSurfaceNormal_));
-}
-
-void Zent2::updateLandingNormal() {
-    landingPosition_ = connectedTentacles_.empty() && trajectory_ ? trajectory_->landingSurfaceNormal() : nullptr;
-}
-
-cpVect Zent2::meanGrabPosition() {
-    if (connectedTentacles_.empty()) return cpvzero;
-    cpVect sum = cpvzero;
-    for (const auto& leg : connectedTentacles_) sum = cpvadd(sum, leg->grabPosition());
-    return cpvmult(sum, 1.0 / static_cast<double>(connectedTentacles_.size()));
-}
-
-void Zent2::updateStabilityPosition() {
-    currentStabilityPosition_ =
-        connectedTentacles_.empty() ? cpvzero : cpvadd(meanGrabPosition(), cpvmult(targetSurfaceNormal_, kStandHeight));
-}
-
-void Zent2::updateStabilitySpring() {
-    if (!stabilitySpring_ || !body_) return;
-    PhysConstruct* ground = currentGround_.get();
-    const bool works = !connectedTentacles_.empty() && ground && ground->body() &&
-                       (cpvlengthsq(groundSpeed_) > 1 || currentState_ == kStateEating);
-    if (!works) {
-        cpDampedSpringSetStiffness(stabilitySpring_, 0);
-        cpDampedSpringSetDamping(stabilitySpring_, 0);
-        return;
-    }
-    const double d = cpvdist(pos(), currentStabilityPosition_);
-    const double e = cpvlength(relativeV());
-    const double o = std::max((5 - e) / 5, (d - 10) / 10);
-    cpDampedSpringSetStiffness(stabilitySpring_, e <= 5 ? 100000 * o : 0);
-    cpDampedSpringSetDamping(stabilitySpring_, e <= 5 ? 10000 * o : 0);
-    cpBody* gb = ground->body();
-    if (cpBodyGetType(stabilitySpringBody_) != CP_BODY_TYPE_STATIC) {
-        PhysicsBody::setPosition(stabilitySpringBody_, cpBodyGetPosition(gb));
-        PhysicsBody::setVelocity(stabilitySpringBody_, groundSpeed_);
-    }
-    cpDampedSpringSetAnchorA(stabilitySpring_,
-                             cpvunrotate(cpvsub(currentStabilityPosition_, cpBodyGetPosition(gb)), cpBodyGetRotation(gb)));
-}
-
-void Zent2::updateTrajectorySpringLocations() {
-    const cpVect N = targetSurfaceNormal_;
-    const double n2 = cpvlengthsq(N);
-    if (!(n2 > 0) || !body_) return;
-    const cpVect toTarget = cpvsub(currentStabilityPosition_, pos());
-    PhysicsBody::applyForce(body_, cpvmult(N, cpvdot(toTarget, N) / n2 * 50000), cpvzero);
-    PhysicsBody::applyForce(body_, cpvmult(N, cpvdot(relativeV(), N) / n2 * -10000), cpvzero);
-}
-
-void Zent2::pushOutFromGround() {
-    if (connectedTentacles_.empty() || !body_) return;
-    const cpVect mean = meanGrabPosition();
-    if (cpvdot(cpvsub(pos(), mean), targetSurfaceNormal_) < 0) PhysicsBody::setPosition(body_, mean);
-}
-
-cpVect Zent2::groundPos() { return cpvsub(pos(), cpvmult(targetSurfaceNormal_, kStandHeight)); }
-
-cpVect Zent2::calcVelocityOfConstruct(PhysConstruct* construct, cpVect point) {
-    if (!construct) return cpvzero;
-    const cpVect v = construct->pathVelocity();
-    const cpVect r = cpvsub(point, construct->pos());
-    if (r.x == 0 && r.y == 0) return v;
-    const double w = construct->pathAngularVelocity();
-    return cpv(v.x - w * r.y, v.y + w * r.x);
-}
-
-void Zent2::updateGroundSpeed() {
-    PhysConstruct* ground = currentGround_.get();
-    if (connectedTentacles_.empty() || !ground) {
-        groundSpeed_ = cpvzero;
-        return;
-    }
-    const cpVect N = targetSurfaceNormal_;
-    const float s = ground->surfaceSpeedAtEdge(connectedTentacles_.front()->edge());
-    groundSpeed_ = cpvadd(calcVelocityOfConstruct(ground, pos()), cpvmult(cpv(-N.y, N.x), s));
-}
-
-void Zent2::updateSlipperySurfaceStatus() {
-    int slippery = 0;
-    for (const auto& leg : connectedTentacles_) slippery += leg->slipperyPosition() ? 1 : -1;
-    onSlipperySurface_ = slippery > 0;
-}
-
-void Zent2::updateLatestNonCollidingPosition() {
-    if (!connectedTentacles_.empty()) {
-        Edge* e = previousCenterEdge_.get();
-        latestNonCollidingPosition_ =
-            findNextNonCollidingPositionFrom(currentStabilityPosition_, e ? e->normal() : targetSurfaceNormal_);
-    } else if (delayedGrabs_.empty()) {
-        latestNonCollidingPosition_ = pos();
-    }
-}
-
-cpVect Zent2::findNextNonCollidingPositionFrom(cpVect point, cpVect direction) {
-    GameRunner* world = GameRunner::instance();
-    if (!world) return point;
-    // At most 40 moves of 5 units: a zero direction or endless metal ends the search.
-    const cpVect step = cpvlengthsq(direction) > 0 ? cpvmult(cpvnormalize(direction), 5) : cpvzero;
-    cpVect p = point;
-    for (int i = 0; i < 40 && world->findMetalAt(p); ++i) p = cpvadd(p, step);
-    return p;
-}
-
-bool Zent2::standingOnSurface() {
-    if (connectedTentacles_.empty()) return false;
-    const cpVect centre = pos();
-    const cpVect N = targetSurfaceNormal_;
-    const double n2 = cpvlengthsq(N);
-    std::vector<cpVect> offsets;
-    for (const auto& leg : connectedTentacles_) {
-        const cpVect g = leg->grabPosition();
-        if (cpvdist(g, centre) < kGrabReach) return true;
-        cpVect d = cpvsub(g, centre);
-        if (n2 > 0) d = cpvsub(d, cpvmult(N, cpvdot(d, N) / n2));
-        offsets.push_back(d);
-    }
-    for (size_t i = 1; i < offsets.size(); ++i)
-        if (cpvdot(offsets[0], offsets[i]) < 0) return true;
-    return false;
 }
 
 // ---------------------------------------------------------------- damage

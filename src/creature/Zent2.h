@@ -106,12 +106,7 @@ public:
     cpBody* currentTentacleHolder();
     float maxGravityDV(float dt) const { return 300 * dt; }
     void applyDragWhileFlying() {}
-    // Walking questions (the walking code refines them).
-    bool standing();
     bool braking() const { return isBraking_; }
-    float currentRunSpeed() const { return targetRelativeSpeed_; }
-    // The body's velocity relative to the ground under it.
-    cpVect relativeV();
 
     // ---- surfaces, the world's collision dispatch and the surfaces' questions ----
     void addDelayedGrabPoint(cpVect point, PhysConstruct* metal) override;
@@ -123,7 +118,7 @@ public:
         handleCollisionEndWith(other);
     }
     // The creature stands on, grips or ropes a construct that jumped back on an open chain: it jumps off.
-    virtual void onConnectedWarped() {}
+    virtual void onConnectedWarped();
     virtual Edge* centerEdge() { return previousCenterEdge_.get(); }
     virtual Edge* previousCenterEdge() { return previousCenterEdge_.get(); }
     // The point 30 below the body's centre along the surface normal.
@@ -132,7 +127,7 @@ public:
     void setMiniZentMode(bool m) { miniZentMode_ = m; }
     virtual CCSprite* reachSprite() { return reachSprite_.get(); }
 
-    // ---- grabbing (the least landing needs: a leg grabs the contact, the others spread) ----
+    // ---- surface contact and grabbing (Zent2Ground.cpp) ----
     void flushDelayedGrabs();
     bool connectTowards(cpVect point, float maxLength, bool newBodiesAllowed);
     bool connectToBody(cpBody* body, cpVect point, cpVect surfaceNormal);
@@ -159,18 +154,64 @@ public:
     bool standingOnSurface();
     // Every leg lets go and returns to the free list (legs 7 and 8 stay always free).
     void releaseAllTentacles();
+    // The mean grip plus the stand height along the target normal; null without legs.
+    RefPtr<VectorWrapper> calculateBodyTarget();
+    // The stability position in the ground body's frame.
+    void updateLatestRelativiStabilityPosition();
+    // Takes out the normal part of the velocity and moves the body onto the stability line.
+    void updateTrajectorySpringLocations2();
+    cpVect calcAbsoluteStabilityPosition() { return currentStabilityPosition_; }
+    bool tentaclesNear(cpVect point);
+    bool tentaclesNearDirection(cpVect point);
+    float smallestTentacleAngleTowards(cpVect direction);
+    float findNearestTentacleAngleFromDir(cpVect direction, bool clockwise);
+    static cpVect rotate(cpVect vector, cpVect surfaceNormal);
+    Tentacle4* closestFreeTentacle(cpVect point);
+    Tentacle4* closestConnectedTentacle();
+    Edge* findFrontEdgeWithTentacle(Tentacle4* leg) { return leg ? leg->edge() : nullptr; }
+    bool currentlyTouchesGround(float radius);
+
+    // ---- walking (Zent2Walk.cpp) ----
+    // The hold command's push towards a point; false when nothing was done.
+    bool grabAt(cpVect point);
+    bool walkAccelerateTowards(cpVect point) { return holdWalkAccelerateTowards(point); }
+    bool holdWalkAccelerateTowards(cpVect point);
+    bool holdWalkAccelerateTowards2(cpVect point);
+    // Scripted march towards a point.
+    void updateForcedMarch(float dt);
+    // Moves the legs that the body has walked past.
+    void stepIfNecessary();
+    // Drives the speed along the surface towards the target speed; wind.
+    void updateRelativeVelocity(float dt);
+    // Slows the walk once the speed kept after a push has run out.
+    void slowdown(bool stopped, float dt);
+    // Braking and the stopped flag.
+    void updateWalkStatus(float dt);
+    // Sets the walking speed; the ground is told the change when asked.
+    void updateTargetSpeed(float speed, bool affectGround);
+    // The body's velocity relative to the ground under it and the wind.
+    cpVect relativeV();
+    void setRelativeV(cpVect v);
+    bool isClockWiseDirection(cpVect d);
+    bool standing();
+    float currentRunSpeed();
+    float stepNeeded();
+    bool stepWithTentacle(Tentacle4* leg, bool clockwise, Tentacle4* from, float stepLength, int32_t tentacleNdx);
+    RefPtr<StepPosition> findNewStepPositionAlongEdgesFrom(Edge* edge, cpVect from, float stepLength, bool clockwise);
+    void letGoOfSurface();
+    void onDirectionChanged();
+    bool isStepPositionInDistance(StepPosition* position);
+    bool isStepPositionWalkable(StepPosition* position);
+
+    // ---- jumping (Zent2Jump.cpp) ----
+    void jump(cpVect direction) { jump(direction, false, false); }
+    void jump(cpVect direction, bool forceJump, bool allowDoubleJump);
+    void jump(cpVect direction, bool forceJump, bool allowDoubleJump, float jumpSpeed);
+    void handleJump(cpVect direction, bool forceJump, bool allowDoubleJump, float speed);
+    cpVect calcAbsoluteVelocityAfterJump();
+    bool shouldConsiderJumpAsDoubleJump(bool forced) { return !forced && connectedTentacles_.empty(); }
 
     // ---- steps of the tick that later work fills in ----
-    // Scripted march towards a point.
-    void updateForcedMarch(float dt) { (void)dt; }
-    // Moves the next leg when the body has walked past it.
-    void stepIfNecessary() {}
-    // Walking speed along the surface from input, wind and ground.
-    void updateRelativeVelocity(float dt) { (void)dt; }
-    // Slows the walk when stopped.
-    void slowdown(bool stopped, float dt) { (void)stopped, (void)dt; }
-    // Walking status (braking timers, walking sounds' inputs).
-    void updateWalkStatus(float dt) { (void)dt; }
     void updateTentacleHolderPosition();
     void updateKneePositions(float dt);
 
