@@ -30,15 +30,17 @@ struct Box {
     double left, bottom, right, top;
 };
 
-// A static metal area of the boxes, with the clockwise ring as its walkable outline.
-inline RefPtr<MetalArea> metalOf(const std::vector<Box>& boxes, const std::vector<cpVect>& ring, const std::string& name) {
+// A static metal area (a MetalArea or a test's own kind of it) of the boxes, with the clockwise ring as
+// its walkable outline.
+template <class Metal = MetalArea>
+RefPtr<Metal> metalOf(const std::vector<Box>& boxes, const std::vector<cpVect>& ring, const std::string& name) {
     cpBody* body = PhysicsBody::newStaticBody();
     std::vector<cpShape*> shapes;
     for (const Box& b : boxes) {
         const cpVect quad[] = {cpv(b.left, b.bottom), cpv(b.left, b.top), cpv(b.right, b.top), cpv(b.right, b.bottom)};
         shapes.push_back(PhysicsShape::newPolygon(body, quad, 4, cpvzero));
     }
-    auto metal = makeRef<MetalArea>(body, shapes, nullptr);
+    auto metal = makeRef<Metal>(body, shapes, nullptr);
     metal->setUniqueName(name);
     auto record = SurfaceOutlineData::initWithPoint(ring, MetalArea::kCollisionType, nullptr);
     metal->outlines()[name + "_outline"] =
@@ -46,8 +48,9 @@ inline RefPtr<MetalArea> metalOf(const std::vector<Box>& boxes, const std::vecto
     return metal;
 }
 
-inline RefPtr<MetalArea> metalBox(const Box& b, const std::string& name) {
-    return metalOf({b}, {cpv(b.left, b.bottom), cpv(b.left, b.top), cpv(b.right, b.top), cpv(b.right, b.bottom)}, name);
+template <class Metal = MetalArea>
+RefPtr<Metal> metalBox(const Box& b, const std::string& name) {
+    return metalOf<Metal>({b}, {cpv(b.left, b.bottom), cpv(b.left, b.top), cpv(b.right, b.top), cpv(b.right, b.bottom)}, name);
 }
 
 enum class Input { Hold, Jump, ForcedJump };
