@@ -382,6 +382,9 @@ protected:
         glClearColor(0.2f, 0.3f, 0.25f, 1);
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        // Errors left by other tests' contexts are not this drawing's.
+        while (glGetError() != GL_NO_ERROR) {
+        }
         renderer_.layer_->visit();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         glFinish();

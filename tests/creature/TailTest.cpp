@@ -156,6 +156,8 @@ TEST(TailLayer, DrawsATrailAfterARunOfMoves) {
     view->makeCurrent();
     ccGLInvalidateStateCache();
     CCShaderCache::purgeSharedShaderCache();
+    while (glGetError() != GL_NO_ERROR) {
+    }
     testsupport::pixelSpaceState(kW, kH);
     glClearColor(0.1f, 0.1f, 0.2f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
