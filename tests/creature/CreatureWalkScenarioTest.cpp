@@ -1,10 +1,15 @@
 // Walking scenarios: hold to walk along a floor into a wall and stop there, walk over an outer corner
-// onto a wall, brake, slippery ground; each run twice with the same state hash.
+// onto a wall, brake, slippery ground; each run twice with the same state hash. Then the walking rules
+// on a creature standing on a flat floor: pushes up to the top speed, braking, the drive towards the
+// target speed, the decay of a slow walk, a forced march, letting go when the grips fall behind.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "CreatureMotionSupport.h"
+#include "core/EventListener.h"
 #include "physics/SlipperyArea.h"
 
 namespace {
@@ -103,6 +108,142 @@ TEST(CreatureWalkScenario, SlipperyGroundIsNeverGrabbed) {
                      [c](Zent2* z) { return airborne(z) != c.lands && (c.lands || z->grabAt(cpv(300, 30)) == false); }}};
         runTwice(s);
     }
+}
+
+// A creature landed on a flat floor (top y = 0), at rest; the world and the event bus go with it.
+class StandingCreature : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventSystem::initializeEventSystem();
+        SimulationTimer::initializeLevel();
+        RandomHelper::initializeLevel();
+        world = makeRef<GameRunner>();
+        floor = metalBox({-600, -40, 600, 0}, "floor");
+        world->spawnPhysConstruct(floor.get());
+        zent = Zent2::initAt(cpv(0, 60));
+        world->spawnPhysConstruct(zent.get());
+        tick(120);
+        ASSERT_TRUE(standsOnNormal(zent.get(), cpv(0, 1)));
+        ASSERT_TRUE(zent->standing());
+    }
+    void TearDown() override {
+        zent->onRemoveInWorld(world.get());
+        zent.reset();
+        floor.reset();
+        world.reset();
+        EventSystem::teardown();
+    }
+    void tick(int n = 1) {
+        for (int i = 0; i < n; ++i) world->tick(kFrame, false);
+    }
+    double speedAlongFloor() { return cpBodyGetVelocity(zent->body()).x; }
+
+    RefPtr<GameRunner> world;
+    RefPtr<MetalArea> floor;
+    RefPtr<Zent2> zent;
+};
+
+TEST_F(StandingCreature, EachPushAddsTenUpToTheTopSpeed) {
+    // The check against the top speed comes before adding: 180 + 10 = 190, and no further.
+    for (int push = 1; push <= 25; ++push) {
+        EXPECT_TRUE(zent->grabAt(cpv(zent->pos().x + 300, 30)));
+        EXPECT_FLOAT_EQ(zent->targetRelativeSpeed(), static_cast<float>(std::min(push, 19) * 10)) << "push " << push;
+        const double before = speedAlongFloor();
+        tick();
+        // The body follows at 1000 units per second squared at most.
+        EXPECT_LE(speedAlongFloor() - before, 1000.0 * kFrame + 1e-6);
+    }
+    EXPECT_TRUE(zent->goingClockwise());
+    EXPECT_EQ(zent->currentBehaviourStateAccurate(), 3) << "above the top speed";
+    EXPECT_NEAR(speedAlongFloor(), 190, 1);
+    // A hold straight above brakes; braking takes 10 per step off the speed until it stands.
+    EXPECT_TRUE(zent->grabAt(cpvadd(zent->pos(), cpv(20, 200))));
+    EXPECT_TRUE(zent->isBraking());
+    EXPECT_FLOAT_EQ(zent->brakeTimer(), 0.25f) << "still ground";
+    tick();
+    EXPECT_FLOAT_EQ(zent->targetRelativeSpeed(), 180);
+    tick(30);
+    EXPECT_EQ(zent->targetRelativeSpeed(), 0);
+}
+
+TEST_F(StandingCreature, TheBodyIsDrivenTowardsTheTargetSpeed) {
+    struct Case {
+        float target;
+        double start;  // body speed along the floor
+        double change;  // per step
+    };
+    for (const Case c : {Case{100, 0, 1000.0 * kFrame}, Case{0, 100, -2000.0 * kFrame}, Case{-100, 0, -1000.0 * kFrame},
+                         Case{100, 95, 5}}) {
+        SCOPED_TRACE(c.target);
+        PhysicsBody::setVelocity(zent->body(), cpv(c.start, 0));
+        zent->setTargetRelativeSpeed(c.target);
+        zent->setStopped(false);
+        zent->updateRelativeVelocity(kFrame);
+        EXPECT_NEAR(speedAlongFloor(), c.start + c.change, 1e-3);
+        EXPECT_EQ(zent->goingClockwise(), speedAlongFloor() > 0);
+    }
+}
+
+TEST_F(StandingCreature, ASlowWalkDecaysOnceTheKeptSpeedRunsOut) {
+    zent->setTargetRelativeSpeed(4);
+    tick();
+    EXPECT_FLOAT_EQ(zent->targetRelativeSpeed(), 4 * 0.8f);
+    tick();
+    EXPECT_FLOAT_EQ(zent->targetRelativeSpeed(), 4 * 0.8f * 0.8f);
+    // Above the standing speed nothing decays.
+    zent->setTargetRelativeSpeed(30);
+    tick(10);
+    EXPECT_FLOAT_EQ(zent->targetRelativeSpeed(), 30);
+}
+
+class EventLog : public Ref, public EventListener {
+public:
+    void notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) override {
+        (void)event;
+        names.push_back(eventName);
+        triggerers.push_back(triggerer);
+    }
+    std::vector<std::string> names;
+    std::vector<Ref*> triggerers;
+};
+
+TEST_F(StandingCreature, AForcedMarchSlowsNearItsTargetAndEndsPastIt) {
+    auto log = makeRef<EventLog>();
+    EventSystem::listen(log.get(), "FORCED_MARCH_ENDED");
+    // A point on the floor 50 from the body: the first limit is 93.5, and the limit never falls below
+    // the 56.1 of the stand height, so the march passes the point.
+    const double targetX = zent->pos().x + std::sqrt(50.0 * 50.0 - zent->pos().y * zent->pos().y);
+    EventSystem::fire("ZENT_FORCED_MARCH", nullptr, EventPayload(fmt::format("{{{}, 0}}", targetX)));
+    EXPECT_TRUE(zent->forcedMarchInitialDir()) << "the target lies clockwise";
+    int ended = -1;
+    float top = 0;
+    for (int t = 0; t < 300 && ended < 0; ++t) {
+        const double distance = cpvdist(zent->forcedMarchTarget(), zent->pos());
+        tick();
+        if (!zent->forcedMarchEnabled()) {
+            ended = t;
+            break;
+        }
+        EXPECT_LE(zent->targetRelativeSpeed(), 187 * distance / 100 + 1e-3) << "tick " << t;
+        EXPECT_GT(zent->targetRelativeSpeed(), 0);
+        top = std::max(top, zent->targetRelativeSpeed());
+    }
+    EXPECT_LT(top, 93.5f);
+    EXPECT_GT(top, 80);
+    ASSERT_GE(ended, 0) << "the march ends";
+    EXPECT_GE(zent->pos().x, targetX - 1) << "once the target is passed";
+    EXPECT_EQ(zent->targetRelativeSpeed(), 0);
+    ASSERT_EQ(log->names.size(), 1u);
+    EXPECT_EQ(log->triggerers[0], zent.get());
+    EventSystem::unlisten(log.get());
+}
+
+TEST_F(StandingCreature, WalkingOffTheEndOfItsGroundLetsGo) {
+    // The floor ends at x = 600: a walk that leaves the legs more than 50 behind lets the creature go.
+    PhysicsBody::setPosition(zent->body(), cpv(zent->pos().x + 80, 30));
+    tick();
+    EXPECT_TRUE(airborne(zent.get()));
+    EXPECT_EQ(zent->currentBehaviourState(), 4);
 }
 
 }  // namespace
