@@ -202,21 +202,28 @@ void InertiaTentacleRepresentation::buildChain(Zent2* zent, cpVect startPos, Ten
 }
 
 InertiaTentacleRepresentation::~InertiaTentacleRepresentation() {
-    // Everything leaves its space before it is freed, whether or not the world removed it.
-    auto detachShape = [](cpShape* s) {
-        if (cpSpace* sp = cpShapeGetSpace(s)) cpSpaceRemoveShape(sp, s);
-    };
+    // Everything leaves the world's space before it is freed, whether or not the world removed it.
+    // The chain only ever enters the current world's space: anything still marked as in another space
+    // was left in a world that has gone (its space freed with it), and is freed without touching it.
+    GameRunner* w = world();
+    PhysicsSpace* live = w ? w->physicsSpace() : nullptr;
+    cpSpace* liveSpace = live ? live->space() : nullptr;
     for (cpShape* s : collisionShapes_) {
-        detachShape(s);
+        if (liveSpace && cpShapeGetSpace(s) == liveSpace) GameRunner::removeShapeLogging(live, s);
         cpShapeFree(s);
     }
     for (cpConstraint* j : allJoints_) {
-        if (cpSpace* sp = cpConstraintGetSpace(j)) cpSpaceRemoveConstraint(sp, j);
+        if (liveSpace && cpConstraintGetSpace(j) == liveSpace) GameRunner::removeConstraintLogging(live, j);
         cpConstraintFree(j);
     }
-    auto freeBody = [](cpBody* b) {
+    auto freeBody = [&](cpBody* b) {
         if (!b) return;
-        if (cpSpace* sp = cpBodyGetSpace(b)) cpSpaceRemoveBody(sp, b);
+        if (liveSpace && cpBodyGetSpace(b) == liveSpace) GameRunner::removeBodyLogging(live, b);
+        if (cpBodyGetSpace(b)) {
+            // Marked as in a space that is gone: the adapter would keep it, but nothing can reach it.
+            cpBodyFree(b);
+            return;
+        }
         PhysicsBody::freeBody(b);
     };
     for (cpBody* b : segmentBodies_) freeBody(b);
