@@ -8,6 +8,7 @@
 #include "core/GameRunner.h"
 #include "creature/TentacleRepresentation.h"
 #include "creature/Zent2.h"
+#include "creature/ZentSingleEye.h"
 #include "creature/ZentTrajectory.h"
 #include "physics/PhysicsBody.h"
 #include "platform/Log.h"
@@ -104,6 +105,6 @@ void Zent2::handleJump(cpVect direction, bool forceJump, bool allowDoubleJump, f
         const float dt = GameRunner::timeStep();
         trajectory_->calcTrajectoryFrom(pos(), cpBodyGetVelocity(body_), dt, 10 * dt, jumpTimer_, 1.0f);
     }
-    // (The eye learns of the jump once it is built.)
+    if (!roped && eyes_) eyes_->onJump();
     playGroup(roped ? "ZENT_TENTACLE_RELEASE" : "ZENT_JUMP");
 }

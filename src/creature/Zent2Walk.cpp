@@ -9,6 +9,7 @@
 #include "core/QueryResult.h"
 #include "creature/StepSequencer.h"
 #include "creature/Zent2.h"
+#include "creature/ZentSingleEye.h"
 #include "level/Edge.h"
 #include "level/StepPosition.h"
 #include "physics/ChipmunkHelper.h"
@@ -114,6 +115,7 @@ bool Zent2::holdWalkAccelerateTowards(cpVect p) {
         updateTargetSpeed(targetRelativeSpeed_ + kPushStep * s, true);
         meanSurfaceDirection_ = calcMeanDirection();
         isBraking_ = stopped_ = false;
+        if (eyes_) eyes_->currentlyBraking(false);
         isAccelerating_ = true;
         return true;
     }
@@ -124,6 +126,7 @@ bool Zent2::holdWalkAccelerateTowards(cpVect p) {
     if (cpvlengthsq(d) < 0.0001 || a < kBrakeAngle || against < 0) {
         brakeTimer_ = groundSpeed_.x == 0 && groundSpeed_.y == 0 ? kBrakeTime : -1.0f;
         isBraking_ = true;
+        if (eyes_) eyes_->currentlyBraking(true);
         return true;
     }
     isAccelerating_ = true;
@@ -176,6 +179,9 @@ void Zent2::updateWalkStatus(float dt) {
         const float speed = targetRelativeSpeed_;
         const float slowed = std::fabs(speed) < kPushStep ? 0.0f : (goingClockwise_ ? speed - kPushStep : speed + kPushStep);
         updateTargetSpeed(slowed, true);
+        if (stopped_ && eyes_) eyes_->currentlyBraking(false);
+    } else if (eyes_) {
+        eyes_->currentlyBraking(false);
     }
     if (!isAccelerating_) stopped_ = std::fabs(targetRelativeSpeed_) < kStandingSpeed;
 }
@@ -239,6 +245,7 @@ void Zent2::updateForcedMarch(float dt) {
     updateTargetSpeed(next, true);
     meanSurfaceDirection_ = calcMeanDirection();
     isBraking_ = stopped_ = false;
+    if (eyes_) eyes_->currentlyBraking(false);
     isAccelerating_ = true;
 }
 

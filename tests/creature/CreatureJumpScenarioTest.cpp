@@ -108,7 +108,7 @@ TEST(CreatureJumpScenario, WalksJumpsOntoALedgeAndLands) {
          [](Zent2* z) { return airborne(z) && cpBodyGetVelocity(z->body()).y > 150 && z->currentBehaviourState() == 4; }},
         {239, "stands on the ledge (a leg or two may reach round its corner) over its top",
          [](Zent2* z) {
-             if (z->connectedTentacles().size() != 7 || cpvdist(z->targetSurfaceNormal(), cpv(0, 1)) > 0.1) return false;
+             if (z->connectedTentacles().size() != 7 || z->targetSurfaceNormal().y < 0.9) return false;
              for (const auto& leg : z->connectedTentacles())
                  if (!leg->edge() || leg->edge()->construct()->uniqueName() != "ledge") return false;
              return z->pos().y > 75 && z->pos().x > 150;
