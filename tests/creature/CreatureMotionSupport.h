@@ -125,12 +125,12 @@ inline uint64_t run(const Scenario& s) {
                 ADD_FAILURE() << "a number that is not finite reached the body at tick " << tick;
                 break;
             }
-            for (const Check& c : s.checks)
-                if (c.tick == tick)
-                    EXPECT_TRUE(c.holds(zent.get()))
-                        << "tick " << tick << ": " << c.what << " (pos " << p.x << ", " << p.y << "; v " << v.x << ", "
-                        << v.y << "; legs " << zent->connectedTentacles().size() << "; speed "
-                        << zent->targetRelativeSpeed() << ")";
+            for (const Check& c : s.checks) {
+                if (c.tick != tick) continue;
+                EXPECT_TRUE(c.holds(zent.get()))
+                    << "tick " << tick << ": " << c.what << " (pos " << p.x << ", " << p.y << "; v " << v.x << ", " << v.y
+                    << "; legs " << zent->connectedTentacles().size() << "; speed " << zent->targetRelativeSpeed() << ")";
+            }
         }
         hash = stateHash(zent.get());
         zent->onRemoveInWorld(world.get());
