@@ -6,6 +6,7 @@
 
 #include "core/GameRunner.h"
 #include "core/VectorWrapper.h"
+#include "creature/InertiaTentacleRepresentation.h"
 #include "creature/RopeJoint.h"
 #include "creature/Tail.h"
 #include "creature/TentacleMesh.h"
@@ -53,6 +54,7 @@ RefPtr<Tentacle4> Tentacle4::initWithZent(Zent2* zent, float angle, int32_t ndx)
 
 void Tentacle4::postInit() {
     if (zent_) currentTentacleHolder_ = zent_->currentTentacleHolder();
+    representation_ = InertiaTentacleRepresentation::initWithZent(zent_, tentacleStartPosition(), this);
     tail_ = Tail::initWithNPoints(30, 0.5f, 0.6f, tipPosition(), {1, 1, 1, 0});
     tail_->setLineWidth(2);
 }
