@@ -32,7 +32,7 @@ MovePath::MovePath(WayPoints points, float pathSpeed, bool isCyclic) {
     wayPoints_.erase(std::remove(wayPoints_.begin(), wayPoints_.end(), nullptr), wayPoints_.end());
     if (wayPoints_.empty()) {
         // Callers that build such a path on purpose (a smoke spawner whose path is missing) say so.
-        zlog::debug("MovePath: a path without waypoints stands at the origin");
+        zlog::warn("MovePath: a path without waypoints stands at the origin");
         wayPoints_.push_back(VectorWrapper::wrap(cpvzero));
     }
     goingForward_ = pathSpeed >= 0;
