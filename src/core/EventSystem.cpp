@@ -82,10 +82,16 @@ bool EventSystem::isSystemEvent(std::string_view name) {
 EventSystem::EventSystem() = default;
 
 EventSystem::~EventSystem() {
-    // Listeners are released with the entries; mark them inactive for any stale snapshot.
-    for (auto& [name, list] : listenersForEventNames_)
+    // Listeners are released with the entries; mark them inactive for any stale snapshot. The
+    // entries are moved out first: a listener released here may unregister itself from its
+    // destructor, and must find empty lists rather than ones being torn down.
+    auto named = std::move(listenersForEventNames_);
+    auto all = std::move(listenersForAllEvents_);
+    listenersForEventNames_.clear();
+    listenersForAllEvents_.clear();
+    for (auto& [name, list] : named)
         for (auto& e : list) e->active = false;
-    for (auto& e : listenersForAllEvents_) e->active = false;
+    for (auto& e : all) e->active = false;
 }
 
 bool EventSystem::contains(const EntryList& list, EventListener* listener) {

@@ -15,6 +15,7 @@ public:
     Recorder(std::string tag, std::vector<std::string>* log) : tag_(std::move(tag)), log_(log) {}
     ~Recorder() override {
         if (destroyed_) *destroyed_ = true;
+        if (onDestroy) onDestroy(this);
     }
     void notifyEvent(const std::string& name, Ref* triggerer, const EventPayload& event) override {
         log_->push_back(tag_ + ":" + name);
@@ -26,6 +27,7 @@ public:
     Ref* lastTriggerer = nullptr;
     EventPayload lastPayload;
     bool* destroyed_ = nullptr;
+    std::function<void(Recorder*)> onDestroy;
 
 private:
     std::string tag_;
@@ -154,6 +156,23 @@ TEST_F(EventSystemTest, BusHoldsCountedListenersUntilTeardown) {
     a.reset();
     EXPECT_FALSE(destroyed);
     EventSystem::teardown();
+    EXPECT_TRUE(destroyed);
+}
+
+// A listener kept alive only by a bus that goes away (the current bus at program exit) may
+// unregister itself from its destructor.
+TEST_F(EventSystemTest, ListenerReleasedByADyingBusMayUnregisterItself) {
+    bool destroyed = false;
+    RefPtr<EventSystem> own = makeRef<EventSystem>();
+    EventSystem* raw = own.get();
+    auto a = make("a"), b = make("b");
+    a->destroyed_ = &destroyed;
+    a->onDestroy = [raw](Recorder* self) { raw->unregisterListener(self); };
+    raw->registerListener(a, "E");
+    raw->registerListener(b, "F");
+    raw->addListenerForAllEvents(a);
+    a.reset();
+    own.reset();
     EXPECT_TRUE(destroyed);
 }
 
