@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "physics/ChipmunkPrivate.h"
 #include "physics/PhysicsBody.h"
@@ -42,7 +43,24 @@ PhysicsSpace::PhysicsSpace() : space_(cpSpaceNew()) {
 }
 
 PhysicsSpace::~PhysicsSpace() {
-    // The space's own static body goes with it; everything else belongs to its makers.
+    // The space's own static body goes with it; everything else belongs to its makers. What is still
+    // in the space leaves it first, so that a maker freeing its bodies, shapes or joints later finds
+    // them outside any space instead of pointing into a freed one.
+    std::vector<cpConstraint*> constraints;
+    std::vector<cpShape*> shapes;
+    std::vector<cpBody*> bodies;
+    cpSpaceEachConstraint(
+        space_, [](cpConstraint* c, void* out) { static_cast<std::vector<cpConstraint*>*>(out)->push_back(c); },
+        &constraints);
+    cpSpaceEachShape(
+        space_, [](cpShape* s, void* out) { static_cast<std::vector<cpShape*>*>(out)->push_back(s); }, &shapes);
+    cpSpaceEachBody(
+        space_, [](cpBody* b, void* out) { static_cast<std::vector<cpBody*>*>(out)->push_back(b); }, &bodies);
+    for (cpConstraint* c : constraints) cpSpaceRemoveConstraint(space_, c);
+    for (cpShape* s : shapes) cpSpaceRemoveShape(space_, s);
+    cpBody* own = cpSpaceGetStaticBody(space_);
+    for (cpBody* b : bodies)
+        if (b != own) cpSpaceRemoveBody(space_, b);
     cpSpaceFree(space_);
 }
 

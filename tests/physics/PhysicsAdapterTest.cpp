@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,32 @@ TEST(PhysicsBodyTest, ForceOffCentreAddsTorqueThatAlsoStays) {
     sc.space.step(1.0);
     sc.space.step(1.0);
     EXPECT_DOUBLE_EQ(cpBodyGetAngularVelocity(b), 3.0);  // 2 steps of 3 / 2
+}
+
+// Bodies, shapes and joints still in a space when it goes (a world torn down before its makers)
+// leave it first, so their makers can free them afterwards.
+TEST(PhysicsSpaceTest, WhatIsStillInAGoingSpaceLeavesItFirst) {
+    cpBody* a = PhysicsBody::newBody(1, 1);
+    cpBody* b = PhysicsBody::newBody(1, 1);
+    cpBody* fixed = cpBodyNewStatic();
+    cpShape* circle = PhysicsShape::newCircle(a, 2, cpvzero);
+    cpShape* ground = cpSegmentShapeNew(fixed, cpv(-5, 0), cpv(5, 0), 0);
+    cpConstraint* pin = cpPinJointNew(a, b, cpvzero, cpvzero);
+    {
+        auto s = std::make_unique<PhysicsSpace>();
+        for (cpBody* body : {a, b, fixed}) s->addBody(body);
+        s->addShape(circle);
+        s->addShape(ground);
+        s->addConstraint(pin);
+    }
+    for (cpBody* body : {a, b, fixed}) EXPECT_EQ(cpBodyGetSpace(body), nullptr);
+    EXPECT_EQ(cpShapeGetSpace(circle), nullptr);
+    EXPECT_EQ(cpShapeGetSpace(ground), nullptr);
+    EXPECT_EQ(cpConstraintGetSpace(pin), nullptr);
+    cpConstraintFree(pin);
+    cpShapeFree(circle);
+    cpShapeFree(ground);
+    for (cpBody* body : {a, b, fixed}) PhysicsBody::freeBody(body);
 }
 
 TEST(PhysicsBodyTest, BodiesMadeElsewhereAreAdoptedWhenAdded) {
