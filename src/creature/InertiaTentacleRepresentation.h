@@ -187,6 +187,7 @@ public:
     float massMultiplier() const { return massMultiplier_; }
     float jointMultiplier() const { return jointMultiplier_; }
     float wiggleMultiplier() const { return wiggleMultiplier_; }
+    void setWiggleMultiplier(float m) { wiggleMultiplier_ = m; }
     float landingForceMultiplier() const { return landingForceMultiplier_; }
     float stiffeningTimer() const { return stiffeningTimer_; }
     void setStiffeningTimer(float t) { stiffeningTimer_ = t; }
