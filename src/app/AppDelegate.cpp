@@ -2,8 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/Defaults.h"
+#include "core/GameRunner.h"
+#include "core/SimulationTimer.h"
+#include "creature/Zent2.h"
+#include "input/HoldGestureCommand.h"
+#include "input/ReplaySlotFiles.h"
+#include "input/TapOnlyReplayController.h"
+#include "scene/ReplaySettings.h"
+#include "ui/LevelTimer.h"
 #include "scene/DelayedReplaceSceneCommand.h"
 #include "scene/GameSimulationLayer.h"
 #include "scene/Initializer.h"
@@ -209,9 +218,98 @@ void AppDelegate::drawFrame() {
     director_->drawScene();
     DelayedReplaceSceneCommand::frameDrawn();
     AudioEngine::instance()->update(director_->animationInterval());
+    if (replayPending_ || (replayStarted_ && !replayDone_)) driveReplay();
 }
 
-bool AppDelegate::wantsQuit() const { return director_ && director_->hasEnded(); }
+bool AppDelegate::wantsQuit() const { return (director_ && director_->hasEnded()) || (replayEndsRun_ && replayDone_); }
+
+// ---- --replay ----
+
+namespace {
+// A replay scene whose level gave up loading never starts: the run ends after this many frames.
+constexpr int64_t kReplayStartFrames = 600;
+}  // namespace
+
+void AppDelegate::setReplay(std::vector<RefPtr<GestureCommand>> commands, const std::string& level, bool endWhenDone) {
+    replayCommands_ = std::move(commands);
+    replayLevel_ = level;
+    replayPending_ = true;
+    replayEndsRun_ = endWhenDone;
+    replayEndTick_ = replayEndTick(replayCommands_);
+}
+
+int64_t AppDelegate::replayEndTick(const std::vector<RefPtr<GestureCommand>>& commands) {
+    int64_t end = 0;
+    for (const auto& c : commands) {
+        if (!c) continue;
+        int64_t last = c->timeStamp();
+        if (auto* hold = dynamic_cast<HoldGestureCommand*>(c.get())) last += static_cast<int64_t>(hold->locations().size());
+        end = std::max(end, last);
+    }
+    return end + kReplayTailTicks;
+}
+
+void AppDelegate::driveReplay() {
+    GameSimulationLayer* layer = GameSimulationLayer::instance();
+    if (replayPending_) {
+        // Once the level the program started on has run its first step, the replay restarts it.
+        if (!layer || layer->currentLevel() != replayLevel_ || !layer->firstTickDone()) {
+            if (++framesSinceReplayAsked_ > kReplayStartFrames) replayDone_ = true;
+            return;
+        }
+        replayPending_ = false;
+        framesSinceReplayAsked_ = 0;
+        GameSimulationLayer::replayLevel(replayLevel_, &replayCommands_, ReplaySettings::replaySettingsForReplay().get());
+        replayStarted_ = true;
+        return;
+    }
+    const bool running = layer && dynamic_cast<TapOnlyReplayController*>(layer->defaultController());
+    if (!running) {
+        if (++framesSinceReplayAsked_ > kReplayStartFrames) replayDone_ = true;
+        return;
+    }
+    SimulationTimer* timer = SimulationTimer::instance();
+    if (timer && timer->timeStamp() >= replayEndTick_) replayDone_ = true;
+}
+
+uint64_t AppDelegate::worldStateHash(GameRunner* world) {
+    if (!world) return 0;
+    uint64_t hash = 1469598103934665603ull;
+    auto mixBits = [&](uint64_t bits) {
+        for (int i = 0; i < 8; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
+    };
+    auto mix = [&](double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        mixBits(bits);
+    };
+    for (const auto& c : world->constructs()) {
+        if (!c) continue;
+        mixBits(c->collisionType());
+        cpBody* body = c->body();
+        if (!body || cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) continue;
+        const cpVect p = cpBodyGetPosition(body), v = cpBodyGetVelocity(body);
+        mix(p.x), mix(p.y), mix(cpBodyGetAngle(body)), mix(v.x), mix(v.y), mix(cpBodyGetAngularVelocity(body));
+    }
+    if (SimulationTimer* timer = SimulationTimer::instance()) mixBits(static_cast<uint64_t>(timer->nTicks()));
+    return hash;
+}
+
+std::string AppDelegate::runResultLine() {
+    GameSimulationLayer* layer = GameSimulationLayer::instance();
+    GameRunner* world = layer ? layer->game() : nullptr;
+    Zent2* zent = world ? world->theZent() : nullptr;
+    const char* outcome = "running";
+    if (layer && layer->levelFinished())
+        outcome = "finished";
+    else if (zent && (zent->isDying() || zent->currentState() == Zent2::kStateDead))
+        outcome = "failed";
+    SimulationTimer* timer = SimulationTimer::instance();
+    const double time = layer && layer->timer() ? layer->timer()->time() : (timer ? timer->runTime() : 0.0);
+    return fmt::format("replay: {} level={} time={:.3f} ticks={} hash={:016x}", outcome,
+                       layer ? layer->currentLevel() : std::string("none"), time, timer ? timer->nTicks() : 0,
+                       worldStateHash(world));
+}
 
 namespace {
 constexpr const char* kLevelOrderFile = "mock_world_map.cpd";
@@ -306,9 +404,25 @@ int runApplication(const RunOptions& options) {
         }
     }
     GameSimulationLayer::setDirectStartLevel(options.level);
-    if (!options.replay.empty()) zlog::info("--replay {}: not functional yet", options.replay);
+    std::vector<RefPtr<GestureCommand>> replay;
+    if (!options.replay.empty()) {
+        // The recorded run is read before any window is made: a file that cannot be used is the
+        // user's to fix.
+        if (options.level.empty()) {
+            sayUsageError("--replay needs the level it was recorded on: add --level NAME");
+            return 2;
+        }
+        ReplaySlotFiles::SlotRead read = ReplaySlotFiles::readSlotFile(options.replay);
+        if (read.outcome != ReplaySlotFiles::SlotRead::Outcome::Commands) {
+            sayUsageError("--replay " + read.error);
+            return 2;
+        }
+        replay = std::move(read.commands);
+    }
+
 
     RefPtr<AppDelegate> delegate = makeRef<AppDelegate>();
+    if (!options.replay.empty()) delegate->setReplay(std::move(replay), options.level, options.headless);
     if (!delegate->application(options)) {
         switch (GLView::lastFailure()) {
             case GLViewFailure::NoDisplay: sayUsageError(GLView::lastFailureText()); return 2;
@@ -321,6 +435,9 @@ int runApplication(const RunOptions& options) {
     loopOptions.screenshotPath = options.screenshot;
     RunLoop loop(*delegate->window(), *delegate, loopOptions);
     int status = loop.run();
+    // A headless replay ends with one line on its outcome.
+    if (!options.replay.empty() && options.headless) std::printf("%s\n", AppDelegate::runResultLine().c_str());
+    std::fflush(stdout);
     delegate->shutdown();
     return status;
 }

@@ -9,9 +9,12 @@
 
 #include "app/MyNavigationController.h"
 #include "framework/CCTouch.h"
+#include "input/GestureCommand.h"
 #include "platform/CommandLine.h"
 #include "platform/GLView.h"
 #include "platform/RunLoop.h"
+
+class GameRunner;
 
 class AppDelegate : public Ref, public RunLoopClient {
 public:
@@ -50,7 +53,36 @@ public:
     void drawFrame() override;
     bool wantsQuit() const override;
 
+    // ---- --replay ----
+    // Steps a replayed run goes on after its last command has ended, so that its effect shows.
+    static constexpr int64_t kReplayTailTicks = 60;
+    // Plays the commands on the level once the level has started. With `endWhenDone` the program
+    // ends at the replay's end tick (replayEndTick).
+    void setReplay(std::vector<RefPtr<GestureCommand>> commands, const std::string& level, bool endWhenDone);
+    // The step at which a replay of the list is over: the latest end of a command (a hold ends one
+    // step per location after its stamp) plus the tail.
+    static int64_t replayEndTick(const std::vector<RefPtr<GestureCommand>>& commands);
+    // A hash of the running world: every construct's type and, for moving ones, body position,
+    // angle and velocities, in the world's order; then the level's step count. 0 without a world.
+    static uint64_t worldStateHash(GameRunner* world);
+    // "replay: <finished|failed|running> level=NAME time=SECONDS ticks=N hash=HEX" of the level
+    // running now.
+    static std::string runResultLine();
+    bool replayStarted() const { return replayStarted_; }
+    bool replayDone() const { return replayDone_; }
+
 private:
+    void driveReplay();
+
+    std::vector<RefPtr<GestureCommand>> replayCommands_;
+    std::string replayLevel_;
+    bool replayPending_ = false;
+    bool replayStarted_ = false;
+    bool replayDone_ = false;
+    bool replayEndsRun_ = false;
+    int64_t replayEndTick_ = 0;
+    int64_t framesSinceReplayAsked_ = 0;
+
     RefPtr<GLView> window_;
     RefPtr<MyNavigationController> navController_;
     CCDirector* director_ = nullptr;

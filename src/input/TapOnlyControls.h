@@ -1,20 +1,110 @@
 #pragma once
-// The level's tap controls. The least the level scene needs until the controls are built: a
-// controller it can make, put in tutorial mode, and tell that the level started.
+// The controller of every playable level. One finger steers the creature: a short touch is a tap
+// (jump while a leg stands or the rope holds, otherwise a rope thrown at the best metal edge near
+// the tap direction), a touch held past the tap window is a hold (walk towards the finger, or pull
+// the rope in, once per tick), three fingers make the creature give up. Every action is a gesture
+// command that runs at once and goes into recordedGestures, the run's record that replays use;
+// taps and three-finger commands when they run, holds when they end.
+//
+// Touches come in through the base's pipelines between frames; tick runs right after the world
+// step, so a hold's step always follows the world step of its frame.
+#include <chipmunk/chipmunk.h>
+
+#include <vector>
+
 #include "input/GestureControllerBase.h"
+#include "input/HoldGestureCommand.h"
+#include "input/TouchData.h"
+
+class Edge;
+class EdgeClosenessResult;
+class StepPosition;
+class Zent2;
 
 class TapOnlyControls : public GestureControllerBase {
 public:
+    // Search radius of the automatic rope, in world points about the creature.
+    static constexpr float kRopeSearchRadius = 200;
+    // The widest angle between the tap direction and the rope point, radians.
+    static constexpr float kRopeAngle = 0.7853982f;
+    // Type tag of metal areas and of the level's opening-rope markers.
+    static constexpr uint64_t kMetalAreaTag = 25;
+    static constexpr uint64_t kTouchMarkerTag = 29;
+    // Game states of the level scene this controller looks at.
+    static constexpr int32_t kStateFailedOverlay = 1;
+    static constexpr int32_t kStateEndMenu = 3;
+
     static RefPtr<TapOnlyControls> node() {
         RefPtr<TapOnlyControls> c = makeRef<TapOnlyControls>();
         c->init();
         return c;
     }
+    // Builds the trailer level list once; called at start-up.
     static void initializeStatics() {}
+    // A level's first step: the three-finger one-shot is armed again.
     static void onLevelStarted() {}
-    void setTutorialMode(bool on) { tutorialMode_ = on; }
-    bool tutorialMode() const { return tutorialMode_; }
+
+    bool init() override;
+
+    // ---- commands against the creature (world points) ----
+    // YES when the creature jumped (or would have, with the jump locked) or threw a rope.
+    virtual bool commandZentOnTapAt(cpVect p);
+    virtual void commandZentOnHoldAt(cpVect p);
+    // The automatic rope throw towards the tap point.
+    bool commandZentToNinjaRopeTowards(cpVect p);
+    // The best candidate of the list (sorted in place) as a step position on its edge; null when
+    // the list is empty.
+    static RefPtr<StepPosition> findClosestOf(std::vector<RefPtr<EdgeClosenessResult>>& list, cpVect from,
+                                              cpVect towards);
+
+    // ---- hooks ----
+    void onTouchBegan(TouchData* d) override;
+    void handleTouchMove(TouchData* d, CCPoint from, CCPoint to) override;
+    bool preHandleTouchEnd(TouchData* d) override;
+    void onTouchCancelled() override;
+    void tick(float dt, bool paused) override;
+    void runThreeFingerCommand(ThreeFingerLocationWrapper* w) override;
+    // Ends the current touch: a tap when it still is one, and the open hold.
+    virtual void handleTouchEnd();
+    // Answers NO and does nothing in this controller.
+    virtual bool killZentIfTouched(TouchData* d) {
+        (void)d;
+        return false;
+    }
+
+    // The first tick: opening ropes at the level's touch markers (not recorded).
+    virtual void onFirstTimeStep();
+    // The hold ripple never emits here; kept switched off.
+    void disableEmitters() {}
+
+    std::vector<RefPtr<GestureCommand>> recordedGestures() override { return recordedGestures_; }
+    void setRecordedGestures(std::vector<RefPtr<GestureCommand>> g) { recordedGestures_ = std::move(g); }
+    TouchData* currentTouch() const { return currentTouch_.get(); }
+    void setCurrentTouch(TouchData* d) { currentTouch_ = d; }
+    HoldGestureCommand* openHoldCommand() const { return openHoldCommand_.get(); }
+    bool inited() const { return inited_; }
+    bool deathRecorded() const { return deathRecorded_; }
+
+protected:
+    // The level's creature, or null.
+    static Zent2* zent();
+    // The level scene's game state (0 without a level scene).
+    static int32_t gameState();
+    // The current step and simulation seconds.
+    static int64_t now();
+    static float runTime();
+    // Screen (touch) position to world position and back.
+    static cpVect worldPointOf(CCPoint screen);
+    static cpVect screenPointOf(cpVect world);
+    void record(GestureCommand* c) { recordedGestures_.emplace_back(c); }
+    // Closes the open hold: stop time, end, appended to the record.
+    void closeOpenHold();
+
+    std::vector<RefPtr<GestureCommand>> recordedGestures_;
 
 private:
-    bool tutorialMode_ = false;
+    RefPtr<TouchData> currentTouch_;
+    RefPtr<HoldGestureCommand> openHoldCommand_;
+    bool inited_ = false;
+    bool deathRecorded_ = false;
 };

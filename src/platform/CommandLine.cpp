@@ -46,7 +46,7 @@ int parseCommandLine(int argc, const char* const* argv, RunOptions& options) {
     app.add_option("--documents", options.documentsDir, "Folder for saves and settings (default $XDG_DATA_HOME/zent)");
     app.add_option("--screenshot", options.screenshot, "Write the last drawn frame as a PNG file");
     app.add_option("--level", options.level, "Start the named level directly");
-    app.add_option("--replay", options.replay, "Feed recorded input from FILE (not functional yet)");
+    app.add_option("--replay", options.replay, "Play the run recorded in FILE (a replay slot file) on the --level level; headless, print its outcome and end");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

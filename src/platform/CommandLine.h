@@ -14,7 +14,7 @@ struct RunOptions {
     std::string documentsDir;  // --documents DIR (empty: the default documents folder)
     std::string screenshot;    // --screenshot FILE: the last drawn frame as PNG
     std::string level;         // --level NAME: start this level directly; a ".cpd" suffix is dropped
-    std::string replay;        // --replay FILE: recorded input to feed (kept for the replay start)
+    std::string replay;        // --replay FILE: a recorded run (replay slot file) to play on --level
 };
 
 // Parses "WxH" (two integers from 1 to kMaxWindowSide). Empty on anything else.

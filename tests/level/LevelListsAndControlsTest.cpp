@@ -31,7 +31,7 @@ TEST_F(PredefinedControlsTest, TapsAndSwipesInFileOrder) {
     auto* tap = dynamic_cast<TapGestureCommand*>(commands[0].get());
     ASSERT_NE(tap, nullptr);
     EXPECT_EQ(tap->timeStamp(), 30);
-    EXPECT_EQ(tap->pos().x, 120.5);
+    EXPECT_EQ(tap->pos().x, 120.0) << "a tap keeps whole-number positions";
     EXPECT_EQ(tap->pos().y, 300.0);
 
     auto* swipe = dynamic_cast<HoldGestureCommand*>(commands[1].get());

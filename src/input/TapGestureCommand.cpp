@@ -1,0 +1,7 @@
+#include "input/TapGestureCommand.h"
+
+#include "input/TapOnlyControls.h"
+
+bool TapGestureCommand::executeWithParent(TapOnlyControls* parent) {
+    return parent ? parent->commandZentOnTapAt(p_) : false;
+}

@@ -1,0 +1,239 @@
+#include "input/TapOnlyControls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/Defaults.h"
+#include "core/GameRunner.h"
+#include "core/QueryResult.h"
+#include "core/SimulationTimer.h"
+#include "creature/Zent2.h"
+#include "input/TapGestureCommand.h"
+#include "input/ThreeFingerGestureCommand.h"
+#include "level/StepPosition.h"
+#include "level/SurfaceOutline.h"
+#include "physics/ChipmunkHelper.h"
+#include "physics/MetalArea.h"
+#include "scene/GameSimulationLayer.h"
+#include "scene/ReplaySettings.h"
+
+bool TapOnlyControls::init() {
+    if (!GestureControllerBase::init()) return false;
+    currentTouch_ = nullptr;
+    inited_ = false;
+    recordedGestures_.clear();
+    return true;
+}
+
+// ---- helpers ----
+
+Zent2* TapOnlyControls::zent() {
+    GameRunner* world = GameRunner::instance();
+    return world ? world->theZent() : nullptr;
+}
+
+int32_t TapOnlyControls::gameState() {
+    GameSimulationLayer* layer = GameSimulationLayer::instance();
+    return layer ? layer->gameState() : 0;
+}
+
+int64_t TapOnlyControls::now() {
+    SimulationTimer* timer = SimulationTimer::instance();
+    return timer ? timer->timeStamp() : 0;
+}
+
+float TapOnlyControls::runTime() {
+    SimulationTimer* timer = SimulationTimer::instance();
+    return timer ? timer->runTime() : 0.0f;
+}
+
+cpVect TapOnlyControls::worldPointOf(CCPoint screen) {
+    CCPoint w = Defaults::offsettedPosition(screen);
+    return cpv(w.x, w.y);
+}
+
+cpVect TapOnlyControls::screenPointOf(cpVect world) {
+    GameRunner* runner = GameRunner::instance();
+    CCPoint offset = runner ? runner->worldOffset() : CCPoint();
+    return cpv(world.x + offset.x, world.y + offset.y);
+}
+
+namespace {
+// A leg stands on a surface or the rope holds: taps jump and wait for the touch end.
+bool standsOrHangs(Zent2* z) { return !z->connectedTentacles().empty() || !z->ropeTentacles().empty(); }
+}  // namespace
+
+// ---- touches ----
+
+void TapOnlyControls::onTouchBegan(TouchData* d) {
+    if (gameState() == kStateEndMenu) return;
+    if (currentTouchData().size() < 3) {
+        Zent2* z = zent();
+        if (z && z->isDying()) return;
+        currentTouch_ = d;
+        if (!z || standsOrHangs(z)) return;  // judged at its end or by the tick
+        RefPtr<TapGestureCommand> tap = TapGestureCommand::initWithTimeStamp(now(), worldPointOf(d->latestPosition()));
+        tap->executeWithParent(this);
+        record(tap.get());
+        d->setHasBeenProcessed(true);
+    } else {
+        // Three fingers: none of them taps when lifted.
+        std::vector<CCPoint> points;
+        for (const auto& data : currentTouchData()) {
+            data->setHasBeenProcessed(true);
+            points.push_back(data->latestPosition());
+        }
+        CCPoint centre;
+        for (CCPoint p : points) centre = centre + p * (1.0 / double(points.size()));
+        RefPtr<ThreeFingerLocationWrapper> w = ThreeFingerLocationWrapper::initAt(centre, 0);
+        onThreeFingers(w.get());
+    }
+}
+
+void TapOnlyControls::runThreeFingerCommand(ThreeFingerLocationWrapper* w) {
+    if (!w) return;
+    CCPoint centre = w->iconPos();
+    RefPtr<ThreeFingerGestureCommand> c = ThreeFingerGestureCommand::initWithTimeStamp(now(), cpv(centre.x, centre.y));
+    c->executeWithParent(this);
+    record(c.get());
+}
+
+void TapOnlyControls::handleTouchMove(TouchData* d, CCPoint from, CCPoint to) {
+    (void)from, (void)to;
+    killZentIfTouched(d);
+}
+
+bool TapOnlyControls::preHandleTouchEnd(TouchData* d) {
+    if (gameState() == kStateEndMenu) return false;
+    Zent2* z = zent();
+    if (!z || !z->isDying() || d->hasBeenProcessed()) {
+        handleTouchEnd();
+    } else if (gameState() == kStateFailedOverlay) {
+        // A fresh touch once the failure overlay is up restarts the level.
+        GameSimulationLayer::restartLevelShowingStartMenu(false, false, ReplaySettings::replaySettingsForGame().get());
+    }
+    return false;
+}
+
+void TapOnlyControls::handleTouchEnd() {
+    if (gameState() == kStateEndMenu) return;
+    if (currentTouch_) {
+        if (!currentTouch_->hasBeenProcessed() && isTap(currentTouch_.get())) {
+            RefPtr<TapGestureCommand> tap =
+                TapGestureCommand::initWithTimeStamp(now(), worldPointOf(currentTouch_->latestPosition()));
+            tap->executeWithParent(this);
+            record(tap.get());
+        }
+        currentTouch_ = nullptr;
+    }
+    closeOpenHold();
+}
+
+void TapOnlyControls::closeOpenHold() {
+    if (!openHoldCommand_) return;
+    RefPtr<HoldGestureCommand> hold = std::move(openHoldCommand_);
+    openHoldCommand_ = nullptr;
+    hold->recordStopTime(runTime());
+    hold->onEnd();
+    record(hold.get());
+}
+
+void TapOnlyControls::onTouchCancelled() {
+    closeOpenHold();
+    currentTouch_ = nullptr;
+    disableEmitters();
+}
+
+// ---- tick ----
+
+void TapOnlyControls::tick(float dt, bool paused) {
+    (void)dt, (void)paused;
+    if (!inited_) onFirstTimeStep();
+    disableEmitters();
+    Zent2* z = zent();
+    if (!deathRecorded_ && z && z->isDying()) {
+        deathRecorded_ = true;
+        for (const auto& data : currentTouchData()) data->setHasBeenProcessed(true);
+    }
+    if (!currentTouch_ || isTap(currentTouch_.get())) return;
+    if (touchLimiter() && touchLimiter()->limitedTouch(currentTouch_.get())) {
+        cancelTouch(currentTouch_->touch());
+        return;
+    }
+    if (!openHoldCommand_) openHoldCommand_ = HoldGestureCommand::initWithTimeStamp(now(), runTime());
+    openHoldCommand_->notifyMovement(worldPointOf(currentTouch_->latestPosition()));
+    openHoldCommand_->executeWithParent(this);
+}
+
+void TapOnlyControls::onFirstTimeStep() {
+    inited_ = true;
+    GameRunner* world = GameRunner::instance();
+    if (!world) return;
+    // A copy: the markers leave the world's list once they are dead.
+    std::vector<RefPtr<PhysConstruct>> markers = world->constructsOfType(kTouchMarkerTag);
+    for (const auto& marker : markers) {
+        commandZentToNinjaRopeTowards(marker->pos());
+        marker->setState(2);
+    }
+}
+
+// ---- commands ----
+
+bool TapOnlyControls::commandZentOnTapAt(cpVect p) {
+    Zent2* z = zent();
+    if (!z || z->currentState() == Zent2::kStateEating) return false;
+    if (standsOrHangs(z)) {
+        if (jumpUnlocked()) z->jump(cpv(1, 0));
+        return true;
+    }
+    return commandZentToNinjaRopeTowards(p);
+}
+
+void TapOnlyControls::commandZentOnHoldAt(cpVect p) {
+    Zent2* z = zent();
+    if (!z || z->currentState() == Zent2::kStateEating) return;
+    if (z->ropeTentacles().empty()) {
+        if (!z->connectedTentacles().empty() && walkUnlocked()) z->grabAt(p);
+        return;
+    }
+    if (!ninjaRopeShortenUnlocked()) return;
+    z->shorten();
+}
+
+RefPtr<StepPosition> TapOnlyControls::findClosestOf(std::vector<RefPtr<EdgeClosenessResult>>& list, cpVect from,
+                                                    cpVect towards) {
+    if (list.empty()) return nullptr;
+    std::stable_sort(list.begin(), list.end(), [](const RefPtr<EdgeClosenessResult>& a,
+                                                  const RefPtr<EdgeClosenessResult>& b) {
+        return a->compare(b.get()) == -1;
+    });
+    const EdgeClosenessResult* best = list.front().get();
+    return StepPosition::positionAt(best->edge(), best->closestPointInGlobalCoordsFrom(from, towards));
+}
+
+bool TapOnlyControls::commandZentToNinjaRopeTowards(cpVect p) {
+    if (!ninjaRopeUnlocked()) return false;
+    Zent2* z = zent();
+    GameRunner* world = GameRunner::instance();
+    if (!z || !world) return false;
+    const cpVect zp = z->pos();
+    RefPtr<QueryResult> areas =
+        world->findEntitiesWithRadius(kRopeSearchRadius, zp, GameRunner::kQuerySide, kMetalAreaTag, true);
+    std::vector<RefPtr<EdgeClosenessResult>> candidates;
+    if (areas) {
+        for (MetalArea* area : areas->resultAs<MetalArea>()) {
+            auto found = area->findEdgesWithDirectionFrom(zp, p, kRopeSearchRadius);
+            candidates.insert(candidates.end(), found.begin(), found.end());
+        }
+    }
+    RefPtr<StepPosition> best = findClosestOf(candidates, zp, p);
+    if (best) {
+        const cpVect q = best->stepPosition();
+        if (std::fabs(ChipmunkHelper::angleFrom(cpvsub(p, zp), cpvsub(q, zp))) <= kRopeAngle) {
+            z->ninjaRopeAt(q, best->edge());
+            return true;
+        }
+    }
+    z->failNinjaRopeTowards(p);
+    return false;
+}

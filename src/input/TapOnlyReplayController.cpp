@@ -1,0 +1,98 @@
+#include "input/TapOnlyReplayController.h"
+
+#include "app/Defaults.h"
+#include "input/EveryplayIntegration.h"
+#include "scene/GameSimulationLayer.h"
+
+RefPtr<TapOnlyReplayController> TapOnlyReplayController::initWithGestures(std::vector<RefPtr<GestureCommand>> gestures,
+                                                                          ReplaySettings* settings) {
+    RefPtr<TapOnlyReplayController> c = makeRef<TapOnlyReplayController>();
+    c->init();
+    c->settings_ = settings;
+    c->recordingEveryplay_ = settings && settings->everyPlayEnabled();
+    // No video service keeps run data here: a recording would end at step 0.
+    c->recordUntilTimeStamp_ = 0;
+    gestures.erase(std::remove(gestures.begin(), gestures.end(), nullptr), gestures.end());
+    c->recordedGestures_ = std::move(gestures);
+    c->nextGestureNdx_ = 0;
+    return c;
+}
+
+void TapOnlyReplayController::endHold(HoldGestureReplayer* r) { r->onEnd(); }
+
+void TapOnlyReplayController::tick(float dt, bool paused) {
+    (void)dt, (void)paused;
+    if (everyPlayShown_) return;
+    // The opening ropes at the touch markers were never recorded: they are thrown again here.
+    if (!inited()) onFirstTimeStep();
+    const int64_t stamp = now();
+    disableEmitters();
+
+    std::vector<RefPtr<HoldGestureReplayer>> finishedHolds;
+    for (const auto& open : openGestures_)
+        if (open->executeIfNotFinished(this)) finishedHolds.push_back(open);
+    for (const auto& done : finishedHolds) {
+        endHold(done.get());
+        openGestures_.erase(std::find(openGestures_.begin(), openGestures_.end(), done));
+    }
+
+    while (nextGestureNdx_ < recordedGestures_.size()) {
+        auto* hold = dynamic_cast<HoldGestureCommand*>(recordedGestures_[nextGestureNdx_].get());
+        if (!hold || hold->timeStamp() > stamp) break;
+        ++nextGestureNdx_;
+        RefPtr<HoldGestureReplayer> r = HoldGestureReplayer::initWithGesture(hold);
+        if (r->executeIfNotFinished(this))
+            endHold(r.get());
+        else
+            openGestures_.push_back(r);
+    }
+
+    if (recordingEveryplay_ && stamp >= recordUntilTimeStamp_) showEveryPlay();
+}
+
+void TapOnlyReplayController::actualtick() {
+    const int64_t stamp = now();
+    while (nextGestureNdx_ < recordedGestures_.size()) {
+        GestureCommand* c = recordedGestures_[nextGestureNdx_].get();
+        if (dynamic_cast<HoldGestureCommand*>(c) || c->timeStamp() > stamp) break;
+        ++nextGestureNdx_;
+        c->executeWithParent(this);
+    }
+}
+
+void TapOnlyReplayController::showMenu() {
+    if (recordingEveryplay_ || menuShown_) return;
+    menuShown_ = true;
+    if (GameSimulationLayer* layer = GameSimulationLayer::instance()) layer->showMenu();
+}
+
+void TapOnlyReplayController::showEveryPlay() {
+    if (everyPlayShown_) return;
+    if (GameSimulationLayer* layer = GameSimulationLayer::instance()) layer->showMenu();
+    everyPlayShown_ = true;
+    EveryplayIntegration::stopRecording();
+}
+
+void TapOnlyReplayController::onInputBegan(TouchInput* t) {
+    (void)t;
+    if (!Defaults::trailerMode()) showMenu();
+}
+
+void TapOnlyReplayController::onTouchBegan(TouchData* d) {
+    (void)d;
+    if (!Defaults::trailerMode() || currentTouchData().size() < 3) return;
+    CCPoint centre;
+    for (const auto& data : currentTouchData()) {
+        data->setHasBeenProcessed(true);
+        centre = centre + data->latestPosition() * (1.0 / double(currentTouchData().size()));
+    }
+    RefPtr<ThreeFingerLocationWrapper> w = ThreeFingerLocationWrapper::initAt(centre, 0);
+    onThreeFingers(w.get());
+}
+
+bool TapOnlyReplayController::preHandleTouchEnd(TouchData* d) {
+    (void)d;
+    if (Defaults::trailerMode()) return true;
+    showMenu();
+    return false;
+}
