@@ -36,11 +36,15 @@ struct FieldReader {
     }
     bool readFloat(const char* key, float& out) const {
         DecodeStatus status = DecodeStatus::Ok;
-        float v = coder.decodeFloatForKey(key, &status);
+        const double v = coder.decodeDoubleForKey(key, &status);
         if (status == DecodeStatus::TypeMismatch) return fail(fmt::format("\"{}\" is not a number", key));
-        if (status == DecodeStatus::Ok && !std::isfinite(v))
+        // The platform's number reads turn NaN and infinities into 0: look at the stored real.
+        ArchiveRef raw = status == DecodeStatus::Ok ? coder.decodeObjectForKey(key) : nullptr;
+        const bool storedFinite = !(raw && raw->isValue() && raw->value().isReal()) ||
+                                  std::isfinite(raw->value().realValue());
+        if (status == DecodeStatus::Ok && (!storedFinite || !(std::fabs(v) <= std::numeric_limits<float>::max())))
             return fail(fmt::format("\"{}\" is not a finite single-precision number", key));
-        out = status == DecodeStatus::Ok ? v : 0.0f;
+        out = status == DecodeStatus::Ok ? static_cast<float>(v) : 0.0f;
         return true;
     }
     bool readStamp(int64_t& out) const {
