@@ -1,7 +1,8 @@
 // Walking scenarios: hold to walk along a floor into a wall and stop there, walk over an outer corner
 // onto a wall, brake, slippery ground; each run twice with the same state hash. Then the walking rules
 // on a creature standing on a flat floor: pushes up to the top speed, braking, the drive towards the
-// target speed, the decay of a slow walk, a forced march, letting go when the grips fall behind.
+// target speed, the decay of a slow walk, a forced march, letting go when the grips fall behind,
+// contacts that are not numbers, a cut surface loop. Last, a walk and a jump in the first bundled level.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "CreatureMotionSupport.h"
 #include "core/EventListener.h"
+#include "level/LoaderTestSupport.h"
 #include "physics/SlipperyArea.h"
 
 namespace {
@@ -196,6 +198,41 @@ TEST_F(StandingCreature, ASlowWalkDecaysOnceTheKeptSpeedRunsOut) {
     EXPECT_FLOAT_EQ(zent->targetRelativeSpeed(), 30);
 }
 
+TEST_F(StandingCreature, AContactThatIsNotANumberIsLeftOut) {
+    zent->jump(cpv(0, 1));
+    tick(2);
+    ASSERT_TRUE(airborne(zent.get()));
+    for (int i = 0; i < 30; ++i) {
+        zent->addDelayedGrabPoint(cpv(NAN, 0), floor.get());
+        zent->addDelayedGrabPoint(cpv(0, INFINITY), floor.get());
+        tick();
+        const cpVect p = zent->pos(), v = cpBodyGetVelocity(zent->body());
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(v.x) && std::isfinite(v.y)) << i;
+        EXPECT_TRUE(zent->delayedGrabs().empty());
+    }
+    tick(120);
+    EXPECT_TRUE(standsOnNormal(zent.get(), cpv(0, 1))) << "the real contacts still land it";
+}
+
+TEST_F(StandingCreature, AWalkToTheEndOfACutLoopStaysBounded) {
+    // Cut the loop's link after the top edge: the step search stops at the corner instead of going
+    // round it; the walk neither hangs nor sends a leg past the end nor a number that is not finite to
+    // the body, and the creature ends up holding on by the side.
+    Edge* top = zent->connectedTentacles().front()->edge();
+    ASSERT_TRUE(top);
+    top->setNextEdge(nullptr);
+    for (int i = 0; i < 600; ++i) {
+        zent->grabAt(cpvadd(zent->pos(), cpv(300, 0)));
+        tick();
+        const cpVect p = zent->pos();
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << i;
+        for (const auto& leg : zent->connectedTentacles()) ASSERT_LE(leg->grabPosition().x, 600 + 1e-6) << i;
+    }
+    EXPECT_FALSE(zent->isDying());
+    EXPECT_EQ(zent->connectedTentacles().size(), 7u);
+    EXPECT_GT(zent->pos().x, 590);
+}
+
 class EventLog : public Ref, public EventListener {
 public:
     void notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) override {
@@ -244,6 +281,50 @@ TEST_F(StandingCreature, WalkingOffTheEndOfItsGroundLetsGo) {
     tick();
     EXPECT_TRUE(airborne(zent.get()));
     EXPECT_EQ(zent->currentBehaviourState(), 4);
+}
+
+// The first bundled level: the creature lands, walks one way and the other, jumps and lands again; the
+// same inputs give the same state.
+class CreatureInLevel : public LoaderTest {
+protected:
+    uint64_t walkAndJump() {
+        SimulationTimer::initializeLevel();
+        RandomHelper::initializeLevel();
+        load("level01");
+        Zent2* zent = world ? world->theZent() : nullptr;
+        EXPECT_TRUE(zent);
+        if (!zent) return 0;
+        auto tick = [&](int n) {
+            for (int i = 0; i < n; ++i) world->tick(kFrame, false);
+        };
+        tick(300);
+        EXPECT_FALSE(airborne(zent)) << "landed";
+        struct Leg {
+            cpVect hold;  // relative to the body
+            int ticks;
+        };
+        for (const Leg leg : {Leg{cpv(300, 0), 90}, Leg{cpv(-300, 0), 150}}) {
+            const cpVect start = zent->pos();
+            for (int i = 0; i < leg.ticks; ++i) {
+                zent->grabAt(cpvadd(zent->pos(), leg.hold));
+                tick(1);
+            }
+            EXPECT_FALSE(airborne(zent)) << "still walking";
+            EXPECT_GT(cpvdist(zent->pos(), start), 40) << "walked";
+            EXPECT_FALSE(zent->isDying());
+        }
+        zent->jump(cpv(0, 100));
+        EXPECT_TRUE(airborne(zent));
+        tick(240);
+        EXPECT_FALSE(airborne(zent)) << "landed again";
+        EXPECT_FALSE(zent->isDying());
+        return stateHash(zent);
+    }
+};
+
+TEST_F(CreatureInLevel, WalksBothWaysJumpsAndLandsTwiceAlike) {
+    const uint64_t first = walkAndJump();
+    EXPECT_EQ(first, walkAndJump());
 }
 
 }  // namespace
