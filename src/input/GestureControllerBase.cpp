@@ -7,6 +7,7 @@
 #include "core/GameRunner.h"
 #include "creature/Zent2.h"
 #include "framework/CCTouch.h"
+#include "input/ThreeFingerActions.h"
 #include "tutorial/BTStartBlurLayer.h"
 
 namespace {
@@ -281,6 +282,8 @@ void GestureControllerBase::notifyEvent(const std::string& name, Ref*, const Eve
         isLocked_ = false;
     } else if (name == "LEVEL_STARTED" || name == "TUTORIAL_STARTED") {
         firstTickCalled_ = true;
+        // A new level: three fingers may leave it again.
+        ThreeFingerActions::onLevelStarted();
     } else if (name == "LOCK_WALK") {
         walkLocked_ = true;
     } else if (name == "UNLOCK_WALK") {
@@ -309,4 +312,10 @@ void GestureControllerBase::draw() {
 void GestureControllerBase::runThreeFingerCommand(ThreeFingerLocationWrapper*) {
     GameRunner* world = GameRunner::instance();
     if (Zent2* zent = world ? world->theZent() : nullptr) zent->commitSuicide();
+}
+
+void GestureControllerBase::onThreeFingers(ThreeFingerLocationWrapper* w) { ThreeFingerActions::onThreeFingers(w); }
+
+RefPtr<ThreeFingerLocationWrapper> GestureControllerBase::calcTFL(const std::vector<RefPtr<TouchData>>& fingers) const {
+    return ThreeFingerActions::calcTFL(fingers);
 }

@@ -134,8 +134,11 @@ public:
     virtual bool preHandleTouchEnd(TouchData*) { return false; }
     virtual void handleSwipeFrom(CCPoint from, CCPoint to) { (void)from, (void)to; }
     virtual void onTouchCancelled() {}
-    // The base never calls it itself.
-    virtual void onThreeFingers(ThreeFingerLocationWrapper*) {}
+    // Three or more fingers (the base never calls it itself): the game-state and trailer actions
+    // of ThreeFingerActions unless a controller overrides it.
+    virtual void onThreeFingers(ThreeFingerLocationWrapper* w);
+    // The centre and screen region of the given fingers.
+    RefPtr<ThreeFingerLocationWrapper> calcTFL(const std::vector<RefPtr<TouchData>>& fingers) const;
     // The recorded three-finger command of a running level: the in-level controls make the command,
     // run it and append it to their record. The base makes the creature give up, unrecorded.
     virtual void runThreeFingerCommand(ThreeFingerLocationWrapper* w);
