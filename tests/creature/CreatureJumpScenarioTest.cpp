@@ -1,6 +1,6 @@
 // Jumping: the velocity a jump gives (tap, zero tap, forced, the ground's share, the speed limit, the
-// grab pause), a walk and a jump onto a ledge, a jump up to a low ceiling; scenarios run twice with the
-// same state hash.
+// grab pause); which queued contacts a falling creature grabs; a walk and a jump onto a ledge, a jump up
+// to a low ceiling, scenarios run twice with the same state hash.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,6 +86,61 @@ TEST(CreatureJump, TheVelocityAJumpGives) {
             EXPECT_NEAR(cpvdist(floor->lastPoint, stand), 0, 1e-9);
             const bool pushed = cpvlengthsq(c.direction) > 0;
             EXPECT_EQ(floor->lastJumpV.y != 0 || floor->lastJumpV.x != 0, pushed);
+            zent->onRemoveInWorld(world.get());
+        }
+        EventSystem::teardown();
+    }
+}
+
+// Metal that reports a velocity of its own (a platform carried by a path), standing still in the space.
+class MovingMetal : public MetalArea {
+public:
+    using MetalArea::MetalArea;
+    cpVect velocity() override { return moving; }
+    cpVect moving = cpvzero;
+};
+
+TEST(CreatureGrab, AQueuedContactIsGrabbedWhenTheBodyOrTheGroundComesTowardsIt) {
+    struct Case {
+        const char* what;
+        double height;     // of the body centre over the floor's top, right above the contact
+        cpVect velocity;   // of the body
+        cpVect ground;     // velocity the floor reports
+        bool grabs;
+    };
+    const Case cases[] = {
+        {"falling onto it", 20, cpv(0, -50), cpvzero, true},
+        {"moving away from it over still ground", 20, cpv(0, 50), cpvzero, false},
+        {"moving away from a platform that comes after it faster", 20, cpv(0, 50), cpv(0, 60), true},
+        {"moving away from a platform that comes after it slower", 20, cpv(0, 50), cpv(0, 40), false},
+        {"falling, but the ray's hit lies beyond the reach of 30", 40, cpv(0, -50), cpvzero, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventSystem::initializeEventSystem();
+        SimulationTimer::initializeLevel();
+        RandomHelper::initializeLevel();
+        {
+            auto world = makeRef<GameRunner>();
+            RefPtr<MovingMetal> floor = metalBox<MovingMetal>({-300, -40, 300, 0}, "floor");
+            floor->moving = c.ground;
+            world->spawnPhysConstruct(floor.get());
+            RefPtr<Zent2> zent = Zent2::initAt(cpv(0, c.height));
+            world->spawnPhysConstruct(zent.get());
+            zent->setJumpTimer(-1);
+            PhysicsBody::setVelocity(zent->body(), c.velocity);
+            zent->addDelayedGrabPoint(cpv(0, 0), floor.get());
+            zent->flushDelayedGrabs();
+            EXPECT_TRUE(zent->delayedGrabs().empty()) << "the queue is emptied either way";
+            EXPECT_EQ(!zent->connectedTentacles().empty(), c.grabs);
+            if (c.grabs) {
+                EXPECT_EQ(zent->connectedTentacles().size(), 7u) << "the other legs spread along the floor";
+                EXPECT_EQ(zent->currentGround(), floor.get());
+                EXPECT_EQ(zent->targetSurfaceNormal(), cpv(0, 1));
+            }
+            // Contacts while a leg holds are not queued.
+            zent->addDelayedGrabPoint(cpv(5, 0), floor.get());
+            EXPECT_EQ(zent->delayedGrabs().empty(), c.grabs);
             zent->onRemoveInWorld(world.get());
         }
         EventSystem::teardown();
