@@ -1,0 +1,196 @@
+// The in-level tap controls on a real creature in a small world: the tap window decides between a
+// jump and a walk, a touch in the air throws the rope at once, three fingers tap nothing, a cancel
+// closes the hold, and every command lands in the run's record in order of completion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/EventSystem.h"
+#include "core/GameRunner.h"
+#include "core/RandomHelper.h"
+#include "core/SimulationTimer.h"
+#include "creature/CreatureMotionSupport.h"
+#include "creature/Zent2.h"
+#include "input/HoldGestureCommand.h"
+#include "input/TapGestureCommand.h"
+#include "input/TapOnlyControls.h"
+
+namespace {
+
+using creaturescenario::Box;
+using creaturescenario::kFrame;
+using creaturescenario::metalBox;
+
+// A finger at a point of the screen (the world has no offset here, so also of the world).
+class Finger : public TouchInput {
+public:
+    explicit Finger(CCPoint p) : at(p) {}
+    CCPoint touchLocation() const override { return at; }
+    const void* originalTouch() const override { return this; }
+    CCPoint at;
+};
+
+class TapControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventSystem::initializeEventSystem();
+        SimulationTimer::initializeLevel();
+        RandomHelper::initializeLevel();
+        world = makeRef<GameRunner>();
+        floor = metalBox(Box{-400, -40, 400, 0}, "floor");
+        ceiling = metalBox(Box{-400, 150, 400, 190}, "ceiling");
+        world->spawnPhysConstruct(floor.get());
+        world->spawnPhysConstruct(ceiling.get());
+        zent = Zent2::initAt(cpv(0, 40));
+        zent->setUniqueName("zent");
+        world->spawnPhysConstruct(zent.get());
+        controls = TapOnlyControls::node();
+        GestureControllerBase::unlockControls();
+        controls->setFirstTickCalled(true);
+    }
+    void TearDown() override {
+        controls = nullptr;
+        zent->onRemoveInWorld(world.get());
+        zent = nullptr;
+        floor = ceiling = nullptr;
+        world = nullptr;
+        EventSystem::teardown();
+    }
+    // World steps, each followed by the controls' tick, as the level scene runs them.
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            world->tick(kFrame, false);
+            controls->tick(kFrame, false);
+        }
+    }
+    bool stands() { return !zent->connectedTentacles().empty(); }
+    void settle() {
+        for (int i = 0; i < 300 && !stands(); ++i) steps(1);
+        steps(30);
+        ASSERT_TRUE(stands()) << "the creature stands on the floor";
+    }
+    RefPtr<Finger> down(double x, double y) {
+        RefPtr<Finger> f = makeRef<Finger>(CCPoint(x, y));
+        controls->onInputBegan(f.get());
+        return f;
+    }
+    std::vector<std::string> record() {
+        std::vector<std::string> out;
+        for (const auto& c : controls->recordedGestures()) {
+            if (auto* tap = dynamic_cast<TapGestureCommand*>(c.get()))
+                out.push_back("tap@" + std::to_string(tap->timeStamp()));
+            else if (auto* hold = dynamic_cast<HoldGestureCommand*>(c.get()))
+                out.push_back("hold@" + std::to_string(hold->timeStamp()) + "x" + std::to_string(hold->locations().size()));
+            else
+                out.push_back("other");
+        }
+        return out;
+    }
+    int64_t now() { return SimulationTimer::instance()->timeStamp(); }
+
+    RefPtr<GameRunner> world;
+    RefPtr<MetalArea> floor, ceiling;
+    RefPtr<Zent2> zent;
+    RefPtr<TapOnlyControls> controls;
+};
+
+}  // namespace
+
+TEST_F(TapControls, TheTapWindowDecidesBetweenJumpAndWalk) {
+    settle();
+    // Lifted after 10 steps: still a tap, made at the touch end; the creature jumps off the floor.
+    const int64_t start = now();
+    RefPtr<Finger> f = down(200, 10);
+    steps(10);
+    EXPECT_TRUE(controls->recordedGestures().empty()) << "a standing creature's tap waits for the touch end";
+    controls->onInputEnded(f.get());
+    EXPECT_EQ(record(), (std::vector<std::string>{"tap@" + std::to_string(start + 10)}));
+    steps(3);
+    EXPECT_GT(cpBodyGetVelocity(zent->body()).y, 50) << "the tap jumped";
+
+    // Back on the floor, lifted after 11 steps: a hold that walked once, and no tap.
+    for (int i = 0; i < 400 && !stands(); ++i) steps(1);
+    steps(60);
+    ASSERT_TRUE(stands());
+    const int64_t holdStart = now();
+    f = down(300, 10);
+    steps(11);
+    controls->onInputEnded(f.get());
+    ASSERT_EQ(record().size(), 2u);
+    EXPECT_EQ(record()[1], "hold@" + std::to_string(holdStart + 11) + "x1");
+    EXPECT_EQ(controls->openHoldCommand(), nullptr);
+    EXPECT_EQ(controls->currentTouch(), nullptr);
+}
+
+TEST_F(TapControls, AHeldFingerWalksOneStepATickTowardsItself) {
+    settle();
+    const double x0 = zent->pos().x;
+    const int64_t start = now();
+    RefPtr<Finger> f = down(300, 10);
+    steps(100);
+    ASSERT_NE(controls->openHoldCommand(), nullptr);
+    EXPECT_EQ(controls->openHoldCommand()->locations().size(), 90u) << "one location per tick after the tap window";
+    EXPECT_GT(zent->pos().x, x0 + 20) << "the creature walked towards the finger";
+    f->at = CCPoint(-300, 10);
+    controls->onInputMoved(f.get());
+    steps(1);
+    EXPECT_TRUE(cpveql(controls->openHoldCommand()->locations().back(), cpv(-300, 10))) << "the hold follows the finger";
+    EXPECT_TRUE(controls->recordedGestures().empty()) << "a hold is recorded when it ends";
+    // A cancel (the platform took the finger) closes the hold into the record.
+    controls->cancelTouch(f.get());
+    EXPECT_EQ(record(), (std::vector<std::string>{"hold@" + std::to_string(start + 11) + "x91"}));
+    EXPECT_EQ(controls->currentTouch(), nullptr);
+    steps(5);
+    EXPECT_EQ(record().size(), 1u);
+}
+
+TEST_F(TapControls, InTheAirATouchThrowsTheRopeAtOnce) {
+    steps(2);  // falling, not yet on the floor
+    ASSERT_FALSE(stands());
+    RefPtr<Finger> f = down(0, 170);
+    EXPECT_EQ(record(), (std::vector<std::string>{"tap@" + std::to_string(now())})) << "the tap is made at the start";
+    EXPECT_FALSE(zent->ropeTentacles().empty()) << "the rope caught the ceiling above";
+    steps(20);
+    controls->onInputEnded(f.get());
+    // The held finger pulled the rope in (a hold of the ticks after the window); lifting made no second tap.
+    ASSERT_EQ(record().size(), 2u);
+    EXPECT_EQ(record()[1].rfind("hold@", 0), 0u) << record()[1];
+}
+
+TEST_F(TapControls, ThreeFingersAreOneRecordedCommandAndNoTap) {
+    settle();
+    RefPtr<Finger> a = down(100, 10), b = down(120, 10);
+    TouchData* second = controls->currentTouch();
+    ASSERT_NE(second, nullptr);
+    RefPtr<Finger> c = down(140, 10);
+    EXPECT_EQ(controls->currentTouch(), second) << "the third finger does not become the current one";
+    for (const auto& d : controls->currentTouchData()) EXPECT_TRUE(d->hasBeenProcessed());
+    controls->onInputEnded(c.get());
+    controls->onInputEnded(b.get());
+    controls->onInputEnded(a.get());
+    EXPECT_EQ(record(), (std::vector<std::string>{"other"})) << "only the three-finger command, no tap";
+    steps(2);
+    EXPECT_TRUE(zent->isDying()) << "in a running level three fingers make the creature give up";
+}
+
+TEST_F(TapControls, LockedActionsDoNothing) {
+    settle();
+    // With the jump locked, a standing tap answers YES and the creature stays down.
+    controls->setJumpLocked(true);
+    EXPECT_TRUE(controls->commandZentOnTapAt(cpv(0, 100)));
+    steps(5);
+    EXPECT_TRUE(stands());
+    // With walking locked, a hold moves nothing.
+    controls->setWalkLocked(true);
+    const double x0 = zent->pos().x;
+    for (int i = 0; i < 60; ++i) {
+        controls->commandZentOnHoldAt(cpv(300, 10));
+        steps(1);
+    }
+    EXPECT_NEAR(zent->pos().x, x0, 2.0);
+    // With the rope locked, a rope throw answers NO and no rope is out.
+    controls->setRopeLocked(true);
+    EXPECT_FALSE(controls->commandZentToNinjaRopeTowards(cpv(0, 170)));
+    EXPECT_TRUE(zent->ropeTentacles().empty());
+}
