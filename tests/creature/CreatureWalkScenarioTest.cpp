@@ -2,7 +2,8 @@
 // onto a wall, brake, slippery ground; each run twice with the same state hash. Then the walking rules
 // on a creature standing on a flat floor: pushes up to the top speed, braking, the drive towards the
 // target speed, the decay of a slow walk, a forced march, letting go when the grips fall behind,
-// contacts that are not numbers, a cut surface loop. Last, a walk and a jump in the first bundled level.
+// contacts that are not numbers, a cut surface loop, the speed lost turning onto a wall; the stability
+// spring on still and moving ground. Last, a walk and a jump in the first bundled level.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -233,6 +234,29 @@ TEST_F(StandingCreature, AWalkToTheEndOfACutLoopStaysBounded) {
     EXPECT_GT(zent->pos().x, 590);
 }
 
+TEST_F(StandingCreature, TurningOntoAWallLosesAThirdOfTheSpeedUnlessPushedAtWalkingSpeeds) {
+    // A leg set down on the floor's right side (normal (1, 0)) while the target normal is the floor's.
+    Edge* side = floor->findEdgeWithNormal(cpv(1, 0), cpv(600, -20), 5);
+    ASSERT_TRUE(side);
+    struct Case {
+        bool pushing;
+        float speed, expected;
+    };
+    for (const Case c : {Case{false, 90, 60}, Case{true, 90, 90}, Case{true, 300, 200}, Case{false, -30, -20}}) {
+        SCOPED_TRACE(c.speed);
+        zent->setTargetSurfaceNormal(cpv(0, 1));
+        zent->setTargetRelativeSpeed(c.speed);
+        zent->setIsAccelerating(c.pushing);
+        RefPtr<Tentacle4> leg = zent->connectedTentacles().back();
+        zent->releaseTentacle(leg.get());
+        zent->grabWithTentacle(leg.get(), side, cpv(600, -20), floor->body());
+        EXPECT_FLOAT_EQ(zent->targetRelativeSpeed(), c.expected);
+        // Back on the top for the next case.
+        zent->releaseTentacle(leg.get());
+        zent->grabWithTentacle(leg.get(), zent->connectedTentacles().front()->edge(), cpv(zent->pos().x, 0), floor->body());
+    }
+}
+
 class EventLog : public Ref, public EventListener {
 public:
     void notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) override {
@@ -281,6 +305,44 @@ TEST_F(StandingCreature, WalkingOffTheEndOfItsGroundLetsGo) {
     tick();
     EXPECT_TRUE(airborne(zent.get()));
     EXPECT_EQ(zent->currentBehaviourState(), 4);
+}
+
+// Metal that reports a path velocity (a platform carried by a path) while its body stays put.
+class CarriedMetal : public MetalArea {
+public:
+    using MetalArea::MetalArea;
+    cpVect pathVelocity() override { return carried; }
+    cpVect carried = cpvzero;
+};
+
+TEST(CreatureStability, TheSpringHoldsOnlyOnMovingGround) {
+    struct Case {
+        double groundSpeed;
+        double stiffness;
+    };
+    for (const Case c : {Case{0, 0}, Case{0.9, 0}, Case{3, 100000}}) {
+        SCOPED_TRACE(c.groundSpeed);
+        EventSystem::initializeEventSystem();
+        SimulationTimer::initializeLevel();
+        RandomHelper::initializeLevel();
+        {
+            auto world = makeRef<GameRunner>();
+            RefPtr<CarriedMetal> floor = metalBox<CarriedMetal>({-600, -40, 600, 0}, "floor");
+            world->spawnPhysConstruct(floor.get());
+            RefPtr<Zent2> zent = Zent2::initAt(cpv(0, 60));
+            world->spawnPhysConstruct(zent.get());
+            for (int i = 0; i < 120; ++i) world->tick(kFrame, false);
+            ASSERT_TRUE(standsOnNormal(zent.get(), cpv(0, 1)));
+            floor->carried = cpv(c.groundSpeed, 0);
+            world->tick(kFrame, false);
+            EXPECT_NEAR(zent->groundSpeed().x, c.groundSpeed, 1e-9);
+            EXPECT_NEAR(cpDampedSpringGetStiffness(zent->stabilitySpring()), c.stiffness, 1e-6)
+                << "standing still at the target";
+            EXPECT_NEAR(cpDampedSpringGetDamping(zent->stabilitySpring()), c.stiffness / 10, 1e-6);
+            zent->onRemoveInWorld(world.get());
+        }
+        EventSystem::teardown();
+    }
 }
 
 // The first bundled level: the creature lands, walks one way and the other, jumps and lands again; the
