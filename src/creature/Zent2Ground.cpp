@@ -114,7 +114,6 @@ bool Zent2::connectTowards(cpVect point, float maxLength, bool newBodiesAllowed)
             area->onGrab();
             return true;
         }
-        return false;
     }
     // The body may already have passed the surface: look again from where it was a step ago.
     hit = world->findMetalWithRayFrom(prevPos_, point);
