@@ -14,7 +14,6 @@
 #include "scene/PanCamera.h"
 #include "scene/ReplaySettings.h"
 #include "creature/TailLayer.h"
-#include "creature/TentacleMeshLayer.h"
 #include "creature/Zent2Layer.h"
 #include "effects/ParticlesLayer.h"
 #include "effects/PrePassSlimeStencilLayer.h"
@@ -364,7 +363,6 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithLevelNamed(const std::string& leve
         scroller->addChild(tailLayer.get(), 81);
         timer->startLoadingOf("Zentlayer");
         scroller->addChild(Zent2Layer::init(levelName).get(), 82);
-        scroller->addChild(TentacleMeshLayer::node().get(), 82);
     } else {
         timer->startLoadingOf("Zentlayer");
     }

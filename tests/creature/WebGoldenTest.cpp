@@ -1,0 +1,132 @@
+// A picture of the creature drawn through its layer, against a committed picture (tests/creature/golden/;
+// ZENT_UPDATE_GOLDEN=1 rewrites it, a mismatch writes the drawn one as golden_actual_<name>.png):
+// the creature hanging on its rope while it pulls itself in, with the webs between body and knees and
+// the bulges running along the rope.
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CreatureHazardSupport.h"
+#include "core/RandomHelper.h"
+#include "creature/Tentacle4.h"
+#include "creature/TentacleBulger.h"
+#include "creature/Zent2Layer.h"
+#include "framework/CCLayer.h"
+#include "framework/CCShaderCache.h"
+#include "framework/CCSpriteFrameCache.h"
+#include "framework/CCTexture2D.h"
+#include "framework/CCTextureCache.h"
+#include "framework/ccGLStateCache.h"
+#include "platform/Files.h"
+#include "platform/Screenshot.h"
+#include "render/CustomShaders.h"
+#include "support/HeadlessGL.h"
+
+namespace {
+
+const std::filesystem::path kContent = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
+const std::filesystem::path kGolden = std::filesystem::path(ZENT_SOURCE_DIR) / "tests" / "creature" / "golden";
+
+// Compares w x h RGBA pixels with the golden picture of that name, or rewrites it when asked.
+void expectGolden(const std::string& name, int w, int h, const std::vector<uint8_t>& px, int tolerance) {
+    const std::filesystem::path path = kGolden / (name + ".png");
+    const char* update = std::getenv("ZENT_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        ASSERT_TRUE(Screenshot::writePng(path, w, h, px));
+        return;
+    }
+    int gw = 0, gh = 0;
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(Screenshot::readPng(path, gw, gh, expected)) << path << " missing; run with ZENT_UPDATE_GOLDEN=1";
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(gh, h);
+    int worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < px.size(); ++i) {
+        const int d = std::abs(int(px[i]) - int(expected[i]));
+        if (d > worst) worst = d, worstAt = i;
+    }
+    if (worst > tolerance) {
+        Screenshot::writePng("golden_actual_" + name + ".png", w, h, px);
+        ADD_FAILURE() << name << ": channel differs by " << worst << " at pixel (" << (worstAt / 4) % size_t(w) << ", "
+                      << (worstAt / 4) / size_t(w) << ")";
+    }
+}
+
+class WebPicture : public hazardtest::HazardWorld {
+protected:
+    static constexpr int kW = 200, kH = 220;
+
+    void SetUp() override {
+        view_ = testsupport::headlessView(kW, kH);
+        ASSERT_TRUE(view_) << "no headless GL context";
+        view_->makeCurrent();
+        ccGLInvalidateStateCache();
+        CCShaderCache::purgeSharedShaderCache();
+        CustomShaders::loadCustomShaders();
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
+        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        oldBundle_ = Files::bundleDir();
+        Files::setBundleDir(kContent);
+        // The sheet's pixel format does not depend on what ran before.
+        oldFormat_ = CCTexture2D::defaultAlphaPixelFormat();
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile((kContent / "zent_parts.plist").string());
+        HazardWorld::SetUp();
+        front_ = CCLayer::node();
+        world->setFrontMostLayer(front_.get());
+    }
+    void TearDown() override {
+        HazardWorld::TearDown();
+        front_.reset();
+        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
+        Files::setBundleDir(oldBundle_);
+        CCTexture2D::setDefaultAlphaPixelFormat(oldFormat_);
+    }
+
+    GLView* view_ = nullptr;
+    std::filesystem::path oldBundle_;
+    int oldFormat_ = 0;
+    RefPtr<CCLayer> front_;
+};
+
+TEST_F(WebPicture, RopePulledInWithBulgesAndWebs) {
+    RandomHelper::resetUnsafe();  // the bulges' sizes
+    spawnFloorAndCreature(cpv(0, 150));
+    RefPtr<MetalArea> ceiling = addBox(-300, 300, 340, 300, "ceiling");
+    Edge* underside = ceiling->findEdgeWithNormal(cpv(0, -1), cpv(60, 300), 5);
+    ASSERT_TRUE(underside);
+    RefPtr<Zent2Layer> layer = Zent2Layer::init("test");
+    zent->ninjaRopeAt(cpv(60, 300), underside);
+    ticks(30);
+    ASSERT_EQ(zent->ropeTentacles().size(), 1u);
+    // A few pulls, each drawn frame moving the bulges along.
+    for (int i = 0; i < 6; ++i) {
+        zent->shorten();
+        ticks(1);
+        for (const auto& leg : zent->allTentacles())
+            if (TentacleRepresentation* r = leg->representation()) r->updateRenderData();
+        layer->draw();
+    }
+    ASSERT_TRUE(layer->pullVisualizer()->isVisible());
+
+    testsupport::pixelSpaceState(kW, kH);
+    kmGLTranslatef(60, -85, 0);  // world x -60..140, y 85..305
+    glClearColor(0.55f, 0.6f, 0.7f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    layer->visit();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glFinish();
+    expectGolden("zent_rope_bulges_web", kW, kH, view_->readPixels(), 2);
+}
+
+}  // namespace
