@@ -39,8 +39,8 @@ RefPtr<TentacleExploBunnyConnection> TentacleExploBunnyConnection::initWithTenta
     Zent2* zent = tentacle ? tentacle->zent() : nullptr;
     if (partBody && tip) {
         PhysicsBody::setPosition(tip, cpBodyGetPosition(partBody));
-        c->joint_ = cpPinJointNew(tip, partBody, cpvzero, cpvzero);
-        cpPinJointSetDist(c->joint_, 0);
+        // Both centres held together: a pivot at the part's centre (a pin of length 0 is unstable).
+        c->joint_ = cpPivotJointNew2(tip, partBody, cpvzero, cpvzero);
         cpConstraintSetUserData(c->joint_, c.get());
         if (space) GameRunner::addConstraintLogging(space, c->joint_);
     }

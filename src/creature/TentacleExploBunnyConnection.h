@@ -1,6 +1,6 @@
 #pragma once
-// Ties a bunny part seized in the feast to the leg that holds it: a pin joint from the leg's tip to the
-// part, and a slide joint that keeps the part within the leg's rest length of the creature's body.
+// Ties a bunny part seized in the feast to the leg that holds it: a joint that holds the leg's tip on
+// the part's centre, and a slide joint that keeps the part within the leg's rest length of the creature's body.
 // It is a world tickable so the world keeps it (and takes its joints out of the space at the end of
 // the level). Once the leg lets go its joints leave the space and it reports itself finished, so the
 // world drops it and the list of tickables does not grow with every part eaten. When the creature

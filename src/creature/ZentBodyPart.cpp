@@ -99,7 +99,11 @@ RefPtr<ZentBodyPart> ZentBodyPart::initWithZent(Zent2* zent, int32_t ndx) {
 bool ZentBodyPart::shouldContainTentacle(Tentacle4* leg) const {
     if (!leg) return false;
     const float x = ChipmunkHelper::angleFrom(middleDir_, leg->startOffset());
-    return (x >= 0 && x <= sectionAngle_) || (x < 0 && -x < sectionAngle_);
+    // The half-widths are rounded to floats, so a root on the border between two sectors may come out
+    // a hair inside both; within this margin it counts as on the border, which belongs to the sector
+    // on whose positive side it lies, so that every leg goes to exactly one part.
+    constexpr float kBorder = 1e-5f;
+    return (x >= 0 && x <= sectionAngle_ + kBorder) || (x < 0 && -x < sectionAngle_ - kBorder);
 }
 
 void ZentBodyPart::attachTentacle(Tentacle4* leg) {
