@@ -1,6 +1,7 @@
 #include "input/HoldGestureCommand.h"
 
 #include "creature/Zent2Layer.h"
+#include "input/ControlFeedback.h"
 #include "input/TapOnlyControls.h"
 
 bool HoldGestureCommand::executeWithParent(TapOnlyControls* parent) {
@@ -10,4 +11,5 @@ bool HoldGestureCommand::executeWithParent(TapOnlyControls* parent) {
 
 void HoldGestureCommand::onEnd() {
     if (Zent2Layer* layer = Zent2Layer::instance()) layer->onPullEnded();
+    if (AutoAimReceiver* aim = AutoAimReceiver::instance()) aim->onPressEnded();
 }

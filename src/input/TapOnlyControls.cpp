@@ -8,7 +8,10 @@
 #include "core/QueryResult.h"
 #include "core/SimulationTimer.h"
 #include "creature/Zent2.h"
+#include "input/ControlFeedback.h"
+#include "input/HoldRepresentation.h"
 #include "input/TapGestureCommand.h"
+#include "input/ThreeFingerActions.h"
 #include "input/ThreeFingerGestureCommand.h"
 #include "level/StepPosition.h"
 #include "level/SurfaceOutline.h"
@@ -78,15 +81,8 @@ void TapOnlyControls::onTouchBegan(TouchData* d) {
         d->setHasBeenProcessed(true);
     } else {
         // Three fingers: none of them taps when lifted.
-        std::vector<CCPoint> points;
-        for (const auto& data : currentTouchData()) {
-            data->setHasBeenProcessed(true);
-            points.push_back(data->latestPosition());
-        }
-        CCPoint centre;
-        for (CCPoint p : points) centre = centre + p * (1.0 / double(points.size()));
-        RefPtr<ThreeFingerLocationWrapper> w = ThreeFingerLocationWrapper::initAt(centre, 0);
-        onThreeFingers(w.get());
+        for (const auto& data : currentTouchData()) data->setHasBeenProcessed(true);
+        onThreeFingers(calcTFL(currentTouchData()).get());
     }
 }
 
@@ -108,6 +104,7 @@ bool TapOnlyControls::preHandleTouchEnd(TouchData* d) {
     Zent2* z = zent();
     if (!z || !z->isDying() || d->hasBeenProcessed()) {
         handleTouchEnd();
+        if (ControlVisualizer* v = ControlVisualizer::instance()) v->onTouchEnded();
     } else if (gameState() == kStateFailedOverlay) {
         // A fresh touch once the failure overlay is up restarts the level.
         GameSimulationLayer::restartLevelShowingStartMenu(false, false, ReplaySettings::replaySettingsForGame().get());
@@ -141,8 +138,17 @@ void TapOnlyControls::closeOpenHold() {
 void TapOnlyControls::onTouchCancelled() {
     closeOpenHold();
     currentTouch_ = nullptr;
+    if (ControlVisualizer* v = ControlVisualizer::instance()) v->onTouchEnded();
     disableEmitters();
 }
+
+void TapOnlyControls::disableEmitters() {
+    if (particleEmitter_) particleEmitter_->setEmittingEnabled(false);
+}
+
+void TapOnlyControls::initializeStatics() { ThreeFingerActions::initializeStatics(); }
+
+void TapOnlyControls::onLevelStarted() { ThreeFingerActions::onLevelStarted(); }
 
 // ---- tick ----
 
@@ -167,6 +173,7 @@ void TapOnlyControls::tick(float dt, bool paused) {
 
 void TapOnlyControls::onFirstTimeStep() {
     inited_ = true;
+    particleEmitter_ = HoldRepresentation::node();
     GameRunner* world = GameRunner::instance();
     if (!world) return;
     // A copy: the markers leave the world's list once they are dead.
@@ -182,21 +189,52 @@ void TapOnlyControls::onFirstTimeStep() {
 bool TapOnlyControls::commandZentOnTapAt(cpVect p) {
     Zent2* z = zent();
     if (!z || z->currentState() == Zent2::kStateEating) return false;
+    const int32_t behaviour = z->currentBehaviourState();
+    const CCPoint s = ControlFeedback::screenPoint(p);
+    ControlVisualizer* feedback = ControlVisualizer::instance();
     if (standsOrHangs(z)) {
-        if (jumpUnlocked()) z->jump(cpv(1, 0));
+        if (jumpUnlocked()) {
+            if (feedback) feedback->onJumpAt(s, behaviour);
+            z->jump(cpv(1, 0));
+        }
         return true;
     }
-    return commandZentToNinjaRopeTowards(p);
+    const bool roped = commandZentToNinjaRopeTowards(p);
+    if ((feedback = ControlVisualizer::instance())) {
+        if (roped)
+            feedback->onGrabAt(s, behaviour);
+        else
+            feedback->onFailedGrabAt(s, behaviour);
+    }
+    return roped;
 }
 
 void TapOnlyControls::commandZentOnHoldAt(cpVect p) {
     Zent2* z = zent();
     if (!z || z->currentState() == Zent2::kStateEating) return;
+    if (particleEmitter_) particleEmitter_->updatePos(p);
+    const int32_t behaviour = z->currentBehaviourState();
+    const CCPoint s = ControlFeedback::screenPoint(p);
+    ControlVisualizer* feedback = ControlVisualizer::instance();
     if (z->ropeTentacles().empty()) {
-        if (!z->connectedTentacles().empty() && walkUnlocked()) z->grabAt(p);
+        if (!z->connectedTentacles().empty() && walkUnlocked()) {
+            z->grabAt(p);
+            const bool braking = z->isBraking();
+            if ((feedback = ControlVisualizer::instance())) {
+                if (braking)
+                    feedback->onBrakeAt(s, behaviour);
+                else
+                    feedback->onWalkAt(s, behaviour);
+            }
+            if (AutoAimReceiver* aim = AutoAimReceiver::instance()) aim->onWalkTouchAt(p, braking);
+        } else if (feedback) {
+            feedback->onFailedPullAt(s, behaviour);
+        }
         return;
     }
     if (!ninjaRopeShortenUnlocked()) return;
+    if (feedback) feedback->onPullAt(s, behaviour);
+    if (AutoAimReceiver* aim = AutoAimReceiver::instance()) aim->onPullAt(p);
     z->shorten();
 }
 
@@ -231,9 +269,11 @@ bool TapOnlyControls::commandZentToNinjaRopeTowards(cpVect p) {
         const cpVect q = best->stepPosition();
         if (std::fabs(ChipmunkHelper::angleFrom(cpvsub(p, zp), cpvsub(q, zp))) <= kRopeAngle) {
             z->ninjaRopeAt(q, best->edge());
+            if (AutoAimReceiver* aim = AutoAimReceiver::instance()) aim->onRopeSucceededTowards(p, q);
             return true;
         }
     }
+    if (AutoAimReceiver* aim = AutoAimReceiver::instance()) aim->onRopeFailedTowards(p);
     z->failNinjaRopeTowards(p);
     return false;
 }

@@ -14,6 +14,7 @@
 
 #include "input/GestureControllerBase.h"
 #include "input/HoldGestureCommand.h"
+#include "input/HoldRepresentation.h"
 #include "input/TouchData.h"
 
 class Edge;
@@ -40,9 +41,9 @@ public:
         return c;
     }
     // Builds the trailer level list once; called at start-up.
-    static void initializeStatics() {}
+    static void initializeStatics();
     // A level's first step: the three-finger one-shot is armed again.
-    static void onLevelStarted() {}
+    static void onLevelStarted();
 
     bool init() override;
 
@@ -75,7 +76,8 @@ public:
     // The first tick: opening ropes at the level's touch markers (not recorded).
     virtual void onFirstTimeStep();
     // The hold ripple never emits here; kept switched off.
-    void disableEmitters() {}
+    void disableEmitters();
+    HoldRepresentation* particleEmitter() const { return particleEmitter_.get(); }
 
     std::vector<RefPtr<GestureCommand>> recordedGestures() override { return recordedGestures_; }
     void setRecordedGestures(std::vector<RefPtr<GestureCommand>> g) { recordedGestures_ = std::move(g); }
@@ -104,6 +106,7 @@ protected:
 
 private:
     RefPtr<TouchData> currentTouch_;
+    RefPtr<HoldRepresentation> particleEmitter_;
     RefPtr<HoldGestureCommand> openHoldCommand_;
     bool inited_ = false;
     bool deathRecorded_ = false;

@@ -1,6 +1,7 @@
 #include "input/TapOnlyReplayController.h"
 
 #include "app/Defaults.h"
+#include "input/ControlFeedback.h"
 #include "input/EveryplayIntegration.h"
 #include "scene/GameSimulationLayer.h"
 
@@ -18,7 +19,10 @@ RefPtr<TapOnlyReplayController> TapOnlyReplayController::initWithGestures(std::v
     return c;
 }
 
-void TapOnlyReplayController::endHold(HoldGestureReplayer* r) { r->onEnd(); }
+void TapOnlyReplayController::endHold(HoldGestureReplayer* r) {
+    if (ControlVisualizer* v = ControlVisualizer::instance()) v->onTouchEnded();
+    r->onEnd();
+}
 
 void TapOnlyReplayController::tick(float dt, bool paused) {
     (void)dt, (void)paused;
@@ -57,6 +61,7 @@ void TapOnlyReplayController::actualtick() {
         if (dynamic_cast<HoldGestureCommand*>(c) || c->timeStamp() > stamp) break;
         ++nextGestureNdx_;
         c->executeWithParent(this);
+        if (ControlVisualizer* v = ControlVisualizer::instance()) v->onTouchEnded();
     }
 }
 
@@ -81,13 +86,8 @@ void TapOnlyReplayController::onInputBegan(TouchInput* t) {
 void TapOnlyReplayController::onTouchBegan(TouchData* d) {
     (void)d;
     if (!Defaults::trailerMode() || currentTouchData().size() < 3) return;
-    CCPoint centre;
-    for (const auto& data : currentTouchData()) {
-        data->setHasBeenProcessed(true);
-        centre = centre + data->latestPosition() * (1.0 / double(currentTouchData().size()));
-    }
-    RefPtr<ThreeFingerLocationWrapper> w = ThreeFingerLocationWrapper::initAt(centre, 0);
-    onThreeFingers(w.get());
+    for (const auto& data : currentTouchData()) data->setHasBeenProcessed(true);
+    onThreeFingers(calcTFL(currentTouchData()).get());
 }
 
 bool TapOnlyReplayController::preHandleTouchEnd(TouchData* d) {

@@ -3,6 +3,7 @@
 // closes the hold, and every command lands in the run's record in order of completion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/SimulationTimer.h"
 #include "creature/CreatureMotionSupport.h"
 #include "creature/Zent2.h"
+#include "input/ControlFeedback.h"
 #include "input/HoldGestureCommand.h"
 #include "input/TapGestureCommand.h"
 #include "input/TapOnlyControls.h"
@@ -29,6 +31,33 @@ public:
     CCPoint touchLocation() const override { return at; }
     const void* originalTouch() const override { return this; }
     CCPoint at;
+};
+
+// Notes every feedback call by name.
+class FeedbackLog : public ControlVisualizer, public AutoAimReceiver {
+public:
+    void onJumpAt(CCPoint, int32_t) override { calls.push_back("jump"); }
+    void onGrabAt(CCPoint, int32_t) override { calls.push_back("grab"); }
+    void onFailedGrabAt(CCPoint, int32_t) override { calls.push_back("failedGrab"); }
+    void onWalkAt(CCPoint, int32_t) override { calls.push_back("walk"); }
+    void onBrakeAt(CCPoint, int32_t) override { calls.push_back("brake"); }
+    void onFailedPullAt(CCPoint, int32_t) override { calls.push_back("failedPull"); }
+    void onPullAt(CCPoint, int32_t) override { calls.push_back("pull"); }
+    void onSuicideAt(CCPoint) override { calls.push_back("suicide"); }
+    void onTouchEnded() override { calls.push_back("ended"); }
+    void onRopeSucceededTowards(cpVect, cpVect) override { calls.push_back("aim:rope"); }
+    void onRopeFailedTowards(cpVect) override { calls.push_back("aim:noRope"); }
+    void onWalkTouchAt(cpVect, bool) override { calls.push_back("aim:walk"); }
+    void onPullAt(cpVect) override { calls.push_back("aim:pull"); }
+    void onPressEnded() override { calls.push_back("aim:pressEnded"); }
+    // The distinct calls in order of first appearance.
+    std::vector<std::string> distinct() const {
+        std::vector<std::string> out;
+        for (const auto& c : calls)
+            if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+        return out;
+    }
+    std::vector<std::string> calls;
 };
 
 class TapControls : public ::testing::Test {
@@ -193,4 +222,22 @@ TEST_F(TapControls, LockedActionsDoNothing) {
     controls->setRopeLocked(true);
     EXPECT_FALSE(controls->commandZentToNinjaRopeTowards(cpv(0, 170)));
     EXPECT_TRUE(zent->ropeTentacles().empty());
+}
+
+TEST_F(TapControls, FeedbackHearsEachAction) {
+    RefPtr<FeedbackLog> log = makeRef<FeedbackLog>();
+    ControlVisualizer::setInstance(log.get());
+    AutoAimReceiver::setInstance(log.get());
+    steps(2);
+    RefPtr<Finger> f = down(0, 170);  // in the air: rope to the ceiling
+    steps(15);                         // held on the rope: pulled in
+    controls->onInputEnded(f.get());
+    EXPECT_EQ(log->distinct(),
+              (std::vector<std::string>{"aim:rope", "grab", "pull", "aim:pull", "aim:pressEnded", "ended"}));
+    log->calls.clear();
+    controls->setRopeLocked(true);
+    EXPECT_FALSE(controls->commandZentToNinjaRopeTowards(cpv(0, 170)));
+    EXPECT_TRUE(log->calls.empty()) << "a locked rope answers NO without feedback";
+    ControlVisualizer::setInstance(nullptr);
+    AutoAimReceiver::setInstance(nullptr);
 }
