@@ -507,3 +507,21 @@ TEST_F(EyePictureTest, IdleAfraidAndBlinking) {
     steps(8, Zent{.relV = cpv(100, 0)});
     expectGolden("eye_blink", draw());
 }
+
+TEST_F(EyePictureTest, AFadeOnlyPlacesAndFadesTheParts) {
+    make();
+    steps(1);
+    CCSprite* white = eye->currentEyeBackground();
+    ASSERT_TRUE(white);
+    eye->setOpacity(0.5f);
+    EXPECT_TRUE(eye->fadeOut());
+    EXPECT_EQ(white->parent(), nullptr);
+    const float before = eye->bunnyCloseness();
+    steps(3, Zent{.pos = cpv(20, 30)});
+    for (CCSprite* s : {eye->currentPupil(), eye->currentUpperLid(), eye->currentLowerLid(), eye->linePupil(), white})
+        EXPECT_EQ(s->opacity(), 127);
+    // Placed where the creature is, with nothing else of the step run.
+    EXPECT_EQ(eye->currentPupil()->positionInPixels(), CCPoint(20, 30));
+    EXPECT_EQ(eye->bunnyCloseness(), before);
+    EXPECT_EQ(eye->iddleTimer(), 0);
+}
