@@ -1,0 +1,207 @@
+// A run played by hand and the same run played again from its saved record. A scripted live run on
+// a bundled level (touches at chosen steps, through the application's own touch entry) is recorded
+// by the level's controls and saved as a replay slot file; the game's executable then replays that
+// file headless and must end in the same world state, and do so again on a second run. Files that
+// cannot be replayed end the program with status 2 and one line.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/ChildProcess.h"
+#include "app/MyNavigationController.h"
+#include "core/SimulationTimer.h"
+#include "framework/CCDirector.h"
+#include "framework/audio/AudioEngine.h"
+#include "input/GestureControllerBase.h"
+#include "input/HoldGestureCommand.h"
+#include "input/ReplaySlotFiles.h"
+#include "input/TapGestureCommand.h"
+#include "platform/Files.h"
+#include "scene/GameSimulationLayer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kContent = fs::path(ZENT_SOURCE_DIR) / "content";
+const char* const kLevel = "level01";
+
+struct Outcome {
+    std::string line;  // the program's result line
+    int status = -1;
+    std::string stderrText;
+};
+
+// One touch of the script: down at one step, up at another, at a window point.
+struct ScriptedTouch {
+    int64_t downAt, upAt;
+    float x, y;
+};
+
+class ReplayRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = testsupport::testProgramDir() / ("zent-replay-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "docs");
+        AudioEngine::startSilent();
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+        Files::setBundleDir(kContent);
+        Files::setDocumentsDir(root / "docs");
+    }
+    void TearDown() override {
+        if (delegate) delegate->shutdown();
+        delegate.reset();
+        GameSimulationLayer::setDirectStartLevel("");
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+        fs::remove_all(root);
+    }
+
+    void frame() {
+        delegate->window()->makeCurrent();
+        delegate->drawFrame();
+        delegate->window()->swapBuffers();
+    }
+    static int64_t tick() { return SimulationTimer::instance() ? SimulationTimer::instance()->timeStamp() : -1; }
+
+    // The game's executable with these arguments; its standard output is the result line.
+    Outcome replay(const std::vector<std::string>& args) {
+        const fs::path out = root / "stdout.txt";
+        std::string command = "exec '" + testsupport::zentExecutable().string() + "'";
+        for (const std::string& a : args) command += " '" + a + "'";
+        command += " > '" + out.string() + "'";
+        testsupport::ChildRun run;
+        run.program = "/bin/sh";
+        run.args = {"-c", command};
+        run.unsetEnv = {"ZENT_BUNDLE_DIR"};
+        run.timeoutSeconds = 100;
+        testsupport::ChildResult r = testsupport::runChild(run);
+        Outcome o;
+        o.status = r.status;
+        o.stderrText = r.stderrText;
+        // The physics library greets on standard output too: the result is the line of its own form.
+        std::ifstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("replay: ", 0) == 0) o.line = line;
+        return o;
+    }
+
+    fs::path root;
+    RefPtr<AppDelegate> delegate;
+};
+
+}  // namespace
+
+TEST_F(ReplayRun, ScriptedRunSavedAndReplayedHeadlessEndsInTheSameWorldTwice) {
+    RunOptions o;
+    o.headless = true;
+    o.bundleDir = kContent.string();
+    GameSimulationLayer::setDirectStartLevel(kLevel);
+    delegate = makeRef<AppDelegate>();
+    ASSERT_TRUE(delegate->application(o));
+    delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
+    for (int i = 0; i < 200 && !(GameSimulationLayer::instance() && GameSimulationLayer::instance()->firstTickDone()); ++i)
+        frame();
+    GameSimulationLayer* layer = GameSimulationLayer::instance();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->currentLevel(), kLevel);
+
+    // Short touches are taps, the long one a hold; the mouse is finger 0.
+    const std::vector<ScriptedTouch> script = {
+        {20, 24, 700, 300}, {60, 100, 800, 420}, {130, 131, 300, 260}, {170, 215, 250, 500}};
+    int64_t endTick = 1 << 30;
+    for (int guard = 0; guard < 2000 && tick() < endTick; ++guard) {
+        const int64_t now = tick();
+        for (const ScriptedTouch& t : script) {
+            if (now == t.downAt) delegate->onTouches(TouchPhase::Began, {{0, t.x, t.y}});
+            if (now == t.upAt) delegate->onTouches(TouchPhase::Ended, {{0, t.x, t.y}});
+        }
+        if (now > script.back().upAt && endTick == (1 << 30)) {
+            GestureControllerBase* controls = layer->defaultController();
+            ASSERT_NE(controls, nullptr);
+            endTick = AppDelegate::replayEndTick(controls->recordedGestures());
+        }
+        frame();
+        ASSERT_EQ(GameSimulationLayer::instance(), layer) << "the level changed during the scripted run";
+    }
+    ASSERT_EQ(tick(), endTick);
+    const std::vector<RefPtr<GestureCommand>> recorded = layer->defaultController()->recordedGestures();
+    int taps = 0, holds = 0;
+    for (const auto& c : recorded) {
+        taps += dynamic_cast<TapGestureCommand*>(c.get()) != nullptr;
+        holds += dynamic_cast<HoldGestureCommand*>(c.get()) != nullptr;
+    }
+    EXPECT_GE(taps, 2) << "the short touches were recorded as taps";
+    EXPECT_GE(holds, 1) << "the long touches were recorded as holds";
+    const std::string liveLine = AppDelegate::runResultLine();
+
+    const fs::path slot = ReplaySlotFiles::slotFilePath("level01.cpd", 0);
+    EXPECT_EQ(slot.filename(), "level01_replay_0.data");
+    std::string error;
+    ASSERT_TRUE(ReplaySlotFiles::writeSlotFile(slot, recorded, &error)) << error;
+    delegate->shutdown();
+    delegate.reset();
+
+    const std::regex pattern(R"(replay: (finished|failed|running) level=level01 time=[0-9.]+ ticks=([0-9]+) hash=([0-9a-f]{16}))");
+    std::smatch live;
+    ASSERT_TRUE(std::regex_match(liveLine, live, pattern)) << liveLine;
+    const std::vector<std::string> args = {"--headless", "--size", "1024x768", "--bundle", kContent.string(),
+                                           "--documents", (root / "docs").string(), "--level", kLevel,
+                                           "--replay", slot.string()};
+    for (int run = 0; run < 2; ++run) {
+        Outcome r = replay(args);
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(r.line, m, pattern)) << "run " << run << ": " << r.line << "\n" << r.stderrText;
+        EXPECT_EQ(m[2], live[2]) << "run " << run << ": steps of the replay and the live run";
+        EXPECT_EQ(m[3], live[3]) << "run " << run << ": world state of the replay and the live run\nlive:   " << liveLine
+                                 << "\nreplay: " << r.line;
+    }
+}
+
+TEST_F(ReplayRun, FilesThatCannotBeReplayedExitWithStatusTwoAndOneLine) {
+    const fs::path damaged = root / "damaged.data";
+    std::ofstream(damaged, std::ios::binary) << "bplist00 not really";
+    const fs::path wrongRoot = root / "wrong_root.data";
+    {
+        std::string error;
+        ArchiveRef notAList = ArchiveObject::dictionary("NSMutableDictionary");
+        ASSERT_TRUE(KeyedArchive::archiveRootObject(notAList, wrongRoot, &error)) << error;
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::string docs = (root / "docs").string();
+    const std::vector<Case> cases = {
+        {"missing file", {"--level", kLevel, "--replay", (root / "nothing.data").string()}, "no such file"},
+        {"damaged archive", {"--level", kLevel, "--replay", damaged.string()}, "damaged replay"},
+        {"root that is no list", {"--level", kLevel, "--replay", wrongRoot.string()}, "not an array"},
+        {"no level named", {"--replay", wrongRoot.string()}, "--level"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "--size", "64x48", "--bundle", kContent.string(), "--documents", docs};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = replay(args);
+        EXPECT_EQ(r.status, 2) << c.name << "\n" << r.stderrText;
+        std::vector<std::string> lines;
+        std::istringstream in(r.stderrText);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line.front() != '[') lines.push_back(line);
+        ASSERT_EQ(lines.size(), 1u) << c.name << "\n" << r.stderrText;
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << c.name << ": " << lines[0];
+        EXPECT_TRUE(r.line.empty()) << c.name << ": no result line for a run that never started";
+    }
+}
