@@ -335,37 +335,69 @@ TEST_F(Feast, HeldPartJointsKeepThePartOnTheTipAndWithinReachUntilTheCreatureDie
     EXPECT_EQ(connections(), before - 1) << "finished and dropped by the world";
 }
 
-TEST_F(Feast, ALoneLegDropsItsPartOfALargeGroupAndTheTickablesDoNotGrow) {
+TEST_F(Feast, WhileEveryLegEatsAutomaticGrabsWaitForAFreeLeg) {
     landedCreature();
-    // Seven parts in one large group and a spare part far off: the start takes seven; the first
-    // automatic grab takes the last of them from the leg that grabbed last, and a team forms.
+    // Eight single edible parts: the seven legs take the nearest seven and all eat at once.
     std::vector<cpVect> offsets;
-    for (int i = 0; i < 8; ++i) offsets.push_back(cpv(-20 + 6 * i, 30));
-    auto bunny = bunnyWith(offsets, {}, true, 50);
-    const size_t before = world->tickables().size();
+    for (int i = 0; i < 8; ++i) offsets.push_back(cpv(-35 + 10 * i, 25 + i));
+    auto bunny = bunnyWith(offsets, std::vector<bool>(8, true), false);
     zent->startEating(bunny.get());
     EatTentacleOrganizer* o = eto();
-    EXPECT_EQ(o->connectedTentacles().size(), 7u);
-    EXPECT_TRUE(o->freeTentacles().empty());
-    RefPtr<W> lastConnected = o->connectedTentacles().front();
-    size_t most = 0;
-    bool teamSeen = false;
-    for (int t = 0; t < 200; ++t) {
-        ticks(1);
-        most = std::max(most, world->tickables().size());
-        if (!o->tentacleTeams().empty() && !teamSeen) {
-            teamSeen = true;
-            EXPECT_TRUE(o->rippingStarted());
-            EXPECT_EQ(lastConnected->grabbed(), bunny->parts()[7].get()) << "the leg that grabbed last took the spare part";
-            EXPECT_EQ(o->tentacleTeams()[0]->tentaclesInTeam().size(), 7u);
-            EXPECT_EQ(o->groupsBeingEaten().size(), 1u);
-            EXPECT_FLOAT_EQ(o->maxImpulseMultiplierForGroup(o->tentacleTeams()[0]->rippedParts()), 0.5f);
+    MultiSpriteConstruct* spare = nullptr;
+    for (const auto& p : bunny->parts())
+        if (!p->grabber()) spare = p.get();
+    ASSERT_NE(spare, nullptr);
+    ticks(22);  // the feast starts and the first automatic grab runs
+    ASSERT_TRUE(o->autoEatingEnabled());
+    for (const auto& w : o->connectedTentacles()) EXPECT_EQ(w->currentAction(), W::kActionEat);
+    EXPECT_EQ(o->nextFreeTentacle(), nullptr);
+    EXPECT_EQ(spare->grabber(), nullptr) << "no leg to take it";
+    EXPECT_TRUE(o->rippingStarted());
+    ticks(20);  // the seven parts are eaten and their legs freed
+    ASSERT_NE(spare->grabber(), nullptr) << "a freed leg takes it";
+    EXPECT_EQ(spare->grabber()->currentAction(), W::kActionEat);
+}
+
+TEST_F(Feast, ALoneLegDropsItsPartOfALargeGroupAndTheTickablesDoNotGrow) {
+    auto scenario = [&]() -> uint64_t {
+        landedCreature();
+        // Eight parts in one large group: the start gives the nearest seven to the seven legs; the first
+        // automatic grab takes the leg that grabbed last away from its part for the eighth, and the
+        // seven legs on the group form a team that tears it.
+        std::vector<cpVect> offsets;
+        for (int i = 0; i < 8; ++i) offsets.push_back(cpv(-20 + 6 * i, 30));
+        auto bunny = bunnyWith(offsets, {}, true, 50);
+        const size_t before = world->tickables().size();
+        zent->startEating(bunny.get());
+        EatTentacleOrganizer* o = eto();
+        EXPECT_EQ(o->connectedTentacles().size(), 7u);
+        EXPECT_TRUE(o->freeTentacles().empty());
+        RefPtr<W> lastConnected = o->connectedTentacles().front();
+        size_t most = 0;
+        bool teamSeen = false;
+        for (int t = 0; t < 200; ++t) {
+            ticks(1);
+            most = std::max(most, world->tickables().size());
+            if (!o->tentacleTeams().empty() && !teamSeen) {
+                teamSeen = true;
+                EXPECT_TRUE(o->rippingStarted());
+                EXPECT_EQ(lastConnected->grabbed(), bunny->parts()[7].get()) << "the leg that grabbed last took the spare part";
+                EXPECT_EQ(o->tentacleTeams()[0]->tentaclesInTeam().size(), 7u);
+                EXPECT_EQ(o->groupsBeingEaten().size(), 1u);
+                EXPECT_FLOAT_EQ(o->maxImpulseMultiplierForGroup(o->tentacleTeams()[0]->rippedParts()), 0.5f);
+            }
         }
-    }
-    EXPECT_TRUE(teamSeen);
-    EXPECT_LE(most, before + 1 + 8) << "one held-part joint per leg at most, with the organizer";
-    EXPECT_EQ(world->tickables().size(), before + 1 + connections());
-    EXPECT_EQ(connections(), o->connectedTentacles().size()) << "finished joints left the world";
+        EXPECT_TRUE(teamSeen);
+        EXPECT_GT(bunny->groups().size(), 1u) << "the group was torn";
+        EXPECT_TRUE(o->tentacleTeams().empty());
+        EXPECT_LE(most, before + 1 + 8) << "one held-part joint per leg at most, with the organizer";
+        EXPECT_EQ(world->tickables().size(), before + 1 + connections());
+        EXPECT_EQ(connections(), o->connectedTentacles().size()) << "finished joints left the world";
+        return stateHash();
+    };
+    const uint64_t first = scenario();
+    restart();
+    EXPECT_EQ(first, scenario()) << "the same run twice";
 }
 
 }  // namespace
