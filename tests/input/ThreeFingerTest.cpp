@@ -1,0 +1,284 @@
+// Three or more fingers: the screen region of their centre, what they do in each game state of a
+// running level (reached through SDL touch events, the dispatcher and the level's own controls),
+// the three-finger lock, and trailer stepping.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/Defaults.h"
+#include "core/GameRunner.h"
+#include "core/SimulationTimer.h"
+#include "creature/Zent2.h"
+#include "framework/CCDirector.h"
+#include "framework/CCScene.h"
+#include "framework/CCTouch.h"
+#include "framework/CCTouchDispatcher.h"
+#include "framework/audio/AudioEngine.h"
+#include "input/TapOnlyControls.h"
+#include "input/ThreeFingerActions.h"
+#include "input/ThreeFingerGestureCommand.h"
+#include "input/TrailerTimer.h"
+#include "core/EventSystem.h"
+#include "platform/Files.h"
+#include "platform/InputEvents.h"
+#include "scene/GameSimulationLayer.h"
+#include "scene/Initializer.h"
+#include "support/SdlEvents.h"
+
+namespace {
+
+class FakeInput : public TouchInput {
+public:
+    static RefPtr<FakeInput> at(double x, double y) {
+        RefPtr<FakeInput> f = makeRef<FakeInput>();
+        f->where = CCPoint(x, y);
+        return f;
+    }
+    CCPoint touchLocation() const override { return where; }
+    const void* originalTouch() const override { return this; }
+    CCPoint where;
+};
+
+std::vector<RefPtr<TouchData>> fingersAt(const std::vector<CCPoint>& points) {
+    std::vector<RefPtr<TouchData>> out;
+    for (CCPoint p : points) out.push_back(TouchData::initForTouch(FakeInput::at(p.x, p.y).get()));
+    return out;
+}
+
+}  // namespace
+
+// The region of the fingers' centre on a display 2048 by 1536 pixels: left below 0.3 W, right above
+// 0.7 W (both strict), else the upper or lower half of the middle.
+TEST(ThreeFingerRegions, CentreAndRegionCode) {
+    Defaults::initWithDisplaySize(CCSize(2048, 1536));
+    ASSERT_EQ(Defaults::screenWidth(), 2048);
+    struct Case {
+        double x, y;
+        int region;
+    };
+    const Case cases[] = {
+        {614.3, 100, 0},  {614.4, 100, 3}, {614.4, 1000, 1}, {1433.6, 100, 3},
+        {1433.7, 100, 2}, {1024, 768, 3},  {1024, 768.1, 1}, {2000, 1500, 2},
+    };
+    for (const Case& c : cases) {
+        // Three fingers around the centre.
+        auto fingers = fingersAt({CCPoint(c.x - 30, c.y), CCPoint(c.x + 30, c.y - 10), CCPoint(c.x, c.y + 10)});
+        RefPtr<ThreeFingerLocationWrapper> w = ThreeFingerActions::calcTFL(fingers);
+        EXPECT_EQ(w->generalDir(), c.region) << c.x << "," << c.y;
+        EXPECT_NEAR(w->iconPos().x, c.x, 1e-6);
+        EXPECT_NEAR(w->iconPos().y, c.y, 1e-6);
+    }
+    RefPtr<ThreeFingerLocationWrapper> centre = ThreeFingerLocationWrapper::centerWith(1);
+    EXPECT_EQ(centre->iconPos(), CCPoint(512, 384));
+    EXPECT_EQ(centre->generalDir(), 1);
+    Defaults::clearDisplaySize();
+}
+
+// From the start, stepping right opens the first trailer level and left the last; 1 also steps
+// forward, 3 back; any other code answers nothing and leaves the index.
+TEST(ThreeFingerTrailer, Stepping) {
+    ThreeFingerActions::initializeStatics();
+    const auto& levels = ThreeFingerActions::trailerLevels();
+    ASSERT_EQ(levels.size(), 10u);
+    auto step = [](int region) {
+        return ThreeFingerActions::nextTrailerLevel(ThreeFingerLocationWrapper::initAt(CCPoint(), region).get());
+    };
+    EXPECT_EQ(step(0), levels[9]);
+    EXPECT_EQ(step(2), levels[0]);
+    EXPECT_EQ(step(1), levels[1]);
+    EXPECT_EQ(step(3), levels[0]);
+    EXPECT_EQ(step(3), levels[9]);
+    EXPECT_EQ(step(1), levels[0]);
+    EXPECT_EQ(step(7), "");
+    EXPECT_EQ(ThreeFingerActions::trailerIndex(), 0);
+    ThreeFingerActions::setTrailerIndex(9);
+    EXPECT_EQ(step(2), levels[0]) << "wraps past the last";
+    EXPECT_EQ(levels.front(), "games_first_intro");
+    EXPECT_EQ(levels.back(), "gf_outro_thanks");
+}
+
+namespace {
+
+// A running level with its own tap controls; touches come as SDL events through the platform's
+// input mapping and the director's touch dispatcher.
+class ThreeFingerLevelTest : public ::testing::Test {
+protected:
+    static constexpr int kWindowW = 1024, kWindowH = 768;
+
+    void SetUp() override {
+        AudioEngine::startSilent();
+        CCDirector::purgeSharedDirector();
+        director = CCDirector::sharedDirector();
+        director->setGLEnabled(false);
+        previousBundle_ = Files::bundleDir();
+        Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
+        Defaults::initWithDisplaySize(CCSize(kWindowW, kWindowH));
+        director->runWithScene(CCScene::node().get());
+        ThreeFingerActions::initializeStatics();
+        RefPtr<CCScene> scene = GameSimulationLayer::sceneWithLevelNamed(
+            "level01", true, nullptr, nullptr, GameSimulationLayer::LevelEndOperation::ShowLevelEndMenuWin, false,
+            nullptr, nullptr, false, nullptr, false);
+        ASSERT_TRUE(scene);
+        director->replaceScene(scene.get());
+        director->drawScene();
+        layer = GameSimulationLayer::instance();
+        ASSERT_NE(layer, nullptr);
+        controls = dynamic_cast<TapOnlyControls*>(layer->defaultController());
+        ASSERT_NE(controls, nullptr);
+        for (int i = 0; i < 3; ++i) layer->actualStep(1.0f);  // the first step opens the controls
+        ASSERT_FALSE(controls->areControlsLocked());
+    }
+    void TearDown() override {
+        Defaults::instance()->replacedValues().erase("TRAILER_MODE_ENABLED");
+        ThreeFingerActions::setLevelOpener(nullptr);
+        touches_.clear();
+        GameSimulationLayer::cleanupOldScene();
+        Initializer::teardownLevel();
+        Defaults::clearDisplaySize();
+        Files::setBundleDir(previousBundle_);
+        CCDirector::purgeSharedDirector();
+    }
+
+    void send(const std::vector<SDL_Event>& events) {
+        std::vector<PlatformEvent> out;
+        for (const SDL_Event& e : events) mapper_.handle(e, kWindowW, kWindowH, out);
+        for (const PlatformEvent& e : out) {
+            if (e.kind != PlatformEvent::Kind::Touches) continue;
+            CCTouchSet set;
+            std::vector<RefPtr<CCTouch>> held;
+            for (const TouchPoint& p : e.touches) {
+                RefPtr<CCTouch>& t = touches_[p.id];
+                if (e.phase == TouchPhase::Began || !t) t = makeRef<CCTouch>();
+                t->setTouchInfo(p.id, p.x, p.y);
+                held.push_back(t);
+                set.push_back(t.get());
+                if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) touches_.erase(p.id);
+            }
+            CCTouchDispatcher* d = director->touchDispatcher();
+            switch (e.phase) {
+                case TouchPhase::Began: d->touchesBegan(set); break;
+                case TouchPhase::Moved: d->touchesMoved(set); break;
+                case TouchPhase::Ended: d->touchesEnded(set); break;
+                case TouchPhase::Cancelled: d->touchesCancelled(set); break;
+            }
+        }
+    }
+    static SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        return testsupport::fingerEvent(type, id, x, y, 5);
+    }
+    // Three fingers around a point given in normalised window coordinates (y down), then lifted.
+    void threeFingersAt(float x, float y) {
+        send({finger(SDL_FINGERDOWN, 1, x - 0.02f, y), finger(SDL_FINGERDOWN, 2, x + 0.02f, y),
+              finger(SDL_FINGERDOWN, 3, x, y + 0.02f)});
+        send({finger(SDL_FINGERUP, 1, x - 0.02f, y), finger(SDL_FINGERUP, 2, x + 0.02f, y),
+              finger(SDL_FINGERUP, 3, x, y + 0.02f)});
+    }
+    int recordedThreeFingerCommands() {
+        int n = 0;
+        for (const auto& c : controls->recordedGestures())
+            n += dynamic_cast<ThreeFingerGestureCommand*>(c.get()) != nullptr;
+        return n;
+    }
+    Zent2* zent() { return layer->game() ? layer->game()->theZent() : nullptr; }
+    bool creatureGaveUp() {
+        layer->actualStep(1.0f);
+        Zent2* z = zent();
+        return z && z->isDying();
+    }
+
+    CCDirector* director = nullptr;
+    GameSimulationLayer* layer = nullptr;
+    TapOnlyControls* controls = nullptr;
+    InputMapper mapper_;
+    std::map<int, RefPtr<CCTouch>> touches_;
+    std::filesystem::path previousBundle_;
+};
+
+}  // namespace
+
+// During play three fingers anywhere make a recorded give-up; none of the fingers taps.
+TEST_F(ThreeFingerLevelTest, DuringPlayTheCreatureGivesUpAndItIsRecorded) {
+    ASSERT_EQ(layer->gameState(), 0);
+    ASSERT_NE(zent(), nullptr);
+    const float x = 0.5f, y = 0.8f;  // lower middle
+    send({finger(SDL_FINGERDOWN, 1, x - 0.02f, y), finger(SDL_FINGERDOWN, 2, x + 0.02f, y),
+          finger(SDL_FINGERDOWN, 3, x, y + 0.02f)});
+    EXPECT_EQ(recordedThreeFingerCommands(), 1);
+    const size_t afterDown = controls->recordedGestures().size();
+    send({finger(SDL_FINGERUP, 1, x - 0.02f, y), finger(SDL_FINGERUP, 2, x + 0.02f, y),
+          finger(SDL_FINGERUP, 3, x, y + 0.02f)});
+    EXPECT_EQ(controls->recordedGestures().size(), afterDown) << "no taps from the lifted fingers";
+    EXPECT_TRUE(creatureGaveUp());
+    EXPECT_TRUE(controls->currentTouchData().empty());
+}
+
+// During a replay (state 5) three fingers in the upper middle hand the run back (state 0) as the
+// creature gives up; elsewhere the creature gives up and the state stays; neither is recorded.
+TEST_F(ThreeFingerLevelTest, DuringAReplayTheRegionDecides) {
+    struct Case {
+        float x, y;
+        bool handedBack;
+    };
+    for (const Case& c : {Case{0.5f, 0.2f, true}, Case{0.1f, 0.5f, false}, Case{0.5f, 0.8f, false}}) {
+        SetUp();
+        layer->setGameState(5);
+        threeFingersAt(c.x, c.y);
+        // Handed back, the run ends as a played one does (the level reacts to the death at once);
+        // otherwise the replay state stays.
+        EXPECT_EQ(layer->gameState() != 5, c.handedBack) << c.x << "," << c.y;
+        EXPECT_EQ(recordedThreeFingerCommands(), 0) << c.x;
+        EXPECT_TRUE(creatureGaveUp()) << c.x;
+        TearDown();
+    }
+}
+
+// On the failure overlay three fingers open the end menu, once per level; on the end menu they do
+// nothing; "LOCK_SUICIDE" blocks them all.
+TEST_F(ThreeFingerLevelTest, OverlaysMenusAndTheLock) {
+    layer->setGameState(1);
+    threeFingersAt(0.5f, 0.5f);
+    EXPECT_EQ(layer->gameState(), 3);
+    EXPECT_TRUE(ThreeFingerActions::oneShotTaken());
+    layer->setGameState(1);
+    threeFingersAt(0.5f, 0.5f);
+    EXPECT_EQ(layer->gameState(), 1) << "one leaving action per level";
+    ThreeFingerActions::onLevelStarted();
+
+    layer->setGameState(3);
+    threeFingersAt(0.5f, 0.5f);
+    EXPECT_EQ(layer->gameState(), 3);
+    EXPECT_FALSE(creatureGaveUp());
+
+    layer->setGameState(0);
+    EventSystem::fire("LOCK_SUICIDE");
+    threeFingersAt(0.5f, 0.5f);
+    EXPECT_EQ(recordedThreeFingerCommands(), 0);
+    EXPECT_FALSE(creatureGaveUp());
+}
+
+// In trailer mode the sides step through the trailer levels and the upper middle starts the timed
+// trailer at its first level; a second touch in the same level opens nothing more.
+TEST_F(ThreeFingerLevelTest, TrailerModeOpensTrailerLevels) {
+    Defaults::instance()->replacedValues()["TRAILER_MODE_ENABLED"] = std::string("YES");
+    std::vector<std::string> opened;
+    ThreeFingerActions::setLevelOpener([&](const std::string& level, int slot) {
+        EXPECT_EQ(slot, 0);
+        opened.push_back(level);
+    });
+    threeFingersAt(0.9f, 0.5f);
+    threeFingersAt(0.1f, 0.5f);
+    EXPECT_EQ(opened, (std::vector<std::string>{"games_first_intro"}));
+    EXPECT_FALSE(ThreeFingerActions::trailerChangePending());
+
+    ThreeFingerActions::onLevelStarted();
+    threeFingersAt(0.5f, 0.2f);
+    EXPECT_EQ(opened.back(), "games_first_intro");
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(TrailerTimer::running());
+    EXPECT_EQ(recordedThreeFingerCommands(), 0);
+    TrailerTimer::reset();
+}
