@@ -1,5 +1,7 @@
 #include "input/TapOnlyReplayController.h"
 
+#include <algorithm>
+
 #include "app/Defaults.h"
 #include "input/ControlFeedback.h"
 #include "input/EveryplayIntegration.h"

@@ -49,6 +49,5 @@ private:
     bool recordingEveryplay_ = false;
     int64_t recordUntilTimeStamp_ = 0;
     bool everyPlayShown_ = false;
-    bool firstReplayTickDone_ = false;
     RefPtr<ReplaySettings> settings_;
 };
