@@ -1,0 +1,284 @@
+// The game as a player meets it: in a real window on a virtual X server, a mouse click sent by
+// xdotool makes the standing creature jump, and a held button makes it walk towards the pointer.
+// Skipped when Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/ChildProcess.h"
+#include "app/Defaults.h"
+#include "app/MyNavigationController.h"
+#include "core/GameRunner.h"
+#include "creature/Zent2.h"
+#include "framework/CCDirector.h"
+#include "framework/audio/AudioEngine.h"
+#include "input/HoldGestureCommand.h"
+#include "input/TapGestureCommand.h"
+#include "input/TapOnlyControls.h"
+#include "platform/Files.h"
+#include "platform/GLView.h"
+#include "platform/RunLoop.h"
+#include "render/GLHelper.h"
+#include "scene/GameSimulationLayer.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<fs::path> onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// An Xvfb server on a display number it picks itself; stopped when this goes.
+class XvfbServer {
+public:
+    explicit XvfbServer(const fs::path& xvfb) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        const std::string program = xvfb.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int devnull = open("/dev/null", O_RDWR);
+            if (devnull >= 0) {
+                dup2(devnull, 0);
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+            }
+            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid_ < 0) {
+            close(fds[0]);
+            return;
+        }
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 15000) > 0) {
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~XvfbServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+}  // namespace
+
+TEST(RealWindowInput, ClickJumpsAndHoldWalks) {
+    std::optional<fs::path> xvfb = onPath("Xvfb");
+    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs the xvfb package)";
+    if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs the xdotool package)";
+    XvfbServer display(*xvfb);
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    const fs::path dir = fs::temp_directory_path() / ("zent-window-input-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "docs");
+
+    testsupport::ChildRun run;
+    run.program = testsupport::testProgramDir() / "test_app";
+    ASSERT_TRUE(fs::exists(run.program));
+    run.args = {"--gtest_filter=RealWindowInputChild.PlayerClicksAndHolds"};
+    run.setEnv["DISPLAY"] = display.name();
+    run.setEnv["SDL_VIDEODRIVER"] = "x11";
+    run.setEnv["ZENT_TEST_INPUT_NOTE"] = (dir / "note.txt").string();
+    run.setEnv["ZENT_TEST_DOCUMENTS"] = (dir / "docs").string();
+    run.unsetEnv = {"WAYLAND_DISPLAY", "ZENT_BUNDLE_DIR"};
+    testsupport::ChildResult result = testsupport::runChild(run);
+    EXPECT_EQ(result.status, 0) << result.stderrText;
+    std::ifstream in(dir / "note.txt");
+    std::string note((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(note, "tap recorded, jumped; hold recorded, walked") << result.stderrText;
+    fs::remove_all(dir);
+}
+
+namespace {
+
+// Runs xdotool with the given arguments in the background, so the game keeps drawing meanwhile.
+pid_t startXdotool(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::vector<std::string> all = {"xdotool"};
+    all.insert(all.end(), args.begin(), args.end());
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+// Plays the running level as a player with xdotool: waits until the creature stands, clicks away
+// from it and watches it rise, waits until it stands again, then holds the button beside it and
+// watches it walk that way.
+class PlayerClient : public RunLoopClient {
+public:
+    explicit PlayerClient(AppDelegate& app) : app_(app) {}
+    void onTouches(TouchPhase phase, const std::vector<TouchPoint>& touches) override { app_.onTouches(phase, touches); }
+    void onLifecycle(LifecycleEvent event) override { app_.onLifecycle(event); }
+    void onResize(int w, int h) override { app_.onResize(w, h); }
+    bool wantsFrames() const override { return app_.wantsFrames(); }
+    bool wantsQuit() const override { return done || app_.wantsQuit(); }
+
+    void drawFrame() override {
+        app_.drawFrame();
+        ++frame;
+        if (helper > 0 && waitpid(helper, nullptr, WNOHANG) == helper) helper = -1;
+        GameSimulationLayer* layer = GameSimulationLayer::instance();
+        TapOnlyControls* controls = layer ? dynamic_cast<TapOnlyControls*>(layer->defaultController()) : nullptr;
+        GameRunner* world = GameRunner::instance();
+        Zent2* zent = world ? world->theZent() : nullptr;
+        if (!controls || !zent || controls->areControlsLocked()) return;
+        const bool stands = !zent->connectedTentacles().empty();
+        const cpVect pos = zent->pos();
+        switch (phase) {
+            case Phase::WaitToStand:
+                if (stands && ++standingFrames > 60) {
+                    start = pos;
+                    // Straight above the creature, well away from it.
+                    click(pos.x, pos.y + 120, {"click", "1"});
+                    phase = Phase::WatchJump;
+                    phaseFrame = frame;
+                }
+                break;
+            case Phase::WatchJump:
+                tapRecorded = tapRecorded || has<TapGestureCommand>(controls);
+                jumped = jumped || pos.y > start.y + 15;
+                if ((tapRecorded && jumped) || frame - phaseFrame > 240) {
+                    phase = Phase::WaitToStandAgain;
+                    standingFrames = 0;
+                }
+                break;
+            case Phase::WaitToStandAgain:
+                if (stands && helper < 0 && ++standingFrames > 90) {
+                    start = pos;
+                    // Beside the creature at its height: a walk towards the pointer.
+                    click(pos.x + 150, pos.y, {"mousedown", "1", "sleep", "1.5", "mouseup", "1"});
+                    phase = Phase::WatchWalk;
+                    phaseFrame = frame;
+                }
+                if (frame - phaseFrame > 900) finish();
+                break;
+            case Phase::WatchWalk:
+                holdRecorded = holdRecorded || has<HoldGestureCommand>(controls);
+                walked = walked || pos.x > start.x + 15;
+                if ((holdRecorded && walked) || frame - phaseFrame > 300) finish();
+                break;
+            case Phase::Done: break;
+        }
+    }
+
+    void finish() {
+        phase = Phase::Done;
+        done = true;
+    }
+    std::string note() const {
+        return std::string(tapRecorded ? "tap recorded" : "no tap") + (jumped ? ", jumped" : ", did not jump") +
+               (holdRecorded ? "; hold recorded" : "; no hold") + (walked ? ", walked" : ", did not walk");
+    }
+
+    pid_t helper = -1;
+
+private:
+    enum class Phase { WaitToStand, WatchJump, WaitToStandAgain, WatchWalk, Done };
+
+    template <class T>
+    static bool has(TapOnlyControls* controls) {
+        for (const auto& c : controls->recordedGestures())
+            if (dynamic_cast<T*>(c.get())) return true;
+        return false;
+    }
+
+    // Moves the pointer to the window position of a world point and runs the button actions.
+    void click(double wx, double wy, const std::vector<std::string>& actions) {
+        const CCPoint offset = GameRunner::instance()->worldOffset();
+        const double zoom = GLHelper::deviceZoom();
+        const double f = Defaults::retinaDisplayInUse() ? 2.0 : 1.0;
+        const double heightPx = Defaults::UILocationToGameLocation(CCPoint(0, 0)).y;
+        const double sx = (wx + offset.x) / zoom, sy = (wy + offset.y) / zoom;
+        const int vx = int(std::lround(sx / f)), vy = int(std::lround((heightPx - sy) / f));
+        std::vector<std::string> args = {"search", "--sync", "--all", "--pid", std::to_string(getpid()), "--name", ".",
+                                         "mousemove", "--window", "%1", std::to_string(vx), std::to_string(vy)};
+        args.insert(args.end(), actions.begin(), actions.end());
+        helper = startXdotool(args);
+    }
+
+    AppDelegate& app_;
+    Phase phase = Phase::WaitToStand;
+    int64_t frame = 0, phaseFrame = 0;
+    int standingFrames = 0;
+    cpVect start = cpvzero;
+    bool done = false;
+    bool tapRecorded = false, jumped = false, holdRecorded = false, walked = false;
+};
+
+}  // namespace
+
+// Runs only as the child of RealWindowInput.ClickJumpsAndHoldWalks.
+TEST(RealWindowInputChild, PlayerClicksAndHolds) {
+    const char* notePath = std::getenv("ZENT_TEST_INPUT_NOTE");
+    if (!notePath) GTEST_SKIP() << "runs inside RealWindowInput.ClickJumpsAndHoldWalks";
+    AudioEngine::startSilent();
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
+    Files::setBundleDir(fs::path(ZENT_SOURCE_DIR) / "content");
+    if (const char* docs = std::getenv("ZENT_TEST_DOCUMENTS")) Files::setDocumentsDir(docs);
+    RefPtr<AppDelegate> app = makeRef<AppDelegate>();
+    RunOptions options;
+    options.width = 480;
+    options.height = 320;
+    ASSERT_TRUE(app->application(options)) << GLView::lastFailureText();
+    PlayerClient client(*app);
+    RunLoopOptions loopOptions;
+    loopOptions.maxFrames = 3000;
+    loopOptions.pacing = FramePacing::Display;
+    RunLoop loop(*app->window(), client, loopOptions);
+    EXPECT_EQ(loop.run(), 0);
+    if (client.helper > 0) {
+        kill(client.helper, SIGTERM);
+        waitpid(client.helper, nullptr, 0);
+    }
+    std::ofstream(notePath) << client.note();
+    app->shutdown();
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
+}
