@@ -8,6 +8,7 @@
 #include "framework/audio/AudioEngine.h"
 #include "framework/audio/MusicPlayer.h"
 #include "input/GestureControllerBase.h"
+#include "input/ReplaySlotFiles.h"
 #include "input/TrailerTimer.h"
 #include "level/ZentLevelLoader.h"
 #include "scene/GameSimulationLayer.h"
@@ -37,9 +38,9 @@ void buildTrailerList() {
 }
 
 void defaultOpener(const std::string& level, int slot) {
-    (void)slot;
-    // Without a saved run the level starts normally.
-    GameSimulationLayer::startLevel(level, false, nullptr);
+    // The level's saved run from the slot; without one (or with a damaged one) the level starts
+    // normally.
+    ReplaySlotFiles::loadReplay(level, slot, false);
 }
 
 void creatureGivesUp() {

@@ -40,8 +40,8 @@ public:
     static bool trailerPaused();
     static bool oneShotTaken();
 
-    // How a trailer level is opened with its slot-0 replay (level name, slot). The default starts
-    // the level's saved run from its slot file, or the level itself without one.
+    // How a trailer level is opened with its slot-0 replay (level name, slot). The default replays
+    // the level's saved run from its slot file, or starts the level itself without one.
     using LevelOpener = std::function<void(const std::string&, int)>;
     static void setLevelOpener(LevelOpener opener);
 };
