@@ -62,17 +62,10 @@ GameRunner::GameRunner(ZentLevelLoader* loader) {
 GameRunner::~GameRunner() {
     std::vector<RefPtr<ChipmunkCommand>>().swap(afterTickCommands_);
     constructsByType_.clear();
-    for (auto& e : entities_) {
-        for (cpShape* s : e->shapeList()) space_->removeShape(s);
-        space_->removeBody(e->body());
-    }
-    // Everything still in the space leaves it before the space is freed, so that no body, shape or
-    // constraint that outlives the world refers to a freed space.
-    for (auto& c : constructs_) {
-        for (cpConstraint* j : c->constraints()) space_->removeConstraint(j);
-        for (cpShape* s : c->shapes()) space_->removeShape(s);
-        if (c->body()) space_->removeBody(c->body());
-    }
+    // Everything still in the space leaves it before anything of the world is released, so that no
+    // body, shape or constraint that outlives the world refers to a freed space, and no joint is
+    // left in the space on a body its maker frees with the world (the creature's legs, ropes).
+    if (space_) space_->removeEverything();
     removedConstructs_.clear();
     delayedCommands_.clear();
     tickables_.clear();

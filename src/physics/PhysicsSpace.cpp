@@ -43,9 +43,12 @@ PhysicsSpace::PhysicsSpace() : space_(cpSpaceNew()) {
 }
 
 PhysicsSpace::~PhysicsSpace() {
-    // The space's own static body goes with it; everything else belongs to its makers. What is still
-    // in the space leaves it first, so that a maker freeing its bodies, shapes or joints later finds
-    // them outside any space instead of pointing into a freed one.
+    // The space's own static body goes with it; everything else belongs to its makers.
+    cpSpaceFree(space_);
+}
+
+void PhysicsSpace::removeEverything() {
+    // Collected first: the library's iterators must not see the space change under them.
     std::vector<cpConstraint*> constraints;
     std::vector<cpShape*> shapes;
     std::vector<cpBody*> bodies;
@@ -56,12 +59,13 @@ PhysicsSpace::~PhysicsSpace() {
         space_, [](cpShape* s, void* out) { static_cast<std::vector<cpShape*>*>(out)->push_back(s); }, &shapes);
     cpSpaceEachBody(
         space_, [](cpBody* b, void* out) { static_cast<std::vector<cpBody*>*>(out)->push_back(b); }, &bodies);
-    for (cpConstraint* c : constraints) cpSpaceRemoveConstraint(space_, c);
-    for (cpShape* s : shapes) cpSpaceRemoveShape(space_, s);
+    for (cpConstraint* c : constraints)
+        if (cpSpaceContainsConstraint(space_, c)) cpSpaceRemoveConstraint(space_, c);
+    for (cpShape* s : shapes)
+        if (cpSpaceContainsShape(space_, s)) cpSpaceRemoveShape(space_, s);
     cpBody* own = cpSpaceGetStaticBody(space_);
     for (cpBody* b : bodies)
-        if (b != own) cpSpaceRemoveBody(space_, b);
-    cpSpaceFree(space_);
+        if (b != own && cpSpaceContainsBody(space_, b)) cpSpaceRemoveBody(space_, b);
 }
 
 PhysicsSpace* PhysicsSpace::fromSpace(cpSpace* space) {

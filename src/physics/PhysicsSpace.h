@@ -45,6 +45,9 @@ public:
 
     // Adding also gives a body the game's force handling (PhysicsBody::adopt). A static body is never
     // added (its shapes are static shapes); the space's own static body is always there.
+    // Takes every constraint, shape and body out of the space (the space's own static body stays),
+    // so that whoever made them can free them after the space has gone.
+    void removeEverything();
     void addBody(cpBody* body);
     void addShape(cpShape* shape);
     void addConstraint(cpConstraint* constraint);

@@ -87,9 +87,9 @@ TEST(PhysicsBodyTest, ForceOffCentreAddsTorqueThatAlsoStays) {
     EXPECT_DOUBLE_EQ(cpBodyGetAngularVelocity(b), 3.0);  // 2 steps of 3 / 2
 }
 
-// Bodies, shapes and joints still in a space when it goes (a world torn down before its makers)
-// leave it first, so their makers can free them afterwards.
-TEST(PhysicsSpaceTest, WhatIsStillInAGoingSpaceLeavesItFirst) {
+// A world that goes takes everything out of its space first, so that the makers of bodies, shapes
+// and joints can free them afterwards in any order.
+TEST(PhysicsSpaceTest, RemoveEverythingEmptiesTheSpace) {
     cpBody* a = PhysicsBody::newBody(1, 1);
     cpBody* b = PhysicsBody::newBody(1, 1);
     cpBody* fixed = cpBodyNewStatic();
@@ -98,19 +98,24 @@ TEST(PhysicsSpaceTest, WhatIsStillInAGoingSpaceLeavesItFirst) {
     cpConstraint* pin = cpPinJointNew(a, b, cpvzero, cpvzero);
     {
         auto s = std::make_unique<PhysicsSpace>();
-        for (cpBody* body : {a, b, fixed}) s->addBody(body);
+        for (cpBody* body : {a, b}) s->addBody(body);
+        cpSpaceAddBody(s->space(), fixed);
         s->addShape(circle);
         s->addShape(ground);
         s->addConstraint(pin);
+        s->removeEverything();
+        // The joint's bodies may now go before the joint.
+        PhysicsBody::freeBody(a);
+        a = nullptr;
     }
-    for (cpBody* body : {a, b, fixed}) EXPECT_EQ(cpBodyGetSpace(body), nullptr);
+    for (cpBody* body : {b, fixed}) EXPECT_EQ(cpBodyGetSpace(body), nullptr);
     EXPECT_EQ(cpShapeGetSpace(circle), nullptr);
     EXPECT_EQ(cpShapeGetSpace(ground), nullptr);
     EXPECT_EQ(cpConstraintGetSpace(pin), nullptr);
     cpConstraintFree(pin);
     cpShapeFree(circle);
     cpShapeFree(ground);
-    for (cpBody* body : {a, b, fixed}) PhysicsBody::freeBody(body);
+    for (cpBody* body : {b, fixed}) PhysicsBody::freeBody(body);
 }
 
 TEST(PhysicsBodyTest, BodiesMadeElsewhereAreAdoptedWhenAdded) {
