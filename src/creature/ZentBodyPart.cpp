@@ -89,6 +89,9 @@ RefPtr<ZentBodyPart> ZentBodyPart::initWithZent(Zent2* zent, int32_t ndx) {
     }
     part->bloodEmitter_ = BloodEmitter::initWithBody(body, cpvneg(part->middleDir_), "blood_spill_small_3.plist");
     part->bloodEmitter_->setUseHeartBeat(false);
+    // Always active with free movement: the world does not hold it still, it flies where it is thrown.
+    part->setAlwaysActive(true);
+    part->setFreeMovement(true);
     part->setIsStatic(false);
     part->setAffectedByGravity(false);
     part->postInit();

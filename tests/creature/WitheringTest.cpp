@@ -231,6 +231,16 @@ TEST_F(BodyParts, TheBurstGivesThreeBleedingPartsCarryingTheLegsAndASecondExplos
     }
     EXPECT_EQ(carried.size(), 9u) << "the three parts carry all nine legs, each once";
 
+    // A part falls by its own gravity controller (300 per second per second) and is not held still by
+    // the world: one away from everything else, without legs.
+    RefPtr<ZentBodyPart> loose = ZentBodyPart::initWithZent(zent.get(), 1);
+    world->spawnPhysConstruct(loose.get());
+    PhysicsBody::setPosition(loose->body(), cpv(1000, 1000));
+    PhysicsBody::setVelocity(loose->body(), cpv(50, 0));
+    ticks(1);
+    EXPECT_NEAR(cpBodyGetVelocity(loose->body()).y, -300 * 0.85 / 60, 1e-3);
+    EXPECT_NEAR(cpBodyGetVelocity(loose->body()).x, 50, 1e-9);
+
     // Parts pass through leg segments and collide with anything else.
     cpShape* segment = PhysicsShape::newCircle(parts[0]->body(), 1, cpvzero);
     cpShape* metal = PhysicsShape::newCircle(parts[0]->body(), 1, cpvzero);
