@@ -51,7 +51,9 @@ bool GestureControllerBase::init() {
     isLocked_ = false;
     threeFingersLocked_ = false;
     keyFlags_.fill(0);
-    current() = this;
+    // The controller becomes current in postInit, once a level scene has adopted it: a controller
+    // made for a scene change that is then refused must not replace (and on its end clear) the
+    // running level's controller.
     return true;
 }
 
@@ -314,7 +316,9 @@ void GestureControllerBase::runThreeFingerCommand(ThreeFingerLocationWrapper*) {
     if (Zent2* zent = world ? world->theZent() : nullptr) zent->commitSuicide();
 }
 
-void GestureControllerBase::onThreeFingers(ThreeFingerLocationWrapper* w) { ThreeFingerActions::onThreeFingers(w); }
+void GestureControllerBase::onThreeFingers(ThreeFingerLocationWrapper* w) {
+    ThreeFingerActions::onThreeFingers(w, this);
+}
 
 RefPtr<ThreeFingerLocationWrapper> GestureControllerBase::calcTFL(const std::vector<RefPtr<TouchData>>& fingers) const {
     return ThreeFingerActions::calcTFL(fingers);

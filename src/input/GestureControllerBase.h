@@ -5,8 +5,8 @@
 // override to turn touches into actions. It also holds the gameplay action locks that level scripts
 // set through events, the click that refuses a touch, and the key table handed from level to level.
 //
-// Exactly one controller is current: the last one initialised (or post-initialised), until it is
-// destroyed. The level scene drives its tick after every world step.
+// Exactly one controller is current: the last one post-initialised (the level scene does that when it
+// adopts the controller), until it is destroyed. The level scene drives its tick after every world step.
 #include <array>
 #include <cstdint>
 #include <set>

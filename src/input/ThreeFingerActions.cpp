@@ -82,10 +82,11 @@ RefPtr<ThreeFingerLocationWrapper> ThreeFingerActions::calcTFL(const std::vector
     return ThreeFingerLocationWrapper::initAt(centre, regionOf(centre));
 }
 
-void ThreeFingerActions::onThreeFingers(ThreeFingerLocationWrapper* w) {
+void ThreeFingerActions::onThreeFingers(ThreeFingerLocationWrapper* w, GestureControllerBase* controller) {
     if (!w) return;
     TrailerState& s = state();
-    GestureControllerBase* controller = GestureControllerBase::instance();
+    if (!controller) controller = GestureControllerBase::instance();
+    RefPtr<GestureControllerBase> keep(controller);
     if (s.oneShot || (controller && controller->threeFingersLocked())) return;
     const int r = w->generalDir();
     ZentLevelLoader::enableReloadMaster(false);

@@ -11,6 +11,8 @@
 
 #include "input/TouchData.h"
 
+class GestureControllerBase;
+
 class ThreeFingerActions {
 public:
     static constexpr int kTrailerLevelCount = 10;
@@ -21,7 +23,9 @@ public:
     // The region code of a screen point (strict comparisons).
     static int regionOf(CCPoint centre);
 
-    static void onThreeFingers(ThreeFingerLocationWrapper* w);
+    // The action for fingers seen by `controller` (the current controller when null): its
+    // three-finger lock applies and, during play, it records the command.
+    static void onThreeFingers(ThreeFingerLocationWrapper* w, GestureControllerBase* controller = nullptr);
     // Steps the trailer index (1 or 2 forward, 0 or 3 back, wrapping) and answers the level there;
     // empty for any other code, leaving the index alone.
     static std::string nextTrailerLevel(const ThreeFingerLocationWrapper* w);

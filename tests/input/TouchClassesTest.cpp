@@ -55,6 +55,7 @@ protected:
         SimulationTimer::initializeLevel();
         controller = makeRef<ThreeFingerCounter>();
         controller->init();
+        controller->postInit();
         controller->setFirstTickCalled(true);
     }
     void TearDown() override {
