@@ -5,15 +5,16 @@
 #include "core/SimulationTimer.h"
 #include "input/TapOnlyControls.h"
 
-RefPtr<SwipeGestureCommand> SwipeGestureCommand::initWithTimeStamp(int64_t timeStamp, CCPoint startPos, CCPoint endPos) {
+RefPtr<SwipeGestureCommand> SwipeGestureCommand::initWithTimeStamp(int64_t timeStamp, CCPoint startPos,
+                                                                   CCPoint endPos) {
     RefPtr<SwipeGestureCommand> c = makeRef<SwipeGestureCommand>(timeStamp);
     c->startP_ = startPos;
     c->endP_ = endPos;
     return c;
 }
 
-RefPtr<SwipeGestureCommand> SwipeGestureCommand::initWithTimeStamp(int64_t timeStamp, float startTime, float endTime,
-                                                                   const std::vector<RefPtr<TouchRecording>>& locations) {
+RefPtr<SwipeGestureCommand> SwipeGestureCommand::initWithTimeStamp(
+    int64_t timeStamp, float startTime, float endTime, const std::vector<RefPtr<TouchRecording>>& locations) {
     RefPtr<SwipeGestureCommand> c = makeRef<SwipeGestureCommand>(timeStamp);
     if (!locations.empty()) {
         c->startP_ = locations.front()->v();

@@ -415,7 +415,8 @@ TEST_F(TouchControllerTest, EndsAfterTheTapWindow) {
         controller->onInputBegan(FakeInput::at(&platformTouch, 0, 0).get());
         steps(11);
         controller->currentTouchData()[0]->setHasBeenProcessed(c.processed);
-        for (size_t i = 0; i + 1 < c.xs.size(); ++i) controller->onInputMoved(FakeInput::at(&platformTouch, c.xs[i], 0).get());
+        for (size_t i = 0; i + 1 < c.xs.size(); ++i)
+            controller->onInputMoved(FakeInput::at(&platformTouch, c.xs[i], 0).get());
         controller->log.clear();
         controller->onInputEnded(FakeInput::at(&platformTouch, c.xs.back(), 0).get());
         EXPECT_EQ(controller->log, c.expected) << c.xs.size() << " " << c.processed;
