@@ -38,7 +38,10 @@ public:
 class ThreeFingerCounter : public GestureControllerBase {
 public:
     void runThreeFingerCommand(ThreeFingerLocationWrapper* w) override { regions.push_back(w->generalDir()); }
+    void onTap(TouchData*) override { ++taps; }
+    void onTouchCancelled() override { ++cancels; }
     std::vector<int> regions;
+    int taps = 0, cancels = 0;
 };
 
 void steps(int n) {
@@ -172,6 +175,35 @@ TEST_F(TouchClassesTest, FilterAreaFlash) {
     EXPECT_FALSE(area->isFlashing());
     EXPECT_EQ(area->overlayColor(), (TouchFilterArea::Color{0, 0, 0, 0.5f}));
     EXPECT_FLOAT_EQ(area->overlayRenderColor()[3], 0.5f);
+}
+
+// Through the controller: a start outside is refused silently, a finger that slides out is
+// dropped at its first move outside, and one lifted inside within the tap window counts.
+TEST_F(TouchClassesTest, FilterAreaInTheTouchPipeline) {
+    RefPtr<TouchFilterArea> area = TouchFilterArea::initAt(cpv(500, 300), 50);
+    RefPtr<FakeInput> outside = FakeInput::at(600, 300);
+    controller->onInputBegan(outside.get());
+    EXPECT_TRUE(controller->currentTouchData().empty());
+
+    RefPtr<FakeInput> slider = FakeInput::at(500, 300);
+    controller->onInputBegan(slider.get());
+    ASSERT_EQ(controller->currentTouchData().size(), 1u);
+    slider->where = CCPoint(540, 300);
+    controller->onInputMoved(slider.get());
+    EXPECT_EQ(controller->currentTouchData().size(), 1u);
+    slider->where = CCPoint(560, 300);
+    controller->onInputMoved(slider.get());
+    EXPECT_TRUE(controller->currentTouchData().empty());
+    EXPECT_EQ(controller->cancels, 1);
+    EXPECT_TRUE(area->isFlashing());
+
+    RefPtr<FakeInput> tapper = FakeInput::at(510, 290);
+    controller->onInputBegan(tapper.get());
+    steps(10);
+    controller->onInputEnded(tapper.get());
+    EXPECT_EQ(controller->taps, 1);
+    EXPECT_EQ(controller->cancels, 1);
+    EXPECT_TRUE(controller->currentTouches().empty());
 }
 
 // The last area made is the limiter; removing another one leaves it, removing it clears it.
