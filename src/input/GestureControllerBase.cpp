@@ -284,8 +284,6 @@ void GestureControllerBase::notifyEvent(const std::string& name, Ref*, const Eve
         isLocked_ = false;
     } else if (name == "LEVEL_STARTED" || name == "TUTORIAL_STARTED") {
         firstTickCalled_ = true;
-        // A new level: three fingers may leave it again.
-        ThreeFingerActions::onLevelStarted();
     } else if (name == "LOCK_WALK") {
         walkLocked_ = true;
     } else if (name == "UNLOCK_WALK") {
