@@ -287,9 +287,20 @@ uint64_t AppDelegate::worldStateHash(GameRunner* world) {
         if (!c) continue;
         mixBits(c->collisionType());
         cpBody* body = c->body();
-        if (!body || cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) continue;
+        if (!body || cpBodyGetType(body) == CP_BODY_TYPE_STATIC) continue;
         const cpVect p = cpBodyGetPosition(body), v = cpBodyGetVelocity(body);
         mix(p.x), mix(p.y), mix(cpBodyGetAngle(body)), mix(v.x), mix(v.y), mix(cpBodyGetAngularVelocity(body));
+    }
+    // The creature's holder and legs are bodies of its own, not constructs.
+    if (Zent2* zent = world->theZent()) {
+        if (cpBody* holder = zent->tentacleHolder()) {
+            const cpVect p = cpBodyGetPosition(holder);
+            mix(p.x), mix(p.y), mix(cpBodyGetAngle(holder));
+        }
+        for (const auto& leg : zent->allTentacles()) {
+            mixBits(static_cast<uint64_t>(leg->tentacleState()));
+            mix(leg->grabPosition().x), mix(leg->grabPosition().y), mix(leg->tipPosition().x), mix(leg->tipPosition().y);
+        }
     }
     if (SimulationTimer* timer = SimulationTimer::instance()) mixBits(static_cast<uint64_t>(timer->nTicks()));
     return hash;

@@ -63,7 +63,8 @@ public:
     // step per location after its stamp) plus the tail.
     static int64_t replayEndTick(const std::vector<RefPtr<GestureCommand>>& commands);
     // A hash of the running world: every construct's type and, for moving ones, body position,
-    // angle and velocities, in the world's order; then the level's step count. 0 without a world.
+    // angle and velocities, in the world's order; the creature's holder and legs; then the level's
+    // step count. 0 without a world.
     static uint64_t worldStateHash(GameRunner* world);
     // "replay: <finished|failed|running> level=NAME time=SECONDS ticks=N hash=HEX" of the level
     // running now.
