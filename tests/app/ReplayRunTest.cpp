@@ -25,7 +25,9 @@
 #include "input/HoldGestureCommand.h"
 #include "input/ReplaySlotFiles.h"
 #include "input/TapGestureCommand.h"
+#include "input/TapOnlyReplayController.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "scene/GameSimulationLayer.h"
 
 namespace fs = std::filesystem;
@@ -204,4 +206,50 @@ TEST_F(ReplayRun, FilesThatCannotBeReplayedExitWithStatusTwoAndOneLine) {
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << c.name << ": " << lines[0];
         EXPECT_TRUE(r.line.empty()) << c.name << ": no result line for a run that never started";
     }
+}
+
+TEST_F(ReplayRun, LoadingASlotReplaysItOrRestartsTheLevel) {
+    RunOptions o;
+    o.headless = true;
+    o.bundleDir = kContent.string();
+    GameSimulationLayer::setDirectStartLevel(kLevel);
+    delegate = makeRef<AppDelegate>();
+    ASSERT_TRUE(delegate->application(o));
+    delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
+    for (int i = 0; i < 200 && !(GameSimulationLayer::instance() && GameSimulationLayer::instance()->firstTickDone()); ++i)
+        frame();
+    ASSERT_NE(GameSimulationLayer::instance(), nullptr);
+
+    std::string error;
+    ASSERT_TRUE(ReplaySlotFiles::saveRun("level01.cpd", 0, {TapGestureCommand::initWithTimeStamp(3, cpv(500, 300))}, &error))
+        << error;
+    ASSERT_TRUE(ReplaySlotFiles::saveRun("level01", 1, {}, &error)) << error;
+    std::ofstream(ReplaySlotFiles::slotFilePath("level01", 2), std::ios::binary) << "bplist00 cut short";
+    struct Case {
+        const char* name;
+        int slot;
+        bool replays;
+    };
+    const std::vector<Case> cases = {
+        {"a saved run is replayed", 0, true},
+        {"an empty run restarts the level", 1, false},
+        {"a damaged file restarts the level", 2, false},
+        {"a missing file restarts the level", 7, false},
+    };
+    zlog::setLevel(zlog::Level::Silent);
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReplaySlotFiles::loadReplay("level01", c.slot, true), c.replays) << c.name;
+        for (int i = 0; i < 3; ++i) frame();
+        GameSimulationLayer* layer = GameSimulationLayer::instance();
+        ASSERT_NE(layer, nullptr) << c.name;
+        EXPECT_EQ(layer->currentLevel(), kLevel) << c.name;
+        const bool replaying = dynamic_cast<TapOnlyReplayController*>(layer->defaultController()) != nullptr;
+        EXPECT_EQ(replaying, c.replays) << c.name;
+        EXPECT_EQ(layer->gameState() == 5, c.replays) << c.name;
+        if (c.replays) {
+            auto* replay = static_cast<TapOnlyReplayController*>(layer->defaultController());
+            EXPECT_EQ(replay->recordedGestures().size(), 1u) << c.name;
+        }
+    }
+    zlog::setLevel(zlog::Level::Info);
 }
