@@ -7,9 +7,7 @@
 //
 // A resize while a level plays lays the view out again for the new window.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -22,10 +20,11 @@
 #include "framework/audio/AudioEngine.h"
 #include "platform/Files.h"
 #include "platform/GLView.h"
-#include "platform/Screenshot.h"
 #include "render/GLHelper.h"
 #include "scene/GameSimulationLayer.h"
 #include "scene/PanCamera.h"
+#include "support/GoldenImage.h"
+#include "support/HeadlessRun.h"
 
 namespace {
 
@@ -60,21 +59,15 @@ TEST_P(ScreenSizeGolden, DrawsItsPicture) {
     const ScreenCase& c = GetParam();
     AudioEngine::startSilent();
     resetProgram();
-    const std::filesystem::path shot =
-        std::filesystem::temp_directory_path() / ("zent-screen-" + c.name + "-" + std::to_string(getpid()) + ".png");
     RunOptions o;
-    o.headless = true;
     o.width = c.width;
     o.height = c.height;
     o.frames = c.frames;
-    o.screenshot = shot.string();
     o.bundleDir = kContent.string();
     o.level = c.level;
-    ASSERT_EQ(runApplication(o), 0);
     int w = 0, h = 0;
     std::vector<uint8_t> px;
-    ASSERT_TRUE(Screenshot::readPng(shot, w, h, px));
-    std::filesystem::remove(shot);
+    ASSERT_NO_FATAL_FAILURE(testsupport::runHeadlessAndGrab(o, "screen-" + c.name, w, h, px));
     resetProgram();
     ASSERT_EQ(w, c.width);
     ASSERT_EQ(h, c.height);
@@ -89,28 +82,7 @@ TEST_P(ScreenSizeGolden, DrawsItsPicture) {
     for (auto [x, y] : {std::pair{w - 1, 0}, {w / 2, 0}, {w - 1, h / 2}})
         EXPECT_FALSE(clearColour(x, y)) << c.name << ": pixel (" << x << ", " << y << " from the top) is not covered";
 
-    const std::filesystem::path golden = kGolden / ("screen_" + c.name + ".png");
-    const char* update = std::getenv("ZENT_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(Screenshot::writePng(golden, w, h, px));
-        return;
-    }
-    int gw = 0, gh = 0;
-    std::vector<uint8_t> expected;
-    ASSERT_TRUE(Screenshot::readPng(golden, gw, gh, expected)) << golden << " missing; run with ZENT_UPDATE_GOLDEN=1";
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    int worst = 0;
-    size_t worstAt = 0;
-    for (size_t i = 0; i < px.size(); ++i) {
-        const int d = std::abs(int(px[i]) - int(expected[i]));
-        if (d > worst) worst = d, worstAt = i;
-    }
-    if (worst > kTolerance) {
-        Screenshot::writePng("golden_actual_screen_" + c.name + ".png", w, h, px);
-        ADD_FAILURE() << c.name << ": channel differs by " << worst << " at pixel (" << (worstAt / 4) % w << ", "
-                      << (worstAt / 4) / w << " from the top)";
-    }
+    testsupport::expectGolden(kGolden / ("screen_" + c.name + ".png"), w, h, px, kTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ScreenSizeGolden,

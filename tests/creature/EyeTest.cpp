@@ -27,7 +27,8 @@
 #include "physics/PhysicsBody.h"
 #include "platform/Files.h"
 #include "platform/GLView.h"
-#include "platform/Screenshot.h"
+#include "support/FreshGLView.h"
+#include "support/GoldenImage.h"
 #include "support/HeadlessGL.h"
 
 namespace {
@@ -353,13 +354,8 @@ protected:
     static constexpr int kW = 96, kH = 96;
 
     void SetUp() override {
-        view_ = testsupport::headlessView(kW, kH);
+        view_ = testsupport::freshHeadlessView(kW, kH);
         ASSERT_TRUE(view_) << "no headless GL context";
-        view_->makeCurrent();
-        ccGLInvalidateStateCache();
-        CCShaderCache::purgeSharedShaderCache();
-        CCTextureCache::sharedTextureCache()->removeAllTextures();
-        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         oldBundle_ = Files::bundleDir();
         const std::filesystem::path content = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
         Files::setBundleDir(content);
@@ -392,21 +388,8 @@ protected:
     }
 
     void expectGolden(const std::string& name, const std::vector<uint8_t>& px) {
-        const std::string path = std::string(ZENT_SOURCE_DIR) + "/tests/creature/golden/" + name + ".png";
-        const char* update = std::getenv("ZENT_UPDATE_GOLDEN");
-        if (update && std::string(update) == "1") {
-            ASSERT_TRUE(Screenshot::writePng(path, kW, kH, px));
-            return;
-        }
-        int w = 0, h = 0;
-        std::vector<uint8_t> expected;
-        ASSERT_TRUE(Screenshot::readPng(path, w, h, expected)) << path << " missing; run with ZENT_UPDATE_GOLDEN=1";
-        ASSERT_EQ(w, kW);
-        ASSERT_EQ(h, kH);
-        int worst = 0;
-        for (size_t i = 0; i < px.size(); ++i) worst = std::max(worst, std::abs(int(px[i]) - int(expected[i])));
-        if (worst > 2) Screenshot::writePng("golden_actual_" + name + ".png", kW, kH, px);
-        EXPECT_LE(worst, 2) << name << ": drawn picture written to golden_actual_" << name << ".png";
+        testsupport::expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests/creature/golden" / (name + ".png"), kW,
+                                  kH, px, 2);
     }
 
     RendererLayer renderer_;

@@ -24,6 +24,7 @@
 #include "physics/PhysicsShape.h"
 #include "platform/Files.h"
 #include "platform/GLView.h"
+#include "support/FreshGLView.h"
 #include "support/HeadlessGL.h"
 
 TEST(ZentHead, OneHeavyCircleOfTheCreaturesBodyType) {
@@ -63,13 +64,8 @@ namespace {
 class FacePiecesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        view_ = testsupport::headlessView(64, 64);
+        view_ = testsupport::freshHeadlessView(64, 64);
         ASSERT_TRUE(view_) << "no headless GL context";
-        view_->makeCurrent();
-        ccGLInvalidateStateCache();
-        CCShaderCache::purgeSharedShaderCache();
-        CCTextureCache::sharedTextureCache()->removeAllTextures();
-        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         oldBundle_ = Files::bundleDir();
         const std::filesystem::path content = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
         Files::setBundleDir(content);

@@ -26,6 +26,7 @@
 #include "framework/ccGLStateCache.h"
 #include "platform/Files.h"
 #include "render/CustomShaders.h"
+#include "support/FreshGLView.h"
 #include "support/HeadlessGL.h"
 
 namespace {
@@ -37,11 +38,8 @@ protected:
     static constexpr int kW = 64, kH = 64;
 
     void SetUp() override {
-        view_ = testsupport::headlessView(kW, kH);
+        view_ = testsupport::freshHeadlessView(kW, kH, testsupport::FreshCaches::None);
         ASSERT_TRUE(view_) << "no headless GL context";
-        view_->makeCurrent();
-        ccGLInvalidateStateCache();
-        CCShaderCache::purgeSharedShaderCache();
         CustomShaders::loadCustomShaders();
         oldBundle_ = Files::bundleDir();
         Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +16,8 @@
 #include "framework/CCShaderCache.h"
 #include "framework/ccGLStateCache.h"
 #include "platform/GLView.h"
-#include "platform/Screenshot.h"
+#include "support/FreshGLView.h"
+#include "support/GoldenImage.h"
 #include "support/HeadlessGL.h"
 
 namespace {
@@ -151,11 +152,8 @@ TEST(TailLayer, CollectsTheTailsMadeForItAndForgetsItselfWhenGone) {
 
 TEST(TailLayer, DrawsATrailAfterARunOfMoves) {
     constexpr int kW = 128, kH = 64;
-    GLView* view = testsupport::headlessView(kW, kH);
+    GLView* view = testsupport::freshHeadlessView(kW, kH, testsupport::FreshCaches::None);
     ASSERT_TRUE(view) << "no headless GL context";
-    view->makeCurrent();
-    ccGLInvalidateStateCache();
-    CCShaderCache::purgeSharedShaderCache();
     while (glGetError() != GL_NO_ERROR) {
     }
     testsupport::pixelSpaceState(kW, kH);
@@ -180,20 +178,6 @@ TEST(TailLayer, DrawsATrailAfterARunOfMoves) {
     glFinish();
     std::vector<uint8_t> px = view->readPixels();
 
-    const std::string name = "tail_after_moves";
-    const std::string path = std::string(ZENT_SOURCE_DIR) + "/tests/creature/golden/" + name + ".png";
-    const char* update = std::getenv("ZENT_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(Screenshot::writePng(path, kW, kH, px));
-        return;
-    }
-    int w = 0, h = 0;
-    std::vector<uint8_t> expected;
-    ASSERT_TRUE(Screenshot::readPng(path, w, h, expected)) << path << " missing; run with ZENT_UPDATE_GOLDEN=1";
-    ASSERT_EQ(w, kW);
-    ASSERT_EQ(h, kH);
-    int worst = 0;
-    for (size_t i = 0; i < px.size(); ++i) worst = std::max(worst, std::abs(int(px[i]) - int(expected[i])));
-    if (worst > 2) Screenshot::writePng("golden_actual_" + name + ".png", kW, kH, px);
-    EXPECT_LE(worst, 2) << "drawn picture written to golden_actual_" << name << ".png";
+    testsupport::expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests/creature/golden/tail_after_moves.png", kW,
+                              kH, px, 2);
 }

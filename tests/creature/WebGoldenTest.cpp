@@ -7,7 +7,6 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,8 +23,9 @@
 #include "framework/CCTextureCache.h"
 #include "framework/ccGLStateCache.h"
 #include "platform/Files.h"
-#include "platform/Screenshot.h"
 #include "render/CustomShaders.h"
+#include "support/FreshGLView.h"
+#include "support/GoldenImage.h"
 #include "support/HeadlessGL.h"
 
 namespace {
@@ -33,45 +33,14 @@ namespace {
 const std::filesystem::path kContent = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
 const std::filesystem::path kGolden = std::filesystem::path(ZENT_SOURCE_DIR) / "tests" / "creature" / "golden";
 
-// Compares w x h RGBA pixels with the golden picture of that name, or rewrites it when asked.
-void expectGolden(const std::string& name, int w, int h, const std::vector<uint8_t>& px, int tolerance) {
-    const std::filesystem::path path = kGolden / (name + ".png");
-    const char* update = std::getenv("ZENT_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(Screenshot::writePng(path, w, h, px));
-        return;
-    }
-    int gw = 0, gh = 0;
-    std::vector<uint8_t> expected;
-    ASSERT_TRUE(Screenshot::readPng(path, gw, gh, expected)) << path << " missing; run with ZENT_UPDATE_GOLDEN=1";
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    int worst = 0;
-    size_t worstAt = 0;
-    for (size_t i = 0; i < px.size(); ++i) {
-        const int d = std::abs(int(px[i]) - int(expected[i]));
-        if (d > worst) worst = d, worstAt = i;
-    }
-    if (worst > tolerance) {
-        Screenshot::writePng("golden_actual_" + name + ".png", w, h, px);
-        ADD_FAILURE() << name << ": channel differs by " << worst << " at pixel (" << (worstAt / 4) % size_t(w) << ", "
-                      << (worstAt / 4) / size_t(w) << ")";
-    }
-}
-
 class WebPicture : public hazardtest::HazardWorld {
 protected:
     static constexpr int kW = 200, kH = 220;
 
     void SetUp() override {
-        view_ = testsupport::headlessView(kW, kH);
+        view_ = testsupport::freshHeadlessView(kW, kH);
         ASSERT_TRUE(view_) << "no headless GL context";
-        view_->makeCurrent();
-        ccGLInvalidateStateCache();
-        CCShaderCache::purgeSharedShaderCache();
         CustomShaders::loadCustomShaders();
-        CCTextureCache::sharedTextureCache()->removeAllTextures();
-        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         oldBundle_ = Files::bundleDir();
         Files::setBundleDir(kContent);
         // The sheet's pixel format does not depend on what ran before.
@@ -126,7 +95,7 @@ TEST_F(WebPicture, RopePulledInWithBulgesAndWebs) {
     layer->visit();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     glFinish();
-    expectGolden("zent_rope_bulges_web", kW, kH, view_->readPixels(), 2);
+    testsupport::expectGolden(kGolden / "zent_rope_bulges_web.png", kW, kH, view_->readPixels(), 2);
 }
 
 }  // namespace
