@@ -3,8 +3,6 @@
 // Skipped when Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -34,83 +32,20 @@
 #include "platform/RunLoop.h"
 #include "render/GLHelper.h"
 #include "scene/GameSimulationLayer.h"
+#include "support/VirtualDisplay.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::optional<fs::path> onPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
-// An Xvfb server on a display number it picks itself; stopped when this goes.
-class XvfbServer {
-public:
-    explicit XvfbServer(const fs::path& xvfb) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const std::string program = xvfb.string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            int devnull = open("/dev/null", O_RDWR);
-            if (devnull >= 0) {
-                dup2(devnull, 0);
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-            }
-            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid_ < 0) {
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 15000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~XvfbServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
-}  // namespace
+using testsupport::findOnPath;
+using testsupport::VirtualDisplay;
 
 TEST(RealWindowInput, ClickJumpsAndHoldWalks) {
-    std::optional<fs::path> xvfb = onPath("Xvfb");
+    std::optional<fs::path> xvfb = findOnPath("Xvfb");
     if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs the xvfb package)";
-    if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs the xdotool package)";
-    XvfbServer display(*xvfb);
+    if (!findOnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs the xdotool package)";
+    VirtualDisplay display(*xvfb);
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     const fs::path dir = fs::temp_directory_path() / ("zent-window-input-" + std::to_string(getpid()));
     fs::remove_all(dir);
