@@ -1,8 +1,7 @@
 // The creature in a bundled level, stepped 600 ticks twice from a fresh load: the same state hash.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
+#include "CreatureTestSupport.h"
 #include "core/RandomHelper.h"
 #include "core/SimulationTimer.h"
 #include "creature/Zent2.h"
@@ -20,22 +19,10 @@ protected:
         EXPECT_TRUE(zent);
         if (!zent) return 0;
         for (int i = 0; i < 600; ++i) world->tick(1.0f / 60, false);
-        uint64_t hash = 1469598103934665603ull;
-        auto mix = [&](double v) {
-            uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            hash = (hash ^ bits) * 1099511628211ull;
-        };
-        for (cpBody* b : {zent->body(), zent->tentacleHolder()}) {
-            mix(cpBodyGetPosition(b).x), mix(cpBodyGetPosition(b).y), mix(cpBodyGetAngle(b));
-            mix(cpBodyGetVelocity(b).x), mix(cpBodyGetVelocity(b).y), mix(cpBodyGetAngularVelocity(b));
-        }
-        for (const auto& leg : zent->allTentacles()) {
-            mix(leg->tentacleState()), mix(leg->grabPosition().x), mix(leg->grabPosition().y);
-            mix(leg->tipPosition().x), mix(leg->tipPosition().y);
-        }
+        creaturetest::StateHash hash;
+        creaturetest::mixCreature(hash, zent);
         connected = zent->connectedTentacles().size();
-        return hash;
+        return hash.value();
     }
     size_t connected = 0;
 };

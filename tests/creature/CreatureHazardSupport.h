@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,24 +66,12 @@ protected:
         return stateHash();
     }
 
+    // The creature's bodies and legs, its state and its cause of death.
     uint64_t stateHash() {
-        uint64_t hash = 1469598103934665603ull;
-        auto mix = [&](double v) {
-            uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            hash = (hash ^ bits) * 1099511628211ull;
-        };
-        for (cpBody* b : {zent->body(), zent->tentacleHolder()}) {
-            if (!b) continue;
-            mix(cpBodyGetPosition(b).x), mix(cpBodyGetPosition(b).y), mix(cpBodyGetAngle(b));
-            mix(cpBodyGetVelocity(b).x), mix(cpBodyGetVelocity(b).y), mix(cpBodyGetAngularVelocity(b));
-        }
-        for (const auto& leg : zent->allTentacles()) {
-            mix(leg->tentacleState()), mix(leg->grabPosition().x), mix(leg->grabPosition().y);
-            mix(leg->tipPosition().x), mix(leg->tipPosition().y);
-        }
-        mix(zent->currentState()), mix(zent->deathCause());
-        return hash;
+        creaturetest::StateHash hash;
+        creaturetest::mixCreature(hash, zent.get());
+        hash.mix(zent->currentState()), hash.mix(zent->deathCause());
+        return hash.value();
     }
 
     // A fresh world, so a scenario can run again from the start.

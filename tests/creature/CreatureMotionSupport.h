@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "CreatureTestSupport.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "core/RandomHelper.h"
@@ -26,32 +26,9 @@ namespace creaturescenario {
 
 constexpr float kFrame = 1.0f / 60;
 
-struct Box {
-    double left, bottom, right, top;
-};
-
-// A static metal area (a MetalArea or a test's own kind of it) of the boxes, with the clockwise ring as
-// its walkable outline.
-template <class Metal = MetalArea>
-RefPtr<Metal> metalOf(const std::vector<Box>& boxes, const std::vector<cpVect>& ring, const std::string& name) {
-    cpBody* body = PhysicsBody::newStaticBody();
-    std::vector<cpShape*> shapes;
-    for (const Box& b : boxes) {
-        const cpVect quad[] = {cpv(b.left, b.bottom), cpv(b.left, b.top), cpv(b.right, b.top), cpv(b.right, b.bottom)};
-        shapes.push_back(PhysicsShape::newPolygon(body, quad, 4, cpvzero));
-    }
-    auto metal = makeRef<Metal>(body, shapes, nullptr);
-    metal->setUniqueName(name);
-    auto record = SurfaceOutlineData::initWithPoint(ring, MetalArea::kCollisionType, nullptr);
-    metal->outlines()[name + "_outline"] =
-        SurfaceOutline::initWithEdges(record->createEdgesForConstruct(metal.get()), {}, name + "_outline", metal.get(), true);
-    return metal;
-}
-
-template <class Metal = MetalArea>
-RefPtr<Metal> metalBox(const Box& b, const std::string& name) {
-    return metalOf<Metal>({b}, {cpv(b.left, b.bottom), cpv(b.left, b.top), cpv(b.right, b.top), cpv(b.right, b.bottom)}, name);
-}
+using creaturetest::Box;
+using creaturetest::metalBox;
+using creaturetest::metalOf;
 
 enum class Input { Hold, Jump, ForcedJump };
 
@@ -69,24 +46,13 @@ struct Check {
     std::function<bool(Zent2*)> holds;
 };
 
-// Hash of the creature's bodies and legs: positions, angles, velocities, leg states and grips.
+// Hash of the creature's bodies and legs (positions, angles, velocities, leg states and grips) and of
+// the speed it aims for.
 inline uint64_t stateHash(Zent2* zent) {
-    uint64_t hash = 1469598103934665603ull;
-    auto mix = [&](double v) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        hash = (hash ^ bits) * 1099511628211ull;
-    };
-    for (cpBody* b : {zent->body(), zent->tentacleHolder()}) {
-        mix(cpBodyGetPosition(b).x), mix(cpBodyGetPosition(b).y), mix(cpBodyGetAngle(b));
-        mix(cpBodyGetVelocity(b).x), mix(cpBodyGetVelocity(b).y), mix(cpBodyGetAngularVelocity(b));
-    }
-    for (const auto& leg : zent->allTentacles()) {
-        mix(leg->tentacleState()), mix(leg->grabPosition().x), mix(leg->grabPosition().y);
-        mix(leg->tipPosition().x), mix(leg->tipPosition().y);
-    }
-    mix(zent->targetRelativeSpeed());
-    return hash;
+    creaturetest::StateHash hash;
+    creaturetest::mixCreature(hash, zent);
+    hash.mix(zent->targetRelativeSpeed());
+    return hash.value();
 }
 
 struct Scenario {
