@@ -28,20 +28,11 @@
 #include "scene/GameSimulationLayer.h"
 #include "scene/Initializer.h"
 #include "support/SdlEvents.h"
+#include "support/TouchFeed.h"
 
 namespace {
 
-class FakeInput : public TouchInput {
-public:
-    static RefPtr<FakeInput> at(double x, double y) {
-        RefPtr<FakeInput> f = makeRef<FakeInput>();
-        f->where = CCPoint(x, y);
-        return f;
-    }
-    CCPoint touchLocation() const override { return where; }
-    const void* originalTouch() const override { return this; }
-    CCPoint where;
-};
+using testsupport::FakeInput;
 
 std::vector<RefPtr<TouchData>> fingersAt(const std::vector<CCPoint>& points) {
     std::vector<RefPtr<TouchData>> out;
@@ -110,10 +101,7 @@ protected:
     static constexpr int kWindowW = 1024, kWindowH = 768;
 
     void SetUp() override {
-        AudioEngine::startSilent();
-        CCDirector::purgeSharedDirector();
-        director = CCDirector::sharedDirector();
-        director->setGLEnabled(false);
+        director = testsupport::startDirectorWithoutGL();
         previousBundle_ = Files::bundleDir();
         Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
         Defaults::initWithDisplaySize(CCSize(kWindowW, kWindowH));
@@ -135,7 +123,7 @@ protected:
     void TearDown() override {
         Defaults::instance()->replacedValues().erase("TRAILER_MODE_ENABLED");
         ThreeFingerActions::setLevelOpener(nullptr);
-        touches_.clear();
+        feed_.clear();
         GameSimulationLayer::cleanupOldScene();
         Initializer::teardownLevel();
         Defaults::clearDisplaySize();
@@ -143,30 +131,7 @@ protected:
         CCDirector::purgeSharedDirector();
     }
 
-    void send(const std::vector<SDL_Event>& events) {
-        std::vector<PlatformEvent> out;
-        for (const SDL_Event& e : events) mapper_.handle(e, kWindowW, kWindowH, out);
-        for (const PlatformEvent& e : out) {
-            if (e.kind != PlatformEvent::Kind::Touches) continue;
-            CCTouchSet set;
-            std::vector<RefPtr<CCTouch>> held;
-            for (const TouchPoint& p : e.touches) {
-                RefPtr<CCTouch>& t = touches_[p.id];
-                if (e.phase == TouchPhase::Began || !t) t = makeRef<CCTouch>();
-                t->setTouchInfo(p.id, p.x, p.y);
-                held.push_back(t);
-                set.push_back(t.get());
-                if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) touches_.erase(p.id);
-            }
-            CCTouchDispatcher* d = director->touchDispatcher();
-            switch (e.phase) {
-                case TouchPhase::Began: d->touchesBegan(set); break;
-                case TouchPhase::Moved: d->touchesMoved(set); break;
-                case TouchPhase::Ended: d->touchesEnded(set); break;
-                case TouchPhase::Cancelled: d->touchesCancelled(set); break;
-            }
-        }
-    }
+    void send(const std::vector<SDL_Event>& events) { feed_.send(director, events); }
     static SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
         return testsupport::fingerEvent(type, id, x, y, 5);
     }
@@ -193,8 +158,7 @@ protected:
     CCDirector* director = nullptr;
     GameSimulationLayer* layer = nullptr;
     TapOnlyControls* controls = nullptr;
-    InputMapper mapper_;
-    std::map<int, RefPtr<CCTouch>> touches_;
+    testsupport::TouchFeed feed_{kWindowW, kWindowH};
     std::filesystem::path previousBundle_;
 };
 

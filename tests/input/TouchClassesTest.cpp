@@ -20,20 +20,11 @@
 #include "input/TouchHUD.h"
 #include "input/TrailerTimer.h"
 #include "platform/Files.h"
+#include "support/TouchFeed.h"
 
 namespace {
 
-class FakeInput : public TouchInput {
-public:
-    static RefPtr<FakeInput> at(double x, double y) {
-        RefPtr<FakeInput> f = makeRef<FakeInput>();
-        f->where = CCPoint(x, y);
-        return f;
-    }
-    CCPoint touchLocation() const override { return where; }
-    const void* originalTouch() const override { return this; }
-    CCPoint where;
-};
+using testsupport::FakeInput;
 
 class ThreeFingerCounter : public GestureControllerBase {
 public:
@@ -51,9 +42,7 @@ void steps(int n) {
 class TouchClassesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AudioEngine::startSilent();
-        CCDirector::purgeSharedDirector();
-        CCDirector::sharedDirector()->setGLEnabled(false);
+        testsupport::startDirectorWithoutGL();
         Defaults::initWithDisplaySize(CCSize(1024, 768));
         SimulationTimer::initializeLevel();
         controller = makeRef<ThreeFingerCounter>();

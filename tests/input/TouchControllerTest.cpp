@@ -19,6 +19,7 @@
 #include "input/GestureControllerBase.h"
 #include "platform/InputEvents.h"
 #include "support/SdlEvents.h"
+#include "support/TouchFeed.h"
 
 namespace {
 
@@ -54,20 +55,8 @@ public:
     int clicks = 0;
 };
 
-// A finger made by hand: its location can be moved, and several adapters can share one platform touch.
-class FakeInput : public TouchInput {
-public:
-    static RefPtr<FakeInput> at(const void* original, double x, double y) {
-        RefPtr<FakeInput> f = makeRef<FakeInput>();
-        f->original = original;
-        f->where = CCPoint(x, y);
-        return f;
-    }
-    CCPoint touchLocation() const override { return where; }
-    const void* originalTouch() const override { return original; }
-    const void* original = nullptr;
-    CCPoint where;
-};
+// Fingers made by hand: several adapters can share one platform touch.
+using testsupport::FakeInput;
 
 class Limiter : public Ref, public TouchLimiter {
 public:
@@ -107,10 +96,7 @@ protected:
     static constexpr int kWindowW = 1024, kWindowH = 768;
 
     void SetUp() override {
-        AudioEngine::startSilent();
-        CCDirector::purgeSharedDirector();
-        director = CCDirector::sharedDirector();
-        director->setGLEnabled(false);
+        director = testsupport::startDirectorWithoutGL();
         Defaults::initWithDisplaySize(CCSize(kWindowW, kWindowH));
         EventSystem::initializeEventSystem();
         SimulationTimer::initializeLevel();
@@ -126,38 +112,13 @@ protected:
     void TearDown() override {
         EventSystem::teardown();
         controller.reset();
-        touches_.clear();
+        feed_.clear();
         GestureControllerBase::unlockControls();
         Defaults::clearDisplaySize();
         CCDirector::purgeSharedDirector();
     }
 
-    // SDL events through the platform's input mapping and on to the director's touch dispatcher,
-    // one framework touch object per finger for its whole life, as the application does.
-    void send(const std::vector<SDL_Event>& events) {
-        std::vector<PlatformEvent> out;
-        for (const SDL_Event& e : events) mapper_.handle(e, kWindowW, kWindowH, out);
-        for (const PlatformEvent& e : out) {
-            if (e.kind != PlatformEvent::Kind::Touches) continue;
-            CCTouchSet set;
-            std::vector<RefPtr<CCTouch>> held;
-            for (const TouchPoint& p : e.touches) {
-                RefPtr<CCTouch>& t = touches_[p.id];
-                if (e.phase == TouchPhase::Began || !t) t = makeRef<CCTouch>();
-                t->setTouchInfo(p.id, p.x, p.y);
-                held.push_back(t);
-                set.push_back(t.get());
-                if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) touches_.erase(p.id);
-            }
-            CCTouchDispatcher* d = director->touchDispatcher();
-            switch (e.phase) {
-                case TouchPhase::Began: d->touchesBegan(set); break;
-                case TouchPhase::Moved: d->touchesMoved(set); break;
-                case TouchPhase::Ended: d->touchesEnded(set); break;
-                case TouchPhase::Cancelled: d->touchesCancelled(set); break;
-            }
-        }
-    }
+    void send(const std::vector<SDL_Event>& events) { feed_.send(director, events); }
     static SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
         return testsupport::fingerEvent(type, id, x, y, 3);
     }
@@ -167,8 +128,7 @@ protected:
 
     CCDirector* director = nullptr;
     RefPtr<RecordingController> controller;
-    InputMapper mapper_;
-    std::map<int, RefPtr<CCTouch>> touches_;
+    testsupport::TouchFeed feed_{kWindowW, kWindowH};
 };
 
 }  // namespace
