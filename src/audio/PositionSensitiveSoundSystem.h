@@ -1,7 +1,10 @@
 #pragma once
-// The level's positional sound system: it keeps the registered position-sensitive sources and sets
-// their gains each tick. This is the least the chains and the level loader need (registration, the
-// pitch formula, a tickable); the audio subsystem builds the real system on it.
+// The level's positional sound system: once per tick it measures each registered source's distance
+// from the listener (the creature in a level, the map camera's centre on the world map), switches
+// the source's sounds on or off and hands it a relative gain between 0 and 1.
+//
+// The system does not keep its sources: a source unregisters itself when it goes.
+#include <optional>
 #include <vector>
 
 #include "audio/PositionSensitiveSoundSource.h"
@@ -10,27 +13,32 @@
 
 class PositionSensitiveSoundSystem : public Ref, public Tickable {
 public:
-    // Each level's tickables hold the system; the gains are the audio subsystem's work.
-    void tick(float) override {}
-    static PositionSensitiveSoundSystem* instance() {
-        if (!current()) current() = makeRef<PositionSensitiveSoundSystem>();
-        return current().get();
-    }
-    // Replaces the system with a new one for the next level.
-    static void initializeLevel() { current() = makeRef<PositionSensitiveSoundSystem>(); }
-    // The world map and the tutorials switch the system to map mode.
+    // The current system (one is made when none exists).
+    static PositionSensitiveSoundSystem* instance();
+    // Replaces the system with a new one for the next level or scene.
+    static void initializeLevel();
+
+    void tick(float dt) override;
+    const char* uniqueName() const { return "POS_SOUNDS"; }
+
+    // Switches to map mode for good: inclusion areas are ignored and the listener is the point
+    // given to setListenerPoint.
     void setMapMode() { mapMode_ = true; }
     bool mapMode() const { return mapMode_; }
-    // Adds the source to the list with a relative gain of 0. The list does not keep the sources.
-    void registerSoundSource(PositionSensitiveSoundSource* source) {
-        if (!source) return;
-        sources_.push_back(source);
-        source->setRelativeGain(0);
-    }
-    void unregisterSoundSource(PositionSensitiveSoundSource* source) {
-        std::erase(sources_, source);
-    }
+    // The map camera's centre, given by the map each frame.
+    void setListenerPoint(cpVect p) { mapListener_ = p; }
+
+    // Appends the source and silences it (relative gain 0) until the first tick.
+    void registerSoundSource(PositionSensitiveSoundSource* source);
+    void unregisterSoundSource(PositionSensitiveSoundSource* source);
     const std::vector<PositionSensitiveSoundSource*>& sources() const { return sources_; }
+
+    // 1 up to the full-gain distance, 0 from the zero-gain distance on, linear between. When the
+    // two distances are equal (or the zero-gain one is the smaller) the gain steps from 1 to 0.
+    static float relativeGainForDistance(float distance, PositionSensitiveSoundSource* source);
+    static float relativeGainForDistance(float distance, float maxGainDistance, float zeroGainDistance);
+    // YES when the listener is inside one of the source's inclusion areas, or it has none.
+    bool checkSoundInclusionAreas(PositionSensitiveSoundSource* source, cpVect listener) const;
 
     // p0 + (s - s0) / (s1 - s0) x (p1 - p0); p0 when the speed range is empty.
     static float pitchForEffectiveSpeed(float s, float s0, float s1, float p0, float p1) {
@@ -38,11 +46,13 @@ public:
         return p0 + (s - s0) / (s1 - s0) * (p1 - p0);
     }
 
+    // How far around the listener the coarse area reaches.
+    static constexpr float kCrudeAreaHalfSize = 400;
+
 private:
-    static RefPtr<PositionSensitiveSoundSystem>& current() {
-        static RefPtr<PositionSensitiveSoundSystem> system;
-        return system;
-    }
+    std::optional<cpVect> listenerPoint() const;
+
     std::vector<PositionSensitiveSoundSource*> sources_;
     bool mapMode_ = false;
+    std::optional<cpVect> mapListener_;
 };

@@ -1,34 +1,89 @@
 #pragma once
-// A construct's event-driven sound source: groups of sounds set up from the sound settings by name,
-// played once, with a source-wide gain and pitch. This holds the least its callers need (an empty
-// source ticked with its construct, and the group, gain and pitch calls of the chains); the audio
-// work builds on it.
+// The object through which everything in the game makes sound. A source holds playing groups
+// (EffectGroup) by name, each set up from a group of the sound settings, and plays, starts, stops,
+// fades and scales them by name. Its owner ticks it once per tick.
+//
+// The class side keeps the current level's sources (alive until the level is torn down) and the
+// master volumes.
+#include <map>
 #include <string>
+#include <vector>
 
+#include "audio/EffectGroup.h"
 #include "core/Tickable.h"
 #include "platform/Ref.h"
 
 class ZetSoundSource : public Ref, public Tickable {
 public:
-    void tick(float dt) override { (void)dt; }
+    ZetSoundSource();
+    ~ZetSoundSource() override;
 
-    // Sets up the sound group of the sound-settings entry of that name.
-    virtual void initGroupOfDataName(const std::string& name) { groupName_ = name; }
-    // Plays the group once.
-    virtual void playOnceFromGroup(const std::string& name) { (void)name; }
+    void tick(float dt) override;
+
+    // Sets up the group of that settings name (the group takes the same name).
+    virtual void initGroupOfDataName(const std::string& name) { initGroup(name, name); }
+    // Sets up group `name` from settings group `dataName` ("DEFAULT" when there is none).
+    void initGroup(const std::string& name, const std::string& dataName);
+    void addEffect(const std::string& file, const std::string& group, float volume = 1);
+    // The group of that name, made empty when new.
+    EffectGroup* groupForName(const std::string& name);
+
+    // Plays the group once (N_SOUNDS sounds), unless its cooldown runs.
+    virtual void playOnceFromGroup(const std::string& name);
+    void playNEffectsFromGroup(int n, const std::string& name);
+    // Starts the group: a continuous group plays one looping sound, others repeat until stopped.
+    void startPlayingFromGroup(const std::string& name);
+    // Stops the started entries of that group by its cut-off rule (or cut when `forceCut`).
+    void stopAllGroups(const std::string& name, bool forceCut = false);
+    void stopOneGroup(const std::string& name);
+    void stopAll();
+    void fadeOutGroup(const std::string& name);
+    void setMeanDelay(float mean, float variance, const std::string& group);
+    void setRelativeGain(float gain, const std::string& group);
+    bool groupPlaying(const std::string& name) const;
+    // Cuts, on every source of the level, the groups tagged with what `group` cuts.
+    void cutTaggedGroups(EffectGroup* group);
+    // YES when the group's cooldown lets it play (and starts the cooldown).
+    static bool handleCooldownInit(EffectGroup* group);
+
+    // stopAll, then silent for good.
+    void killSoundSource();
+    // Silent for good, without stopping what sounds.
+    void mute() { killed_ = true; }
+    bool killed() const { return killed_; }
+
     virtual void setSourceMasterGain(float gain) { masterGain_ = gain; }
     virtual void setSourceMasterPitch(float pitch) { masterPitch_ = pitch; }
-
-    const std::string& groupName() const { return groupName_; }
     float sourceMasterGain() const { return masterGain_; }
     float sourceMasterPitch() const { return masterPitch_; }
+    bool playInMennu() const { return playInMenu_; }
+    void setPlayInMennu(bool p) { playInMenu_ = p; }
+    const std::map<std::string, RefPtr<EffectGroup>>& soundGroups() const { return soundGroups_; }
+    const std::vector<RefPtr<EffectGroup>>& loopingSounds() const { return loopingSounds_; }
+    // The name of the last group set up on this source.
+    const std::string& groupName() const { return groupName_; }
 
-    // The per-level reset and teardown of the sources.
-    static void initializeLevel() {}
-    static void teardownLevel() {}
+    // Per level: tears down the previous level's sources, master volume 1, a new handler.
+    static void initializeLevel();
+    // Stops and lets go of every source of the level.
+    static void teardownLevel();
+    static std::vector<ZetSoundSource*> currentSoundSources();
+    static void setMasterEffectsVol(float v);
+    static float masterEffectVol();
+    static float masterAmbientVol();
+    static float masterMusicVol();
+    // The player's volume settings (0 to 1 each), until the saved settings provide them.
+    static void setVolumeSettings(float effects, float ambient, float music);
+    static void toBackgroundCleanup();
 
 private:
-    std::string groupName_;
+    void fire(const char* event, const std::string& name);
+
+    std::vector<RefPtr<EffectGroup>> loopingSounds_;
+    std::map<std::string, RefPtr<EffectGroup>> soundGroups_;
+    bool playInMenu_ = false;
+    bool killed_ = false;
     float masterGain_ = 1;
     float masterPitch_ = 1;
+    std::string groupName_;
 };
