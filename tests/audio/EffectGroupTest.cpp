@@ -81,6 +81,46 @@ TEST_F(EffectGroupTest, MultiSoundRequestPlaysItsSoundsOneAfterAnotherThenLeaves
     EXPECT_EQ(order, (std::vector<std::string>{"blip.wav", "tone.wav", "tone2.wav", "blip.wav"}));
 }
 
+class EventLog : public Ref, public EventListener {
+public:
+    void notifyEvent(const std::string& name, Ref*, const EventPayload& e) override {
+        events.push_back(name + " " + e.text());
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(EffectGroupTest, InitialDelayRandomChoiceAndLoggedEvents) {
+    settings("LATER:INITIAL_DELAY=0.1:blip.wav\n"
+             "PAIR:SELECT=RANDOM MAX_SOUNDS=20:blip.wav, tone.wav\n"
+             "LOGGED:LOG=YES CONTINUOUS=YES:tone.wav\n");
+    auto s = source({"LATER", "PAIR", "LOGGED"});
+    s->playOnceFromGroup("LATER");
+    EXPECT_TRUE(s->soundGroups().at("LATER")->soundSources().empty());
+    run(s.get(), 5);
+    EXPECT_TRUE(s->soundGroups().at("LATER")->soundSources().empty()) << "still waiting";
+    run(s.get(), 2);
+    EXPECT_EQ(s->soundGroups().at("LATER")->soundSources().size(), 1u);
+
+    // RANDOM never plays the same file twice running.
+    std::string last;
+    for (int i = 0; i < 10; ++i) {
+        s->playOnceFromGroup("PAIR");
+        const std::string& file = s->soundGroups().at("PAIR")->soundSources().back().file;
+        EXPECT_NE(file, last);
+        last = file;
+    }
+
+    auto log = makeRef<EventLog>();
+    for (const char* e : {"EVENT_PLAYED_ONCE", "EVENT_STARTED_PLAYING", "EVENT_STOPPED"}) EventSystem::listen(log.get(), e);
+    s->playOnceFromGroup("PAIR");
+    s->startPlayingFromGroup("LOGGED");
+    s->stopAllGroups("LOGGED");
+    s->playOnceFromGroup("LOGGED");
+    EXPECT_EQ(log->events, (std::vector<std::string>{"EVENT_STARTED_PLAYING LOGGED", "EVENT_STOPPED LOGGED",
+                                                     "EVENT_PLAYED_ONCE LOGGED"}));
+    s->stopAll();
+}
+
 TEST_F(EffectGroupTest, StopsFollowTheCutOffRule) {
     struct Case {
         const char* cutoff;
