@@ -32,6 +32,7 @@
 #include "platform/RunLoop.h"
 #include "render/GLHelper.h"
 #include "scene/GameSimulationLayer.h"
+#include "support/AppInWindow.h"
 #include "support/VirtualDisplay.h"
 
 extern char** environ;
@@ -62,9 +63,7 @@ TEST(RealWindowInput, ClickJumpsAndHoldWalks) {
     run.unsetEnv = {"WAYLAND_DISPLAY", "ZENT_BUNDLE_DIR"};
     testsupport::ChildResult result = testsupport::runChild(run);
     EXPECT_EQ(result.status, 0) << result.stderrText;
-    std::ifstream in(dir / "note.txt");
-    std::string note((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(note, "tap recorded, jumped; hold recorded, walked") << result.stderrText;
+    EXPECT_EQ(testsupport::readNote(dir / "note.txt"), "tap recorded, jumped; hold recorded, walked") << result.stderrText;
     fs::remove_all(dir);
 }
 
@@ -85,17 +84,13 @@ pid_t startXdotool(const std::vector<std::string>& args) {
 // Plays the running level as a player with xdotool: waits until the creature stands, clicks away
 // from it and watches it rise, waits until it stands again, then holds the button beside it and
 // watches it walk that way.
-class PlayerClient : public RunLoopClient {
+class PlayerClient : public testsupport::AppLoopClient {
 public:
-    explicit PlayerClient(AppDelegate& app) : app_(app) {}
-    void onTouches(TouchPhase phase, const std::vector<TouchPoint>& touches) override { app_.onTouches(phase, touches); }
-    void onLifecycle(LifecycleEvent event) override { app_.onLifecycle(event); }
-    void onResize(int w, int h) override { app_.onResize(w, h); }
-    bool wantsFrames() const override { return app_.wantsFrames(); }
-    bool wantsQuit() const override { return done || app_.wantsQuit(); }
+    using AppLoopClient::AppLoopClient;
+    bool wantsQuit() const override { return done || AppLoopClient::wantsQuit(); }
 
     void drawFrame() override {
-        app_.drawFrame();
+        AppLoopClient::drawFrame();
         ++frame;
         if (helper > 0 && waitpid(helper, nullptr, WNOHANG) == helper) helper = -1;
         GameSimulationLayer* layer = GameSimulationLayer::instance();
@@ -177,7 +172,6 @@ private:
         helper = startXdotool(args);
     }
 
-    AppDelegate& app_;
     Phase phase = Phase::WaitToStand;
     int64_t frame = 0, phaseFrame = 0;
     int standingFrames = 0;
@@ -192,16 +186,8 @@ private:
 TEST(RealWindowInputChild, PlayerClicksAndHolds) {
     const char* notePath = std::getenv("ZENT_TEST_INPUT_NOTE");
     if (!notePath) GTEST_SKIP() << "runs inside RealWindowInput.ClickJumpsAndHoldWalks";
-    AudioEngine::startSilent();
-    CCDirector::purgeSharedDirector();
-    MyNavigationController::setStartFinished(false);
-    Files::setBundleDir(fs::path(ZENT_SOURCE_DIR) / "content");
-    if (const char* docs = std::getenv("ZENT_TEST_DOCUMENTS")) Files::setDocumentsDir(docs);
-    RefPtr<AppDelegate> app = makeRef<AppDelegate>();
-    RunOptions options;
-    options.width = 480;
-    options.height = 320;
-    ASSERT_TRUE(app->application(options)) << GLView::lastFailureText();
+    RefPtr<AppDelegate> app = testsupport::startAppInWindow(480, 320);
+    ASSERT_TRUE(app) << GLView::lastFailureText();
     PlayerClient client(*app);
     RunLoopOptions loopOptions;
     loopOptions.maxFrames = 3000;
@@ -213,7 +199,5 @@ TEST(RealWindowInputChild, PlayerClicksAndHolds) {
         waitpid(client.helper, nullptr, 0);
     }
     std::ofstream(notePath) << client.note();
-    app->shutdown();
-    CCDirector::purgeSharedDirector();
-    MyNavigationController::setStartFinished(false);
+    testsupport::stopApp(*app);
 }

@@ -20,6 +20,7 @@
 #include "framework/audio/AudioEngine.h"
 #include "platform/Files.h"
 #include "platform/Screenshot.h"
+#include "support/AppInWindow.h"
 #include "support/VirtualDisplay.h"
 
 namespace fs = std::filesystem;
@@ -97,35 +98,26 @@ TEST_F(RealWindow, WindowResizeReachesTheGame) {
     run.setEnv["ZENT_TEST_DOCUMENTS"] = (dir / "docs").string();
     testsupport::ChildResult result = testsupport::runChild(run);
     EXPECT_EQ(result.status, 0) << result.stderrText;
-    std::ifstream in(dir / "note.txt");
-    std::string note((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(note, "resized 400x300, director 400x300") << result.stderrText;
+    EXPECT_EQ(testsupport::readNote(dir / "note.txt"), "resized 400x300, director 400x300") << result.stderrText;
 }
 
 namespace {
 // Passes everything to the game; after a few frames it asks for a larger window and notes every
 // resize the loop hands on.
-class ResizingClient : public RunLoopClient {
+class ResizingClient : public testsupport::AppLoopClient {
 public:
-    explicit ResizingClient(AppDelegate& app) : app_(app) {}
-    void onTouches(TouchPhase phase, const std::vector<TouchPoint>& touches) override { app_.onTouches(phase, touches); }
-    void onLifecycle(LifecycleEvent event) override { app_.onLifecycle(event); }
+    using AppLoopClient::AppLoopClient;
     void onResize(int w, int h) override {
         resizes.emplace_back(w, h);
-        app_.onResize(w, h);
+        AppLoopClient::onResize(w, h);
     }
-    bool wantsFrames() const override { return app_.wantsFrames(); }
     void drawFrame() override {
-        app_.drawFrame();
+        AppLoopClient::drawFrame();
         if (++frames == 20) app_.window()->setWindowSize(400, 300);
     }
-    bool wantsQuit() const override { return app_.wantsQuit(); }
 
     std::vector<std::pair<int, int>> resizes;
     int frames = 0;
-
-private:
-    AppDelegate& app_;
 };
 }  // namespace
 
@@ -133,16 +125,8 @@ private:
 TEST(RealWindowChild, ResizeReachesTheGame) {
     const char* notePath = std::getenv("ZENT_TEST_WINDOW_NOTE");
     if (!notePath) GTEST_SKIP() << "runs inside RealWindow.WindowResizeReachesTheGame";
-    AudioEngine::startSilent();
-    CCDirector::purgeSharedDirector();
-    MyNavigationController::setStartFinished(false);
-    Files::setBundleDir(fs::path(ZENT_SOURCE_DIR) / "content");
-    if (const char* docs = std::getenv("ZENT_TEST_DOCUMENTS")) Files::setDocumentsDir(docs);
-    RefPtr<AppDelegate> app = makeRef<AppDelegate>();
-    RunOptions options;
-    options.width = 320;
-    options.height = 240;
-    ASSERT_TRUE(app->application(options)) << GLView::lastFailureText();
+    RefPtr<AppDelegate> app = testsupport::startAppInWindow(320, 240);
+    ASSERT_TRUE(app) << GLView::lastFailureText();
     ResizingClient client(*app);
     RunLoopOptions loopOptions;
     loopOptions.maxFrames = 90;
@@ -152,7 +136,5 @@ TEST(RealWindowChild, ResizeReachesTheGame) {
     const CCSize size = app->director()->winSizeInPixels();
     std::ofstream(notePath) << "resized " << client.resizes.back().first << "x" << client.resizes.back().second
                             << ", director " << size.width << "x" << size.height;
-    app->shutdown();
-    CCDirector::purgeSharedDirector();
-    MyNavigationController::setStartFinished(false);
+    testsupport::stopApp(*app);
 }
