@@ -65,9 +65,7 @@ struct Scenario {
 
 // Runs the scenario in a fresh world, reports every failed check, and answers the final state hash.
 inline uint64_t run(const Scenario& s) {
-    EventSystem::initializeEventSystem();
-    SimulationTimer::initializeLevel();
-    RandomHelper::initializeLevel();
+    creaturetest::startLevelSystems();
     uint64_t hash = 0;
     {
         auto world = makeRef<GameRunner>();

@@ -23,6 +23,13 @@ namespace creaturetest {
 
 constexpr float kFrame = 1.0f / 60;
 
+// The event system, the simulation clock and the random numbers as a level starts them.
+inline void startLevelSystems() {
+    EventSystem::initializeEventSystem();
+    SimulationTimer::initializeLevel();
+    RandomHelper::initializeLevel();
+}
+
 struct Box {
     double left, bottom, right, top;
 };
@@ -86,9 +93,7 @@ inline void mixCreature(StateHash& h, Zent2* zent) {
 class CreatureWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        EventSystem::initializeEventSystem();
-        SimulationTimer::initializeLevel();
-        RandomHelper::initializeLevel();
+        startLevelSystems();
         world = makeRef<GameRunner>();
     }
     void TearDown() override {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CreatureTestSupport.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "core/RandomHelper.h"
@@ -61,9 +62,7 @@ public:
 class EyeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EventSystem::initializeEventSystem();
-        SimulationTimer::initializeLevel();
-        RandomHelper::initializeLevel();
+        creaturetest::startLevelSystems();
         world = makeRef<GameRunner>();
     }
     void TearDown() override {

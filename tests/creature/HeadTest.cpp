@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "CreatureTestSupport.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "core/RandomHelper.h"
@@ -28,9 +29,7 @@
 #include "support/HeadlessGL.h"
 
 TEST(ZentHead, OneHeavyCircleOfTheCreaturesBodyType) {
-    EventSystem::initializeEventSystem();
-    SimulationTimer::initializeLevel();
-    RandomHelper::initializeLevel();
+    creaturetest::startLevelSystems();
     {
         RefPtr<GameRunner> world = makeRef<GameRunner>();
         RefPtr<ZentHead> head = ZentHead::initWithLocation(cpv(10, 20));
@@ -71,9 +70,7 @@ protected:
         Files::setBundleDir(content);
         for (const char* sheet : {"eye_animations.plist", "zent_parts.plist"})
             CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile((content / sheet).string());
-        EventSystem::initializeEventSystem();
-        SimulationTimer::initializeLevel();
-        RandomHelper::initializeLevel();
+        creaturetest::startLevelSystems();
         world_ = makeRef<GameRunner>();
         world_->setRendererDelegate(&renderer_);
         zent_ = Zent2::initAt(cpv(100, 50));
