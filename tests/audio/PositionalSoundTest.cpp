@@ -6,6 +6,10 @@
 
 #include "SoundTestSupport.h"
 #include "audio/PositionSensitiveSoundSystem.h"
+#include "core/GameRunner.h"
+#include "core/RandomHelper.h"
+#include "core/SimulationTimer.h"
+#include "creature/Zent2.h"
 
 using namespace soundtest;
 
@@ -140,6 +144,30 @@ TEST_F(PositionalLoopback, ASourceFadesWithDistance) {
         EXPECT_NEAR(renderRms(0.2) / full, c.gain, 0.02) << "at " << c.distance;
     }
     hum.sound->stopAll();
+    PositionSensitiveSoundSystem::initializeLevel();
+}
+
+TEST_F(PositionalLoopback, InALevelTheCreatureListens) {
+    settings("DEFAULT:MASTER_GAIN=0:tone.wav\n");
+    SimulationTimer::initializeLevel();
+    RandomHelper::initializeLevel();
+    PositionSensitiveSoundSystem::initializeLevel();
+    auto* sys = PositionSensitiveSoundSystem::instance();
+    PointSource s(cpv(350, 0), 100, 300);
+    sys->registerSoundSource(&s);
+    {
+        auto world = makeRef<GameRunner>();
+        sys->tick(kTick);
+        EXPECT_FALSE(s.enabled) << "no creature, nobody listens";
+        auto zent = Zent2::initAt(cpv(100, 0));
+        zent->setUniqueName("zent");
+        world->spawnPhysConstruct(zent.get());
+        sys->tick(kTick);
+        EXPECT_TRUE(s.enabled);
+        EXPECT_NEAR(s.gain, 0.25f, 1e-4) << "250 units from the creature";
+        zent = nullptr;
+        world = nullptr;
+    }
     PositionSensitiveSoundSystem::initializeLevel();
 }
 
