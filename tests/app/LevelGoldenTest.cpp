@@ -9,11 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MyNavigationController.h"
 #include "core/EventMemory.h"
-#include "scene/GameSimulationLayer.h"
-#include "framework/CCDirector.h"
-#include "framework/audio/AudioEngine.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessRun.h"
 
@@ -44,26 +40,15 @@ TEST_P(LevelGolden, DrawsItsPicture) {
     constexpr int kTolerance = 8;  // per channel
     {
         const std::string& level = GetParam();
-        AudioEngine::startSilent();
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        RunOptions o;
-        o.width = 1024;
-        o.height = 768;
-        o.frames = 60;
-        o.bundleDir = kContent.string();
-        o.level = level;
         int w = 0, h = 0;
         std::vector<uint8_t> px;
-        ASSERT_NO_FATAL_FAILURE(testsupport::runHeadlessAndGrab(o, "level-" + level, w, h, px));
+        ASSERT_NO_FATAL_FAILURE(testsupport::runLevelAndGrab(level, 60, "level-" + level, w, h, px));
         EXPECT_EQ(EventMemory::instance()->currentLevel(), level);
         ASSERT_EQ(w, 1024);
         ASSERT_EQ(h, 768);
         testsupport::expectGolden(kGolden / ("level_" + level + ".png"), w, h, px, kTolerance);
     }
-    GameSimulationLayer::setDirectStartLevel("");
-    CCDirector::purgeSharedDirector();
-    MyNavigationController::setStartFinished(false);
+    testsupport::endHeadlessRun();
 }
 
 INSTANTIATE_TEST_SUITE_P(BundledLevels, LevelGolden, ::testing::ValuesIn(bundledLevels()),

@@ -46,9 +46,7 @@ void resetProgram() {
     // Positions converted from the reference layouts follow the render zoom, as in a program of its
     // own (tests run earlier in this program may have set another source).
     Defaults::setDeviceZoomSource([] { return GLHelper::deviceZoom(); });
-    GameSimulationLayer::setDirectStartLevel("");
-    CCDirector::purgeSharedDirector();
-    MyNavigationController::setStartFinished(false);
+    testsupport::endHeadlessRun();
 }
 
 }  // namespace

@@ -8,16 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/MyNavigationController.h"
-#include "framework/CCDirector.h"
-#include "framework/audio/AudioEngine.h"
-#include "scene/GameSimulationLayer.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessRun.h"
 
 namespace {
 
-const std::filesystem::path kContent = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
 const std::filesystem::path kGolden = std::filesystem::path(ZENT_SOURCE_DIR) / "tests" / "creature" / "golden";
 
 }  // namespace
@@ -26,23 +21,12 @@ TEST(CreatureGolden, StandsInTheLevelWithItsLegsDrawn) {
     constexpr int kTolerance = 8;  // per channel
     const std::string level = "level01";
     {
-        AudioEngine::startSilent();
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        RunOptions o;
-        o.width = 1024;
-        o.height = 768;
-        o.frames = 150;
-        o.bundleDir = kContent.string();
-        o.level = level;
         int w = 0, h = 0;
         std::vector<uint8_t> px;
-        ASSERT_NO_FATAL_FAILURE(testsupport::runHeadlessAndGrab(o, "creature", w, h, px));
+        ASSERT_NO_FATAL_FAILURE(testsupport::runLevelAndGrab(level, 150, "creature", w, h, px));
         ASSERT_EQ(w, 1024);
         ASSERT_EQ(h, 768);
         testsupport::expectGolden(kGolden / ("creature_standing_" + level + ".png"), w, h, px, kTolerance);
     }
-    GameSimulationLayer::setDirectStartLevel("");
-    CCDirector::purgeSharedDirector();
-    MyNavigationController::setStartFinished(false);
+    testsupport::endHeadlessRun();
 }

@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/MyNavigationController.h"
+#include "framework/CCDirector.h"
+#include "framework/audio/AudioEngine.h"
 #include "platform/Screenshot.h"
+#include "scene/GameSimulationLayer.h"
 
 namespace testsupport {
 
@@ -28,6 +32,31 @@ inline void runHeadlessAndGrab(RunOptions o, const std::string& tag, int& w, int
     const bool read = Screenshot::readPng(shot, w, h, px);
     std::filesystem::remove(shot);
     ASSERT_TRUE(read) << "no picture written to " << shot;
+}
+
+// Runs the bundled level as `--level NAME --headless --frames N` runs it in a 1024x768 window, from a
+// fresh director with the sound silent, and answers its last frame as runHeadlessAndGrab does. Call
+// it inside ASSERT_NO_FATAL_FAILURE, and endHeadlessRun afterwards.
+inline void runLevelAndGrab(const std::string& level, int64_t frames, const std::string& tag, int& w, int& h,
+                            std::vector<uint8_t>& px) {
+    AudioEngine::startSilent();
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
+    RunOptions o;
+    o.width = 1024;
+    o.height = 768;
+    o.frames = frames;
+    o.bundleDir = (std::filesystem::path(ZENT_SOURCE_DIR) / "content").string();
+    o.level = level;
+    runHeadlessAndGrab(o, tag, w, h, px);
+}
+
+// Leaves no director, no level to start directly and no finished start sequence behind a run, so
+// the next test of the program starts as a program of its own would.
+inline void endHeadlessRun() {
+    GameSimulationLayer::setDirectStartLevel("");
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
 }
 
 }  // namespace testsupport
