@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "core/EventSystem.h"
+#include "core/RendererDelegate.h"
 #include "core/GameRunner.h"
 #include "core/RandomHelper.h"
 #include "core/SimulationTimer.h"
 #include "creature/Zent2.h"
+#include "framework/CCLayer.h"
 #include "level/SurfaceOutline.h"
 #include "level/SurfaceOutlineData.h"
 #include "physics/MetalArea.h"
@@ -22,6 +24,17 @@
 namespace creaturetest {
 
 constexpr float kFrame = 1.0f / 60;
+
+// A world's renderer that puts every node it is given into one layer, and does nothing else.
+class LayerRenderer : public RendererDelegate {
+public:
+    void onConstructAdded(PhysConstruct*) override {}
+    void onConstructRemoved(PhysConstruct*) override {}
+    void onEntityAdded(Entity*) override {}
+    void onEntityRemoved(Entity*) override {}
+    CCNode* layer() override { return layer_.get(); }
+    RefPtr<CCLayer> layer_ = CCLayer::node();
+};
 
 // The event system, the simulation clock and the random numbers as a level starts them.
 inline void startLevelSystems() {

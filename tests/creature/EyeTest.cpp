@@ -49,15 +49,7 @@ struct Zent {
     bool blink = false;
 };
 
-class RendererLayer : public RendererDelegate {
-public:
-    void onConstructAdded(PhysConstruct*) override {}
-    void onConstructRemoved(PhysConstruct*) override {}
-    void onEntityAdded(Entity*) override {}
-    void onEntityRemoved(Entity*) override {}
-    CCNode* layer() override { return layer_.get(); }
-    RefPtr<CCLayer> layer_ = CCLayer::node();
-};
+using RendererLayer = creaturetest::LayerRenderer;
 
 class EyeTest : public ::testing::Test {
 protected:

@@ -91,14 +91,7 @@ protected:
         Files::setBundleDir(oldBundle_);
     }
 
-    struct Renderer : RendererDelegate {
-        void onConstructAdded(PhysConstruct*) override {}
-        void onConstructRemoved(PhysConstruct*) override {}
-        void onEntityAdded(Entity*) override {}
-        void onEntityRemoved(Entity*) override {}
-        CCNode* layer() override { return layer_.get(); }
-        RefPtr<CCLayer> layer_ = CCLayer::node();
-    } renderer_;
+    creaturetest::LayerRenderer renderer_;
     GLView* view_ = nullptr;
     std::filesystem::path oldBundle_;
     RefPtr<GameRunner> world_;
