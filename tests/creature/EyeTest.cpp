@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "physics/PhysicsBody.h"
 #include "platform/Files.h"
 #include "platform/GLView.h"
+#include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessGL.h"
@@ -347,20 +349,18 @@ protected:
     void SetUp() override {
         view_ = testsupport::freshHeadlessView(kW, kH);
         ASSERT_TRUE(view_) << "no headless GL context";
-        oldBundle_ = Files::bundleDir();
-        const std::filesystem::path content = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
-        Files::setBundleDir(content);
-        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile((content / "zent_parts.plist").string());
+        bundle_.emplace(std::initializer_list<const char*>{"zent_parts.plist"});
         EyeTest::SetUp();
         world->setRendererDelegate(&renderer_);
     }
     void TearDown() override {
-        world->setRendererDelegate(nullptr);
+        // The world is missing when the set-up stopped early.
+        if (world) world->setRendererDelegate(nullptr);
         EyeTest::TearDown();
         renderer_.layer_->removeAllChildrenWithCleanup(true);
         CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         CCTextureCache::sharedTextureCache()->removeAllTextures();
-        Files::setBundleDir(oldBundle_);
+        bundle_.reset();
     }
 
     std::vector<uint8_t> draw() {
@@ -385,7 +385,7 @@ protected:
 
     RendererLayer renderer_;
     GLView* view_ = nullptr;
-    std::filesystem::path oldBundle_;
+    std::optional<testsupport::ContentBundle> bundle_;
 };
 
 }  // namespace

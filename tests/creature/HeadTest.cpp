@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "CreatureTestSupport.h"
 #include "core/EventSystem.h"
@@ -25,6 +26,7 @@
 #include "physics/PhysicsShape.h"
 #include "platform/Files.h"
 #include "platform/GLView.h"
+#include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
 #include "support/HeadlessGL.h"
 
@@ -65,11 +67,7 @@ protected:
     void SetUp() override {
         view_ = testsupport::freshHeadlessView(64, 64);
         ASSERT_TRUE(view_) << "no headless GL context";
-        oldBundle_ = Files::bundleDir();
-        const std::filesystem::path content = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
-        Files::setBundleDir(content);
-        for (const char* sheet : {"eye_animations.plist", "zent_parts.plist"})
-            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile((content / sheet).string());
+        bundle_.emplace(std::initializer_list<const char*>{"eye_animations.plist", "zent_parts.plist"});
         creaturetest::startLevelSystems();
         world_ = makeRef<GameRunner>();
         world_->setRendererDelegate(&renderer_);
@@ -88,12 +86,12 @@ protected:
         renderer_.layer_->removeAllChildrenWithCleanup(true);
         CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         CCTextureCache::sharedTextureCache()->removeAllTextures();
-        Files::setBundleDir(oldBundle_);
+        bundle_.reset();
     }
 
     creaturetest::LayerRenderer renderer_;
     GLView* view_ = nullptr;
-    std::filesystem::path oldBundle_;
+    std::optional<testsupport::ContentBundle> bundle_;
     RefPtr<GameRunner> world_;
     RefPtr<Zent2> zent_;
 };

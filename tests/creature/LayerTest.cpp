@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "framework/ccGLStateCache.h"
 #include "platform/Files.h"
 #include "render/CustomShaders.h"
+#include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
 #include "support/HeadlessGL.h"
 
@@ -41,8 +43,7 @@ protected:
         view_ = testsupport::freshHeadlessView(kW, kH, testsupport::FreshCaches::None);
         ASSERT_TRUE(view_) << "no headless GL context";
         CustomShaders::loadCustomShaders();
-        oldBundle_ = Files::bundleDir();
-        Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
+        bundle_.emplace();
         HazardWorld::SetUp();
         front_ = CCLayer::node();
         world->setFrontMostLayer(front_.get());
@@ -52,7 +53,7 @@ protected:
         HazardWorld::TearDown();
         front_.reset();
         CCTextureCache::sharedTextureCache()->removeAllTextures();
-        Files::setBundleDir(oldBundle_);
+        bundle_.reset();
     }
 
     // Refreshes the legs' meshes as the tail layer does each drawn frame, then draws the layer and
@@ -82,7 +83,7 @@ protected:
     }
 
     GLView* view_ = nullptr;
-    std::filesystem::path oldBundle_;
+    std::optional<testsupport::ContentBundle> bundle_;
     RefPtr<CCLayer> front_;
     RefPtr<Zent2Layer> layer_;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,13 @@
 #include "framework/ccGLStateCache.h"
 #include "platform/Files.h"
 #include "render/CustomShaders.h"
+#include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessGL.h"
 
 namespace {
 
-const std::filesystem::path kContent = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
 const std::filesystem::path kGolden = std::filesystem::path(ZENT_SOURCE_DIR) / "tests" / "creature" / "golden";
 
 class WebPicture : public hazardtest::HazardWorld {
@@ -41,12 +42,10 @@ protected:
         view_ = testsupport::freshHeadlessView(kW, kH);
         ASSERT_TRUE(view_) << "no headless GL context";
         CustomShaders::loadCustomShaders();
-        oldBundle_ = Files::bundleDir();
-        Files::setBundleDir(kContent);
         // The sheet's pixel format does not depend on what ran before.
         oldFormat_ = CCTexture2D::defaultAlphaPixelFormat();
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
-        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile((kContent / "zent_parts.plist").string());
+        bundle_.emplace(std::initializer_list<const char*>{"zent_parts.plist"});
         HazardWorld::SetUp();
         front_ = CCLayer::node();
         world->setFrontMostLayer(front_.get());
@@ -56,12 +55,12 @@ protected:
         front_.reset();
         CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         CCTextureCache::sharedTextureCache()->removeAllTextures();
-        Files::setBundleDir(oldBundle_);
+        bundle_.reset();
         CCTexture2D::setDefaultAlphaPixelFormat(oldFormat_);
     }
 
     GLView* view_ = nullptr;
-    std::filesystem::path oldBundle_;
+    std::optional<testsupport::ContentBundle> bundle_;
     int oldFormat_ = 0;
     RefPtr<CCLayer> front_;
 };
