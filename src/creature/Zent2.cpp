@@ -306,14 +306,26 @@ void Zent2::playGroup(const std::string& group) {
     if (sound_) sound_->playOnceFromGroup(group);
 }
 
+// The creature also keeps which looping groups it has started, so that its choice of walking, running,
+// braking and pulling sounds does not depend on whether the bundle's settings name those groups.
 void Zent2::startPlayingFromGroup(const std::string& group) {
-    // Looping playback is the audio work's; the creature keeps which groups it has started.
     playingGroups_.insert(group);
+    if (sound_) sound_->startPlayingFromGroup(group);
 }
 
-void Zent2::stopSoundGroup(const std::string& group) { playingGroups_.erase(group); }
-void Zent2::setRelativeGain(float gain, const std::string& group) { (void)gain, (void)group; }
-void Zent2::stopAllSounds() { playingGroups_.clear(); }
+void Zent2::stopSoundGroup(const std::string& group) {
+    playingGroups_.erase(group);
+    if (sound_) sound_->stopAllGroups(group);
+}
+
+void Zent2::setRelativeGain(float gain, const std::string& group) {
+    if (sound_) sound_->setRelativeGain(gain, group);
+}
+
+void Zent2::stopAllSounds() {
+    playingGroups_.clear();
+    if (sound_) sound_->stopAll();
+}
 
 void Zent2::updateSoundSource() {
     if (isDying_) return;
