@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/AppDelegate.h"
 #include "core/GameRunner.h"
 #include "framework/CCDirector.h"
 #include "framework/CCMatrixStack.h"
+#include "platform/Files.h"
 #include "platform/GLView.h"
 #include "platform/Log.h"
 
@@ -50,6 +52,9 @@ inline void pixelSpaceProjection(int w, int h) {
 // The game started afresh the way a process starts it (new director, start screen not yet
 // finished), headless at the reference size; null when it gets no window.
 inline RefPtr<AppDelegate> startHeadlessApp() {
+    // The checkout's bundle, wherever the benchmark runs from, unless one is named already.
+    if (!std::filesystem::exists(Files::bundleDir() / "mock_world_map.cpd"))
+        Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
     CCDirector::purgeSharedDirector();
     MyNavigationController::setStartFinished(false);
     RefPtr<AppDelegate> app = makeRef<AppDelegate>();
