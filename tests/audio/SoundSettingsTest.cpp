@@ -2,10 +2,13 @@
 // lines that cannot be read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "audio/SoundGroup.h"
 #include "audio/SoundSettings.h"
+#include "creature/Zent2.h"
 #include "platform/Files.h"
 
 namespace {
@@ -139,6 +142,21 @@ TEST(SoundSettings, TheBundledFileReadsCleanly) {
     EXPECT_TRUE(s->warnings().empty()) << s->warnings()[0];
     ASSERT_TRUE(s->groupsByDataName().count("DEFAULT"));
     for (int key = 0; key < 4; ++key) EXPECT_TRUE(s->groupsByDataName().count(s->soundGroupForKey(key))) << key;
+}
+
+// Every group the creature registers is named in the bundled file (not left to the default group),
+// and every sound file a bundled group names is in the bundle.
+TEST(SoundSettings, TheBundledFileHasTheCreaturesGroupsAndItsFilesExist) {
+    const std::filesystem::path content = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
+    auto text = Files::readText((content / "sound_settings.txt").string());
+    ASSERT_TRUE(text);
+    auto s = parse(*text);
+    for (const std::string& group : Zent2::soundGroups()) EXPECT_TRUE(s->groupsByDataName().count(group)) << group;
+    // The sound files are made by scripts/content.
+    if (!std::filesystem::exists(content / "generated_files.txt")) GTEST_SKIP() << "the generated bundle is not made";
+    for (const auto& [name, group] : s->groupsByDataName())
+        for (const std::string& file : group->soundEffects)
+            EXPECT_TRUE(std::filesystem::exists(content / file)) << name << ": " << file;
 }
 
 }  // namespace
