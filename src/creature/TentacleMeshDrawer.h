@@ -5,13 +5,9 @@
 #include <chipmunk/chipmunk.h>
 
 class VBORenderDataVertIndicesColors;
-class Zent2;
 
 class TentacleMeshDrawer {
 public:
     // Draws one mesh with the program in use (position and colour attributes).
     static void drawMesh(VBORenderDataVertIndicesColors* mesh);
-    // Draws the mesh of every visible leg of the creature (as last refreshed), then a plain disc for
-    // its body, with the modelview of the node being drawn.
-    static void drawLegsOf(Zent2* zent);
 };
