@@ -99,6 +99,20 @@ protected:
         return o;
     }
 
+    // The game started headless on the test level, run until the level's first tick is done.
+    void startLevelHeadless() {
+        RunOptions o;
+        o.headless = true;
+        o.bundleDir = kContent.string();
+        GameSimulationLayer::setDirectStartLevel(kLevel);
+        delegate = makeRef<AppDelegate>();
+        ASSERT_TRUE(delegate->application(o));
+        delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
+        for (int i = 0; i < 200 && !(GameSimulationLayer::instance() && GameSimulationLayer::instance()->firstTickDone());
+             ++i)
+            frame();
+    }
+
     fs::path root;
     RefPtr<AppDelegate> delegate;
 };
@@ -106,15 +120,7 @@ protected:
 }  // namespace
 
 TEST_F(ReplayRun, ScriptedRunSavedAndReplayedHeadlessEndsInTheSameWorldTwice) {
-    RunOptions o;
-    o.headless = true;
-    o.bundleDir = kContent.string();
-    GameSimulationLayer::setDirectStartLevel(kLevel);
-    delegate = makeRef<AppDelegate>();
-    ASSERT_TRUE(delegate->application(o));
-    delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
-    for (int i = 0; i < 200 && !(GameSimulationLayer::instance() && GameSimulationLayer::instance()->firstTickDone()); ++i)
-        frame();
+    ASSERT_NO_FATAL_FAILURE(startLevelHeadless());
     GameSimulationLayer* layer = GameSimulationLayer::instance();
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(layer->currentLevel(), kLevel);
@@ -209,15 +215,7 @@ TEST_F(ReplayRun, FilesThatCannotBeReplayedExitWithStatusTwoAndOneLine) {
 }
 
 TEST_F(ReplayRun, LoadingASlotReplaysItOrRestartsTheLevel) {
-    RunOptions o;
-    o.headless = true;
-    o.bundleDir = kContent.string();
-    GameSimulationLayer::setDirectStartLevel(kLevel);
-    delegate = makeRef<AppDelegate>();
-    ASSERT_TRUE(delegate->application(o));
-    delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
-    for (int i = 0; i < 200 && !(GameSimulationLayer::instance() && GameSimulationLayer::instance()->firstTickDone()); ++i)
-        frame();
+    ASSERT_NO_FATAL_FAILURE(startLevelHeadless());
     ASSERT_NE(GameSimulationLayer::instance(), nullptr);
 
     std::string error;

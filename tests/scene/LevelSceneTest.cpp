@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Defaults.h"
+#include "scene/SceneTestSupport.h"
 #include "scene/DelayedReplaceSceneCommand.h"
 #include "core/EventMemory.h"
 #include "core/EventSystem.h"
@@ -83,40 +84,8 @@ public:
     std::vector<std::string> names;
 };
 
-class LevelSceneTest : public ::testing::Test {
+class LevelSceneTest : public LevelSceneFixture {
 protected:
-    void SetUp() override {
-        AudioEngine::startSilent();
-        CCDirector::purgeSharedDirector();
-        director = CCDirector::sharedDirector();
-        director->setGLEnabled(false);
-        previousBundle_ = Files::bundleDir();
-        Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
-        Defaults::initWithDisplaySize(CCSize(1024, 768));
-        // A running scene for overlays and scene changes to replace.
-        director->runWithScene(CCScene::node().get());
-    }
-    void TearDown() override {
-        DelayedReplaceSceneCommand::setVideoServiceRunningQuery(nullptr);
-        GameSimulationLayer::cleanupOldScene();
-        Initializer::teardownLevel();
-        GLHelper::mapMode();
-        Defaults::clearDisplaySize();
-        Defaults::setDeviceZoomSource(nullptr);
-        Files::setBundleDir(previousBundle_);
-        CCDirector::purgeSharedDirector();
-    }
-    // Builds the level and makes its scene the running one.
-    GameSimulationLayer* start(const std::string& level, GestureControllerBase* controls = nullptr,
-                               ReplaySettings* settings = nullptr) {
-        RefPtr<CCScene> scene = GameSimulationLayer::sceneWithLevelNamed(
-            level, true, controls, nullptr, GameSimulationLayer::LevelEndOperation::ShowLevelEndMenuWin, false, nullptr,
-            nullptr, false, settings, false);
-        if (!scene) return nullptr;
-        director->replaceScene(scene.get());
-        director->drawScene();  // the replacement takes effect
-        return GameSimulationLayer::instance();
-    }
     static std::vector<std::pair<int, std::string>> childrenOf(CCNode* node) {
         std::vector<std::pair<int, std::string>> out;
         for (const RefPtr<CCNode>& c : node->children()) out.emplace_back(c->zOrder(), typeid(*c).name());
@@ -134,9 +103,6 @@ protected:
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-
-    CCDirector* director = nullptr;
-    std::filesystem::path previousBundle_;
 };
 
 }  // namespace

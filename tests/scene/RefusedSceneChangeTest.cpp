@@ -20,39 +20,15 @@
 #include "scene/GameSimulationLayer.h"
 #include "scene/Initializer.h"
 #include "scene/ReplaySettings.h"
+#include "scene/SceneTestSupport.h"
 
 namespace {
 
-class RefusedSceneChangeTest : public ::testing::Test {
+class RefusedSceneChangeTest : public LevelSceneFixture {
 protected:
     void SetUp() override {
-        AudioEngine::startSilent();
-        CCDirector::purgeSharedDirector();
-        director = CCDirector::sharedDirector();
-        director->setGLEnabled(false);
-        previousBundle_ = Files::bundleDir();
-        Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
-        Defaults::initWithDisplaySize(CCSize(1024, 768));
-        director->runWithScene(CCScene::node().get());
+        LevelSceneFixture::SetUp();
         DelayedReplaceSceneCommand::setVideoServiceRunningQuery([this] { return recording; });
-    }
-    void TearDown() override {
-        DelayedReplaceSceneCommand::setVideoServiceRunningQuery(nullptr);
-        GameSimulationLayer::cleanupOldScene();
-        Initializer::teardownLevel();
-        GLHelper::mapMode();
-        Defaults::clearDisplaySize();
-        Files::setBundleDir(previousBundle_);
-        CCDirector::purgeSharedDirector();
-    }
-    GameSimulationLayer* start(const std::string& level) {
-        RefPtr<CCScene> scene = GameSimulationLayer::sceneWithLevelNamed(
-            level, true, nullptr, nullptr, GameSimulationLayer::LevelEndOperation::ShowLevelEndMenuWin, false, nullptr,
-            nullptr, false, nullptr, false);
-        if (!scene) return nullptr;
-        director->replaceScene(scene.get());
-        director->drawScene();
-        return GameSimulationLayer::instance();
     }
     // A node of the level layer moving one point to the right per drawn frame.
     RefPtr<CCNode> movingNodeIn(CCNode* parent) {
@@ -62,9 +38,7 @@ protected:
         return node;
     }
 
-    CCDirector* director = nullptr;
     bool recording = false;
-    std::filesystem::path previousBundle_;
 };
 
 }  // namespace
