@@ -256,18 +256,22 @@ bool ZetSoundSource::groupPlaying(const std::string& name) const {
 
 void ZetSoundSource::tick(float dt) {
     if (killed_) return;
-    // Groups may be cut from the lists while they tick: hold them for the pass.
-    std::vector<RefPtr<EffectGroup>> groups;
-    groups.reserve(soundGroups_.size());
-    for (auto& [name, g] : soundGroups_) groups.push_back(g);
-    for (auto& g : groups) g->stoppedTick(dt);
-    std::vector<RefPtr<EffectGroup>> looping = loopingSounds_;
-    std::vector<EffectGroup*> finished;
-    for (auto& g : looping) {
+    // Groups may be cut from the lists while they tick: hold them for the pass. The holding list is
+    // kept between ticks so that a step allocates nothing.
+    std::vector<RefPtr<EffectGroup>>& held = tickHeld_;
+    held.clear();
+    for (auto& [name, g] : soundGroups_) held.push_back(g);
+    for (auto& g : held) g->stoppedTick(dt);
+    held.assign(loopingSounds_.begin(), loopingSounds_.end());
+    std::vector<EffectGroup*>& finished = tickFinished_;
+    finished.clear();
+    for (auto& g : held) {
         g->tick(dt);
         if (g->isFinished()) finished.push_back(g.get());
     }
-    std::erase_if(loopingSounds_, [&](const RefPtr<EffectGroup>& g) {
-        return std::find(finished.begin(), finished.end(), g.get()) != finished.end();
-    });
+    if (!finished.empty())
+        std::erase_if(loopingSounds_, [&](const RefPtr<EffectGroup>& g) {
+            return std::find(finished.begin(), finished.end(), g.get()) != finished.end();
+        });
+    held.clear();
 }

@@ -80,6 +80,9 @@ private:
     void fire(const char* event, const std::string& name);
 
     std::vector<RefPtr<EffectGroup>> loopingSounds_;
+    // Scratch lists of tick(), kept so that a step allocates nothing.
+    std::vector<RefPtr<EffectGroup>> tickHeld_;
+    std::vector<EffectGroup*> tickFinished_;
     std::map<std::string, RefPtr<EffectGroup>> soundGroups_;
     bool playInMenu_ = false;
     bool killed_ = false;
