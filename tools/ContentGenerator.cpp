@@ -5,6 +5,7 @@
 #include "Art.h"
 #include "BitmapFont.h"
 #include "ContentFiles.h"
+#include "ParticleFiles.h"
 #include "Sounds.h"
 #include "platform/Log.h"
 
@@ -21,6 +22,10 @@ bool generateAll(const std::filesystem::path& dir) {
     bool ok = writeArt(dir);
     ok = writeFonts(dir) && ok;
     ok = writeSounds(dir) && ok;
+    ok = writeCreatureParticles(dir) && ok;
+    ok = writeLevelParticles(dir) && ok;
+    ok = writeSlimeParticles(dir) && ok;
+    ok = writeEnemyArt(dir) && ok;
 
     std::vector<std::string> names = writtenFiles();
     std::sort(names.begin(), names.end());
