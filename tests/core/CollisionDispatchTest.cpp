@@ -92,7 +92,7 @@ const char* const kRefused[] = {
     "720: 720 815 718 719 26 27 24 703 700 702 704 705 706 710 13 14 714 21 104 817",
     "815: 104",
     "1: 820",
-    "800: 30 720 815 718 719 26 27 24 700 702 704 705 706 710 13 14 714 21",
+    "800: 30 720 815 718 719 26 27 24 700 702 704 705 706 710 13 14 714 21 820",
     "33: 800 30 33 718 719 26 27 24 700 702 704 705 706 710 13 14 714 21",
     "38: 33 30 720 718 719 26 27 24 700 702 704 705 706 710 13 14 714 21",
     "51: 38 33 30 720 815 718 719 26 27 24 700 702 704 705 706 710 13 14 714 21 810 811 813 812",
@@ -383,12 +383,11 @@ TEST(CollisionDispatch, KillingAPartWithoutParentOnlyRefuses) {
 TEST(CollisionDispatch, SlimeBallOnMetalGetsTheSolvedContact) {
     auto world = makeRef<GameRunner>();
     auto metal = makeRef<Probe>(25, cpv(0, 0));
-    cpBody* body = Probe::makeBody(cpv(15, 0));
-    PhysicsBody::setVelocity(body, cpv(-10, 0));
-    cpShape* s = PhysicsShape::newCircle(body, 10, cpvzero);
-    auto ball = makeRef<SlimeBall>(body, std::vector<cpShape*>{s}, nullptr);
+    auto ball = SlimeBall::init();
+    PhysicsBody::setPosition(ball->body(), cpv(15, 0));
+    PhysicsBody::setVelocity(ball->body(), cpv(-10, 0));
     world->spawnPhysConstruct(metal.get());
-    world->spawnPhysConstruct(ball.get());
+    ball->addToSpace(world->physicsSpace());
     world->physicsSpace()->step(kDt);
     EXPECT_GT(ball->lastImpactStrength(), 0);
     EXPECT_EQ(metal->count("solved"), 1);

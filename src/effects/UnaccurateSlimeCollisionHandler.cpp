@@ -1,0 +1,135 @@
+#include "effects/UnaccurateSlimeCollisionHandler.h"
+
+#include <algorithm>
+
+#include "effects/SlimeAreaConstruct.h"
+#include "effects/SlimeBall.h"
+#include "effects/SlimeCollisionsHandler.h"
+#include "physics/CollisionHandler.h"
+#include "physics/PhysConstructBase.h"
+#include "physics/PhysicsShape.h"
+
+namespace {
+
+cpVect velocityOf(cpBody* b) { return b ? cpBodyGetVelocity(b) : cpvzero; }
+
+}  // namespace
+
+UnaccurateSlimeCollisionHandler::UnaccurateSlimeCollisionHandler(PhysConstructBase* parent,
+                                                                 const std::vector<cpShape*>& shapes)
+    : parent_(parent) {
+    for (cpShape* s : shapes) {
+        if (!s) continue;
+        PhysicsShape::setLayers(s, kColliderLayers);
+        if (cpBody* b = cpShapeGetBody(s)) cpBodyActivate(b);
+    }
+}
+
+bool UnaccurateSlimeCollisionHandler::handleCollisionWith(cpShape* other, cpVect point, cpVect normal, float depth) {
+    if (!other || !parent_) return true;
+    cpBody* own = parent_->body();
+    const cpVect rel = cpvsub(velocityOf(own), velocityOf(cpShapeGetBody(other)));
+    const uint64_t type = cpShapeGetCollisionType(other);
+    const bool gate = collisionCallback_ ? collisionCallback_->playSoundsOnCollision(type) : true;
+    const cpVect at = own ? cpBodyGetPosition(own) : point;
+    if (type == kSlimeBallType) {
+        auto* ball = dynamic_cast<SlimeBall*>(shapeOwner(other));
+        if (gate) report({at, normal, rel, bigCollider_, kSlimeHit, colliderType_, ball ? ball->color() : SlimeBall::kColor});
+        return true;
+    }
+    if (type == kSlimeCentreType) {
+        auto* area = dynamic_cast<PhysConstructBase*>(shapeOwner(other));
+        if (!area) return true;
+        addCollision(area);
+        currentSlimeDepth_ = std::fabs(depth);
+        parent_->setGravityController(SlimeCollisionsHandler::instance());
+        if (gate) {
+            auto* slime = dynamic_cast<SlimeAreaConstruct*>(area);
+            report({at, normal, rel, bigCollider_, kSlimeHit, colliderType_, slime ? slime->color() : 0});
+        }
+        return false;
+    }
+    if (type == kMetalType) {
+        if (gate) report({at, normal, rel, bigCollider_, kMetalHit, colliderType_, 0});
+        return true;
+    }
+    return true;
+}
+
+void UnaccurateSlimeCollisionHandler::handleCollisionUpdateWith(cpShape*, cpVect, cpVect, float depth) {
+    currentSlimeDepth_ = std::fabs(depth);
+}
+
+void UnaccurateSlimeCollisionHandler::handleCollisionEndWith(cpShape* other) {
+    if (!other || !parent_ || cpShapeGetCollisionType(other) != kSlimeCentreType) return;
+    auto* area = dynamic_cast<PhysConstructBase*>(shapeOwner(other));
+    if (!area) return;
+    if (!removeCollision(area)) parent_->setGravityController(makeRef<DefaultGracvityController>().get());
+}
+
+void UnaccurateSlimeCollisionHandler::addCollision(PhysConstructBase* area) {
+    const int64_t id = area->ID();
+    slimeAreas_[id] = area;
+    ++collisionCountsWithArea_[id];
+    collisionTimersByArea_.emplace(id, 0.0f);
+}
+
+bool UnaccurateSlimeCollisionHandler::removeCollision(PhysConstructBase* area) {
+    const int64_t id = area->ID();
+    auto count = collisionCountsWithArea_.find(id);
+    if (count != collisionCountsWithArea_.end() && count->second > 1) {
+        --count->second;
+        return true;
+    }
+    slimeAreas_.erase(id);
+    if (count != collisionCountsWithArea_.end()) collisionCountsWithArea_.erase(count);
+    return !slimeAreas_.empty();
+}
+
+float UnaccurateSlimeCollisionHandler::timeUnderSlime(PhysConstructBase* area) const {
+    if (!area) return 0;
+    auto it = collisionTimersByArea_.find(area->ID());
+    return it == collisionTimersByArea_.end() ? 0.0f : it->second;
+}
+
+int UnaccurateSlimeCollisionHandler::collisionCount(PhysConstructBase* area) const {
+    if (!area) return 0;
+    auto it = collisionCountsWithArea_.find(area->ID());
+    return it == collisionCountsWithArea_.end() ? 0 : it->second;
+}
+
+bool UnaccurateSlimeCollisionHandler::allSlimeInSync() const {
+    if (slimeAreas_.size() <= 1) return true;
+    for (const auto& [id, area] : slimeAreas_) {
+        cpBody* b = area->body();
+        if (b && (cpvlengthsq(cpBodyGetVelocity(b)) > 0 || cpBodyGetAngularVelocity(b) > 0)) return false;
+    }
+    return true;
+}
+
+void UnaccurateSlimeCollisionHandler::tick(float dt) {
+    if (!parent_) return;
+    cpBody* body = parent_->body();
+    SlimeCollisionsHandler* slime = SlimeCollisionsHandler::instance();
+    GravityController* g = parent_->gravityController();
+    if (g != slime) {
+        if (g && body) g->applyForces(body);
+        return;
+    }
+    for (auto it = collisionTimersByArea_.begin(); it != collisionTimersByArea_.end();) {
+        auto count = collisionCountsWithArea_.find(it->first);
+        float& t = it->second;
+        if (count != collisionCountsWithArea_.end() && count->second != 0) {
+            t = std::min(t + dt, kMaxTimeUnderSlime);
+        } else if (t - dt < 0) {
+            it = collisionTimersByArea_.erase(it);
+            continue;
+        } else {
+            t -= dt;
+        }
+        ++it;
+    }
+    slime->applyForces(body, this);
+}
+
+void UnaccurateSlimeCollisionHandler::report(const Hit&) {}
