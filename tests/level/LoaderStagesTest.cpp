@@ -136,8 +136,10 @@ TEST_F(LoaderTest, TouchesTriggersAndAnimations) {
     EXPECT_EQ(PhysicsShape::group(circle), 1004u);
     auto* anim = dynamic_cast<EventListeningAnimation*>(named("anim"));
     ASSERT_TRUE(anim);
-    EXPECT_NEAR(anim->offset().x, 0, 1e-5);
-    EXPECT_NEAR(anim->offset().y, -10, 1e-5);
+    // The loader hands over the pivot offset in the record's unturned frame; the animation keeps it
+    // turned back by the record's rotation: the pivot as it lies in the level.
+    EXPECT_NEAR(anim->offset().x, 10, 1e-5);
+    EXPECT_NEAR(anim->offset().y, 0, 1e-5);
     EXPECT_EQ(loader->soundEventSource()->preparedGroups(), std::vector<std::string>{"DING"});
 }
 
