@@ -1,6 +1,6 @@
 #pragma once
-// The stencil pre-pass of the slime. The least the level scene needs until slime is built: an empty
-// layer that keeps its slime-area stencil layer.
+// The first slime pass of the frame, drawn before the particles: clears the stencil and has the
+// slime-area stencil layer mark the level's slime stencil polygons (2 and 3).
 #include "effects/SlimeAreaStencilLayer.h"
 #include "framework/CCLayer.h"
 
@@ -13,6 +13,7 @@ public:
     }
     void setSasLayer(SlimeAreaStencilLayer* layer) { sasLayer_ = layer; }
     SlimeAreaStencilLayer* sasLayer() const { return sasLayer_.get(); }
+    void draw() override;
 
 private:
     WeakRef<SlimeAreaStencilLayer> sasLayer_;

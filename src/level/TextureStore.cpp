@@ -30,13 +30,18 @@ std::string withoutExtension(const std::string& name) {
     return name.substr(0, dot);
 }
 
+// Loaded as 32-bit RGBA whatever the default format: the slime shading reads the pattern's alpha,
+// which 4 bits per channel would band.
 RefPtr<CCTexture2D> repeatingTexture(const std::string& imageName) {
     std::optional<std::string> path = CrossPlatformPaths::crossplatformPathFor(imageName, "png");
     if (!path) {
         zlog::warn("texture store: image \"{}.png\" is not in the bundle", imageName);
         return nullptr;
     }
+    const int previousFormat = CCTexture2D::defaultAlphaPixelFormat();
+    CCTexture2D::setDefaultAlphaPixelFormat(TextureStore::kPixelFormatRGBA8888);
     RefPtr<CCTexture2D> texture = CCTexture2D::textureWithFile(*path);
+    CCTexture2D::setDefaultAlphaPixelFormat(previousFormat);
     if (texture) texture->setTexParameters({GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT});
     return texture;
 }

@@ -74,6 +74,9 @@ public:
     const std::map<std::string, int>& pixelFormats() const { return pixelFormats_; }
     uint32_t slimeTexture() const { return slimeTexture_ ? slimeTexture_->name() : 0; }
     uint32_t slimeTexture2() const { return slimeTexture2_ ? slimeTexture2_->name() : 0; }
+    // The two slime pattern textures themselves (null when missing from the bundle).
+    CCTexture2D* slimePatternTexture() const { return slimeTexture_.get(); }
+    CCTexture2D* slimePatternTexture2() const { return slimeTexture2_.get(); }
     size_t loadedTextureCount() const { return loadedTextures_.size(); }
     size_t alphaTextureCount() const { return alphaTextures_.size(); }
 
