@@ -63,6 +63,13 @@ public:
     const std::vector<WeakRef<BTTShredder>>& shredders() const { return shredders_; }
     const std::vector<WeakRef<BTTRotator>>& rotators() const { return rotators_; }
 
+    // What the machine's sounds read: where it is, whether it sweeps along x (else along y), and how
+    // fast it moves.
+    cpVect bttPos() { return pos(); }
+    bool horizontalMode() const { return horizontalMode_; }
+    void setHorizontalMode(bool horizontal) { horizontalMode_ = horizontal; }
+    float currentSpeed() { return static_cast<float>(cpvlength(velocity())); }
+
 private:
     static DizerIzaruzaza*& current() {
         static DizerIzaruzaza* c = nullptr;
@@ -70,4 +77,5 @@ private:
     }
     std::vector<WeakRef<BTTShredder>> shredders_;
     std::vector<WeakRef<BTTRotator>> rotators_;
+    bool horizontalMode_ = true;
 };

@@ -18,6 +18,9 @@ public:
     virtual void noteRunStart(const std::string& levelName, bool isReplay) { (void)levelName, (void)isReplay; }
     virtual void noteMapStart(const std::string& levelName) { (void)levelName; }
     virtual std::string lastPlayedLevel() { return {}; }
+    // The song last played (a bundle file name); the music manager records every song it starts.
+    virtual void setDefaultSong(const std::string& song) { songLastPlayed_ = song; }
+    const std::string& songLastPlayed() const { return songLastPlayed_; }
     // The map's progress: the opening path as it stood before the latest unlocks (a copy), the part
     // opened since (none when nothing was), the goals met recently, and a mock state for a preview.
     virtual RefPtr<MapOpeningPath> getPathBeforeLatestUnlocks() { return makeRef<MapOpeningPath>(); }
@@ -43,6 +46,7 @@ public:
     virtual void makeSureCorrectLevelsAreUnlocked() {}
 
 private:
+    std::string songLastPlayed_ = "zent_cave_gm.mp3";
     static SavedStats*& current() {
         static SavedStats* c = nullptr;
         return c;

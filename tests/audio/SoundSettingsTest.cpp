@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "audio/SoundGroup.h"
+#include "audio/Hummer.h"
+#include "audio/MenuSoundSource.h"
 #include "audio/SoundSettings.h"
 #include "creature/Zent2.h"
 #include "platform/Files.h"
@@ -144,14 +149,55 @@ TEST(SoundSettings, TheBundledFileReadsCleanly) {
     for (int key = 0; key < 4; ++key) EXPECT_TRUE(s->groupsByDataName().count(s->soundGroupForKey(key))) << key;
 }
 
-// Every group the creature registers is named in the bundled file (not left to the default group),
-// and every sound file a bundled group names is in the bundle.
-TEST(SoundSettings, TheBundledFileHasTheCreaturesGroupsAndItsFilesExist) {
+// The group names the game's code plays: literal names handed to the calls that set up or play a
+// group anywhere under src/, and the tables of names the code sets up from.
+std::set<std::string> groupNamesOfTheCode() {
+    std::set<std::string> names;
+    const std::regex call(
+        R"re((?:playGroup|playOnceFromGroup|startPlayingFromGroup|initGroupOfDataName|stopAllGroups|fadeOutGroup)\(\s*"([A-Z0-9_]+)")re");
+    const std::regex initGroup(R"re(initGroup\(\s*"[^"]*"\s*,\s*"([A-Z0-9_]+)")re");
+    const std::regex relativeGain(R"re(setRelativeGain\([^;]*,\s*"([A-Z0-9_]+)")re");
+    // Constants and tables of group names: "k...Group... = "NAME"" and the bodies of "...soundGroups()" and
+    // "...menuGroups()".
+    const std::regex constant(R"re(k\w*Group\w*\s*=\s*"([A-Z0-9_]+)")re");
+    const std::regex table(R"re((?:soundGroups|menuGroups)\(\)\s*\{([^}]*)\})re");
+    const std::regex literal(R"re("([A-Z][A-Z0-9_]+)")re");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(ZENT_SOURCE_DIR) / "src")) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".cpp" && ext != ".h") continue;
+        std::optional<std::string> text = Files::readText(entry.path().string());
+        if (!text) continue;
+        for (const std::regex* r : {&call, &initGroup, &relativeGain, &constant})
+            for (std::sregex_iterator it(text->begin(), text->end(), *r), end; it != end; ++it) names.insert((*it)[1]);
+        for (std::sregex_iterator it(text->begin(), text->end(), table), end; it != end; ++it) {
+            const std::string body = (*it)[1];
+            for (std::sregex_iterator n(body.begin(), body.end(), literal); n != end; ++n) names.insert((*n)[1]);
+        }
+    }
+    for (const auto* groups : {&Zent2::soundGroups(), &MenuSoundSource::menuGroups()})
+        for (const std::string& g : *groups) EXPECT_TRUE(names.count(g)) << "the table of " << g << " is found";
+    for (const char* kind : {"ZL_HUMMER_STANDARD", "ZL_HUMMER_ELECTRICITY", "ZL_HUMMER_PISTONS", "ZL_HUMMER_FINALBOSS"}) {
+        auto groups = Hummer::groupsForType(kind);
+        EXPECT_TRUE(groups) << kind;
+        if (groups) names.insert({groups->first, groups->second});
+    }
+    for (const char* g : {"BTT_SHREDDER_SOUND", "BTT_SHREDDER_SOUND_HIGH", "BTT_SHREDDER_SOUND_HIGH2", "BTT_MOVE_SOUND"})
+        names.insert(g);
+    return names;
+}
+
+// Every group the code plays is named in the bundled file (not left to the default group), and every
+// sound file a bundled group names is in the bundle.
+TEST(SoundSettings, TheBundledFileHasEveryGroupOfTheCodeAndItsFilesExist) {
     const std::filesystem::path content = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
     auto text = Files::readText((content / "sound_settings.txt").string());
     ASSERT_TRUE(text);
     auto s = parse(*text);
-    for (const std::string& group : Zent2::soundGroups()) EXPECT_TRUE(s->groupsByDataName().count(group)) << group;
+    const std::set<std::string> names = groupNamesOfTheCode();
+    EXPECT_GT(names.size(), 40u) << "the collection finds the game's groups";
+    EXPECT_TRUE(names.count("ZENT_LANDS")) << "a literal name in a call";
+    EXPECT_TRUE(names.count("BUTTON_CLICK")) << "a name of a table";
+    for (const std::string& group : names) EXPECT_TRUE(s->groupsByDataName().count(group)) << group;
     // The sound files are made by scripts/content.
     if (!std::filesystem::exists(content / "generated_files.txt")) GTEST_SKIP() << "the generated bundle is not made";
     for (const auto& [name, group] : s->groupsByDataName())
