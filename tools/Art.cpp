@@ -812,6 +812,8 @@ std::vector<SheetSpec> allSheets() {
         SheetSpec s{name, {}};
         for (int i = 1; i <= 4; ++i)
             s.pictures.push_back(pic(fmt::format("smoke_puff_{:02}.png", i), 128, 128, smokePuff(uint32_t(i * 31), color, 0.8)));
+        // The frame the smoke spawners' clouds are made of: named after their layer.
+        s.pictures.push_back(pic(std::string(name) + ".png", 128, 128, smokePuff(uint32_t(7), color, 0.8)));
         sheets.push_back(std::move(s));
     }
 
