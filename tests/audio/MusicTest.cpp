@@ -10,6 +10,9 @@
 #include "audio/SoundDeathFader.h"
 #include "audio/ZentDJ.h"
 #include "framework/audio/MusicPlayer.h"
+#include "level/LevelOrder2.h"
+#include "level/LevelTestSupport.h"
+#include "level/SpriteData.h"
 #include "ui/SavedStats.h"
 
 using namespace soundtest;
@@ -150,6 +153,64 @@ TEST_F(Music, VolumeSettingsModesAndTheLevelFactor) {
     // In ambient mode a script's START_MUSIC does nothing.
     EventSystem::fire("START_MUSIC", nullptr, "song_b.mp3");
     EXPECT_FALSE(dj->songInQueue());
+}
+
+// A level node of the level order with its songs.
+RefPtr<SpriteData> node(const std::string& level, const std::string& song, const std::string& ambient, bool boss) {
+    return SpriteData::initWithData(
+        parsePlist(plistDoc("<dict><key>id</key><string>node_" + level + "</string><key>custom_data</key><dict>" +
+                            "<key>levelFile</key><string>" + level + "</string><key>levelSong</key><string>" + song +
+                            "</string><key>ambientSong</key><string>" + ambient + "</string>" +
+                            (boss ? "<key>isBossFight</key><string>true</string>" : "") + "</dict></dict>")),
+        nullptr);
+}
+
+TEST_F(Music, TheLevelOrderChoosesTheSongAndBossFightsWaitForTheirScript) {
+    std::vector<RefPtr<SpriteData>> nodes = {node("first", "song_a.mp3", "song_b.mp3", false),
+                                             node("second", "song_a.mp3", "", false),
+                                             node("boss", "song_a.mp3", "song_b.mp3", true)};
+    RefPtr<LevelOrder2> order = LevelOrder2::initWithLevelData({nodes[0].get(), nodes[1].get(), nodes[2].get()}, {}, {}, {});
+    ASSERT_TRUE(order->isBossFight("boss"));
+
+    dj->onLevelLoaded("first");
+    settle(30);
+    EXPECT_EQ(dj->currentSong(), "song_a.mp3");
+    const double full = step().rms;
+    ASSERT_GT(full, 0.05);
+    dj->onLevelLoaded("second");
+    EXPECT_LT(dj->fadeOutTimer(), 0) << "the same song plays on without a fade";
+    EXPECT_NEAR(step().rms / full, 1, 0.08);
+
+    // The boss fight fades the music out and stops it until its script starts a song.
+    dj->onLevelLoaded("boss");
+    settle(30);
+    EXPECT_FALSE(engine->music().isPlaying());
+    EXPECT_LT(step().rms, 0.005);
+    // Back in a level with the song that was stopped, the song starts again.
+    dj->onLevelLoaded("second");
+    settle(40);
+    EXPECT_EQ(dj->currentSong(), "song_a.mp3");
+    EXPECT_NEAR(step().rms / full, 1, 0.08);
+    dj->onLevelLoaded("boss");
+    settle(30);
+    EventSystem::fire("START_MUSIC", nullptr, "song_b.mp3");
+    settle(30);
+    EXPECT_EQ(dj->currentSong(), "song_b.mp3");
+    EXPECT_NEAR(step().rms / full, 1, 0.08);
+
+    // In ambient mode the fight plays the ambient song, which the script does not change.
+    ZentDJ::setSoundSettings(1, true);
+    dj->onLevelLoaded("boss");
+    settle(40);
+    EXPECT_EQ(dj->currentSong(), "song_b.mp3");
+    EXPECT_NEAR(dj->appliedVolume(), 1.0f, 1e-6);
+    EventSystem::fire("START_MUSIC", nullptr, "song_a.mp3");
+    settle(40);
+    EXPECT_EQ(dj->currentSong(), "song_b.mp3");
+    // A level outside the order keeps what plays.
+    dj->onLevelLoaded("nowhere");
+    settle(5);
+    EXPECT_EQ(dj->currentSong(), "song_b.mp3");
 }
 
 TEST(MusicDistanceFader, FactorByDistance) {
