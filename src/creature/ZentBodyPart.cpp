@@ -95,6 +95,9 @@ RefPtr<ZentBodyPart> ZentBodyPart::initWithZent(Zent2* zent, int32_t ndx) {
     part->setIsStatic(false);
     part->setAffectedByGravity(false);
     part->postInit();
+    part->slimeHandler_ = UnaccurateSlimeCollisionHandler::initWithParent(part.get(), part->shapes());
+    part->slimeHandler_->setColliderType("ZENT_PART");
+    part->slimeHandler_->setBigCollider(part->isBigCollider());
     part->onTick(0, true);
     return part;
 }
@@ -118,12 +121,25 @@ void ZentBodyPart::attachTentacle(Tentacle4* leg) {
 
 bool ZentBodyPart::handleCollisionWith(cpShape* other, cpVect collisionPoint, cpVect collisionNormal, float depth) {
     PhysConstructBase::handleCollisionWith(other, collisionPoint, collisionNormal, depth);
-    return !(other && cpShapeGetCollisionType(other) == kTentacleSegmentType);
+    if (other && cpShapeGetCollisionType(other) == kTentacleSegmentType) return false;
+    return slimeHandler_ ? slimeHandler_->handleCollisionWith(other, collisionPoint, collisionNormal, depth) : true;
+}
+
+void ZentBodyPart::handleCollisionUpdateWith(cpShape* other, cpVect collisionPoint, cpVect collisionNormal, float depth) {
+    if (slimeHandler_) slimeHandler_->handleCollisionUpdateWith(other, collisionPoint, collisionNormal, depth);
+}
+
+void ZentBodyPart::handleCollisionEndWith(cpShape* other) {
+    if (slimeHandler_) slimeHandler_->handleCollisionEndWith(other);
 }
 
 void ZentBodyPart::onTick(float dt, bool hasMoved) {
     PhysConstructBase::onTick(dt, hasMoved);
-    if (GravityController* g = PhysConstructBase::gravityController(); g && body_) g->applyForces(body_);
+    if (slimeHandler_) {
+        slimeHandler_->tick(dt);
+    } else if (GravityController* g = PhysConstructBase::gravityController(); g && body_) {
+        g->applyForces(body_);
+    }
 }
 
 float ZentBodyPart::approximateCubeRadius() {

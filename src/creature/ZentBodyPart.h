@@ -2,8 +2,9 @@
 // One of the three parts the creature's body bursts into: it flies off carrying the legs that grew
 // from its side of the body (its sector) and spills blood until a second explosion blows it away.
 // The part is built from the "zent_face_part<n>" construct template; where the template bundle has no
-// such template it is a circle of the template's mass instead. The slime contact handling of the
-// effects is not built yet: the part answers contacts itself and applies its own gravity controller.
+// such template it is a circle of the template's mass instead. Its slime contacts go to its own slime
+// contact handler, which applies the part's gravity controller (plain gravity, or the slime drag
+// while the part lies in a slime pool) every tick.
 #include <chipmunk/chipmunk.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "creature/RagdollActor.h"
 #include "effects/BloodEmitter.h"
+#include "effects/UnaccurateSlimeCollisionHandler.h"
 #include "physics/PhysConstructBase.h"
 
 class Zent2;
@@ -35,11 +37,16 @@ public:
     // The leg now hangs from this part.
     void attachTentacle(Tentacle4* leg);
 
-    // Parts pass through the legs' segments; everything else collides.
+    // Parts pass through the legs' segments and sink into slime pools; everything else collides.
     bool handleCollisionWith(cpShape* other, cpVect collisionPoint, cpVect collisionNormal, float depth) override;
     using PhysConstructBase::handleCollisionWith;
-    // Applies the part's own gravity controller (the part is left out of the world's gravity).
+    void handleCollisionUpdateWith(cpShape* other, cpVect collisionPoint, cpVect collisionNormal, float depth) override;
+    void handleCollisionEndWith(cpShape* other) override;
+    using PhysConstructBase::handleCollisionEndWith;
+    // Gravity or slime drag through the slime contact handler (the part is left out of the world's
+    // gravity).
     void onTick(float dt, bool hasMoved) override;
+    UnaccurateSlimeCollisionHandler* collisionHandler() const { return slimeHandler_.get(); }
     bool isBigCollider() const { return true; }
 
     const std::vector<RefPtr<Tentacle4>>& connectedTentacles() const { return connectedTentacles_; }
@@ -74,4 +81,5 @@ private:
     int32_t ndx_ = 0;
     // Kept until the part explodes; the emitter is not yet a world tickable that keeps itself alive.
     RefPtr<BloodEmitter> bloodEmitter_;
+    RefPtr<UnaccurateSlimeCollisionHandler> slimeHandler_;
 };

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "SlimeBallTestWorld.h"
+#include "creature/Tentacle4.h"
+#include "creature/ZentBodyPart.h"
 #include "effects/UnaccurateSlimeCollider.h"
 
 namespace slimetest {
@@ -59,6 +61,9 @@ protected:
         auto area = SlimeAreaConstruct::initWithBody(body, {}, centre, {});
         PhysicsBody::setVelocity(body, velocity);
         PhysicsBody::setAngularVelocity(body, spin);
+        // A moving pool keeps its velocity in the world (as one on a path would).
+        area->setAlwaysActive(true);
+        area->setFreeMovement(true);
         return area;
     }
     RefPtr<Part> part(cpVect at) {
@@ -223,6 +228,20 @@ TEST_F(SlimeContact, InnerAndOuterShapesDoNotTouchBodyParts) {
     ticks(1);
     EXPECT_TRUE(p->recorder()->hits.empty());
     EXPECT_FALSE(inSlime(p.get()));
+}
+
+// A part the creature's body bursts into sinks into a pool and is carried along by it.
+TEST_F(SlimeContact, CreaturePartsAreDraggedBySlime) {
+    auto area = pool({{-200, -200, 200, 200}}, cpv(60, 0));
+    world->spawnPhysConstruct(area.get());
+    RefPtr<ZentBodyPart> part = ZentBodyPart::initWithZent(nullptr, 0);
+    ASSERT_TRUE(part->collisionHandler());
+    EXPECT_EQ(part->collisionHandler()->colliderSubType(), "ZENT_PART");
+    world->spawnPhysConstruct(part.get());
+    ticks(120);
+    EXPECT_EQ(part->gravityController(), SlimeCollisionsHandler::instance());
+    EXPECT_NEAR(cpBodyGetVelocity(part->body()).x, 60, 1);
+    EXPECT_NEAR(cpBodyGetVelocity(part->body()).y, 0, 1);
 }
 
 TEST(SlimeAreaColour, Group2FlagsGiveTheColourIndex) {
