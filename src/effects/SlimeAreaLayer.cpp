@@ -22,19 +22,6 @@ SlimeAreaLayer* gInstance = nullptr;
 
 constexpr int kEdgeTextureSize = 64;
 
-// Group-2 areas are drawn like sprites, in their own colour.
-template <class Area>
-bool rendersAsSprite(Area* area) {
-    if constexpr (requires { area->renderAsSprite(); }) return area->renderAsSprite();
-    else return area->group2();
-}
-
-template <class Area>
-ccColor4F spriteColorOf(Area* area) {
-    if constexpr (requires { area->spriteAreaColor(); }) return area->spriteAreaColor();
-    else return ccColor4F{0, 0, 0, 1};
-}
-
 // Position + rotation applied to the local vertex, in single precision as stored.
 inline void placeVertex(const ccVertex2F& local, cpVect pos, cpVect rot, float* out) {
     const double x = local.x, y = local.y;
@@ -130,8 +117,8 @@ bool SlimeAreaLayer::initLayer(const std::vector<RefPtr<SurfaceOutline>>& outlin
         if (!rd || rd->nVerts() == 0) continue;
         rd->setPc(followed);
         auto* area = dynamic_cast<SlimeAreaConstruct*>(followed);
-        if (area && rendersAsSprite(area)) {
-            const ccColor4F c = spriteColorOf(area);
+        if (area && area->renderAsSprite()) {
+            const ccColor4F c = area->spriteAreaColor();
             rd->setColor(c.r, c.g, c.b, c.a);
             slimeAreasG2_.push_back(rd);
         } else {
@@ -167,10 +154,10 @@ void SlimeAreaLayer::initTargets(const std::vector<RefPtr<SlimeAreaConstruct>>& 
         if (!a) continue;
         VBORenderDataVertIndicesUColor* rd = a->trianglesRD();
         if (!rd || rd->nVerts() < 1 || rd->nIndices() < 1) continue;
-        if (rendersAsSprite(a.get())) {
+        if (a->renderAsSprite()) {
             const int f = fillsG2_.addPart(rd->nVerts(), rd->indices(), rd->nIndices());
             if (f < 0) continue;
-            const ccColor4F c = spriteColorOf(a.get());
+            const ccColor4F c = a->spriteAreaColor();
             for (int i = 0; i < rd->nVerts(); ++i) {
                 float* out = &fillsG2_.colors[size_t(f + i) * 4];
                 out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;

@@ -1,6 +1,7 @@
 #pragma once
 // The slime drawing pipeline of a level scene, built by hand at a small screen size: a striped
-// backdrop, the slime sheet holding free balls (blobs placed directly), slime areas with their fills
+// backdrop, the slime sheet holding free balls (fired from the level's pool of balls, drawn with
+// the bundle's ball sprite), slime areas with their fills
 // and outlines, slime stencil polygons, and the slime layers at the level scene's z values. One
 // frame is drawn into an offscreen target with a stencil buffer. Golden pictures live in
 // tests/slime/golden/.
@@ -20,8 +21,11 @@
 #include "effects/SlimeAreaConstruct.h"
 #include "effects/SlimeAreaLayer.h"
 #include "effects/SlimeAreaStencilLayer.h"
+#include "effects/SlimeBall.h"
+#include "effects/SlimeCache.h"
 #include "effects/SlimeLayer.h"
 #include "framework/CCSprite.h"
+#include "framework/CCSpriteFrameCache.h"
 #include "level/Edge.h"
 #include "level/SurfaceOutline.h"
 #include "level/TextureStore.h"
@@ -86,22 +90,6 @@ inline RefPtr<SurfaceOutline> outlineOf(const std::vector<cpVect>& poly, PhysCon
 
 inline std::vector<cpVect> rect(double w, double h) { return {cpv(0, 0), cpv(w, 0), cpv(w, h), cpv(0, h)}; }
 
-// A premultiplied round blob of radius r texels in a 2r x 2r picture: alpha (the metaball field)
-// and blue (free-slime glow) fall off from the centre.
-inline void writeBlobSheet(const std::filesystem::path& path, int r) {
-    const int n = 2 * r;
-    std::vector<uint8_t> px(size_t(n) * size_t(n) * 4);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const double dx = x + 0.5 - r, dy = y + 0.5 - r;
-            const double k = std::max(0.0, 1.0 - (dx * dx + dy * dy) / double(r * r));
-            const auto a = uint8_t(std::lround(255.0 * k * k));
-            uint8_t* p = &px[(size_t(y) * n + size_t(x)) * 4];
-            p[0] = uint8_t(a / 4), p[1] = 0, p[2] = a, p[3] = a;
-        }
-    ASSERT_TRUE(Screenshot::writePng(path, n, n, px));
-}
-
 class SlimePipelineTest : public rendertest::GLRenderTest {
 protected:
     void SetUp() override {
@@ -114,20 +102,22 @@ protected:
         previousBundle_ = Files::bundleDir();
         bundle_ = rendertest::scratchDir() / "slime-bundle";
         std::filesystem::create_directories(bundle_);
-        writeBlobSheet(bundle_ / "slime.png", 16);
-        for (const char* pattern : {"limatile256.png", "limatile256_cw.png"})
+        for (const char* pattern : {"limatile256.png", "limatile256_cw.png", "slime.png", "slime.plist"})
             std::filesystem::copy_file(levellayers::contentDir() / pattern, bundle_ / pattern,
                                        std::filesystem::copy_options::overwrite_existing);
         Files::setBundleDir(bundle_);
         store = makeRef<TextureStore>();
         TextureStore::setInstance(store.get());
         world = makeRef<GameRunner>();
+        SlimeBall::initializeLevel();
+        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("slime.plist");
         previousColor_ = SlimeLayer::currentSlimeColor();
         SlimeLayer::setSlimeColor(SlimeLayer::defaultSlimeColor());
     }
     void TearDown() override {
         SlimeLayer::setSlimeColor(previousColor_);
         scroller.reset();
+        cache.reset();
         slimeLayer.reset();
         areaLayer.reset();
         stencilLayer.reset();
@@ -141,6 +131,7 @@ protected:
         ParallaxBatchNode::tearDownLevel();
         PanCamera::setInstance(nullptr);
         EventSystem::teardown();
+        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFramesFromFile("slime.plist");
         CCTextureCache::sharedTextureCache()->removeAllTextures();
         Files::setBundleDir(previousBundle_);
         rendertest::GLRenderTest::TearDown();
@@ -184,6 +175,7 @@ protected:
         ASSERT_TRUE(sheet);
         ParallaxBatchNode::addBatchNode(sheet.get());
         scroller->addChild(sheet.get(), -999999);
+        cache = SlimeCache::initWithNMaxSlimes(20, sheet.get());
         slimeLayer = SlimeLayer::node();
         std::vector<RefPtr<PhysConstruct>> all(world->constructs().begin(), world->constructs().end());
         areaLayer = SlimeAreaLayer::initWithOutlines(outlines, nullptr, areas);
@@ -198,12 +190,14 @@ protected:
         scroller->addChild(slimeLayer.get(), 408);
     }
 
-    // A free ball's blob centred at p (as a ball's sprite in the slime sheet).
+    // A ball of the pool fired at p: its sprite enters the slime sheet at the add flush, which
+    // runs at once outside the physics step.
     void addBall(cpVect p) {
-        RefPtr<CCSprite> s = CCSprite::spriteWithTexture(sheet->texture());
-        ASSERT_TRUE(s);
-        s->setPosition(CCPoint(p.x, p.y));
-        sheet->addChild(s.get());
+        SlimeBall* ball = cache->initBallAt(p);
+        ASSERT_TRUE(ball);
+        cache->spawnBall(ball);
+        ASSERT_TRUE(ball->sprite());
+        EXPECT_EQ(ball->sprite()->parent(), sheet.get());
     }
 
     // One frame at camera offset o into a fresh target (top row first).
@@ -228,6 +222,7 @@ protected:
     std::vector<RefPtr<PhysConstructBase>> constructs;
     RefPtr<PrallaxScroller> scroller;
     RefPtr<ParallaxBatchNode> sheet;
+    RefPtr<SlimeCache> cache;
     RefPtr<SlimeLayer> slimeLayer;
     RefPtr<SlimeAreaLayer> areaLayer;
     RefPtr<PrePassSlimeStencilLayer> prePass;
