@@ -190,10 +190,10 @@ TEST(CollisionDispatch, TableHasOneHandlerPerListedPair) {
     auto cases = allCases();
     std::set<std::pair<uint64_t, uint64_t>> unordered;
     for (auto& c : cases) unordered.insert(std::minmax(c.first, c.second));
-    EXPECT_EQ(cases.size(), 363u);
-    EXPECT_EQ(unordered.size(), 363u);
+    EXPECT_EQ(cases.size(), 364u);
+    EXPECT_EQ(unordered.size(), 364u);
     auto world = makeRef<GameRunner>();
-    EXPECT_EQ(world->physicsSpace()->collisionHandlerCount(), 363u);
+    EXPECT_EQ(world->physicsSpace()->collisionHandlerCount(), 364u);
 }
 
 TEST(CollisionDispatch, EveryPairOfTheTableHasItsOutcome) {
