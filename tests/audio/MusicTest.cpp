@@ -213,6 +213,28 @@ TEST_F(Music, TheLevelOrderChoosesTheSongAndBossFightsWaitForTheirScript) {
     EXPECT_EQ(dj->currentSong(), "song_b.mp3");
 }
 
+TEST(MusicWithoutDevice, PlaysSilently) {
+    audiotest::TempBundle bundle;
+    const int mp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    if (!audiotest::canWrite(mp3)) GTEST_SKIP() << "libsndfile cannot write MP3 here";
+    ASSERT_TRUE(audiotest::writeSine(bundle.path("song_a.mp3"), mp3, kRate, 1, 1.0));
+    AudioEngine::startSilent();
+    EventSystem::initializeEventSystem();
+    ZentDJ::resetInstance();
+    ZentDJ* dj = ZentDJ::instance();
+    dj->onLevelLoaded("a_level_outside_the_order");
+    dj->startPlaying(std::string("song_a.mp3"));
+    for (int i = 0; i < 30; ++i) dj->tick(kTick);
+    EXPECT_EQ(dj->currentSong(), "song_a.mp3");
+    EXPECT_NEAR(AudioEngine::instance()->music().volume(), ZentDJ::kNormalModeFactor, 1e-6);
+    dj->startPlaying(std::string("missing_song.mp3"));
+    for (int i = 0; i < 60; ++i) dj->tick(kTick);
+    EXPECT_FALSE(AudioEngine::instance()->music().isPlaying()) << "a song the bundle lacks stops the music";
+    ZentDJ::resetInstance();
+    EventSystem::teardown();
+    AudioEngine::shutdown();
+}
+
 TEST(MusicDistanceFader, FactorByDistance) {
     struct Case {
         float distance, factor;
