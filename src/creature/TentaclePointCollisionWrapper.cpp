@@ -14,6 +14,9 @@ RefPtr<TentaclePointCollisionWrapper> TentaclePointCollisionWrapper::initWithBod
     w->shape_ = shape;
     w->parentTR_ = parent;
     w->gravityController_ = makeRef<DefaultGracvityController>();
+    w->slimeHandler_ = makeRef<UnaccurateSlimeCollisionHandler>(w.get(), body, std::vector<cpShape*>{shape});
+    w->slimeHandler_->setColliderType("TENTACLE");
+    w->slimeHandler_->setCollisionCallback(w.get());
     return w;
 }
 
@@ -23,26 +26,27 @@ void TentaclePointCollisionWrapper::freeze() {
 }
 
 void TentaclePointCollisionWrapper::tick(float dt) {
-    (void)dt;
     if (!body_) return;
     if (freezed_) PhysicsBody::setPosition(body_, freezePos_);
-    // The segment's gravity (the slime contact handler, once built, applies it and ages the contacts).
-    if (gravityController_) gravityController_->applyForces(body_);
+    // The segment's gravity, or the slime drag while it lies in slime.
+    if (slimeHandler_) slimeHandler_->tick(dt);
+    else if (gravityController_) gravityController_->applyForces(body_);
 }
 
 bool TentaclePointCollisionWrapper::handleCollisionWith(cpShape* other, cpVect collisionPoint, cpVect collisionNormal,
                                                         float depth) {
-    (void)collisionPoint, (void)collisionNormal, (void)depth;
-    return !(other && cpShapeGetCollisionType(other) == kBunnyPartType);
+    if (other && cpShapeGetCollisionType(other) == kBunnyPartType) return false;
+    return slimeHandler_ ? slimeHandler_->handleCollisionWith(other, collisionPoint, collisionNormal, depth) : true;
 }
 
 void TentaclePointCollisionWrapper::handleCollisionUpdateWith(cpShape* other, cpVect collisionPoint,
                                                               cpVect collisionNormal, float depth) {
-    // Only slime-area centres matter to the segment's slime contacts.
-    (void)other, (void)collisionPoint, (void)collisionNormal, (void)depth;
+    if (slimeHandler_) slimeHandler_->handleCollisionUpdateWith(other, collisionPoint, collisionNormal, depth);
 }
 
-void TentaclePointCollisionWrapper::handleCollisionEndWith(cpShape* other) { (void)other; }
+void TentaclePointCollisionWrapper::handleCollisionEndWith(cpShape* other) {
+    if (slimeHandler_) slimeHandler_->handleCollisionEndWith(other);
+}
 
 bool TentaclePointCollisionWrapper::playSoundsOnCollision(uint64_t collisionType) {
     if (collisionType != kMetalType) return true;

@@ -4,20 +4,21 @@
 // controller, which water, wind and slime swap; the receiver of damage and explosions, passed to the
 // tentacle model. Withering freezes segments in place through it.
 //
-// The slime contact handling of the segment belongs to the slime effects; until they are built the
-// proxy applies its gravity controller itself each step.
+// Its slime contacts go to its own slime contact handler ("TENTACLE", with the proxy deciding which hits
+// make an effect), which applies the gravity controller, or the slime drag inside slime, each step.
 #include <chipmunk/chipmunk.h>
 
 #include <string>
 
 #include "creature/RagdollActor.h"
+#include "effects/UnaccurateSlimeCollisionHandler.h"
 #include "physics/CollisionHandler.h"
 #include "platform/Ref.h"
 
 class GravityController;
 class InertiaTentacleRepresentation;
 
-class TentaclePointCollisionWrapper : public Ref, public RagdollActor, public CollisionHandler {
+class TentaclePointCollisionWrapper : public Ref, public RagdollActor, public CollisionHandler, public CollisionCallback {
 public:
     static constexpr uint64_t kMetalType = 25;
     static constexpr uint64_t kSlimeShapeType = 104;
@@ -29,17 +30,18 @@ public:
     // Holds the segment where it is now; its velocity still changes.
     void freeze();
     void unfreeze() { freezed_ = false; }
-    // One world step: a frozen segment is put back; gravity is applied.
+    // One world step: a frozen segment is put back; gravity or slime drag is applied.
     void tick(float dt);
 
-    // ---- CollisionHandler: segments pass through bunny parts ----
+    // ---- CollisionHandler: segments pass through bunny parts and sink into slime ----
     bool handleCollisionWith(cpShape* other, cpVect collisionPoint, cpVect collisionNormal, float depth) override;
     void handleCollisionUpdateWith(cpShape* other, cpVect collisionPoint, cpVect collisionNormal,
                                    float depth) override;
     void handleCollisionEndWith(cpShape* other) override;
     // Whether a contact of this collision type makes a collision effect: metal only while the creature
     // is dying.
-    bool playSoundsOnCollision(uint64_t collisionType);
+    bool playSoundsOnCollision(uint64_t collisionType) override;
+    UnaccurateSlimeCollisionHandler* collisionHandler() const { return slimeHandler_.get(); }
 
     // ---- RagdollActor: passed to the tentacle model ----
     void takeDamage(float damage, bool continious, cpVect from, int32_t deathCause) override;
@@ -64,6 +66,7 @@ private:
     InertiaTentacleRepresentation* parentTR_ = nullptr;  // not kept: the model owns its proxies
     RefPtr<GravityController> gravityController_;
     RefPtr<GravityController> previousGravityController_;
+    RefPtr<UnaccurateSlimeCollisionHandler> slimeHandler_;
     cpVect freezePos_ = cpvzero;
     bool freezed_ = false;
 };

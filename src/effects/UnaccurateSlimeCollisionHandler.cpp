@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "creature/RagdollActor.h"
 #include "effects/SlimeAreaConstruct.h"
 #include "effects/SlimeBall.h"
 #include "effects/SlimeCollisionsHandler.h"
@@ -15,19 +16,45 @@ cpVect velocityOf(cpBody* b) { return b ? cpBodyGetVelocity(b) : cpvzero; }
 
 }  // namespace
 
-UnaccurateSlimeCollisionHandler::UnaccurateSlimeCollisionHandler(PhysConstructBase* parent,
-                                                                 const std::vector<cpShape*>& shapes)
-    : parent_(parent) {
+namespace {
+
+void giveColliderLayers(const std::vector<cpShape*>& shapes) {
     for (cpShape* s : shapes) {
         if (!s) continue;
-        PhysicsShape::setLayers(s, kColliderLayers);
-        if (cpBody* b = cpShapeGetBody(s)) cpBodyActivate(b);
+        PhysicsShape::setLayers(s, UnaccurateSlimeCollisionHandler::kColliderLayers);
+        if (cpBody* b = cpShapeGetBody(s); b && cpBodyGetSpace(b)) cpBodyActivate(b);
     }
 }
 
+}  // namespace
+
+UnaccurateSlimeCollisionHandler::UnaccurateSlimeCollisionHandler(PhysConstructBase* parent,
+                                                                 const std::vector<cpShape*>& shapes)
+    : parent_(parent) {
+    giveColliderLayers(shapes);
+}
+
+UnaccurateSlimeCollisionHandler::UnaccurateSlimeCollisionHandler(RagdollActor* actor, cpBody* body,
+                                                                 const std::vector<cpShape*>& shapes)
+    : actor_(actor), actorBody_(body) {
+    giveColliderLayers(shapes);
+}
+
+cpBody* UnaccurateSlimeCollisionHandler::body() const { return parent_ ? parent_->body() : actorBody_; }
+
+GravityController* UnaccurateSlimeCollisionHandler::gravityController() const {
+    if (parent_) return parent_->gravityController();
+    return actor_ ? actor_->gravityController() : nullptr;
+}
+
+void UnaccurateSlimeCollisionHandler::setGravityController(GravityController* g) {
+    if (parent_) parent_->setGravityController(g);
+    else if (actor_) actor_->setGravityController(g);
+}
+
 bool UnaccurateSlimeCollisionHandler::handleCollisionWith(cpShape* other, cpVect point, cpVect normal, float depth) {
-    if (!other || !parent_) return true;
-    cpBody* own = parent_->body();
+    if (!other || (!parent_ && !actor_)) return true;
+    cpBody* own = body();
     const cpVect rel = cpvsub(velocityOf(own), velocityOf(cpShapeGetBody(other)));
     const uint64_t type = cpShapeGetCollisionType(other);
     const bool gate = collisionCallback_ ? collisionCallback_->playSoundsOnCollision(type) : true;
@@ -42,7 +69,7 @@ bool UnaccurateSlimeCollisionHandler::handleCollisionWith(cpShape* other, cpVect
         if (!area) return true;
         addCollision(area);
         currentSlimeDepth_ = std::fabs(depth);
-        parent_->setGravityController(SlimeCollisionsHandler::instance());
+        setGravityController(SlimeCollisionsHandler::instance());
         if (gate) {
             auto* slime = dynamic_cast<SlimeAreaConstruct*>(area);
             report({at, normal, rel, bigCollider_, kSlimeHit, colliderType_, slime ? slime->color() : 0});
@@ -61,10 +88,10 @@ void UnaccurateSlimeCollisionHandler::handleCollisionUpdateWith(cpShape*, cpVect
 }
 
 void UnaccurateSlimeCollisionHandler::handleCollisionEndWith(cpShape* other) {
-    if (!other || !parent_ || cpShapeGetCollisionType(other) != kSlimeCentreType) return;
+    if (!other || (!parent_ && !actor_) || cpShapeGetCollisionType(other) != kSlimeCentreType) return;
     auto* area = dynamic_cast<PhysConstructBase*>(shapeOwner(other));
     if (!area) return;
-    if (!removeCollision(area)) parent_->setGravityController(makeRef<DefaultGracvityController>().get());
+    if (!removeCollision(area)) setGravityController(makeRef<DefaultGracvityController>().get());
 }
 
 void UnaccurateSlimeCollisionHandler::addCollision(PhysConstructBase* area) {
@@ -108,10 +135,10 @@ bool UnaccurateSlimeCollisionHandler::allSlimeInSync() const {
 }
 
 void UnaccurateSlimeCollisionHandler::tick(float dt) {
-    if (!parent_) return;
-    cpBody* body = parent_->body();
+    cpBody* body = this->body();
+    if (!body) return;
     SlimeCollisionsHandler* slime = SlimeCollisionsHandler::instance();
-    GravityController* g = parent_->gravityController();
+    GravityController* g = gravityController();
     if (g != slime) {
         if (g && body) g->applyForces(body);
         return;

@@ -15,7 +15,9 @@
 
 #include "platform/Ref.h"
 
+class GravityController;
 class PhysConstructBase;
+class RagdollActor;
 
 // Asked before each report whether the hit should make sound and slime.
 class CollisionCallback {
@@ -47,6 +49,9 @@ public:
 
     // The parent's body and gravity controller are used; the shapes get the collider layers.
     UnaccurateSlimeCollisionHandler(PhysConstructBase* parent, const std::vector<cpShape*>& shapes);
+    // The same for a body that is not a construct's (a segment of a ragdolled leg): the actor's
+    // gravity controller is swapped.
+    UnaccurateSlimeCollisionHandler(RagdollActor* actor, cpBody* body, const std::vector<cpShape*>& shapes);
     static RefPtr<UnaccurateSlimeCollisionHandler> initWithParent(PhysConstructBase* parent,
                                                                   const std::vector<cpShape*>& shapes) {
         return makeRef<UnaccurateSlimeCollisionHandler>(parent, shapes);
@@ -80,6 +85,7 @@ public:
     void setCollisionCallback(CollisionCallback* cb) { collisionCallback_ = cb; }
     CollisionCallback* collisionCallback() const { return collisionCallback_; }
     PhysConstructBase* parent() const { return parent_; }
+    cpBody* body() const;
     // Whether the parent counts as a big object in the reports.
     void setBigCollider(bool big) { bigCollider_ = big; }
     // The reports made so far are passed here; the default hands them to the collision effects.
@@ -91,7 +97,13 @@ private:
     std::map<int64_t, RefPtr<PhysConstructBase>> slimeAreas_;
     std::map<int64_t, int> collisionCountsWithArea_;
     std::map<int64_t, float> collisionTimersByArea_;
-    PhysConstructBase* parent_ = nullptr;  // the owner of this handler
+    GravityController* gravityController() const;
+    void setGravityController(GravityController* g);
+
+    // The owner of this handler: a construct, or an actor with its body.
+    PhysConstructBase* parent_ = nullptr;
+    RagdollActor* actor_ = nullptr;
+    cpBody* actorBody_ = nullptr;
     std::string colliderType_;
     CollisionCallback* collisionCallback_ = nullptr;
     bool bigCollider_ = false;

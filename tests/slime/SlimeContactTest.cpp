@@ -4,6 +4,7 @@
 
 #include "SlimeBallTestWorld.h"
 #include "creature/Tentacle4.h"
+#include "creature/TentaclePointCollisionWrapper.h"
 #include "creature/ZentBodyPart.h"
 #include "effects/UnaccurateSlimeCollider.h"
 
@@ -242,6 +243,32 @@ TEST_F(SlimeContact, CreaturePartsAreDraggedBySlime) {
     EXPECT_EQ(part->gravityController(), SlimeCollisionsHandler::instance());
     EXPECT_NEAR(cpBodyGetVelocity(part->body()).x, 60, 1);
     EXPECT_NEAR(cpBodyGetVelocity(part->body()).y, 0, 1);
+}
+
+// A segment of a ragdolled leg owns its handler directly and sinks the same way.
+TEST_F(SlimeContact, LegSegmentsSinkIntoSlime) {
+    auto area = pool({{-200, -200, 200, 200}});
+    world->spawnPhysConstruct(area.get());
+    cpBody* body = PhysicsBody::newBody(1, 10);
+    cpShape* shape = PhysicsShape::newCircle(body, 3, cpvzero);
+    cpShapeSetCollisionType(shape, 810);
+    auto segment = TentaclePointCollisionWrapper::initWithBody(body, shape, nullptr);
+    setShapeOwner(shape, segment.get());
+    world->physicsSpace()->addBody(body);
+    world->physicsSpace()->addShape(shape);
+    ASSERT_TRUE(segment->collisionHandler());
+    EXPECT_EQ(segment->collisionHandler()->colliderSubType(), "TENTACLE");
+    EXPECT_EQ(PhysicsShape::layers(shape), 33u);
+    for (int i = 0; i < 30; ++i) {
+        ticks(1);
+        segment->tick(dt());
+    }
+    EXPECT_EQ(segment->gravityController(), SlimeCollisionsHandler::instance());
+    EXPECT_NEAR(cpBodyGetVelocity(body).y, 0, 1);  // held by the slime instead of falling
+    world->physicsSpace()->removeShape(shape);
+    world->physicsSpace()->removeBody(body);
+    cpShapeFree(shape);
+    cpBodyFree(body);
 }
 
 TEST(SlimeAreaColour, Group2FlagsGiveTheColourIndex) {
