@@ -8,6 +8,7 @@
 
 #include "EnemyTestSupport.h"
 #include "enemies/EnemyBehaviours.h"
+#include "enemies/FlyingEnemyBase.h"
 
 namespace {
 
@@ -166,6 +167,38 @@ TEST(BehaviourWalk, AnOutlineWhoseWaypointsAllCoincideStopsTheWalkerWithoutNaN) 
     EXPECT_EQ(w.p().x, 5);
     EXPECT_EQ(w.p().y, 5);
     EXPECT_NE(w.walk->currentEdge(), nullptr) << "it keeps its surface";
+}
+
+// A marker carrying an order, as script locations do.
+class Order : public FlyingEnemyBase {
+public:
+    explicit Order(std::string c) : command_(std::move(c)) {}
+    std::optional<int32_t> subType() override { return Enemy::kScriptLocationSubType; }
+    bool isEatable() override { return false; }
+    std::string command() override { return command_; }
+
+private:
+    std::string command_;
+};
+
+TEST(BehaviourWalk, WithoutAnEdgeTheWalkerStandsAndItsMetalContactsLoseTheSurface) {
+    Walk w = walkOn(nullptr, cpv(7, 12), true);
+    w.walk->tick(kFrame);
+    EXPECT_EQ(w.p().x, 7);
+    EXPECT_EQ(w.p().y, 12);
+    EXPECT_TRUE(w.walk->onCollidedWithGround(nullptr, cpv(7, 2), cpv(0, 1), 0.1f)) << "the contact is resolved";
+    EXPECT_TRUE(w.signalled(StateMachineBehaviourBase::kSignalSurfaceLost));
+}
+
+TEST(BehaviourWalk, OnlyAJumpOrderMakesTheWalkerJump) {
+    auto loop = loopOf({cpv(-100, 0), cpv(100, 0), cpv(100, -40), cpv(-100, -40)});
+    Walk w = walkOn(loop[0].get(), cpv(0, 10), true);
+    auto wait = makeRef<Order>("wait");
+    auto jump = makeRef<Order>("jump");
+    w.walk->handleScriptCollisionStarted(wait.get());
+    EXPECT_TRUE(w.enemy->signals().empty());
+    w.walk->handleScriptCollisionStarted(jump.get());
+    EXPECT_TRUE(w.signalled(StateMachineBehaviourBase::kSignalScriptJump));
 }
 
 }  // namespace

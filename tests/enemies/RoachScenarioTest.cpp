@@ -1,12 +1,16 @@
 // Roaches in small worlds: a walking roach falls, settles, walks along the outline and turns at a
 // wall; a rolling roach drops and rolls and never walks; a roach made with a ghost time falls
-// through metal first; two identical runs give the same state.
+// through metal first; a jump order makes a walking roach jump; two identical runs give the same
+// state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "EnemyTestSupport.h"
 #include "enemies/EnemyBehaviours.h"
+#include "enemies/FlyingEnemyBase.h"
 #include "enemies/SMWalkingRoach.h"
 
 namespace {
@@ -135,6 +139,41 @@ TEST_F(RoachScenario, TwoIdenticalRunsGiveTheSameState) {
     };
     const uint64_t first = run();
     EXPECT_EQ(first, run());
+}
+
+// A marker that tells the roaches touching it to jump; it hangs where it is put.
+class JumpOrder : public FlyingEnemyBase {
+public:
+    static RefPtr<JumpOrder> at(cpVect p) {
+        auto o = makeRef<JumpOrder>();
+        o->initAt(p, kShapeCollisionType, 0, 10);
+        return o;
+    }
+    std::optional<int32_t> subType() override { return Enemy::kScriptLocationSubType; }
+    bool isEatable() override { return false; }
+    bool affectedByGravity() override { return false; }
+    std::string command() override { return "jump"; }
+};
+
+TEST_F(RoachScenario, AJumpOrderOnTheWayMakesAWalkingRoachJumpForwardsAndFallAgain) {
+    spawnMetal({Box{-300, -40, 300, 0}}, {cpv(-300, -40), cpv(-300, 0), cpv(300, 0), cpv(300, -40)}, "floor");
+    auto order = spawn(JumpOrder::at(cpv(-20, 25)));
+    auto roach = spawn(SMWalkingRoach::initAt(cpv(-150, 40), cpv(4, 0), -1));
+    ASSERT_GT(ticksUntil(600, [&] { return roach->currentState() == R::kWalking; }), 0);
+    ASSERT_GT(ticksUntil(600, [&] { return roach->currentState() == R::kJumping; }), 0);
+    // The circles (radius 10) meet 15 apart in height: about 13 to the side of the order.
+    EXPECT_NEAR(roach->pos().x, -20 - std::sqrt(20.0 * 20 - 15 * 15), 2) << "where it met the order";
+    ticks(1);
+    EXPECT_EQ(roach->currentState(), R::kFalling) << "the jump ends at once";
+    double top = 0;
+    for (int i = 0; i < 90; ++i) {
+        ticks(1);
+        top = std::max(top, roach->pos().y);
+    }
+    EXPECT_GT(top, 40) << "it jumped";
+    EXPECT_GT(roach->pos().x, 0) << "forwards, over the order";
+    EXPECT_EQ(roach->currentState(), R::kFalling);
+    EXPECT_EQ(order->state(), 0) << "the order stays";
 }
 
 }  // namespace
