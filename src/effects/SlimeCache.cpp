@@ -48,6 +48,8 @@ RefPtr<SlimeCache> SlimeCache::initWithNMaxSlimes(int maxSlimes, CCSpriteBatchNo
     c->removeCommand_ = makeRef<FlushDelayedRemoves>(c.get());
     c->slimeLayer_ = targetLayer;
     for (int i = 0; i < n; ++i) c->freeSlimes_.push_back(SlimeBall::init());
+    if (n > 0 && !c->freeSlimes_.front()->sprite()->texture())
+        zlog::warn("SlimeCache: sprite frame \"{}\" is not loaded; the slime balls have no picture", SlimeBall::kSpriteFrame);
     return c;
 }
 
