@@ -9,6 +9,7 @@
 #include "creature/TrajectoryPoint.h"
 #include "creature/Zent2.h"
 #include "creature/ZentTrajectory.h"
+#include "effects/ParticleEmitterPool.h"
 #include "effects/PopeyeParticleSystem.h"
 #include "framework/CCShaderCache.h"
 #include "framework/CCSpriteFrameCache.h"
@@ -550,12 +551,17 @@ void ZentSingleEye::onIddleStopped() {
 void ZentSingleEye::onZentDied() {
     eyeState_ = kStateDead;
     hide();
-    RefPtr<PopeyeParticleSystem> burst = PopeyeParticleSystem::node();
+    // The level's pooled burst; a system of its own when the pool has none (no level set up).
+    RefPtr<PopeyeParticleSystem> burst;
+    ParticleEmitterPool* pool = ParticleEmitterPool::instance();
+    if (RefPtr<BetterParticleSystem> pooled = pool->emitterFromPool(PopeyeParticleSystem::kGroup))
+        burst = dynamic_cast<PopeyeParticleSystem*>(pooled.get());
+    if (!burst) burst = PopeyeParticleSystem::burstWithBufferedFile(PopeyeParticleSystem::kFile);
     burst->setEyeCenter(pos_);
     burst->setEyeVelocity(v_);
     burst->setPopStartDir(cpv(1, 0));
     burst->setEmittingEnabled(true);
-    burst->setSourcePosition(pos_);
+    burst->setSourcePosition(CCPoint(pos_.x, pos_.y));
     if (CCNode* l = layer()) l->addChild(burst.get());
     popEmitter_ = burst;
 }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "effects/PopeyeParticleSystem.h"
+
 namespace {
 
 struct GroupSpec {
@@ -12,8 +14,7 @@ struct GroupSpec {
     ParticleEmitterGroup::EmitterMaker maker;
 };
 
-// The groups every level has. The slime splashes and the eye burst use the plain system until their
-// own systems exist.
+// The groups every level has. The slime splashes use the plain system until their own system exists.
 const GroupSpec kLevelGroups[] = {
     {"on_crash", "on_crash.plist", 300, 5, &ParticleEmitterGroup::makeEmitter<BetterParticleSystem>},
     {"on_grab", "on_grab.plist", 50, 5, &ParticleEmitterGroup::makeEmitter<BetterParticleSystem>},
@@ -22,7 +23,7 @@ const GroupSpec kLevelGroups[] = {
     {"blood_spill", "blood_spill_small_2.plist", 50, 10, &ParticleEmitterGroup::makeEmitter<BetterParticleSystem>},
     {"slime_splash", "slime_splash.plist", 200, 5, &ParticleEmitterGroup::makeEmitter<BetterParticleSystem>},
     {"slime_splash_small", "slime_splash.plist", 40, 20, &ParticleEmitterGroup::makeEmitter<BetterParticleSystem>},
-    {"popeye", "popeye.plist", 50, 1, &ParticleEmitterGroup::makeEmitter<BetterParticleSystem>},
+    {"popeye", "popeye.plist", 50, 1, &ParticleEmitterGroup::makeEmitter<PopeyeParticleSystem>},
 };
 
 }  // namespace

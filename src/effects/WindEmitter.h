@@ -1,20 +1,23 @@
 #pragma once
-// The particles of a wind area: a "wind.plist" emitter at the area, added in front of the level's
-// sprites. This holds the least the areas need; the particle effects' own work builds on it (its
-// lifespan and particle count follow the area's size and direction).
+// The streaks of a wind area: a "wind.plist" system sized to the area. A streak lives as long as it
+// takes to cross the area's width, the number of streaks grows with the area (the file's maximum for
+// 700 x 100 points), streaks start anywhere across the height and lie along the wind, and the system
+// is run for two seconds before the level starts so the streaks already fill the area.
 #include <chipmunk/chipmunk.h>
 
-#include "core/GameRunner.h"
-#include "effects/BetterParticleSystem.h"
+#include "effects/BParticleSystemWithMultiColor.h"
 
-class WindEmitter {
+class WindEmitter : public BParticleSystemWithMultiColor {
 public:
-    static RefPtr<BetterParticleSystem> startWindAt(cpVect point, float width, float height, cpVect windDirection) {
-        (void)width, (void)height, (void)windDirection;
-        auto system = BetterParticleSystem::particleWithBufferedFile("wind.plist");
-        system->setSourcePosition(CCPoint(static_cast<float>(point.x), static_cast<float>(point.y)));
-        if (GameRunner* world = GameRunner::instance())
-            if (CCNode* layer = world->beforeZentLayer()) layer->addChild(system.get());
-        return system;
-    }
+    static constexpr const char* kFile = "wind.plist";
+    // The area the file's particle maximum is made for.
+    static constexpr float kReferenceWidth = 700;
+    static constexpr float kReferenceHeight = 100;
+
+    // Starts the streaks of an area at `point` (width and height in points, a unit wind direction)
+    // in the world's layer in front of the creature; null when the file cannot be read.
+    static RefPtr<WindEmitter> startWindAt(cpVect point, float width, float height, cpVect windDirection);
+
+    // The base birth, then the streak is turned to lie along the wind.
+    void initParticle(tCCParticle* particle) override;
 };
