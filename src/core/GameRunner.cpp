@@ -1,12 +1,14 @@
 #include "core/GameRunner.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/EventSystem.h"
 #include "core/LevelSceneDelegate.h"
 #include "scene/PanCamera.h"
 #include "core/RandomHelper.h"
 #include "core/SimulationTimer.h"
+#include "creature/Tentacle4.h"
 #include "creature/Zent2.h"
 #include "enemies/GoalSettings.h"
 #include "input/Animater.h"
@@ -67,6 +69,7 @@ GameRunner::~GameRunner() {
     // left in the space on a body its maker frees with the world (the creature's legs, ropes).
     if (space_) space_->removeEverything();
     removedConstructs_.clear();
+    removedAtTick_.clear();
     delayedCommands_.clear();
     tickables_.clear();
     constructs_.clear();
@@ -232,6 +235,7 @@ void GameRunner::removeDeadEntities() {
 }
 
 void GameRunner::removeDeadConstructs() {
+    releaseRemovedConstructs();
     std::vector<RefPtr<PhysConstruct>> dead;
     for (auto& c : constructs_) {
         const int32_t state = c->state();
@@ -250,6 +254,55 @@ void GameRunner::removeDeadConstructs() {
         if (it != constructsByID_.end() && it->second.get() == c.get()) constructsByID_.erase(it);
     }
     removedConstructs_.insert(removedConstructs_.end(), dead.begin(), dead.end());
+    removedAtTick_.insert(removedAtTick_.end(), dead.size(), worldTicks_);
+}
+
+void GameRunner::releaseRemovedConstructs() {
+    // A removed construct stays valid for a while, so that signals, query results and commands of the
+    // ticks around its removal may still read it. After that the world lets go of it unless the space
+    // or the creature still holds its body: a joint to it, or a leg that grabs it or holds on to it
+    // (freeing the body would leave them pointing at freed memory). Whoever else keeps a counted
+    // reference keeps it alive on its own.
+    if (removedConstructs_.empty() || worldTicks_ - removedAtTick_.front() < kRemovedConstructGraceTicks) return;
+    std::unordered_set<cpBody*> held;
+    if (space_) {
+        cpSpaceEachConstraint(
+            space_->space(),
+            [](cpConstraint* j, void* data) {
+                auto* bodies = static_cast<std::unordered_set<cpBody*>*>(data);
+                bodies->insert(cpConstraintGetBodyA(j));
+                bodies->insert(cpConstraintGetBodyB(j));
+            },
+            &held);
+    }
+    if (Zent2* zent = theZent()) {
+        for (const auto* legs : {&zent->allTentacles(), &zent->connectedTentacles()}) {
+            for (const auto& leg : *legs) {
+                if (!leg) continue;
+                held.insert(leg->grabbedBody());
+                held.insert(leg->currentTentacleHolder());
+            }
+        }
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < removedConstructs_.size(); ++i) {
+        PhysConstruct* c = removedConstructs_[i].get();
+        const bool due = worldTicks_ - removedAtTick_[i] >= kRemovedConstructGraceTicks;
+        cpBody* body = c->body();
+        if (!due || c == zent_ || (body && held.count(body))) {
+            if (kept != i) {
+                removedConstructs_[kept] = std::move(removedConstructs_[i]);
+                removedAtTick_[kept] = removedAtTick_[i];
+            }
+            ++kept;
+        }
+    }
+    // Released after the list is consistent again: a destructor may ask the world about its lists.
+    std::vector<RefPtr<PhysConstruct>> released(std::make_move_iterator(removedConstructs_.begin() + kept),
+                                               std::make_move_iterator(removedConstructs_.end()));
+    removedConstructs_.resize(kept);
+    removedAtTick_.resize(kept);
+    released.clear();
 }
 
 void GameRunner::removeDeadTicakbles() {
@@ -292,6 +345,7 @@ void GameRunner::applyGravity(cpBody* body) {
 void GameRunner::tick(float, bool paused) {
     if (runFinished_ || gCurrentWorld != this) return;
     RefPtr<GameRunner> keepAlive(this);
+    ++worldTicks_;
     RandomHelper::step();
     const float dt = timeStep();
     isPaused_ = paused;

@@ -73,7 +73,11 @@ public:
     const std::vector<RefPtr<PhysConstruct>>& constructs() const { return constructs_; }
     const std::vector<TickableHandle>& tickables() const { return tickables_; }
     const std::unordered_map<std::string, RefPtr<PhysConstruct>>& constructsByID() const { return constructsByID_; }
+    // Constructs taken out of the world that it still keeps alive: each stays valid for at least
+    // kRemovedConstructGraceTicks ticks after its removal, and after that for as long as a joint in the
+    // space or one of the creature's legs still holds its body (or while it is the creature).
     const std::vector<RefPtr<PhysConstruct>>& removedConstructs() const { return removedConstructs_; }
+    static constexpr uint32_t kRemovedConstructGraceTicks = 120;
     const std::vector<RefPtr<Entity>>& allEntities() const { return entities_; }
     size_t countEntities() const { return entities_.size(); }
     std::vector<RefPtr<Entity>> entitiesOfType(int32_t type) const;
@@ -224,6 +228,7 @@ private:
     void registerCollisionHandlers();
     void removeDeadEntities();
     void removeDeadConstructs();
+    void releaseRemovedConstructs();
     void removeDeadTicakbles();
     void applyGravity(cpBody* body);
     bool mustDeferSpaceChanges() const;
@@ -232,6 +237,8 @@ private:
     std::unordered_map<std::string, RefPtr<PhysConstruct>> constructsByID_;
     std::map<uint64_t, std::vector<RefPtr<PhysConstruct>>> constructsByType_;
     std::vector<RefPtr<PhysConstruct>> removedConstructs_;
+    std::vector<uint64_t> removedAtTick_;  // the world tick of each removal, parallel to removedConstructs_
+    uint64_t worldTicks_ = 0;
     std::vector<TickableHandle> tickables_;
     std::vector<RefPtr<Entity>> entities_;
     std::vector<RefPtr<ChipmunkCommand>> delayedCommands_;
