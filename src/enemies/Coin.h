@@ -1,14 +1,18 @@
 #pragma once
-// A coin collectible (collision type 800, group 905, radius 15). The least the loader needs.
-#include "physics/SimpleConstruct.h"
+// A coin collectible: a still circle (radius 15, group 905) with its picture. The creature collects it
+// by touching it and takes no damage; metal neither stops nor kills it.
+#include "enemies/FlyingEnemyBase.h"
 
-class Coin : public SimpleConstruct {
+class Coin : public FlyingEnemyBase {
 public:
-    Coin(cpVect at) : SimpleConstruct(800, 15.0f) {
-        cpBodySetPosition(body(), at);
-        setCollisionGroup(905);
-        setAffectedByGravity(false);
-        postInit();
-    }
-    static RefPtr<Coin> initAt(cpVect at) { return makeRef<Coin>(at); }
+    static constexpr int32_t kSubType = 49;
+    static constexpr float kRadius = 15;
+
+    static RefPtr<Coin> initAt(cpVect at);
+
+    std::optional<int32_t> subType() override { return kSubType; }
+    bool isEatable() override { return false; }
+    bool affectedByGravity() override { return false; }
+    bool onCollidedWithGround(cpShape*, cpVect, cpVect, float) override { return false; }
+    void handleCOllisionWithZent(Zent2*, cpVect) override { setState(2); }
 };
