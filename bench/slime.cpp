@@ -1,9 +1,9 @@
-// A frame of slime at 1024x768 on the headless GL context: 300 free balls (circle bodies of radius
-// 10 and mass 100 with the balls' gravity, rolling in a box and piling up) drawn as the bundle's
-// ball sprites in the slime sheet, and two slime areas (one still, one moving) with a slime
-// stencil, through the whole slime pipeline: buffer, area layer, stencil pre-pass, stencil layer
-// and composite. Reports the simulation (physics step and sprite placement) and the drawing time
-// of a frame separately.
+// A frame of slime at 1024x768 on the headless GL context: the level's pool of 300 slime balls, all
+// fired into a metal box where they pile up, drawn as the bundle's ball sprites in the slime sheet,
+// and two slime areas (one still, one moving) with a slime stencil, through the whole slime
+// pipeline: buffer, area layer, stencil pre-pass, stencil layer and composite. Reports the
+// simulation (a world tick: the pool's tick and the physics step) and the drawing time of a frame
+// separately.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
@@ -18,10 +18,15 @@
 #include "app/Defaults.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
+#include "core/RandomHelper.h"
+#include "core/SimulationTimer.h"
 #include "effects/PrePassSlimeStencilLayer.h"
 #include "effects/SlimeAreaConstruct.h"
 #include "effects/SlimeAreaLayer.h"
 #include "effects/SlimeAreaStencilLayer.h"
+#include "effects/SlimeBall.h"
+#include "effects/SlimeCache.h"
+#include "effects/SlimeCollisionsHandler.h"
 #include "effects/SlimeLayer.h"
 #include "framework/CCDirector.h"
 #include "framework/CCSprite.h"
@@ -29,7 +34,10 @@
 #include "level/Edge.h"
 #include "level/SurfaceOutline.h"
 #include "level/TextureStore.h"
+#include "physics/MetalArea.h"
 #include "physics/PhysConstructBase.h"
+#include "physics/PhysicsBody.h"
+#include "physics/PhysicsShape.h"
 #include "platform/Files.h"
 #include "platform/GLView.h"
 #include "render/CustomShaders.h"
@@ -42,20 +50,15 @@ namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kBalls = 300;
-constexpr double kStep = 0.85 / 60.0;
-
-struct Ball {
-    cpBody* body;
-    RefPtr<CCSprite> sprite;
-};
+constexpr float kFrame = 1.0f / 60.0f;
 
 struct Scene {
     RefPtr<GLView> view;
     levellayers::TestCamera camera;
     RefPtr<TextureStore> store;
     RefPtr<GameRunner> world;
-    cpSpace* space = nullptr;
-    std::vector<Ball> balls;
+    RefPtr<SlimeCache> cache;
+    RefPtr<MetalArea> box;
     std::vector<RefPtr<SlimeAreaConstruct>> areas;
     std::vector<RefPtr<SurfaceOutline>> outlines;
     RefPtr<PhysConstructBase> stencil;
@@ -87,9 +90,9 @@ RefPtr<SurfaceOutline> rectOutline(float w, float h, PhysConstruct* c) {
     return SurfaceOutline::initWithEdges(std::move(edges), {}, "area_outline", c, false);
 }
 
-void addWall(cpSpace* space, cpVect a, cpVect b) {
-    cpShape* s = cpSpaceAddShape(space, cpSegmentShapeNew(cpSpaceGetStaticBody(space), a, b, 5));
-    cpShapeSetFriction(s, 0.5);
+cpShape* boxShape(cpBody* body, double left, double bottom, double right, double top) {
+    const cpVect quad[] = {cpv(left, bottom), cpv(left, top), cpv(right, top), cpv(right, bottom)};
+    return PhysicsShape::newPolygon(body, quad, 4, cpvzero);
 }
 
 Scene* scene() {
@@ -109,6 +112,11 @@ Scene* scene() {
         sc->store = makeRef<TextureStore>();
         TextureStore::setInstance(sc->store.get());
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("slime.plist");
+        SimulationTimer::initializeLevel();
+        RandomHelper::initializeLevel();
+        SlimeBall::initializeLevel();
+        SlimeCollisionsHandler::initializeLevel();
+        SlimeAreaConstruct::initializeLevel();
         sc->world = makeRef<GameRunner>();
 
         // Two areas along the floor (the second one moves) and a slime stencil over the first.
@@ -151,25 +159,21 @@ Scene* scene() {
         sc->scroller->addChild(sc->stencilLayer.get(), 408);
         sc->scroller->addChild(sc->slime.get(), 408);
 
-        // The balls in a box the size of the screen, the balls' own gravity (a force of 300 per unit
-        // of mass), no spinning.
-        sc->space = cpSpaceNew();
-        cpSpaceSetIterations(sc->space, 10);
-        addWall(sc->space, cpv(0, 0), cpv(kWidth, 0));
-        addWall(sc->space, cpv(0, 0), cpv(0, kHeight * 2));
-        addWall(sc->space, cpv(kWidth, 0), cpv(kWidth, kHeight * 2));
-        for (int i = 0; i < kBalls; ++i) {
-            cpBody* b = cpSpaceAddBody(sc->space, cpBodyNew(100, INFINITY));
-            cpBodySetPosition(b, cpv(60 + (i % 30) * 30 + (i / 30 % 2) * 10, 150 + (i / 30) * 28));
-            cpShape* shape = cpSpaceAddShape(sc->space, cpCircleShapeNew(b, 10, cpvzero));
-            cpShapeSetFriction(shape, 0);
-            RefPtr<CCSprite> sprite = CCSprite::spriteWithSpriteFrameName("slimeball_100_blue.png");
-            if (!sprite) {
-                sc->view = nullptr;
-                return sc;
-            }
-            sc->sheet->addChild(sprite.get());
-            sc->balls.push_back({b, sprite});
+        // A metal box the size of the screen, and every ball of the pool fired into it.
+        cpBody* boxBody = PhysicsBody::newStaticBody();
+        sc->box = makeRef<MetalArea>(boxBody,
+                                     std::vector<cpShape*>{boxShape(boxBody, -20, -20, kWidth + 20, 0),
+                                                           boxShape(boxBody, -20, 0, 0, kHeight * 2),
+                                                           boxShape(boxBody, kWidth, 0, kWidth + 20, kHeight * 2)},
+                                     nullptr);
+        sc->world->spawnPhysConstruct(sc->box.get());
+        sc->cache = SlimeCache::initWithNMaxSlimes(kBalls, sc->sheet.get());
+        sc->world->addTickable(sc->cache);
+        for (int i = 0; i < kBalls; ++i)
+            sc->cache->spawnBall(sc->cache->initBallAt(cpv(60 + (i % 30) * 30 + (i / 30 % 2) * 10, 150 + (i / 30) * 28)));
+        if (sc->cache->activeSlimes().size() != size_t(kBalls)) {
+            zlog::error("slime bench: {} balls in the world, not {}", sc->cache->activeSlimes().size(), kBalls);
+            sc->view = nullptr;
         }
         return sc;
     }();
@@ -177,14 +181,7 @@ Scene* scene() {
 }
 
 void simulate(Scene* s, int frame) {
-    for (Ball& b : s->balls) {
-        cpBodySetForce(b.body, cpv(0, -30000));
-    }
-    cpSpaceStep(s->space, kStep);
-    for (Ball& b : s->balls) {
-        const cpVect p = cpBodyGetPosition(b.body);
-        b.sprite->setPosition(CCPoint(p.x, p.y));
-    }
+    s->world->tick(kFrame, false);
     SlimeAreaConstruct* moving = s->areas[1].get();
     cpBodySetPosition(moving->body(), cpv(600 + 40 * std::sin(0.05 * frame), 40));
     moving->setDirty(true);
