@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "effects/PopeyeParticleSystem.h"
+#include "effects/SlimeParticleSystem.h"
 
 namespace {
 
@@ -14,15 +15,15 @@ struct GroupSpec {
     ParticleEmitterGroup::EmitterMaker maker;
 };
 
-// The groups every level has. The slime splashes use the plain system until their own system exists.
+// The groups every level has.
 const GroupSpec kLevelGroups[] = {
     {"on_crash", "on_crash.plist", 300, 5, &ParticleEmitterGroup::makeEmitter<BetterParticleSystem>},
     {"on_grab", "on_grab.plist", 50, 5, &ParticleEmitterGroup::makeEmitter<BetterParticleSystem>},
     {"run_smoke", "run_smoke.plist", 200, 2, &ParticleEmitterGroup::makeEmitter<BetterParticleSystem>},
     {"run_rock", "run_rock.plist", 200, 2, &ParticleEmitterGroup::makeEmitter<BetterParticleSystem>},
     {"blood_spill", "blood_spill_small_2.plist", 50, 10, &ParticleEmitterGroup::makeEmitter<BetterParticleSystem>},
-    {"slime_splash", "slime_splash.plist", 200, 5, &ParticleEmitterGroup::makeEmitter<BetterParticleSystem>},
-    {"slime_splash_small", "slime_splash.plist", 40, 20, &ParticleEmitterGroup::makeEmitter<BetterParticleSystem>},
+    {"slime_splash", "slime_splash.plist", 200, 5, &ParticleEmitterGroup::makeEmitter<SlimeParticleSystem>},
+    {"slime_splash_small", "slime_splash.plist", 40, 20, &ParticleEmitterGroup::makeEmitter<SlimeParticleSystem>},
     {"popeye", "popeye.plist", 50, 1, &ParticleEmitterGroup::makeEmitter<PopeyeParticleSystem>},
 };
 

@@ -1,12 +1,21 @@
 #pragma once
-// The layer the level's particle effects draw in. The least the level scene needs until the effects are built: an empty layer.
+// The layer of the level's slime particle systems, among the world layers between the slime
+// stencil pre-pass and the slime-area stencil layer. Its own draw runs the fill pass of every slime
+// system it holds; each system's own draw (its visit as a child at z 0) runs the outline pass, so
+// all fills are drawn before any outline.
 #include "framework/CCLayer.h"
 
 class ParticlesLayer : public CCLayer {
 public:
-    static RefPtr<ParticlesLayer> node() {
-        RefPtr<ParticlesLayer> l = makeRef<ParticlesLayer>();
-        l->init();
-        return l;
-    }
+    ~ParticlesLayer() override;
+    // A new layer, recorded as the instance.
+    static RefPtr<ParticlesLayer> node();
+    // The recorded layer, or null.
+    static ParticlesLayer* instance();
+
+    bool init() override;
+    // Refreshes the slime pattern's screen coordinates, then the usual visit.
+    void visit() override;
+    // The fill pass of every slime particle system among the children, in child order.
+    void draw() override;
 };
