@@ -115,7 +115,8 @@ TEST_F(SpawnerTest, LaunchedCreaturesTakeTheSpawnersSettings) {
         EXPECT_NEAR(cpBodyGetVelocity(creature->body()).y, 80, 1e-4) << c.type;
     }
     auto shredderSpawner = EnemySpawner::initAt(cpvzero, cpv(1, 0), config({{"creatureType", "FLYING_SHREDDER"}}), nullptr);
-    auto shredder = dynamic_cast<SMFlyingShredder*>(shredderSpawner->spawnCreature().get());
+    RefPtr<PhysConstruct> launched = shredderSpawner->spawnCreature();
+    auto* shredder = dynamic_cast<SMFlyingShredder*>(launched.get());
     ASSERT_TRUE(shredder);
     EXPECT_FALSE(shredder->dropWithGravity());
 }
