@@ -175,3 +175,35 @@ TEST_F(SlimeAreaRenderTest, OnlyMovingAreasAreTransformedAgain) {
     empty->draw();
     EXPECT_FALSE(slimeLayer->isActive());
 }
+
+namespace {
+
+// Leaves behind what a particle system with a stencil test of its own leaves: operation keep,
+// keep, keep, no stencil or colour writes, and a scissor.
+class StateSpoiler : public CCNode {
+public:
+    void draw() override {
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilMask(0);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 1, 1);
+        glDisable(GL_SCISSOR_TEST);
+        glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+        glBlendEquation(GL_FUNC_ADD);
+    }
+};
+
+}  // namespace
+
+TEST_F(SlimeAreaRenderTest, LayersSetTheStateTheyNeed) {
+    // No slime sheet draws (no balls), so the area layer binds the buffer itself; a pass between
+    // the pre-pass and the stencil layer leaves the stencil operation at keep.
+    addArea(rect(140, 70), cpv(60, 60), "pool");
+    buildScene();
+    const std::vector<uint8_t> plain = frame();
+    scroller->addChild(makeRef<StateSpoiler>().get(), 407);
+    const std::vector<uint8_t> spoiled = frame();
+    EXPECT_EQ(rendertest::worstDifference(plain, spoiled), 0);
+    const size_t i = (size_t(kH - 1 - 95) * kW + 120) * 4;
+    EXPECT_GT(int(spoiled[i]), int(spoiled[i + 2]) + 30) << "the area's inside in the slime colour";
+}
