@@ -135,8 +135,11 @@ bool GameRunner::mustDeferSpaceChanges() const { return tickingConstructs_ || (s
 void GameRunner::spawnPhysConstruct(PhysConstruct* construct, bool callbacksCalled) {
     if (!construct || construct->state() != 0) return;
     if (mustDeferSpaceChanges()) {
-        zlog::warn("GameRunner: construct \"{}\" spawned during the step; it joins at the next flush",
-                   construct->uniqueName());
+        // Constructs that launch others from their tick (spawners) do so in every wave: only a spawn
+        // from inside the physics step is worth a note.
+        if (space_ && space_->isStepping())
+            zlog::warn("GameRunner: construct \"{}\" spawned during the step; it joins at the next flush",
+                       construct->uniqueName());
         runWhenSafe(makeRef<DeferredSpawnCommand>(this, construct, callbacksCalled));
         return;
     }
