@@ -1,5 +1,6 @@
 #include "enemies/Coin.h"
 
+#include "core/GameRunner.h"
 #include "framework/CCSprite.h"
 
 RefPtr<Coin> Coin::initAt(cpVect at) {
@@ -12,4 +13,11 @@ RefPtr<Coin> Coin::initAt(cpVect at) {
     picture->setScale(0.5f);
     coin->addSprite(picture.get());
     return coin;
+}
+
+void Coin::onBirthInWorld(GameRunner* world) {
+    FlyingEnemyBase::onBirthInWorld(world);
+    CCNode* layer = world ? world->enemiesLayer() : nullptr;
+    for (const auto& node : sprites())
+        if (layer && !node->parent()) layer->addChild(node.get());
 }

@@ -15,4 +15,6 @@ public:
     bool affectedByGravity() override { return false; }
     bool onCollidedWithGround(cpShape*, cpVect, cpVect, float) override { return false; }
     void handleCOllisionWithZent(Zent2*, cpVect) override { setState(2); }
+    // Its picture joins the world's enemies layer.
+    void onBirthInWorld(GameRunner* world) override;
 };

@@ -58,6 +58,12 @@ bool Fairy::onCollidedWithGround(cpShape* metal, cpVect at, cpVect normal, float
     return FlyingEnemyBase::onCollidedWithGround(metal, at, normal, depth);
 }
 
+void Fairy::onBirthInWorld(GameRunner* world) {
+    FlyingEnemyBase::onBirthInWorld(world);
+    CCNode* layer = world ? world->enemiesLayer() : nullptr;
+    if (layer && sprite() && !sprite()->parent()) layer->addChild(sprite());
+}
+
 float Fairy::rotation() {
     cpBody* b = body();
     if (!b) return 0;

@@ -23,6 +23,8 @@ public:
     using FlyingEnemyBase::updateVelocity;
     bool onCollidedWithGround(cpShape* metal, cpVect at, cpVect normal, float depth) override;
     cpVect pos() override { return FlyingEnemyBase::pos(); }
+    // Its picture joins the world's enemies layer.
+    void onBirthInWorld(GameRunner* world) override;
 
     // ---- light ----
     // No light-ball texture is kept by the texture store: the fairy answers none.
