@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "creature/RagdollActor.h"
+#include "audio/ZetSoundSource.h"
+#include "effects/CollisionEffects.h"
 #include "effects/SlimeAreaConstruct.h"
 #include "effects/SlimeBall.h"
 #include "effects/SlimeCollisionsHandler.h"
@@ -159,4 +161,8 @@ void UnaccurateSlimeCollisionHandler::tick(float dt) {
     slime->applyForces(body, this);
 }
 
-void UnaccurateSlimeCollisionHandler::report(const Hit&) {}
+void UnaccurateSlimeCollisionHandler::report(const Hit& hit) {
+    if (CollisionEffects* effects = CollisionEffects::instance())
+        effects->onCollisionAt(hit.point, hit.normal, hit.relativeSpeed, hit.bigObject, hit.collisionType,
+                               hit.colliderSubType, hit.slimeColor);
+}

@@ -88,7 +88,7 @@ public:
     cpBody* body() const;
     // Whether the parent counts as a big object in the reports.
     void setBigCollider(bool big) { bigCollider_ = big; }
-    // The reports made so far are passed here; the default hands them to the collision effects.
+    // Each report is passed here; the default hands it to the collision effects.
     virtual void report(const Hit& hit);
 
 private:

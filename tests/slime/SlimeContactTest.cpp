@@ -6,6 +6,8 @@
 #include "creature/Tentacle4.h"
 #include "creature/TentaclePointCollisionWrapper.h"
 #include "creature/ZentBodyPart.h"
+#include "audio/ZetSoundSource.h"
+#include "effects/CollisionEffects.h"
 #include "effects/UnaccurateSlimeCollider.h"
 
 namespace slimetest {
@@ -269,6 +271,27 @@ TEST_F(SlimeContact, LegSegmentsSinkIntoSlime) {
     world->physicsSpace()->removeBody(body);
     cpShapeFree(shape);
     cpBodyFree(body);
+}
+
+// Without a handler of its own kind, a hit reaches the collision effects: a fast slime ball makes a
+// splash of its colour.
+TEST_F(SlimeContact, HitsReachTheCollisionEffects) {
+    class Splashes : public CollisionEffects {
+    public:
+        void shootSlimeParticlesAt(cpVect, cpVect, cpVect, bool, int32_t color) override { colors.push_back(color); }
+        std::vector<int32_t> colors;
+    };
+    auto effects = makeRef<Splashes>();
+    CollisionEffects::setInstance(effects);
+    auto p = part(cpv(0, 0));
+    p->setCollisionHandler(UnaccurateSlimeCollisionHandler::initWithParent(p.get(), p->shapes()));
+    SlimeBall* ball = cache->initBallAt(cpv(0, 16));
+    PhysicsBody::setVelocity(ball->body(), cpv(0, -400));
+    cache->spawnBall(ball);
+    ticks(1);
+    CollisionEffects::setInstance(nullptr);
+    ASSERT_EQ(effects->colors.size(), 1u);
+    EXPECT_EQ(effects->colors[0], 2);
 }
 
 TEST(SlimeAreaColour, Group2FlagsGiveTheColourIndex) {
