@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/ZetSoundSource.h"
+#include "effects/SlimeParticles.h"
 
 namespace {
 
@@ -100,10 +101,11 @@ cpVect CollisionEffects::mirroredDirection(cpVect v, cpVect n) {
 
 void CollisionEffects::shootSlimeParticlesAt(cpVect point, cpVect normal, cpVect relativeSpeed, bool isBigCollision,
                                              int32_t slimeColor) {
-    // The level's droplet pool is not there yet: the shot is worked out and nothing is thrown.
     const cpVect dir = mirroredDirection(relativeSpeed, normal);
     const float scale = float(cpvlength(relativeSpeed) / kDropletScaleSpeed);
-    (void)point, (void)dir, (void)scale, (void)isBigCollision, (void)slimeColor;
+    if (SlimeParticles* droplets = SlimeParticles::instance())
+        droplets->shootNParticles(kDropletsPerCollision, point, dir, std::isfinite(scale) ? scale : 0.0f,
+                                  isBigCollision, slimeColor);
 }
 
 RefPtr<CollisionData> CollisionEffects::groupPendingCollisionData() const {

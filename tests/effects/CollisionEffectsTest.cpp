@@ -11,7 +11,10 @@
 
 #include "audio/ZetSoundSource.h"
 #include "core/EventSystem.h"
+#include "core/GameRunner.h"
+#include "core/RandomHelper.h"
 #include "effects/CollisionEffects.h"
+#include "effects/SlimeParticles.h"
 
 namespace {
 
@@ -170,6 +173,25 @@ TEST_F(CollisionEffectsTest, SlimeIsThrownAlongTheMirroredVelocity) {
     // A normal of no length leaves the direction of the velocity.
     d = CollisionEffects::mirroredDirection(cpv(0, -5), cpvzero);
     EXPECT_NEAR(d.y, -1, 1e-12);
+}
+
+TEST_F(CollisionEffectsTest, BigSlimeHitsThrowTheLevelsDroplets) {
+    RandomHelper::initializeLevel();
+    SlimeParticles::initializeLevel();
+    auto world = makeRef<GameRunner>();
+    auto droplets = makeRef<SlimeParticles>();
+    auto effects = makeRef<CollisionEffects>();
+    // A small hit only splashes; a big one at 600 throws eight droplets of its colour.
+    effects->onCollisionAt(cpv(0, 0), cpv(0, 1), cpv(0, -600), false, 0, "ZENT_PART", 1);
+    EXPECT_TRUE(droplets->activeParticles().empty());
+    effects->onCollisionAt(cpv(0, 0), cpv(0, 1), cpv(0, -600), true, 0, "ZENT", 1);
+    ASSERT_EQ(droplets->activeParticles().size(), 8u);
+    for (const auto& d : droplets->activeParticles()) EXPECT_EQ(d->color(), 1);
+    EXPECT_EQ(droplets->deadParticlePoolGreen().size(), size_t(SlimeParticles::kDropletsPerColor - 8));
+    // Thrown off the floor: upwards.
+    EXPECT_GT(droplets->activeParticles()[0]->v().y, 0);
+    droplets.reset();
+    world.reset();
 }
 
 TEST_F(CollisionEffectsTest, TheNewestObjectIsTheInstanceUntilItGoes) {
