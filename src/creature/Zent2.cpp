@@ -306,15 +306,11 @@ void Zent2::playGroup(const std::string& group) {
     if (sound_) sound_->playOnceFromGroup(group);
 }
 
-// The creature also keeps which looping groups it has started, so that its choice of walking, running,
-// braking and pulling sounds does not depend on whether the bundle's settings name those groups.
 void Zent2::startPlayingFromGroup(const std::string& group) {
-    playingGroups_.insert(group);
     if (sound_) sound_->startPlayingFromGroup(group);
 }
 
 void Zent2::stopSoundGroup(const std::string& group) {
-    playingGroups_.erase(group);
     if (sound_) sound_->stopAllGroups(group);
 }
 
@@ -323,7 +319,6 @@ void Zent2::setRelativeGain(float gain, const std::string& group) {
 }
 
 void Zent2::stopAllSounds() {
-    playingGroups_.clear();
     if (sound_) sound_->stopAll();
 }
 

@@ -92,7 +92,7 @@ public:
     void stopSoundGroup(const std::string& group);
     void setRelativeGain(float gain, const std::string& group);
     void stopAllSounds();
-    bool soundGroupPlaying(const std::string& group) const { return playingGroups_.count(group) > 0; }
+    bool soundGroupPlaying(const std::string& group) const { return sound_ && sound_->groupPlaying(group); }
     void updateSoundSource();
 
     // ---- state ----
@@ -471,7 +471,6 @@ private:
     cpVect forcedMarchTarget_ = cpvzero;
     bool forcedMarchInitialDir_ = false;
     RefPtr<ZetSoundSource> sound_;
-    std::set<std::string> playingGroups_;
 
     // ---- rope, death and eating (fields) ----
     WeakRef<ExplodingBunny> grabbedBunny_;
