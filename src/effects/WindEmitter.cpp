@@ -26,7 +26,8 @@ RefPtr<WindEmitter> WindEmitter::startWindAt(cpVect point, float width, float he
     if (std::isfinite(lifespan) && lifespan >= 0)
         dict.set("particleLifespan", PlistValue(fmt::format("{:f}", lifespan)));
     else
-        zlog::warn("wind: \"{}\" has speed {}; its own lifespan is kept", kFile, speed);
+        zlog::warn("wind: an area {} wide with the streak speed {} of \"{}\" gives no lifespan; the file's own is kept",
+                   width, speed, kFile);
     double count = double(width) / kReferenceWidth * double(height) / kReferenceHeight * double(fileMax);
     if (!(count >= 0)) count = 0;
     count = std::min(count, double(CCParticleSystem::kMaxParticles));
