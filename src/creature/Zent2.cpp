@@ -143,6 +143,7 @@ RefPtr<Zent2> Zent2::initAt(cpVect p) {
     z->stopped_ = z->isDying_ = z->burning_ = false;
     for (const auto& leg : z->allTentacles_) leg->letGo();
     z->stepSequencer_ = StepSequencer::init();
+    z->onStepParticles_ = OnStepParticles::init();
 
     // The reach circle, loaded as a full RGBA texture.
     const int format = CCTexture2D::defaultAlphaPixelFormat();

@@ -26,6 +26,7 @@
 #include "creature/WitheringController.h"
 #include "creature/ZentSingleEye.h"
 #include "creature/ZentTrajectory.h"
+#include "effects/OnStepParticles.h"
 #include "enemies/ExplodingBunny.h"
 #include "framework/CCSprite.h"
 #include "level/StepPosition.h"
@@ -316,6 +317,7 @@ public:
     const std::vector<RefPtr<Tentacle4>>& eatingTentacles() const { return eatingTentacles_; }
     ZentTrajectory* trajectory() const { return trajectory_.get(); }
     StepSequencer* stepSequencer() const { return stepSequencer_.get(); }
+    OnStepParticles* onStepParticles() const { return onStepParticles_.get(); }
     ZentSingleEye* eyes() const { return eyes_.get(); }
     StepPosition* landingPosition() const { return landingPosition_.get(); }
     Tail* tail() const { return nullptr; }
@@ -408,6 +410,7 @@ private:
     std::vector<RefPtr<Tentacle4>> eatingTentacles_;
     RefPtr<ZentTrajectory> trajectory_;
     RefPtr<StepSequencer> stepSequencer_;
+    RefPtr<OnStepParticles> onStepParticles_;
     RefPtr<ZentSingleEye> eyes_;
     RefPtr<StepPosition> landingPosition_;
     cpVect currentCollisionNormal_ = cpvzero;

@@ -15,6 +15,7 @@
 #include "creature/TentacleRepresentation.h"
 #include "creature/Zent2.h"
 #include "creature/ZentSingleEye.h"
+#include "effects/OnCrashParticles.h"
 #include "level/Edge.h"
 #include "level/StepPosition.h"
 #include "level/SurfaceOutline.h"
@@ -231,11 +232,10 @@ void Zent2::onConnectToGround(Edge* edge) {
     playGroup("ZENT_LANDS");
     walkSurfaceV_ = cpvmult(meanSurfaceDirection_, targetRelativeSpeed_);
     if (tentacleHolder_) headRestAngle_ = static_cast<float>(cpBodyGetAngle(tentacleHolder_));
-    // The crash velocity: the part of the velocity into the surface. (The crash dust comes with the
-    // effects.)
+    // The crash velocity: the part of the velocity into the surface; hard landings throw dust.
     const double n2 = cpvlengthsq(n);
     const cpVect crash = n2 > 0 ? cpvmult(n, cpvdot(vb, n) / n2) : cpvzero;
-    (void)edge;
+    OnCrashParticles::particlesOnCrashAt(pos(), edge ? edge->normal() : n, crash, vb);
     if (PhysConstruct* ground = currentGround_.get()) ground->onZentConnectedAt(this, groundPos(), crash);
 }
 

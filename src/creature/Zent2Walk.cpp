@@ -314,7 +314,6 @@ RefPtr<StepPosition> Zent2::findNewStepPositionAlongEdgesFrom(Edge* edge, cpVect
 }
 
 bool Zent2::stepWithTentacle(Tentacle4* leg, bool clockwise, Tentacle4* from, float stepLength, int32_t tentacleNdx) {
-    (void)tentacleNdx;
     if (!leg || !from) return false;
     RefPtr<StepPosition> s = findNewStepPositionAlongEdgesFrom(from->edge(), from->grabPosition(), stepLength, clockwise);
     if (!s || !s->edge() || !finite(s->stepPosition())) return false;
@@ -325,7 +324,9 @@ bool Zent2::stepWithTentacle(Tentacle4* leg, bool clockwise, Tentacle4* from, fl
     leg->letGo();
     leg->grabAtEdge(s->edge(), body, s->stepPosition(), false);
     onTentacleConnected(from);
-    // (The dust of a step comes with the effects.)
+    if (onStepParticles_)
+        onStepParticles_->shootParticlesOnStepAt(s->stepPosition(), s->edge()->normal(), currentRunSpeed(), clockwise,
+                                                 tentacleNdx);
     if (currentRunSpeed() < kStepSoundSpeed && !isBraking_) playGroup("ZENT_STEP");
     return true;
 }
