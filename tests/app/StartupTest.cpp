@@ -117,7 +117,9 @@ TEST_F(StartupTest, StartThroughTheDirectorEndsOnTheIntroScene) {
     EXPECT_TRUE(MyNavigationController::startFinished());
     EXPECT_FALSE(director->isPaused());
     EXPECT_TRUE(director->isAnimating());
-    EXPECT_EQ(AudioEngine::instance()->music().volume(), 0.4f);
+    // The start sets the music to 0.4, then the first level's set-up hands the music to the music
+    // manager, which starts silent and fades a song in.
+    EXPECT_EQ(AudioEngine::instance()->music().volume(), 0.0f);
 
     director->drawScene();
     CCScene* intro = director->runningScene();
