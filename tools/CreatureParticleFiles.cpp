@@ -14,72 +14,6 @@ namespace content {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303;
-
-struct Rgba {
-    double r, g, b, a;
-};
-
-// One gravity-mode emitter; the game overrides some values per burst (noted at each file).
-struct Emitter {
-    int maxParticles = 0;
-    double duration = -1;  // seconds, -1 forever
-    double life = 0, lifeVariance = 0;
-    double angle = 90, angleVariance = 0;
-    double speed = 0, speedVariance = 0;
-    double gravityX = 0, gravityY = 0;
-    double startSize = 0, startSizeVariance = 0, finishSize = 0, finishSizeVariance = 0;
-    double rotationStartVariance = 0, rotationEndVariance = 0;
-    double positionVarianceX = 0, positionVarianceY = 0;
-    Rgba start{1, 1, 1, 1}, startVariance{0, 0, 0, 0}, finish{1, 1, 1, 0}, finishVariance{0, 0, 0, 0};
-    const char* texture = "";
-};
-
-void putColor(PlistValue& d, const std::string& key, const Rgba& c) {
-    d.set(key + "Red", c.r);
-    d.set(key + "Green", c.g);
-    d.set(key + "Blue", c.b);
-    d.set(key + "Alpha", c.a);
-}
-
-PlistValue dictionaryOf(const Emitter& e) {
-    PlistValue d = PlistValue::dict();
-    d.set("emitterType", 0);
-    d.set("maxParticles", e.maxParticles);
-    d.set("duration", e.duration);
-    d.set("particleLifespan", e.life);
-    d.set("particleLifespanVariance", e.lifeVariance);
-    d.set("angle", e.angle);
-    d.set("angleVariance", e.angleVariance);
-    d.set("speed", e.speed);
-    d.set("speedVariance", e.speedVariance);
-    d.set("gravityx", e.gravityX);
-    d.set("gravityy", e.gravityY);
-    d.set("radialAcceleration", 0.0);
-    d.set("radialAccelVariance", 0.0);
-    d.set("tangentialAcceleration", 0.0);
-    d.set("tangentialAccelVariance", 0.0);
-    d.set("startParticleSize", e.startSize);
-    d.set("startParticleSizeVariance", e.startSizeVariance);
-    d.set("finishParticleSize", e.finishSize);
-    d.set("finishParticleSizeVariance", e.finishSizeVariance);
-    d.set("rotationStart", 0.0);
-    d.set("rotationStartVariance", e.rotationStartVariance);
-    d.set("rotationEnd", 0.0);
-    d.set("rotationEndVariance", e.rotationEndVariance);
-    d.set("sourcePositionx", 0.0);
-    d.set("sourcePositiony", 0.0);
-    d.set("sourcePositionVariancex", e.positionVarianceX);
-    d.set("sourcePositionVariancey", e.positionVarianceY);
-    putColor(d, "startColor", e.start);
-    putColor(d, "startColorVariance", e.startVariance);
-    putColor(d, "finishColor", e.finish);
-    putColor(d, "finishColorVariance", e.finishVariance);
-    d.set("blendFuncSource", kSrcAlpha);
-    d.set("blendFuncDestination", kOneMinusSrcAlpha);
-    d.set("textureFileName", e.texture);
-    return d;
-}
 
 // A soft white puff (the system's colours tint it).
 void drawPuff(cairo_t* cr, double w, double h) {
@@ -126,7 +60,7 @@ bool writeCreatureParticles(const std::filesystem::path& dir) {
     // Landing dust. The game sets the budget, speed, life and direction from the crash speed and
     // removes gravity; the file's short life makes the emission fast enough for the budget to fill
     // within the burst.
-    Emitter crash;
+    ParticleEmitterFile crash;
     crash.maxParticles = 300;
     crash.duration = 0.15;
     crash.life = 0.25;
@@ -143,11 +77,11 @@ bool writeCreatureParticles(const std::filesystem::path& dir) {
     crash.startVariance = dustVariance;
     crash.finish = Rgba{dust.r, dust.g, dust.b, 0};
     crash.texture = "contact_dust.png";
-    ok = writePlist(dir / "on_crash.plist", dictionaryOf(crash)) && ok;
+    ok = writePlist(dir / "on_crash.plist", particleDictionary(crash)) && ok;
 
     // The rope's grip: a few grains flung off the surface that fall back. The game sets the source
     // and the direction.
-    Emitter grab;
+    ParticleEmitterFile grab;
     grab.maxParticles = 50;
     grab.duration = 0.1;
     grab.life = 0.35;
@@ -163,11 +97,11 @@ bool writeCreatureParticles(const std::filesystem::path& dir) {
     grab.startVariance = dustVariance;
     grab.finish = Rgba{0.8, 0.74, 0.66, 0};
     grab.texture = "contact_dust.png";
-    ok = writePlist(dir / "on_grab.plist", dictionaryOf(grab)) && ok;
+    ok = writePlist(dir / "on_grab.plist", particleDictionary(grab)) && ok;
 
     // Running smoke, shot three puffs at a time where a foot lands. The game sets the life, colour,
     // sizes and a still source; the puffs drift a little in any direction and fade out.
-    Emitter smoke;
+    ParticleEmitterFile smoke;
     smoke.maxParticles = 200;
     smoke.duration = 0.01;
     smoke.life = 1.5;
@@ -180,10 +114,10 @@ bool writeCreatureParticles(const std::filesystem::path& dir) {
     smoke.start = Rgba{0, 0, 0, 200.0 / 255.0};
     smoke.finish = Rgba{0, 0, 0, 0};
     smoke.texture = "contact_dust.png";
-    ok = writePlist(dir / "run_smoke.plist", dictionaryOf(smoke)) && ok;
+    ok = writePlist(dir / "run_smoke.plist", particleDictionary(smoke)) && ok;
 
     // Pebbles kicked up by the steps: each burst sets the angle and speed; they fall and fade.
-    Emitter rock;
+    ParticleEmitterFile rock;
     rock.maxParticles = 200;
     rock.duration = 0.01;
     rock.life = 0.6;
@@ -199,7 +133,7 @@ bool writeCreatureParticles(const std::filesystem::path& dir) {
     rock.startVariance = Rgba{0.08, 0.08, 0.08, 0};
     rock.finish = Rgba{0.5, 0.45, 0.4, 0.2};
     rock.texture = "contact_pebble.png";
-    ok = writePlist(dir / "run_rock.plist", dictionaryOf(rock)) && ok;
+    ok = writePlist(dir / "run_rock.plist", particleDictionary(rock)) && ok;
     return ok;
 }
 

@@ -13,83 +13,6 @@
 namespace content {
 namespace {
 
-constexpr int kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303, kOne = 1;
-
-struct Rgba {
-    double r, g, b, a;
-};
-
-// One particle definition. Gravity mode unless `radiusMode`.
-struct Emitter {
-    int maxParticles = 0;
-    double duration = -1;  // seconds, -1 forever
-    double life = 0, lifeVariance = 0;
-    double angle = 90, angleVariance = 0;
-    double speed = 0, speedVariance = 0;
-    double gravityX = 0, gravityY = 0;
-    double radialAccel = 0, tangentialAccel = 0;
-    double startSize = 0, startSizeVariance = 0, finishSize = 0, finishSizeVariance = 0;
-    double rotationStartVariance = 0, rotationEndVariance = 0;
-    double positionVarianceX = 0, positionVarianceY = 0;
-    Rgba start{1, 1, 1, 1}, startVariance{0, 0, 0, 0}, finish{1, 1, 1, 0}, finishVariance{0, 0, 0, 0};
-    bool additive = false;
-    bool radiusMode = false;
-    double maxRadius = 0, minRadius = 0;
-    const char* texture = "";
-};
-
-void putColor(PlistValue& d, const std::string& key, const Rgba& c) {
-    d.set(key + "Red", c.r);
-    d.set(key + "Green", c.g);
-    d.set(key + "Blue", c.b);
-    d.set(key + "Alpha", c.a);
-}
-
-PlistValue dictionaryOf(const Emitter& e) {
-    PlistValue d = PlistValue::dict();
-    d.set("emitterType", e.radiusMode ? 1 : 0);
-    d.set("maxParticles", e.maxParticles);
-    d.set("duration", e.duration);
-    d.set("particleLifespan", e.life);
-    d.set("particleLifespanVariance", e.lifeVariance);
-    d.set("angle", e.angle);
-    d.set("angleVariance", e.angleVariance);
-    d.set("speed", e.speed);
-    d.set("speedVariance", e.speedVariance);
-    d.set("gravityx", e.gravityX);
-    d.set("gravityy", e.gravityY);
-    d.set("radialAcceleration", e.radialAccel);
-    d.set("radialAccelVariance", 0.0);
-    d.set("tangentialAcceleration", e.tangentialAccel);
-    d.set("tangentialAccelVariance", 0.0);
-    d.set("startParticleSize", e.startSize);
-    d.set("startParticleSizeVariance", e.startSizeVariance);
-    d.set("finishParticleSize", e.finishSize);
-    d.set("finishParticleSizeVariance", e.finishSizeVariance);
-    d.set("rotationStart", 0.0);
-    d.set("rotationStartVariance", e.rotationStartVariance);
-    d.set("rotationEnd", 0.0);
-    d.set("rotationEndVariance", e.rotationEndVariance);
-    d.set("sourcePositionx", 0.0);
-    d.set("sourcePositiony", 0.0);
-    d.set("sourcePositionVariancex", e.positionVarianceX);
-    d.set("sourcePositionVariancey", e.positionVarianceY);
-    if (e.radiusMode) {
-        d.set("maxRadius", e.maxRadius);
-        d.set("maxRadiusVariance", 0.0);
-        d.set("minRadius", e.minRadius);
-        d.set("rotatePerSecond", 0.0);
-        d.set("rotatePerSecondVariance", 0.0);
-    }
-    putColor(d, "startColor", e.start);
-    putColor(d, "startColorVariance", e.startVariance);
-    putColor(d, "finishColor", e.finish);
-    putColor(d, "finishColorVariance", e.finishVariance);
-    d.set("blendFuncSource", kSrcAlpha);
-    d.set("blendFuncDestination", e.additive ? kOne : kOneMinusSrcAlpha);
-    d.set("textureFileName", e.texture);
-    return d;
-}
 
 // A round drop, dense in the middle with a soft rim (tinted by the system's colours).
 void drawDrop(cairo_t* cr, double w, double h) {
@@ -125,8 +48,8 @@ const Rgba kBlood{0.62, 0.02, 0.02, 1}, kBloodVariance{0.12, 0.02, 0.02, 0};
 
 // A wound's flow: it runs forever and the game sets its rate, speed and direction from the wound's
 // strength each tick, so the file's rate is the full flow.
-Emitter woundFlow(int maxParticles, double life, double size) {
-    Emitter e;
+ParticleEmitterFile woundFlow(int maxParticles, double life, double size) {
+    ParticleEmitterFile e;
     e.maxParticles = maxParticles;
     e.life = life;
     e.lifeVariance = life * 0.3;
@@ -154,16 +77,16 @@ bool writeLevelParticles(const std::filesystem::path& dir) {
 
     // Wounds: a torn-off tentacle, a body part, a dripping tentacle tip (and the emitter pool's
     // blood group, which uses the first).
-    ok = writePlist(dir / "blood_spill_small_2.plist", dictionaryOf(woundFlow(50, 0.7, 7))) && ok;
-    ok = writePlist(dir / "blood_spill_small_3.plist", dictionaryOf(woundFlow(50, 0.6, 6))) && ok;
-    Emitter drip = woundFlow(40, 1.0, 5);
+    ok = writePlist(dir / "blood_spill_small_2.plist", particleDictionary(woundFlow(50, 0.7, 7))) && ok;
+    ok = writePlist(dir / "blood_spill_small_3.plist", particleDictionary(woundFlow(50, 0.6, 6))) && ok;
+    ParticleEmitterFile drip = woundFlow(40, 1.0, 5);
     drip.speed = 20;
     drip.speedVariance = 10;
-    ok = writePlist(dir / "blood_splash_1.plist", dictionaryOf(drip)) && ok;
+    ok = writePlist(dir / "blood_splash_1.plist", particleDictionary(drip)) && ok;
 
     // A blade's splatter: one short, dense burst (the rate is the budget over a life); the game aims
     // it and sets its speed from the cut.
-    Emitter splatter;
+    ParticleEmitterFile splatter;
     splatter.maxParticles = 150;
     splatter.duration = 0.15;
     splatter.life = 0.7;
@@ -181,18 +104,18 @@ bool writeLevelParticles(const std::filesystem::path& dir) {
     splatter.startVariance = kBloodVariance;
     splatter.finish = Rgba{0.4, 0, 0, 0};
     splatter.texture = "fx_drop.png";
-    ok = writePlist(dir / "blood_splatter_new.plist", dictionaryOf(splatter)) && ok;
+    ok = writePlist(dir / "blood_splatter_new.plist", particleDictionary(splatter)) && ok;
 
     // Where a construct that bleeds dies: drops in every direction.
-    Emitter death = splatter;
+    ParticleEmitterFile death = splatter;
     death.maxParticles = 120;
     death.angleVariance = 180;
     death.speed = 90;
     death.speedVariance = 40;
-    ok = writePlist(dir / "blood.plist", dictionaryOf(death)) && ok;
+    ok = writePlist(dir / "blood.plist", particleDictionary(death)) && ok;
 
     // Water splashes: an upward spray and a sideways sheet the game turns against the impact.
-    Emitter splash;
+    ParticleEmitterFile splash;
     splash.maxParticles = 200;
     splash.duration = 0.15;
     splash.life = 0.8;
@@ -209,17 +132,17 @@ bool writeLevelParticles(const std::filesystem::path& dir) {
     splash.startVariance = Rgba{0.05, 0.05, 0, 0.1};
     splash.finish = Rgba{0.75, 0.85, 1, 0};
     splash.texture = "fx_drop.png";
-    ok = writePlist(dir / "water_splash.plist", dictionaryOf(splash)) && ok;
-    Emitter sheet = splash;
+    ok = writePlist(dir / "water_splash.plist", particleDictionary(splash)) && ok;
+    ParticleEmitterFile sheet = splash;
     sheet.maxParticles = 100;
     sheet.angleVariance = 10;
     sheet.speed = 180;
     sheet.startSize = 14;
     sheet.finishSize = 20;
-    ok = writePlist(dir / "water_splash2.plist", dictionaryOf(sheet)) && ok;
+    ok = writePlist(dir / "water_splash2.plist", particleDictionary(sheet)) && ok;
 
     // The ripple of a held finger: rings that widen and fade along the emission direction.
-    Emitter ripple;
+    ParticleEmitterFile ripple;
     ripple.maxParticles = 12;
     ripple.life = 0.8;
     ripple.speed = 30;
@@ -227,13 +150,13 @@ bool writeLevelParticles(const std::filesystem::path& dir) {
     ripple.finishSize = 64;
     ripple.start = Rgba{1, 1, 1, 0.7};
     ripple.finish = Rgba{1, 1, 1, 0};
-    ripple.additive = true;
+    ripple.blendDestination = kBlendOne;
     ripple.texture = "fx_ring.png";
-    ok = writePlist(dir / "ripple_rings2.plist", dictionaryOf(ripple)) && ok;
+    ok = writePlist(dir / "ripple_rings2.plist", particleDictionary(ripple)) && ok;
 
     // Emitters for level records: a burst of sparks, rising steam and chain sparks whose flow the
     // chain's speed sets.
-    Emitter sparks;
+    ParticleEmitterFile sparks;
     sparks.maxParticles = 60;
     sparks.duration = 0.15;
     sparks.life = 0.5;
@@ -249,11 +172,11 @@ bool writeLevelParticles(const std::filesystem::path& dir) {
     sparks.start = Rgba{1, 0.85, 0.4, 1};
     sparks.startVariance = Rgba{0, 0.1, 0.1, 0};
     sparks.finish = Rgba{1, 0.4, 0.1, 0};
-    sparks.additive = true;
+    sparks.blendDestination = kBlendOne;
     sparks.texture = "fx_spark.png";
-    ok = writePlist(dir / "level_sparks.plist", dictionaryOf(sparks)) && ok;
+    ok = writePlist(dir / "level_sparks.plist", particleDictionary(sparks)) && ok;
 
-    Emitter steam;
+    ParticleEmitterFile steam;
     steam.maxParticles = 80;
     steam.life = 1.6;
     steam.lifeVariance = 0.4;
@@ -271,13 +194,13 @@ bool writeLevelParticles(const std::filesystem::path& dir) {
     steam.start = Rgba{0.9, 0.92, 0.95, 0.5};
     steam.finish = Rgba{0.9, 0.92, 0.95, 0};
     steam.texture = "fx_drop.png";
-    ok = writePlist(dir / "level_steam.plist", dictionaryOf(steam)) && ok;
+    ok = writePlist(dir / "level_steam.plist", particleDictionary(steam)) && ok;
 
-    Emitter chainSparks = sparks;
+    ParticleEmitterFile chainSparks = sparks;
     chainSparks.maxParticles = 120;
     chainSparks.duration = -1;
     chainSparks.life = 0.4;
-    ok = writePlist(dir / "level_chain_sparks.plist", dictionaryOf(chainSparks)) && ok;
+    ok = writePlist(dir / "level_chain_sparks.plist", particleDictionary(chainSparks)) && ok;
     return ok;
 }
 

@@ -15,74 +15,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct Rgba {
-    double r, g, b, a;
-};
-
-// The settings of one gravity-mode emitter; everything not named here reads as 0.
-struct Emitter {
-    int maxParticles;
-    double duration;  // seconds, -1 forever
-    double life, lifeVariance;
-    double angle, angleVariance;
-    double speed, speedVariance;
-    double gravityX, gravityY;
-    double startSize, startSizeVariance, finishSize, finishSizeVariance;
-    double rotationStart, rotationStartVariance, rotationEnd, rotationEndVariance;
-    double positionVarianceX, positionVarianceY;
-    Rgba start, startVariance, finish, finishVariance;
-    int blendSource, blendDestination;  // GL factors
-    const char* texture;
-};
-
-void putColor(PlistValue& d, const std::string& key, const Rgba& c) {
-    d.set(key + "Red", c.r);
-    d.set(key + "Green", c.g);
-    d.set(key + "Blue", c.b);
-    d.set(key + "Alpha", c.a);
-}
-
-PlistValue dictionaryOf(const Emitter& e) {
-    PlistValue d = PlistValue::dict();
-    d.set("emitterType", 0);
-    d.set("maxParticles", e.maxParticles);
-    d.set("duration", e.duration);
-    d.set("particleLifespan", e.life);
-    d.set("particleLifespanVariance", e.lifeVariance);
-    d.set("angle", e.angle);
-    d.set("angleVariance", e.angleVariance);
-    d.set("speed", e.speed);
-    d.set("speedVariance", e.speedVariance);
-    d.set("gravityx", e.gravityX);
-    d.set("gravityy", e.gravityY);
-    d.set("radialAcceleration", 0.0);
-    d.set("radialAccelVariance", 0.0);
-    d.set("tangentialAcceleration", 0.0);
-    d.set("tangentialAccelVariance", 0.0);
-    d.set("startParticleSize", e.startSize);
-    d.set("startParticleSizeVariance", e.startSizeVariance);
-    d.set("finishParticleSize", e.finishSize);
-    d.set("finishParticleSizeVariance", e.finishSizeVariance);
-    d.set("rotationStart", e.rotationStart);
-    d.set("rotationStartVariance", e.rotationStartVariance);
-    d.set("rotationEnd", e.rotationEnd);
-    d.set("rotationEndVariance", e.rotationEndVariance);
-    d.set("sourcePositionx", 0.0);
-    d.set("sourcePositiony", 0.0);
-    d.set("sourcePositionVariancex", e.positionVarianceX);
-    d.set("sourcePositionVariancey", e.positionVarianceY);
-    putColor(d, "startColor", e.start);
-    putColor(d, "startColorVariance", e.startVariance);
-    putColor(d, "finishColor", e.finish);
-    putColor(d, "finishColorVariance", e.finishVariance);
-    d.set("blendFuncSource", e.blendSource);
-    d.set("blendFuncDestination", e.blendDestination);
-    d.set("textureFileName", e.texture);
-    return d;
-}
-
-constexpr int kOne = 1, kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303;
-
 // A soft round blob, white so that the system's colours tint it.
 void drawBlob(cairo_t* cr, double w, double h) {
     cairo_pattern_t* g = cairo_pattern_create_radial(w / 2, h / 2, 0, w / 2, h / 2, w / 2);
@@ -126,7 +58,8 @@ bool writeSlimeParticles(const std::filesystem::path& dir) {
 
     // Slime splashes: a short burst of blobs thrown up in the hit's direction. The splash fires its
     // budget within a quarter second, so even the big one fits in it, and ends once its blobs fall.
-    Emitter splash{};
+    ParticleEmitterFile splash;
+    splash.angle = 0;
     splash.maxParticles = 200;
     splash.duration = 0.25;
     splash.life = 0.5;
@@ -146,14 +79,15 @@ bool writeSlimeParticles(const std::filesystem::path& dir) {
     splash.start = white;
     splash.finish = white;
     splash.startVariance = splash.finishVariance = none;
-    splash.blendSource = kOne;
-    splash.blendDestination = kOneMinusSrcAlpha;
+    splash.blendSource = kBlendOne;
+    splash.blendDestination = kBlendOneMinusSrcAlpha;
     splash.texture = "slime_splash.png";
-    ok = writePlist(dir / "slime_splash.plist", dictionaryOf(splash)) && ok;
+    ok = writePlist(dir / "slime_splash.plist", particleDictionary(splash)) && ok;
 
     // The eye burst: the system places and blows out its own ring of drops; the file gives their
     // life, size and fall.
-    Emitter eye{};
+    ParticleEmitterFile eye;
+    eye.angle = 0;
     eye.maxParticles = 50;
     eye.duration = -1;
     eye.life = 1.1;
@@ -165,15 +99,16 @@ bool writeSlimeParticles(const std::filesystem::path& dir) {
     eye.finishSizeVariance = 1;
     eye.start = eye.finish = Rgba{253 / 255.0, 234 / 255.0, 184 / 255.0, 1};
     eye.startVariance = eye.finishVariance = none;
-    eye.blendSource = kSrcAlpha;
-    eye.blendDestination = kOneMinusSrcAlpha;
+    eye.blendSource = kBlendSrcAlpha;
+    eye.blendDestination = kBlendOneMinusSrcAlpha;
     eye.texture = "popeye_particle.png";
-    ok = writePlist(dir / "popeye.plist", dictionaryOf(eye)) && ok;
+    ok = writePlist(dir / "popeye.plist", particleDictionary(eye)) && ok;
 
     // Wind streaks for an area of 700 x 100 points; the wind area scales the count and sets the
     // life from its width and this speed, the angle from its direction and the spread from its
     // height.
-    Emitter wind{};
+    ParticleEmitterFile wind;
+    wind.angle = 0;
     wind.maxParticles = 24;
     wind.duration = -1;
     wind.life = 1.75;
@@ -187,10 +122,10 @@ bool writeSlimeParticles(const std::filesystem::path& dir) {
     wind.startVariance = Rgba{0, 0, 0, 0.1};
     wind.finish = Rgba{1, 1, 1, 0.0};
     wind.finishVariance = none;
-    wind.blendSource = kSrcAlpha;
-    wind.blendDestination = kOneMinusSrcAlpha;
+    wind.blendSource = kBlendSrcAlpha;
+    wind.blendDestination = kBlendOneMinusSrcAlpha;
     wind.texture = "wind_streak.png";
-    ok = writePlist(dir / "wind.plist", dictionaryOf(wind)) && ok;
+    ok = writePlist(dir / "wind.plist", particleDictionary(wind)) && ok;
     return ok;
 }
 
