@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CreatureHazardSupport.h"
+#include "audio/SoundSettings.h"
 #include "core/RandomHelper.h"
 #include "creature/Tentacle4.h"
 #include "creature/TentacleBulger.h"
@@ -45,6 +46,10 @@ protected:
         // The sheet's pixel format does not depend on what ran before.
         oldFormat_ = CCTexture2D::defaultAlphaPixelFormat();
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+        // No sound groups, as in a fresh program: a sound played when the rope grips draws from the
+        // plain generator the bulges are placed with.
+        oldSounds_ = SoundSettings::instance();
+        SoundSettings::setInstance(nullptr);
         bundle_.emplace(std::initializer_list<const char*>{"zent_parts.plist"});
         HazardWorld::SetUp();
         front_ = CCLayer::node();
@@ -57,11 +62,14 @@ protected:
         CCTextureCache::sharedTextureCache()->removeAllTextures();
         bundle_.reset();
         CCTexture2D::setDefaultAlphaPixelFormat(oldFormat_);
+        SoundSettings::setInstance(oldSounds_);
+        oldSounds_.reset();
     }
 
     GLView* view_ = nullptr;
     std::optional<testsupport::ContentBundle> bundle_;
     int oldFormat_ = 0;
+    RefPtr<SoundSettings> oldSounds_;
     RefPtr<CCLayer> front_;
 };
 

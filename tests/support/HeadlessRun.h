@@ -13,6 +13,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MyNavigationController.h"
+#include "audio/SoundSettings.h"
 #include "framework/CCDirector.h"
 #include "framework/audio/AudioEngine.h"
 #include "platform/Screenshot.h"
@@ -51,9 +52,13 @@ inline void runLevelAndGrab(const std::string& level, int64_t frames, const std:
     runHeadlessAndGrab(o, tag, w, h, px);
 }
 
-// Leaves no director, no level to start directly and no finished start sequence behind a run, so
-// the next test of the program starts as a program of its own would.
+// Leaves no director, no level to start directly, no finished start sequence and no sound settings
+// behind a run, so the next test of the program starts as a program of its own would. The settings
+// matter to pictures: with them a creature's sound groups have files, and playing one draws random
+// numbers (the pitch and gain variation, the file choice) that a fresh program does not draw, which
+// moves everything drawn from the same generators afterwards.
 inline void endHeadlessRun() {
+    SoundSettings::setInstance(nullptr);
     GameSimulationLayer::setDirectStartLevel("");
     CCDirector::purgeSharedDirector();
     MyNavigationController::setStartFinished(false);
