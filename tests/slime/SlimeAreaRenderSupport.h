@@ -26,6 +26,7 @@
 #include "effects/SlimeLayer.h"
 #include "framework/CCSprite.h"
 #include "framework/CCSpriteFrameCache.h"
+#include "framework/CCTexture2D.h"
 #include "level/Edge.h"
 #include "level/SurfaceOutline.h"
 #include "level/TextureStore.h"
@@ -106,6 +107,10 @@ protected:
             std::filesystem::copy_file(levellayers::contentDir() / pattern, bundle_ / pattern,
                                        std::filesystem::copy_options::overwrite_existing);
         Files::setBundleDir(bundle_);
+        // Textures load in the format the game's start-up makes the default (16-bit), whatever an
+        // earlier test of the program left.
+        previousFormat_ = CCTexture2D::defaultAlphaPixelFormat();
+        CCTexture2D::setDefaultAlphaPixelFormat(TextureStore::kPixelFormatRGBA4444);
         store = makeRef<TextureStore>();
         TextureStore::setInstance(store.get());
         world = makeRef<GameRunner>();
@@ -134,6 +139,7 @@ protected:
         CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFramesFromFile("slime.plist");
         CCTextureCache::sharedTextureCache()->removeAllTextures();
         Files::setBundleDir(previousBundle_);
+        CCTexture2D::setDefaultAlphaPixelFormat(previousFormat_);
         rendertest::GLRenderTest::TearDown();
     }
 
@@ -229,6 +235,7 @@ protected:
     RefPtr<SlimeAreaStencilLayer> stencilLayer;
     std::filesystem::path previousBundle_, bundle_;
     ccColor4F previousColor_{};
+    int previousFormat_ = 0;
 };
 
 }  // namespace slimetest
