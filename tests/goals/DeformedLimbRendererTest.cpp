@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/EventSystem.h"
+#include "core/GameRunner.h"
 #include "core/VectorWrapper.h"
+#include "framework/CCLayer.h"
 #include "enemies/CollisionShapeRenderer.h"
 #include "enemies/DeformedLimbRenderer.h"
 #include "framework/CCSprite.h"
@@ -240,6 +243,30 @@ TEST_F(DeformedLimbRendererTest, CollisionOutlineIsDrawnInTheBodysFrame) {
     EXPECT_GT(at(px, 43, kH - 1 - 52)[0], 150);
     EXPECT_EQ(at(px, 58, kH - 1 - 32)[0], 64);
     cpBodyFree(body);
+}
+
+TEST_F(DeformedLimbRendererTest, RenderersJoinTheCurrentWorldsLayers) {
+    EventSystem::initializeEventSystem();
+    {
+        auto world = makeRef<GameRunner>();
+        auto front = CCNode::node();
+        world->setFrontMostLayer(front.get());
+        auto limb = DeformedLimbRenderer::rendererWithWidth(5, nullptr);
+        cpBody* body = cpBodyNew(1, 1);
+        auto outline = CollisionShapeRenderer::rendererWithBody(
+            body, SimpleRenderData::simpleRenderDataWithNPoints(2, ccColor4F{1, 1, 1, 1}).get());
+        EXPECT_EQ(limb->parent(), world->behindZentLayer());
+        EXPECT_EQ(limb->zOrder(), DeformedLimbRenderer::kZOrder);
+        EXPECT_EQ(outline->parent(), front.get());
+        EXPECT_EQ(outline->zOrder(), CollisionShapeRenderer::kZOrder);
+        // Drawn before any step has shaped it, the strip draws nothing rather than stray geometry.
+        auto px = drawn(limb.get());
+        EXPECT_EQ(at(px, 48, 32)[0], 64);
+        front->removeAllChildrenWithCleanup();
+        world->behindZentLayer()->removeAllChildrenWithCleanup();
+        cpBodyFree(body);
+    }
+    EventSystem::teardown();
 }
 
 }  // namespace
