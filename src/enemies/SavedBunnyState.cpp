@@ -1,5 +1,8 @@
 #include "enemies/SavedBunnyState.h"
 
+#include "core/SimulationTimer.h"
+#include "enemies/BunnyControls.h"
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -119,4 +122,40 @@ RefPtr<SavedWaitState> SavedWaitState::make(cpVect pos, cpVect v, int movementSt
 std::string SavedWaitState::toString() const {
     return fmt::format("{},{:.6f},{}", SavedBunnyState::toString(), waitTimeLeft_,
                        waitFlag_ ? *waitFlag_ : std::string(kMissingFlagText));
+}
+
+void SavedBunnyState::readControls(BunnyControls* controls) {
+    pos_ = cpBodyGetPosition(controls->body());
+    v_ = cpBodyGetVelocity(controls->body());
+    movementState_ = controls->currentState();
+    wallDirection_ = controls->currentWall();
+    SimulationTimer* timer = SimulationTimer::instance();
+    time_ = timer ? timer->runTime() : 0.0f;
+}
+
+RefPtr<SavedBunnyState> SavedBunnyState::initWithControls(BunnyControls* controls) {
+    RefPtr<SavedBunnyState> s = makeRef<SavedBunnyState>();
+    s->readControls(controls);
+    return s;
+}
+
+void SavedBunnyState::reset(BunnyControls* controls) const {
+    cpBodySetPosition(controls->body(), pos_);
+    cpBodySetVelocity(controls->body(), v_);
+    controls->setCurrentState(movementState_);
+    controls->setCurrentWall(wallDirection_);
+}
+
+RefPtr<SavedWaitState> SavedWaitState::initWithControls(BunnyControls* controls, std::optional<std::string> waitFlag) {
+    RefPtr<SavedWaitState> s = makeRef<SavedWaitState>();
+    s->readControls(controls);
+    s->waitTimeLeft_ = controls->waitTimer();
+    s->waitFlag_ = std::move(waitFlag);
+    return s;
+}
+
+void SavedWaitState::reset(BunnyControls* controls) const {
+    SavedBunnyState::reset(controls);
+    cpBodySetVelocity(controls->body(), cpvzero);
+    controls->setWaitTimer(waitTimeLeft_);
 }

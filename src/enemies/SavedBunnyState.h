@@ -14,6 +14,8 @@
 
 #include "platform/Ref.h"
 
+class BunnyControls;
+
 class SavedBunnyState : public Ref {
 public:
     // A movement or wait state, by the field count of the record.
@@ -21,6 +23,11 @@ public:
     // Reads the seven movement fields.
     static RefPtr<SavedBunnyState> initWithString(std::string_view text);
     static RefPtr<SavedBunnyState> make(cpVect pos, cpVect v, int movementState, int wallDirection, float time);
+    // The controls' body position and velocity, movement state and wall, at the simulation time.
+    static RefPtr<SavedBunnyState> initWithControls(BunnyControls* controls);
+
+    // Puts the controls back in this step: body position and velocity, movement state and wall.
+    virtual void reset(BunnyControls* controls) const;
 
     virtual std::string toString() const;
     virtual bool isWaitState() const { return false; }
@@ -37,6 +44,7 @@ public:
     void setTime(float t) { time_ = t; }
 
 protected:
+    void readControls(BunnyControls* controls);
     void readMovementFields(std::string_view text);
 
 private:
@@ -54,6 +62,11 @@ public:
     static RefPtr<SavedWaitState> initWithString(std::string_view text);
     static RefPtr<SavedWaitState> make(cpVect pos, cpVect v, int movementState, int wallDirection, float time,
                                        float waitTimeLeft, std::optional<std::string> waitFlag);
+    // The controls' step with their wait timer as the time left.
+    static RefPtr<SavedWaitState> initWithControls(BunnyControls* controls, std::optional<std::string> waitFlag = std::nullopt);
+
+    // The base restoring, then the body stops and the controls' wait timer is the time left.
+    void reset(BunnyControls* controls) const override;
 
     std::string toString() const override;
     bool isWaitState() const override { return true; }
