@@ -18,6 +18,14 @@ public:
     virtual void noteRunStart(const std::string& levelName, bool isReplay) { (void)levelName, (void)isReplay; }
     virtual void noteMapStart(const std::string& levelName) { (void)levelName; }
     virtual std::string lastPlayedLevel() { return {}; }
+    // A goal of the level met (colour 0 bronze, 1 silver, 2 gold; secret for the secret exit's goal), and
+    // a finished run's time with the level's gold target time in seconds (0 when there is none).
+    virtual void noteGoalMet(const std::string& levelName, int color, bool secret) {
+        (void)levelName, (void)color, (void)secret;
+    }
+    virtual void notifyNewLevelTime(double time, const std::string& levelName, double goldTime) {
+        (void)time, (void)levelName, (void)goldTime;
+    }
     // The song last played (a bundle file name); the music manager records every song it starts.
     virtual void setDefaultSong(const std::string& song) { songLastPlayed_ = song; }
     const std::string& songLastPlayed() const { return songLastPlayed_; }
