@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "scene/GameSimulationLayer.h"
@@ -19,6 +22,21 @@ BunnyControlsLoader::States BunnyControlsLoader::savedStatesOfLevel(const std::s
     std::optional<std::string> text = Files::readText(fileNameForLevel(levelName));
     if (!text) return {};
     return statesFromText(*text);
+}
+
+RefPtr<BunnyControls> BunnyControlsLoader::loadReplayForLevel(const std::string& levelName) {
+    return BunnyControls::initReplayWithSavedStates(savedStatesOfLevel(levelName));
+}
+
+RefPtr<BunnyControls> BunnyControlsLoader::loadRerecordForLevel(const std::string& levelName, float relRestartPos, int offset) {
+    States states = savedStatesOfLevel(levelName);
+    if (states.empty()) return BunnyControls::init();
+    const double count = double(states.size());
+    double ndx = double(offset) + std::trunc(count * double(relRestartPos));
+    // A fraction of nan reads as the start.
+    if (!std::isfinite(ndx)) ndx = offset;
+    ndx = std::clamp(ndx, 0.0, count - 1);
+    return BunnyControls::initRerecordWithSavedStates(states, int(ndx));
 }
 
 BunnyControlsLoader::States BunnyControlsLoader::statesFromText(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "enemies/BunnyControls.h"
 #include "enemies/SavedBunnyState.h"
 
 class BunnyControlsLoader {
@@ -19,6 +20,12 @@ public:
     // The records of the level's run file in order; empty when the file is missing, unreadable or
     // empty.
     static States savedStatesOfLevel(const std::string& levelName);
+
+    // New controls replaying the level's run (nothing to follow when there is none).
+    static RefPtr<BunnyControls> loadReplayForLevel(const std::string& levelName);
+    // New controls re-recording the level's run from step offset + count × relRestartPos
+    // (truncated, clamped to the steps there are); a fresh recording when there is no run.
+    static RefPtr<BunnyControls> loadRerecordForLevel(const std::string& levelName, float relRestartPos, int offset);
 
     // The records of a run text in order. Empty records (a stray separator at the end, a blank
     // file) are skipped rather than read as a step at the origin.

@@ -119,6 +119,34 @@ TEST_F(BunnyRunFileTest, RecordsAndReadsBack) {
     EXPECT_TRUE(BunnyControlsLoader::savedStatesOfLevel("cave_3").empty());
 }
 
+TEST_F(BunnyRunFileTest, ReplayAndRerecordFromTheLevelsRun) {
+    // Without a run: a replay has nothing to follow and a re-record is a fresh recording.
+    EXPECT_TRUE(BunnyControlsLoader::loadReplayForLevel("meadow").get()->savedStates().empty());
+    RefPtr<BunnyControls> fresh = BunnyControlsLoader::loadRerecordForLevel("meadow", 0.5f, 0);
+    EXPECT_FALSE(fresh->isOnReplay());
+    EXPECT_TRUE(fresh->savedStates().empty());
+
+    BunnyControlsLoader::States run;
+    for (int i = 0; i < 100; ++i) run.push_back(SavedBunnyState::make(cpv(i, 0), cpvzero, 0, 0, i / 60.0f));
+    ASSERT_TRUE(BunnyControlsLoader::writeBunnyRun(run, "meadow"));
+    RefPtr<BunnyControls> replay = BunnyControlsLoader::loadReplayForLevel("meadow");
+    EXPECT_TRUE(replay->isOnReplay());
+    EXPECT_EQ(replay->savedStates().size(), 100u);
+
+    // The restart step is offset + count × fraction, clamped to the steps there are; the
+    // re-record starts 15 steps before it.
+    struct Case {
+        float rel;
+        int offset;
+        int startStep;
+    };
+    for (Case c : {Case{0.5f, 0, 35}, Case{0.5f, -5, 30}, Case{2.0f, 0, 84}, Case{0.123f, 10, 7}}) {
+        RefPtr<BunnyControls> r = BunnyControlsLoader::loadRerecordForLevel("meadow", c.rel, c.offset);
+        EXPECT_EQ(r->currentFrame(), c.startStep) << c.rel << " " << c.offset;
+    }
+    EXPECT_FALSE(BunnyControlsLoader::loadRerecordForLevel("meadow", -1.0f, 0)->isOnReplay());  // step 0: live at once
+}
+
 TEST_F(BunnyRunFileTest, FailedWriteIsReportedAndKeepsNothingHalfWritten) {
     // The run file's name is taken by a folder, so the finished file cannot be renamed into place.
     fs::create_directories(dir_ / "cave_3_bunnyrun.txt");
