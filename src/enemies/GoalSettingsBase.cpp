@@ -59,10 +59,11 @@ void BunnyGoal::onLevelFinished(const std::string& levelName, double time, bool 
 }
 
 RefPtr<CCNode> BunnyGoal::representation() {
+    // Frame numbers have three digits ("_000"), starting at 0.
     bool dummy = secretExit_ || inDarkWorld();
     RefPtr<AnimatedSprite> anim =
-        dummy ? AnimatedSprite::animatedSprite("dummybunny_mini", "zavovidiz_dummy-reunalla-wiggle_", 1.2f, 0, 2)
-              : AnimatedSprite::animatedSprite("whitebunny_mini", "r_SPINE_vurod2-perusheilu_", 1.0f, 0, 2);
+        dummy ? AnimatedSprite::animatedSprite("dummybunny_mini", "zavovidiz_dummy-reunalla-wiggle_", 1.2f, 0, 3)
+              : AnimatedSprite::animatedSprite("whitebunny_mini", "r_SPINE_vurod2-perusheilu_", 1.0f, 0, 3);
     if (anim) {
         anim->start();
         anim->setAnchorPoint(ccp(0.5, 0));

@@ -238,3 +238,39 @@ TEST_F(GoalWorld, MissingGoalsHaveNoRepresentation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GoalWorld, GoalsShowTheirIconsAndTheBunnyIconAnimates) {
+    testsupport::ContentBundle bundle({"whitebunny_mini.plist", "dummybunny_mini.plist"});
+    auto plain = BunnyGoal::init(), secret = BunnyGoal::initSecret();
+    auto set = current(GoalSettingsBase::initWithBronzeGoal(plain, secret, TimeGoal::initWithTargetTime(12.37f)));
+    ASSERT_TRUE(set->bronzeGoalRepresentation());
+    ASSERT_TRUE(set->silverGoalRepresentation());
+    EXPECT_NE(plain->animation()->batchFile().find("whitebunny_mini"), std::string::npos);
+    EXPECT_NE(secret->animation()->batchFile().find("dummybunny_mini"), std::string::npos);
+    EXPECT_FLOAT_EQ(secret->animation()->length(), 1.2f);
+    EXPECT_EQ(plain->animation()->anchorPoint().x, 0.5);
+    EXPECT_TRUE(plain->animation()->isCurrentlyRunning());
+    float before = plain->animation()->currentTime();
+    set->tick(0.25f);
+    EXPECT_NE(plain->animation()->currentTime(), before);
+
+    auto* time = dynamic_cast<CCLabelBMFont*>(set->goldGoalRepresentation().get());
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->string(), "12.40");
+    auto* parts = dynamic_cast<CCLabelBMFont*>(StarPartGoal::initWithTargetStarCount(5)->representation().get());
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->string(), "5*");
+    auto survive = SurviveTimeGoal::initWithTargetTime(30)->representation();
+    ASSERT_TRUE(survive);
+    EXPECT_EQ(survive->scale(), 0.5);
+    EXPECT_TRUE(StarGoal::init()->representation());
+
+    // In the dark world the plain goal shows the dummy bunny too.
+    enterDarkWorld();
+    plain->representation();
+    EXPECT_NE(plain->animation()->batchFile().find("dummybunny_mini"), std::string::npos);
+}
+
+}  // namespace
