@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Ref.h"
 
+class PhysConstructBase;
 class Tentacle4;
 
 class Enemy {
@@ -22,6 +24,11 @@ public:
     static constexpr int32_t kDeathByEnemy = 3;
 
     virtual ~Enemy() = default;
+
+    // Makes `body` the enemy construct's body and adds `shapes` (null entries skipped) with the
+    // collision type and group, body and shapes owned by the construct.
+    static void takeBodyAndShapes(PhysConstructBase& construct, cpBody* body, const std::vector<cpShape*>& shapes,
+                                  cpCollisionType collisionType, uint64_t collisionGroup);
 
     // The kind number; every concrete enemy answers it (same question as PhysConstruct::subType).
     virtual std::optional<int32_t> subType() = 0;

@@ -15,15 +15,7 @@ constexpr cpCollisionType kMetalType = 25;
 
 void FlyingEnemyBase::initWithBody(cpBody* body, const std::vector<cpShape*>& shapes, cpCollisionType collisionType,
                                    uint64_t collisionGroup) {
-    setBody(body);
-    setBodyOwner(body, this);
-    for (cpShape* s : shapes) {
-        if (!s) continue;
-        setShapeOwner(s, this);
-        cpShapeSetCollisionType(s, collisionType);
-        PhysicsShape::setGroup(s, static_cast<uintptr_t>(collisionGroup));
-        addShape(s);
-    }
+    takeBodyAndShapes(*this, body, shapes, collisionType, collisionGroup);
     shape_ = nullptr;
     postInit();
 }

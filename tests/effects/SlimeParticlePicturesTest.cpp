@@ -17,6 +17,7 @@
 #include "level/TextureStore.h"
 #include "platform/GLView.h"
 #include "render/CustomShaders.h"
+#include "ParticleSupport.h"
 #include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
@@ -63,21 +64,11 @@ protected:
         testsupport::pixelSpaceState(kW, kH);
         // An empty slime buffer: every blob is drawn in its plain slime colour.
         if (slime_) slime_->clean();
-        testsupport::pixelSpaceState(kW, kH);
-        glClearColor(0.25f, 0.3f, 0.35f, 1);
-        glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        layer_->visit();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        glFinish();
-        return view_->readPixels();
+        return effectstest::drawOnClearedView(view_, kW, kH, layer_.get(), 0.25f, 0.3f, 0.35f);
     }
 
     void expectGolden(const std::string& name, const std::vector<uint8_t>& px) {
-        testsupport::expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests/effects/golden" / (name + ".png"), kW, kH,
-                                  px, 2);
+        effectstest::expectEffectsGolden(name, kW, kH, px);
     }
 
     GLView* view_ = nullptr;

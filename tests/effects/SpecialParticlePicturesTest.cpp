@@ -13,6 +13,7 @@
 #include "effects/PopeyeParticleSystem.h"
 #include "effects/WindEmitter.h"
 #include "framework/ccGLStateCache.h"
+#include "ParticleSupport.h"
 #include "platform/GLView.h"
 #include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
@@ -38,21 +39,11 @@ protected:
     }
 
     std::vector<uint8_t> draw(CCNode* node) {
-        testsupport::pixelSpaceState(kW, kH);
-        glClearColor(0.15f, 0.2f, 0.3f, 1);
-        glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        node->visit();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        glFinish();
-        return view_->readPixels();
+        return effectstest::drawOnClearedView(view_, kW, kH, node, 0.15f, 0.2f, 0.3f);
     }
 
     void expectGolden(const std::string& name, const std::vector<uint8_t>& px) {
-        testsupport::expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests/effects/golden" / (name + ".png"), kW, kH,
-                                  px, 2);
+        effectstest::expectEffectsGolden(name, kW, kH, px);
     }
 
     GLView* view_ = nullptr;
