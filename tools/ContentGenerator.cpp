@@ -4,6 +4,7 @@
 
 #include "Art.h"
 #include "BitmapFont.h"
+#include "BunnyArt.h"
 #include "ContentFiles.h"
 #include "ParticleFiles.h"
 #include "Sounds.h"
@@ -26,6 +27,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeLevelParticles(dir) && ok;
     ok = writeSlimeParticles(dir) && ok;
     ok = writeEnemyArt(dir) && ok;
+    ok = writeBunnyArt(dir) && ok;
 
     std::vector<std::string> names = writtenFiles();
     std::sort(names.begin(), names.end());
