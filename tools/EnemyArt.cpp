@@ -1,5 +1,5 @@
 // Pictures of the state-machine enemies: the roach (one image for all its states) and the small
-// flying shredder blade. The game loads both by file name.
+// flying shredder blade, and the boss shredders' sparks. The game loads them by file name.
 #include <cairo.h>
 
 #include <cmath>
@@ -7,6 +7,7 @@
 
 #include "Canvas.h"
 #include "ParticleFiles.h"
+#include "PlistOut.h"
 
 namespace content {
 namespace {
@@ -104,6 +105,30 @@ void drawShredder(cairo_t* cr, double w, double h) {
 bool writeEnemyArt(const std::filesystem::path& dir) {
     bool ok = render(32, 32, drawRoach).writePng(dir / "monkija.png");
     ok = render(40, 40, drawShredder).writePng(dir / "small_shredder.png") && ok;
+
+    // What the boss machine's shredders spray where they cut: a steady stream of sparks (the slime
+    // they cut reads the same file and shades it as slime). The game points it along the swing and
+    // adds the shredder's speed to the particle speed.
+    ParticleEmitterFile shredder;
+    shredder.maxParticles = 90;
+    shredder.life = 0.45;
+    shredder.lifeVariance = 0.15;
+    shredder.angle = 0;
+    shredder.angleVariance = 50;
+    shredder.speed = 160;
+    shredder.speedVariance = 70;
+    shredder.gravityY = -700;
+    shredder.startSize = 7;
+    shredder.startSizeVariance = 2;
+    shredder.finishSize = 2;
+    shredder.positionVarianceX = 6;
+    shredder.positionVarianceY = 6;
+    shredder.start = Rgba{1, 0.9, 0.5, 1};
+    shredder.startVariance = Rgba{0, 0.1, 0.1, 0};
+    shredder.finish = Rgba{1, 0.35, 0.1, 0};
+    shredder.blendDestination = kBlendOne;
+    shredder.texture = "fx_spark.png";
+    ok = writePlist(dir / "shredder.plist", particleDictionary(shredder)) && ok;
     return ok;
 }
 

@@ -256,15 +256,15 @@ TEST_F(EventSounds, TheBossMachineIsHeardAlongItsAxis) {
     shredder->stopConstantSounds();
     EXPECT_NEAR(listenAt(cpv(5000, 0)), 0.0f, 1e-5);
 
-    machine->setHorizontalMode(false);
+    machine->setCurrentDir(cpv(0, 1));  // climbing: not horizontal
     EXPECT_EQ(shredder->maxGainDistance(), 500);
     EXPECT_EQ(shredder->zeroGainDistance(), 1100);
     EXPECT_FLOAT_EQ(shredder->distanceFromSource(cpv(700, 200)), 200);
 
-    machine->setVelocity(cpv(250, 0));
+    machine->setCurrentSpeed(250);
     move->tickWithParent(kTick, machine.get());
     EXPECT_NEAR(move->soundSource()->sourceMasterPitch(), 1.0f, 1e-5);
-    machine->setVelocity(cpv(0, 1000));
+    machine->setCurrentSpeed(1000);
     move->tickWithParent(kTick, machine.get());
     EXPECT_NEAR(move->soundSource()->sourceMasterPitch(), 1.2f, 1e-5);
     auto shown = EventCounter::listenTo({"SHOW_TEXT"});

@@ -1,0 +1,29 @@
+#include "enemies/BTTRotator.h"
+
+#include <algorithm>
+
+#include "enemies/DizerIzaruzaza.h"
+#include "level/SpriteData.h"
+#include "physics/PhysicsBody.h"
+
+BTTRotator::BTTRotator(cpBody* body) : SimpleConstruct(kCollisionType, body, {}, nullptr) {
+    setFreeMovement(true);
+    postInit();
+}
+
+RefPtr<BTTRotator> BTTRotator::initWithData(const SpriteData&, cpBody* body) { return makeRef<BTTRotator>(body); }
+
+void BTTRotator::onRegisteredWithBTT(DizerIzaruzaza* machine) { parentBTT_ = machine; }
+
+DizerIzaruzaza* BTTRotator::parentBTT() const { return parentBTT_.get(); }
+
+void BTTRotator::tick(float dt, GameRunner* world, bool) {
+    // A rotator without a tick parent keeps its own place.
+    if (PhysConstruct* parent = tickParent()) PhysicsBody::setPosition(body(), parent->pos());
+    if (shreddingStarted_) {
+        currentSpeed_ = std::min(targetSpeed_, currentSpeed_ + acc_ * dt);
+        cpBodyActivate(body());
+        PhysicsBody::setAngularVelocity(body(), currentSpeed_);
+    }
+    SimpleConstruct::tick(dt, world, false);
+}
