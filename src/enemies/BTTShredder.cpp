@@ -113,6 +113,7 @@ void BTTShredder::detachParticleSystems() {
 }
 
 void BTTShredder::holdStill() {
+    setVelocity(cpvzero);
     if (body()) PhysicsBody::setVelocity(body(), cpvzero);
 }
 
@@ -152,7 +153,8 @@ void BTTShredder::tick(float dt, GameRunner* world, bool) {
     cpBody* b = body();
     PhysicsBody::setPosition(b, cpvadd(cpvadd(parentPos(), pathCenterOffsetFromParent_), swing));
     DizerIzaruzaza* btt = machine();
-    PhysicsBody::setVelocity(b, btt && btt->body() ? cpBodyGetVelocity(btt->body()) : cpvzero);
+    setVelocity(btt && btt->body() ? cpBodyGetVelocity(btt->body()) : cpvzero);
+    PhysicsBody::setVelocity(b, velocity());
     if (shootParticles_ && shreddingStarted_) {
         updateShreddingState(world);
         updateParticleSystem();

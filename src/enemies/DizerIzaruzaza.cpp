@@ -224,7 +224,9 @@ void DizerIzaruzaza::updateBTPosition(float dt) {
     const cpVect p = cpvadd(placedPos_, cpvmult(currentDir_, static_cast<double>(currentSpeed_) * dt));
     if (PhysicsBody::setPosition(b, p)) placedPos_ = p;
     if ((currentDir_.x > 0 && p.x > pathEnd_.x) || (currentDir_.y > 0 && p.y > pathEnd_.y)) onBTTPathEndReached();
-    PhysicsBody::setVelocity(b, cpvmult(currentDir_, currentSpeed_));
+    // What hangs on the machine (its hull, its followers) reads this as the motion it is carried with.
+    setVelocity(cpvmult(currentDir_, currentSpeed_));
+    PhysicsBody::setVelocity(b, velocity());
 }
 
 void DizerIzaruzaza::onBTTPathEndReached() {

@@ -52,7 +52,8 @@ std::string shredder(const std::string& id, const std::string& pos, const std::s
 // The creature far ahead of the machine on the floor; a horizontal shredder cutting into the floor
 // and a vertical one above it; a rotator on the machine.
 std::string bossLevel(const std::string& zentPos = "{1000, 30}", const std::string& phaseTime = "3") {
-    return level(record("floor", "METAL_AREA_TAG", "{1000, -20}", box(1000, -20, 4000, 40)),
+    return level(record("floor", "METAL_AREA_TAG", "{1000, -20}", box(1000, -20, 4000, 40)) +
+                     record("hull", "METAL_AREA_TAG", "{0, 140}", box(0, 140, 60, 20), texts({{"pathParent", "machine"}})),
                  record("zent", "ZENT_TAG", zentPos) + record("machine", "BUNNY_TRONOTRON_TAG", "{0, 100}") +
                      shredder("shr_h", "{0, 0}",
                               texts({{"pathLength", "100"}, {"phaseTime", phaseTime}, {"pathOffset", "0.25"},
@@ -291,6 +292,13 @@ TEST_F(BossMachine, ShreddersAndRotatorFollowStartAndStopByName) {
     EXPECT_EQ(rot->pos(), machine->pos());
     EXPECT_EQ(cpBodyGetAngularVelocity(rot->body()), 0);
     EXPECT_EQ(cpBodyGetVelocity(shrH->body()), cpBodyGetVelocity(machine->body()));
+    // What hangs on the machine is carried with it, at its velocity.
+    EXPECT_EQ(machine->velocity(), cpv(120, 0));
+    EXPECT_EQ(rot->velocity(), machine->velocity());
+    PhysConstruct* hull = named("hull");
+    ASSERT_TRUE(hull);
+    EXPECT_NEAR(hull->pos().x, machine->pos().x, 1e-6);
+    EXPECT_EQ(cpBodyGetVelocity(hull->body()), cpv(120, 0));
 
     // Names that match no follower do nothing.
     fire("BTT_START_SHREDDER", "nobody");
