@@ -110,17 +110,17 @@ bool writeEnemyArt(const std::filesystem::path& dir) {
     // they cut reads the same file and shades it as slime). The game points it along the swing and
     // adds the shredder's speed to the particle speed.
     ParticleEmitterFile shredder;
-    shredder.maxParticles = 90;
+    shredder.maxParticles = 120;
     shredder.life = 0.45;
     shredder.lifeVariance = 0.15;
     shredder.angle = 0;
     shredder.angleVariance = 50;
-    shredder.speed = 160;
+    shredder.speed = 200;
     shredder.speedVariance = 70;
-    shredder.gravityY = -700;
-    shredder.startSize = 7;
-    shredder.startSizeVariance = 2;
-    shredder.finishSize = 2;
+    shredder.gravityY = -600;
+    shredder.startSize = 10;
+    shredder.startSizeVariance = 3;
+    shredder.finishSize = 3;
     shredder.positionVarianceX = 6;
     shredder.positionVarianceY = 6;
     shredder.start = Rgba{1, 0.9, 0.5, 1};
