@@ -13,6 +13,7 @@
 #include "level/LevelOrder2.h"
 #include "platform/Log.h"
 #include "ui/SavedStats.h"
+#include "ui/SettingsData.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ RefPtr<ZentDJ>& djSlot() {
     static auto* slot = new RefPtr<ZentDJ>();
     return *slot;
 }
-
-struct MusicSettings {
-    float volume = 1;
-    bool ambient = false;
-};
-MusicSettings gSettings;
 
 float unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
@@ -42,11 +37,12 @@ void ZentDJ::resetInstance() {
     djSlot() = nullptr;
 }
 
-float ZentDJ::musicVolumeSetting() { return gSettings.volume; }
-bool ZentDJ::ambientMode() { return gSettings.ambient; }
+float ZentDJ::musicVolumeSetting() { return SettingsData::instance()->soundVolume(); }
+bool ZentDJ::ambientMode() { return SettingsData::instance()->ambientMode(); }
 void ZentDJ::setSoundSettings(float musicVolume, bool ambientMode) {
-    gSettings.volume = unit(musicVolume);
-    gSettings.ambient = ambientMode;
+    SettingsData* settings = SettingsData::instance();
+    settings->setSoundVolN(std::lround(unit(musicVolume) * 100));
+    settings->setAmbientMode(ambientMode);
 }
 
 ZentDJ::ZentDJ() {

@@ -27,11 +27,12 @@ public:
     ZentDJ();
     ~ZentDJ() override;
 
-    // The saved sound settings the manager reads: the music volume (0 to 1) and ambient mode. Until
-    // the settings store provides them they are held here; the music player starts from volume 1 and
-    // normal mode.
+    // The saved sound settings the manager reads (SettingsData): the music volume (0 to 1) and
+    // ambient mode.
     static float musicVolumeSetting();
     static bool ambientMode();
+    // Sets both in the saved settings (in memory, the volume to the nearest percent) without
+    // telling the manager.
     static void setSoundSettings(float musicVolume, bool ambientMode);
 
     // ---- Tickable / EventListener ----

@@ -1,11 +1,13 @@
 #include "audio/ZetSoundSource.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/SoundSettings.h"
 #include "audio/SoundSourcesHandler.h"
 #include "core/EventSystem.h"
 #include "framework/audio/AudioEngine.h"
+#include "ui/SettingsData.h"
 
 namespace {
 
@@ -13,7 +15,6 @@ struct ClassState {
     // The current level's sources; null until the first level.
     std::vector<RefPtr<ZetSoundSource>>* sources = nullptr;
     float masterEffects = 1;
-    float effectsSetting = 1, ambientSetting = 1, musicSetting = 1;
     bool background = false;
 };
 
@@ -96,14 +97,15 @@ std::vector<ZetSoundSource*> ZetSoundSource::currentSoundSources() {
 }
 
 void ZetSoundSource::setMasterEffectsVol(float v) { state().masterEffects = v; }
-float ZetSoundSource::masterEffectVol() { return state().masterEffects * state().effectsSetting; }
-float ZetSoundSource::masterAmbientVol() { return state().masterEffects * state().ambientSetting; }
-float ZetSoundSource::masterMusicVol() { return state().masterEffects * state().musicSetting; }
+float ZetSoundSource::masterEffectVol() { return state().masterEffects * SettingsData::instance()->effectsVolume(); }
+float ZetSoundSource::masterAmbientVol() { return state().masterEffects * SettingsData::instance()->ambientVolume(); }
+float ZetSoundSource::masterMusicVol() { return state().masterEffects * SettingsData::instance()->soundVolume(); }
 void ZetSoundSource::setVolumeSettings(float effects, float ambient, float music) {
-    auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
-    state().effectsSetting = unit(effects);
-    state().ambientSetting = unit(ambient);
-    state().musicSetting = unit(music);
+    auto percent = [](float v) { return std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 100); };
+    SettingsData* settings = SettingsData::instance();
+    settings->setEffectsVolN(percent(effects));
+    settings->setAmbientVolN(percent(ambient));
+    settings->setSoundVolN(percent(music));
 }
 void ZetSoundSource::toBackgroundCleanup() { state().background = true; }
 

@@ -72,7 +72,8 @@ public:
     static float masterEffectVol();
     static float masterAmbientVol();
     static float masterMusicVol();
-    // The player's volume settings (0 to 1 each), until the saved settings provide them.
+    // Sets the player's volume settings (0 to 1 each, kept to the nearest percent) in the saved
+    // settings (SettingsData), which the master volumes read.
     static void setVolumeSettings(float effects, float ambient, float music);
     static void toBackgroundCleanup();
 

@@ -1,15 +1,7 @@
 #pragma once
-// Saved settings and the review prompt's rotation lock. The least the start-up and the per-level
-// set-up need until the menus are built.
+// The saved sound settings and the store's review prompt.
 #include "app/MyNavigationController.h"
-
-class SettingsData {
-public:
-    static SettingsData* instance() {
-        static SettingsData settings;
-        return &settings;
-    }
-};
+#include "ui/SettingsData.h"
 
 class ReviewRequester {
 public:

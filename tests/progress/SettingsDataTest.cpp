@@ -1,0 +1,222 @@
+// The saved sound settings: defaults, the file's round trip, damaged files falling back to the
+// backup and then to the defaults, wrongly typed keys, and the volumes reaching the music manager
+// and the sound sources at once.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "audio/ZentDJ.h"
+#include "audio/ZetSoundSource.h"
+#include "framework/audio/AudioEngine.h"
+#include "framework/audio/MusicPlayer.h"
+#include "platform/Files.h"
+#include "platform/KeyedArchive.h"
+#include "ui/SettingsData.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsDataTest : public testing::Test {
+protected:
+    void SetUp() override {
+        static int n = 0;
+        oldDocuments = Files::documentsDir();
+        dir = fs::temp_directory_path() / ("zent_settings_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Files::setDocumentsDir(dir);
+        file = dir / SettingsData::kFileName;
+        SettingsData::resetInstance();
+        ZentDJ::resetInstance();
+    }
+    void TearDown() override {
+        SettingsData::resetInstance();
+        ZentDJ::resetInstance();
+        Files::setDocumentsDir(oldDocuments);
+        fs::remove_all(dir);
+    }
+
+    void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // An archive whose root object has the given class and fields.
+    template <class Fill>
+    static std::vector<uint8_t> archive(const char* className, Fill fill) {
+        ArchiveRef root = ArchiveObject::object(className);
+        KeyedEncoder coder(root);
+        fill(coder);
+        return KeyedArchive::archivedDataWithRootObject(root);
+    }
+    static SettingsData with(int sound, int effects, int ambient, bool mode) {
+        SettingsData s;
+        s.setSoundVolN(sound);
+        s.setEffectsVolN(effects);
+        s.setAmbientVolN(ambient);
+        s.setAmbientMode(mode);
+        return s;
+    }
+
+    fs::path oldDocuments, dir, file;
+};
+
+TEST_F(SettingsDataTest, WithoutAFileTheDefaultsHoldAndNothingIsWritten) {
+    SettingsData* s = SettingsData::instance();
+    EXPECT_EQ(s->soundVol(), 75);
+    EXPECT_FLOAT_EQ(s->soundVolume(), 0.75f);
+    EXPECT_FLOAT_EQ(s->effectsVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(s->ambientVolume(), 1.0f);
+    EXPECT_FALSE(s->ambientMode());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(SettingsData::settingsFile(), file);
+
+    EXPECT_EQ(SettingsData::currentVol(0), 75);
+    EXPECT_EQ(SettingsData::currentVol(1), 100);
+    EXPECT_EQ(SettingsData::currentVol(2), 100);
+    EXPECT_EQ(SettingsData::currentVol(3), -1);
+    EXPECT_EQ(SettingsData::currentVol(-1), -1);
+}
+
+TEST_F(SettingsDataTest, SavedSettingsReadBackAfterARestart) {
+    SettingsData* s = SettingsData::instance();
+    SettingsData::setNewVolume(40, 0);
+    SettingsData::setNewVolume(15, 1);
+    SettingsData::setNewVolume(0, 2);
+    s->setAmbientMode(true);
+    ASSERT_TRUE(s->save());
+    const SettingsData saved = *s;
+
+    SettingsData::resetInstance();
+    EXPECT_EQ(*SettingsData::instance(), saved);
+    EXPECT_EQ(SettingsData::instance()->soundVol(), 40);
+    EXPECT_TRUE(SettingsData::instance()->ambientMode());
+
+    // The file is the class with its four keys, in the order written.
+    auto bytes = Files::readBytes(file);
+    ASSERT_TRUE(bytes);
+    ArchiveRef root = KeyedArchive::unarchiveObjectWithData(bytes->data(), bytes->size());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->className(), "SettingsData");
+    std::vector<std::string> keys;
+    for (const auto& f : root->fields()) keys.push_back(f.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"soundVolume", "effectsVolume", "ambientVolume", "ambientMode"}));
+
+    // A second save keeps the first as the backup.
+    s = SettingsData::instance();
+    s->setAmbientMode(false);
+    ASSERT_TRUE(s->save());
+    EXPECT_EQ(SettingsData::loadFrom(fs::path(file) += ".bak"), saved);
+}
+
+TEST_F(SettingsDataTest, OutOfRangeAndWronglyTypedKeysReadAsClampedOrDefault) {
+    testing::internal::CaptureStderr();
+    writeBytes(file, archive("SettingsData", [](KeyedEncoder& c) {
+                   c.encodeInt("soundVolume", 150);
+                   c.encodeInt("effectsVolume", -5);
+                   c.encodeInt("ambientVolume", int64_t(1) << 40);
+                   c.encodeBool("ambientMode", true);
+               }));
+    EXPECT_EQ(SettingsData::loadFrom(file), with(100, 0, 100, true));
+
+    writeBytes(file, archive("SettingsData", [](KeyedEncoder& c) {
+                   c.encodeString("soundVolume", "40");     // a text where a number belongs
+                   c.encodeBool("effectsVolume", true);     // a boolean where a number belongs
+                   c.encodeDouble("ambientVolume", 30.0);   // a whole real counts as the integer
+                   c.encodeInt("ambientMode", 1);           // a number where a boolean belongs
+               }));
+    EXPECT_EQ(SettingsData::loadFrom(file), with(75, 100, 30, false));
+
+    writeBytes(file, archive("SettingsData", [](KeyedEncoder& c) { c.encodeInt("effectsVolume", 20); }));
+    EXPECT_EQ(SettingsData::loadFrom(file), with(75, 20, 100, false));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("soundVolume"), std::string::npos);
+    EXPECT_NE(log.find("ambientMode"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::path(file) += ".corrupt"));  // a readable archive is not damaged
+}
+
+TEST_F(SettingsDataTest, ADamagedFileFallsBackToTheBackupThenToTheDefaults) {
+    const SettingsData backup = with(10, 20, 30, true);
+    const std::vector<uint8_t> good = backup.archiveData();
+    struct Damage {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Damage> damages = {
+        {"empty", {}},
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2))},
+        {"not an archive", {'h', 'e', 'l', 'l', 'o'}},
+        {"another class", archive("SavedStats", [](KeyedEncoder& c) { c.encodeInt("soundVolume", 5); })},
+        {"a plain root", KeyedArchive::archivedDataWithRootObject(ArchiveObject::number(int64_t(40)))},
+    };
+    for (const Damage& d : damages) {
+        for (bool withBackup : {true, false}) {
+            SCOPED_TRACE(std::string(d.name) + (withBackup ? " with backup" : " without backup"));
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            writeBytes(file, d.bytes);
+            if (withBackup) writeBytes(fs::path(file) += ".bak", good);
+            testing::internal::CaptureStderr();
+            SettingsData::resetInstance();
+            const SettingsData loaded = *SettingsData::instance();
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(loaded, withBackup ? backup : SettingsData());
+            EXPECT_NE(log.find("damaged"), std::string::npos);
+            // The damaged file is kept aside, never written over by the next save.
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_TRUE(fs::exists(fs::path(file) += ".corrupt"));
+            ASSERT_TRUE(SettingsData::instance()->save());
+            EXPECT_EQ(Files::readBytes(fs::path(file) += ".corrupt"), d.bytes);
+            EXPECT_EQ(SettingsData::loadFrom(file), loaded);
+        }
+    }
+}
+
+TEST_F(SettingsDataTest, AFailedSaveIsReportedAndKeepsTheSettingsInMemory) {
+    SettingsData* s = SettingsData::instance();
+    s->setEffectsVolume(30);
+    // The temporary file's name is taken by a folder: the write cannot happen.
+    fs::create_directories(fs::path(file) += ".tmp");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(s->save());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be saved"), std::string::npos);
+    EXPECT_EQ(s->effectsVol(), 30);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(SettingsDataTest, VolumesReachTheMusicManagerAndTheSoundSourcesAtOnce) {
+    AudioEngine::startSilent();
+    SettingsData* s = SettingsData::instance();
+    ZentDJ* dj = ZentDJ::instance();
+    EXPECT_FLOAT_EQ(dj->currentMusicVolMultiplier(), 0.75f);  // the manager starts from the setting
+
+    s->setSoundVolume(40);
+    EXPECT_FLOAT_EQ(dj->currentMusicVolMultiplier(), 0.4f);
+    EXPECT_FLOAT_EQ(dj->currentSoundVol(), 0.4f * ZentDJ::kNormalModeFactor);
+    EXPECT_FLOAT_EQ(AudioEngine::instance()->music().volume(), dj->appliedVolume());
+    EXPECT_FLOAT_EQ(ZetSoundSource::masterMusicVol(), 0.4f);
+
+    s->setSoundVolume(140);
+    EXPECT_EQ(s->soundVol(), 100);
+    EXPECT_FLOAT_EQ(dj->currentMusicVolMultiplier(), 1.0f);
+
+    // The effects and ambient volumes are read by the sound sources; the music is left alone.
+    SettingsData::setNewVolume(40, 1);
+    SettingsData::setNewVolume(-3, 2);
+    EXPECT_FLOAT_EQ(ZetSoundSource::masterEffectVol(), 0.4f);
+    EXPECT_FLOAT_EQ(ZetSoundSource::masterAmbientVol(), 0.0f);
+    EXPECT_FLOAT_EQ(dj->currentMusicVolMultiplier(), 1.0f);
+
+    SettingsData::setNewVolume(10, 5);  // no such target
+    EXPECT_EQ(s->soundVol(), 100);
+    EXPECT_EQ(s->effectsVol(), 40);
+    EXPECT_EQ(s->ambientVol(), 0);
+
+    s->setAmbientMode(true);
+    EXPECT_TRUE(ZentDJ::ambientMode());
+    EXPECT_FLOAT_EQ(dj->masterMultiplier(), 1.0f);
+    AudioEngine::shutdown();
+}
+
+}  // namespace
