@@ -198,7 +198,7 @@ RefPtr<TentacleActionWrapper> EatTentacleOrganizer::nextFreeTentacle() {
 }
 
 MultiSpriteConstruct* EatTentacleOrganizer::selectPartToGrab(const std::vector<MultiSpriteConstruct*>& parts) {
-    std::map<int32_t, int> holders;
+    std::map<std::string, int> holders;
     for (const auto& w : connectedTentacles_)
         if (MultiSpriteConstruct* p = w->grabbed())
             if (PartGroup* g = p->parentGroup()) ++holders[g->ID()];

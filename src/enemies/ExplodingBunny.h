@@ -1,16 +1,20 @@
 #pragma once
-// A bunny blown into parts that the creature can catch and eat. Stand-in until the bunnies are built:
-// where it was when it burst, the calls the creature makes on it (caught, feast started, counted so
-// callers can be checked), and its body parts joined by pin joints that break when pulled too hard.
-// Each world step (as a tickable) it breaks the joints whose last impulse exceeded their threshold
-// times the smaller of the feast organizer's factors for the two groups they join, and regroups the
-// parts into the sets still joined to each other.
+// The edible ragdoll bunny of the feast: body parts (MultiSpriteConstruct) built from a template of the
+// "new_particles" level and joined by breakable constraints. Each world step (as a tickable) it cuts
+// the constraints whose last impulse went over their limit; a cut may cut further constraints, uncover
+// hidden sprites, split the bunny into part groups and spray blood and skin.
+//
+// Three variants: final-level (`isBT`, takes precedence), black, white. A final-level bunny that is also
+// black keeps every effect of the black flag.
+//
+// Two makers: the goal bunny prepares one (already grabbed) at its position and spawns it when the
+// creature catches it; the bunny spawner makes one ungrabbed, shoots it out and hangs it on ropes, and
+// the first touch of a part by the creature's body grabs it and finishes the level.
 #include <chipmunk/chipmunk.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
-#include <numeric>
+#include <string>
 #include <vector>
 
 #include "core/GameRunner.h"
@@ -21,159 +25,150 @@
 #include "physics/PhysicsSpace.h"
 #include "platform/Ref.h"
 
+class ConstraintDetails;
+class ExplodingBunnyDeformedLimbRenderer;
+class GroupedParticleSystem;
+class MultiSpriteConstruct;
+class PartGroup;
+class ZetSoundSource;
+
 class ExplodingBunny : public Ref, public Tickable {
 public:
-    static RefPtr<ExplodingBunny> initAt(cpVect position) {
-        auto b = makeRef<ExplodingBunny>();
-        b->initialPosition_ = position;
-        return b;
-    }
-    ~ExplodingBunny() override {
-        for (Link& l : links_) freeJoint(l);
-    }
+    static constexpr int32_t kStartHitPoints = 20;
+    static constexpr float kDefaultMaxImpulseMultiplier = 2.5f;
+    static constexpr int32_t kNLimbs = 6;
+    static constexpr uint64_t kPartCollisionGroup = 1001;
 
-    cpVect initialPosition() const { return initialPosition_; }
-    virtual void onGrabbed() { ++grabbedCount_; }
-    virtual void onFeastStarted() { ++feastStartedCount_; }
-    int32_t grabbedCount() const { return grabbedCount_; }
-    int32_t feastStartedCount() const { return feastStartedCount_; }
+    ExplodingBunny();
+    ~ExplodingBunny() override;
 
-    // ---- parts ----
-    // Adds a part in a group of its own.
-    void addPart(MultiSpriteConstruct* part) {
-        if (!part) return;
-        parts_.emplace_back(part);
-        regroup();
+    // ---- making ----
+    // A bunny built from its variant's template at the point: hidden, not yet in the world, all its
+    // constraints joined, one part group. `ungrabbed` bunnies wait for the creature's touch; their parts
+    // pass through everything for `collisionDisableTime` seconds.
+    static RefPtr<ExplodingBunny> createAt(cpVect pos, bool isBlack, bool ungrabbed, bool isBT,
+                                           float collisionDisableTime);
+    // Grabbed from the start, no collision-free time (the goal bunny's).
+    static RefPtr<ExplodingBunny> createAt(cpVect pos, bool isBlack, bool isBT) {
+        return createAt(pos, isBlack, false, isBT, 0);
     }
-    // Joins two parts with a pin joint that breaks above the impulse.
-    void joinParts(MultiSpriteConstruct* a, MultiSpriteConstruct* b, double breakImpulse) {
-        if (!a || !b || !a->body() || !b->body()) return;
-        Link l;
-        l.joint = cpPinJointNew(a->body(), b->body(), cpvzero, cpvzero);
-        l.a = a;
-        l.b = b;
-        l.breakImpulse = breakImpulse;
-        links_.push_back(l);
-        regroup();
-    }
-    // Spawns the parts and adds the joints to the world's space.
-    void spawnIn(GameRunner* world) {
-        if (!world) return;
-        for (const auto& p : parts_) world->spawnPhysConstruct(p.get());
-        for (Link& l : links_)
-            if (world->physicsSpace()) GameRunner::addConstraintLogging(world->physicsSpace(), l.joint);
-    }
-    const std::vector<RefPtr<MultiSpriteConstruct>>& parts() const { return parts_; }
-    const std::vector<RefPtr<PartGroup>>& groups() const { return groups_; }
-    size_t jointCount() const { return links_.size(); }
+    // An empty bunny of the variant (no parts yet; callers add parts and finish with postInit).
+    static RefPtr<ExplodingBunny> initAsBlack(bool isBlack, bool isBT);
 
-    // The grabbable body parts (alive, in a grabbable group) sorted by distance to the point, the
-    // first count of them.
-    std::vector<MultiSpriteConstruct*> nClosestBodyParts(int32_t count, cpVect point) const {
-        std::vector<MultiSpriteConstruct*> out;
-        for (const auto& p : parts_)
-            if (p->state() != 2 && p->parentGroup() && p->parentGroup()->grabbableGroup()) out.push_back(p.get());
-        std::stable_sort(out.begin(), out.end(), [&](MultiSpriteConstruct* x, MultiSpriteConstruct* y) {
-            return cpvdistsq(x->pos(), point) < cpvdistsq(y->pos(), point);
-        });
-        if (count >= 0 && out.size() > size_t(count)) out.resize(size_t(count));
-        return out;
-    }
+    // The variant tables.
+    static const char* templateParentFor(bool isBlack, bool isBT);
+    static const std::vector<std::string>& grabPartNamesFor(bool isBlack, bool isBT);
+    static const char* particleFileFor(bool isBlack, bool isBT);
+
+    // ---- in the world ----
+    // Shows the parts and strips, puts the parts into the world and the bunny among its tickables. With
+    // `withJump` a bunny that is not black gives every part the velocity.
+    void spawn(bool withJump, cpVect jumpVelocity);
+    // Moves the whole bunny (before spawning) so that `pos` becomes the point.
+    void repositionTo(cpVect point);
 
     // ---- Tickable ----
-    void tick(float dt) override {
-        (void)dt;
-        EatTentacleOrganizer* eto = EatTentacleOrganizer::instance();
-        bool broke = false;
-        for (Link& l : links_) {
-            if (!l.joint || !cpConstraintGetSpace(l.joint)) continue;
-            double factor = 1;
-            if (eto && l.a->parentGroup() && l.b->parentGroup())
-                factor = std::min(eto->maxImpulseMultiplierForGroup(l.a->parentGroup()),
-                                  eto->maxImpulseMultiplierForGroup(l.b->parentGroup()));
-            if (cpConstraintGetImpulse(l.joint) > l.breakImpulse * factor) {
-                freeJoint(l);
-                broke = true;
-            }
-        }
-        // Joints of dead parts go too.
-        for (Link& l : links_)
-            if (l.joint && (l.a->state() == 2 || l.b->state() == 2)) {
-                freeJoint(l);
-                broke = true;
-            }
-        if (broke) {
-            links_.erase(std::remove_if(links_.begin(), links_.end(), [](const Link& l) { return !l.joint; }),
-                         links_.end());
-            regroup();
-        }
-    }
-    void onRemoveInWorld(GameRunner* world) override {
-        (void)world;
-        for (Link& l : links_) freeJoint(l);
-        links_.clear();
-    }
+    void tick(float dt) override;
+    bool isFinished() override { return false; }
+    bool tickInPausedMode() override { return false; }
+
+    // ---- cutting ----
+    // Takes the constraint out of the space (kept: its part frees it) and does the consequences; an
+    // initial cut costs a hit point (damage sound). Nothing for a constraint not in the space.
+    void cutConstraint(cpConstraint* constraint, bool initialCut);
+    // Cuts the constraint registered under the ID (not an initial cut); nothing for an unknown ID.
+    void cutConstraintByName(const std::string& ID);
+    void soundsOnDamageTaken();
+    // The first strip whose cutWith is the constraint's ID.
+    ExplodingBunnyDeformedLimbRenderer* findRenderer(cpConstraint* constraint) const;
+
+    // ---- the creature ----
+    // After the physics step: the creature's body touched a part of an ungrabbed bunny.
+    void onPartGrabbed();
+    // The creature starts eating the bunny.
+    virtual void onGrabbed();
+    virtual void onFeastStarted() {}
+    // The n grab parts nearest to the point, nearest first (grabBodyParts is reordered). Asking for more
+    // than there are gives all of them (logged); parts already eaten are left out.
+    std::vector<MultiSpriteConstruct*> nClosestBodyParts(int32_t n, cpVect point);
+    // Limb 0..5: "hdr_raaja_jv", "_jo", "_hv", "_ho", "_kv", "_ko" (with "_1" for a black bunny).
+    // Null (logged) for another index or a limb the template does not hold.
+    MultiSpriteConstruct* getLimb(int32_t index) const;
+    static std::string limbNameFor(int32_t index, bool isBlack);
+    // The part made from the template part of that name (through the aliases), or null.
+    MultiSpriteConstruct* partForTemplateName(const std::string& templateName) const;
+
+    // ---- particle bursts from a part ----
+    void spillBlood(MultiSpriteConstruct* part);
+    void explodeBlood(MultiSpriteConstruct* part);
+    void explodeSkin(MultiSpriteConstruct* part);
+
+    // ---- building steps ----
+    void addBodyPart(MultiSpriteConstruct* part);
+    void addLimbRenderer(ExplodingBunnyDeformedLimbRenderer* renderer);
+    void renderLimbs();
+    // One part group of every part not on a static body; each part then builds its connected parts.
+    void postInit();
+    // Registers the constraint (owned by part A's joints) with new details, as the builder does for
+    // template constraints; for bunnies assembled in code.
+    ConstraintDetails* addConstraintDetails(cpConstraint* constraint, float maxImpulse, const std::string& ID,
+                                            const std::string& cutWith);
+    // The groups split from a broken group join; the broken one leaves.
+    void addPartGroup(PartGroup* group);
+    void removePartGroup(PartGroup* group);
+
+    static const std::string& uniqueName();
+
+    // ---- fields ----
+    const std::vector<RefPtr<MultiSpriteConstruct>>& bodyParts() const { return bodyParts_; }
+    const std::map<std::string, cpConstraint*>& constraintsByName() const { return constraintsByName_; }
+    const std::map<std::string, RefPtr<MultiSpriteConstruct>>& bodyPartsByName() const { return bodyPartsByName_; }
+    const std::vector<RefPtr<ExplodingBunnyDeformedLimbRenderer>>& renderers() const { return renderers_; }
+    const std::map<std::string, std::string>& aliases() const { return aliases_; }
+    void setAliases(std::map<std::string, std::string> a) { aliases_ = std::move(a); }
+    cpVect initialPosition() const { return initialPosition_; }
+    const std::vector<std::string>& grabBodyPartNames() const { return grabBodyPartNames_; }
+    void setGrabBodyPartNames(std::vector<std::string> names) { grabBodyPartNames_ = std::move(names); }
+    const std::vector<MultiSpriteConstruct*>& grabBodyParts() const { return grabBodyParts_; }
+    const std::vector<RefPtr<PartGroup>>& partGroups() const { return partGroups_; }
+    const std::vector<RefPtr<ConstraintDetails>>& constraintDetails() const { return constraintDetails_; }
+    float maxImpulseMultiplier() const { return maxImpulseMultiplier_; }
+    void setMaxImpulseMultiplier(float m) { maxImpulseMultiplier_ = m; }
+    GroupedParticleSystem* bloodParticles() const { return bloodParticles_.get(); }
+    GroupedParticleSystem* exploParticles() const { return exploParticles_.get(); }
+    GroupedParticleSystem* skinParticles() const { return skinParticles_.get(); }
+    cpVect pos() const { return pos_; }
+    ZetSoundSource* soundSource() const { return soundSource_.get(); }
+    int32_t nHitPoints() const { return nHitPoints_; }
+    bool grabbed() const { return grabbed_; }
+    void setGrabbed(bool g) { grabbed_ = g; }
+    bool isBlack() const { return isBlack_; }
+    bool btMode() const { return btMode_; }
 
 private:
-    struct Link {
-        cpConstraint* joint = nullptr;
-        MultiSpriteConstruct* a = nullptr;  // kept by parts_
-        MultiSpriteConstruct* b = nullptr;
-        double breakImpulse = 0;
-    };
-    static void freeJoint(Link& l) {
-        if (!l.joint) return;
-        GameRunner* world = GameRunner::instance();
-        if (world && world->physicsSpace() && world->physicsSpace()->containsConstraint(l.joint))
-            GameRunner::removeConstraintLogging(world->physicsSpace(), l.joint);
-        if (!cpConstraintGetSpace(l.joint)) cpConstraintFree(l.joint);
-        l.joint = nullptr;
-    }
-    // Each set of live parts still joined is one group. A set that is exactly an old group keeps that
-    // group (so a group that was not torn stays the same object); any other set is a new group.
-    void regroup() {
-        std::vector<size_t> root(parts_.size());
-        std::iota(root.begin(), root.end(), 0);
-        auto find = [&](size_t i) {
-            while (root[i] != i) i = root[i] = root[root[i]];
-            return i;
-        };
-        auto index = [&](MultiSpriteConstruct* p) {
-            for (size_t i = 0; i < parts_.size(); ++i)
-                if (parts_[i].get() == p) return i;
-            return size_t(0);
-        };
-        for (const Link& l : links_)
-            if (l.joint) root[find(index(l.a))] = find(index(l.b));
-        std::vector<size_t> order;
-        std::map<size_t, std::vector<MultiSpriteConstruct*>> sets;
-        for (size_t i = 0; i < parts_.size(); ++i) {
-            if (parts_[i]->state() == 2) continue;
-            const size_t r = find(i);
-            if (!sets.count(r)) order.push_back(r);
-            sets[r].push_back(parts_[i].get());
-        }
-        std::vector<RefPtr<PartGroup>> groups;
-        for (size_t r : order) {
-            const std::vector<MultiSpriteConstruct*>& set = sets[r];
-            PartGroup* old = set.front()->parentGroup();
-            bool same = old && old->containedParts().size() == set.size();
-            for (MultiSpriteConstruct* p : set) same = same && p->parentGroup() == old;
-            for (const auto& g : groups) same = same && g.get() != old;
-            RefPtr<PartGroup> g = same ? RefPtr<PartGroup>(old) : PartGroup::initWithID(nextGroupID_++);
-            if (!same)
-                for (MultiSpriteConstruct* p : set) g->addPart(p);
-            for (MultiSpriteConstruct* p : set) p->setParentGroup(g.get());
-            groups.push_back(g);
-        }
-        groups_ = std::move(groups);
-    }
+    void build(cpVect pos, bool ungrabbed, float collisionDisableTime);
+    RefPtr<GroupedParticleSystem> makeParticles(int launchers, int particles, int z) const;
 
+    std::vector<RefPtr<MultiSpriteConstruct>> bodyParts_;
+    std::map<std::string, cpConstraint*> constraintsByName_;
+    std::map<std::string, RefPtr<MultiSpriteConstruct>> bodyPartsByName_;
+    std::vector<RefPtr<ExplodingBunnyDeformedLimbRenderer>> renderers_;
+    std::map<std::string, std::string> aliases_;
     cpVect initialPosition_ = cpvzero;
-    int32_t grabbedCount_ = 0;
-    int32_t feastStartedCount_ = 0;
-    std::vector<RefPtr<MultiSpriteConstruct>> parts_;
-    std::vector<Link> links_;
-    std::vector<RefPtr<PartGroup>> groups_;
-    int32_t nextGroupID_ = 1;
+    std::vector<std::string> grabBodyPartNames_;
+    // Not kept here: bodyParts_ keeps them.
+    std::vector<MultiSpriteConstruct*> grabBodyParts_;
+    std::vector<RefPtr<PartGroup>> partGroups_;
+    std::vector<RefPtr<ConstraintDetails>> constraintDetails_;
+    float maxImpulseMultiplier_ = kDefaultMaxImpulseMultiplier;
+    RefPtr<GroupedParticleSystem> bloodParticles_;
+    RefPtr<GroupedParticleSystem> exploParticles_;
+    RefPtr<GroupedParticleSystem> skinParticles_;
+    cpVect pos_ = cpvzero;
+    RefPtr<ZetSoundSource> soundSource_;
+    int32_t nHitPoints_ = kStartHitPoints;
+    bool grabbed_ = false;
+    bool isBlack_ = false;
+    bool btMode_ = false;
+    bool spawned_ = false;
 };

@@ -17,6 +17,20 @@ namespace {
 using hazardtest::HazardWorld;
 using hazardtest::Step;
 
+// An empty bunny placed at the point (where the creature's death position goes when it eats it) that
+// counts the creature's notice that the feast proper started.
+class FeastCountingBunny : public ExplodingBunny {
+public:
+    int32_t feastStarted = 0;
+    void onFeastStarted() override { ++feastStarted; }
+};
+template <class B>
+RefPtr<B> bunnyAt(cpVect at) {
+    auto b = makeRef<B>();
+    b->repositionTo(at);
+    return b;
+}
+
 class DeathScenario : public HazardWorld {
 protected:
     // A box-shaped hazard whose top is y = 0, from x = -100 to 100.
@@ -251,7 +265,7 @@ TEST_F(DeathScenario, EatingHandsTheRightLegsToTheFeast) {
         auto scenario = [&]() -> uint64_t {
             spawnFloorAndCreature(cpv(0, 150));
             RefPtr<MetalArea> ceiling = addBox(-300, 300, 340, 300, "ceiling");
-            RefPtr<ExplodingBunny> bunny = ExplodingBunny::initAt(cpv(30, 40));
+            RefPtr<FeastCountingBunny> bunny = bunnyAt<FeastCountingBunny>(cpv(30, 40));
             startLog();
             std::vector<RefPtr<Tentacle4>> freeBefore;
             std::vector<Step> rows = {
@@ -268,7 +282,7 @@ TEST_F(DeathScenario, EatingHandsTheRightLegsToTheFeast) {
                      EXPECT_EQ(zent->currentState(), Zent2::kStateEating);
                      EXPECT_TRUE(zent->isRagdoll());
                      EXPECT_EQ(zent->grabbedBunny(), bunny.get());
-                     EXPECT_EQ(bunny->grabbedCount(), 1);
+                     EXPECT_TRUE(bunny->grabbed());
                      EXPECT_EQ(zent->deathPos().x, 30);
                      EXPECT_EQ(log->names, std::vector<std::string>{"EATING_STARTED"});
                      // Free legs after the ragdoll: 0..8 but the rope leg. Without a rope the first of
@@ -288,7 +302,7 @@ TEST_F(DeathScenario, EatingHandsTheRightLegsToTheFeast) {
                      for (const auto& leg : eating) EXPECT_FALSE(leg->isLong() && !c.roped && leg->ndx() == 3);
                  }},
                 {11, "a second catch changes nothing but the death position",
-                 [&] { zent->startEating(ExplodingBunny::initAt(cpv(-5, 5)).get()); },
+                 [&] { zent->startEating(bunnyAt<ExplodingBunny>(cpv(-5, 5)).get()); },
                  [&] {
                      EXPECT_EQ(zent->grabbedBunny(), bunny.get());
                      EXPECT_EQ(log->names.size(), 1u);
@@ -297,7 +311,7 @@ TEST_F(DeathScenario, EatingHandsTheRightLegsToTheFeast) {
                 {12, "the feast starts", [&] { zent->startFeast(); },
                  [&] {
                      EXPECT_TRUE(zent->isFeasting());
-                     EXPECT_EQ(bunny->feastStartedCount(), 1);
+                     EXPECT_EQ(bunny->feastStarted, 1);
                  }},
                 {72, "the feast clock runs", {}, [&] { EXPECT_NEAR(zent->feastTimer(), 60 * 0.85f / 60, 1e-3); }},
                 {73, "water cannot burst an eating creature", [&] { zent->explodeAt(zent->pos(), 0, cpvzero, 4); },

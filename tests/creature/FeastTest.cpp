@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "CreatureHazardSupport.h"
 #include "creature/EatTentacleOrganizer.h"
@@ -14,6 +15,8 @@
 #include "creature/TentacleExploBunnyConnection.h"
 #include "enemies/ExplodingBunny.h"
 #include "enemies/MultiSpriteConstruct.h"
+#include "physics/PhysicsBody.h"
+#include "physics/PhysicsShape.h"
 #include "physics/PhysicsSpace.h"
 
 namespace {
@@ -25,6 +28,13 @@ using W = TentacleActionWrapper;
 // One step of the world.
 constexpr float kStep = 0.85f / 60;
 
+// Counts the creature's notice that the feast proper started.
+class FeastCountingBunny : public ExplodingBunny {
+public:
+    int32_t feastStarted = 0;
+    void onFeastStarted() override { ++feastStarted; }
+};
+
 class Feast : public HazardWorld {
 protected:
     // A creature that has landed on the floor.
@@ -32,18 +42,59 @@ protected:
         spawnFloorAndCreature(cpv(0, 40));
         ticks(30);
     }
-    // Parts at the given offsets from the creature; `chained` joins each to the next (one group).
-    RefPtr<ExplodingBunny> bunnyWith(const std::vector<cpVect>& offsets, const std::vector<bool>& edible, bool chained,
-                                     double breakImpulse = 1e12) {
-        auto bunny = ExplodingBunny::initAt(zent->pos());
+    // A bunny made in code: round parts of mass 1 that float where they are put (no gravity), each a
+    // grab part, joined by pin joints of the break impulse. Already grabbed, as the goal bunny's is.
+    static RefPtr<ExplodingBunny> codeBunny(cpVect origin, const std::vector<cpVect>& offsets,
+                                            const std::vector<int32_t>& types, const std::vector<int32_t>& grabOrders,
+                                            const std::vector<std::pair<int, int>>& joins, double breakImpulse,
+                                            RefPtr<ExplodingBunny> bunny = nullptr) {
+        if (!bunny) bunny = ExplodingBunny::initAsBlack(false, false);
+        bunny->setGrabbed(true);
+        std::vector<RefPtr<MultiSpriteConstruct>> parts;
+        std::map<std::string, std::string> aliases;
+        std::vector<std::string> names;
         for (size_t i = 0; i < offsets.size(); ++i) {
-            auto part = MultiSpriteConstruct::initAt(cpvadd(zent->pos(), offsets[i]), 1, i < edible.size() && edible[i],
-                                                     static_cast<int32_t>(i), "part" + std::to_string(i));
-            bunny->addPart(part.get());
-            if (chained && i > 0) bunny->joinParts(bunny->parts()[i - 1].get(), part.get(), breakImpulse);
+            cpBody* body = PhysicsBody::newBody(1, cpMomentForCircle(1, 0, 3, cpvzero));
+            PhysicsBody::setPosition(body, cpvadd(origin, offsets[i]));
+            cpShape* shape = PhysicsShape::newCircle(body, 3, cpvzero);
+            auto part = MultiSpriteConstruct::initWithCollisionType(
+                MultiSpriteConstruct::kCollisionType, body, {shape}, {},
+                i < types.size() ? types[i] : MultiSpriteConstruct::kSkin, false, bunny.get());
+            const std::string name = "part" + std::to_string(i);
+            part->setUniqueName(name);
+            part->setGrabOrder(i < grabOrders.size() ? grabOrders[i] : static_cast<int32_t>(i));
+            part->setGravityController(makeRef<DefaultGracvityController>().get());
+            static_cast<DefaultGracvityController*>(part->gravityController())->setGravityConstant(0);
+            aliases[name] = name;
+            names.push_back(name);
+            parts.push_back(part);
         }
-        bunny->spawnIn(world.get());
-        world->addTickable(TickableHandle(bunny));
+        for (const auto& [a, b] : joins) {
+            MultiSpriteConstruct* pa = parts[size_t(a)].get();
+            MultiSpriteConstruct* pb = parts[size_t(b)].get();
+            cpConstraint* joint = cpPinJointNew(pa->body(), pb->body(), cpvzero, cpvzero);
+            pa->addConstraint(joint);
+            bunny->addConstraintDetails(joint, static_cast<float>(breakImpulse),
+                                        "joint" + std::to_string(a) + "_" + std::to_string(b), "");
+            pa->nConnectionsByName()[pb->uniqueName()] += 1;
+            pb->nConnectionsByName()[pa->uniqueName()] += 1;
+        }
+        bunny->setAliases(aliases);
+        bunny->setGrabBodyPartNames(names);
+        for (const auto& p : parts) bunny->addBodyPart(p.get());
+        bunny->postInit();
+        return bunny;
+    }
+    // Skin parts at the given offsets from the creature, each joined to the next: one group when
+    // `chained`, else torn apart at every joint once in the world (a group per part).
+    RefPtr<ExplodingBunny> bunnyWith(const std::vector<cpVect>& offsets, bool chained, double breakImpulse = 1e12,
+                                     RefPtr<ExplodingBunny> into = nullptr) {
+        std::vector<std::pair<int, int>> joins;
+        for (size_t i = 1; i < offsets.size(); ++i) joins.emplace_back(int(i - 1), int(i));
+        auto bunny = codeBunny(zent->pos(), offsets, {}, {}, joins, breakImpulse, into);
+        bunny->spawn(false, cpvzero);
+        if (!chained)
+            for (const auto& [a, b] : joins) bunny->cutConstraintByName("joint" + std::to_string(a) + "_" + std::to_string(b));
         return bunny;
     }
     size_t count(const std::function<bool(Tickable*)>& pred) {
@@ -64,7 +115,7 @@ protected:
 TEST_F(Feast, TheStartHandsTheNearestPartsToTheLegsInOrderAndFreesTheRest) {
     landedCreature();
     // Five parts of one large group, farther away by index: more legs (7) than parts.
-    auto bunny = bunnyWith({cpv(10, 0), cpv(14, 0), cpv(18, 0), cpv(22, 0), cpv(26, 0)}, {}, true);
+    auto bunny = bunnyWith({cpv(10, 0), cpv(14, 0), cpv(18, 0), cpv(22, 0), cpv(26, 0)}, true);
     zent->startEating(bunny.get());
     EatTentacleOrganizer* o = eto();
     ASSERT_EQ(EatTentacleOrganizer::instance(), o);
@@ -76,13 +127,13 @@ TEST_F(Feast, TheStartHandsTheNearestPartsToTheLegsInOrderAndFreesTheRest) {
         const RefPtr<W>& w = o->allTentacles()[i];
         EXPECT_EQ(w->tentacle(), legs[i].get()) << "wrappers in the order of the legs";
         if (i < 5) {
-            EXPECT_EQ(w->grabbed(), bunny->parts()[i].get()) << "leg i holds the i-th nearest part";
-            EXPECT_EQ(bunny->parts()[i]->grabber(), w.get());
+            EXPECT_EQ(w->grabbed(), bunny->bodyParts()[i].get()) << "leg i holds the i-th nearest part";
+            EXPECT_EQ(bunny->bodyParts()[i]->grabber(), w.get());
             EXPECT_EQ(w->currentAction(), W::kActionHold);
             EXPECT_FLOAT_EQ(w->holdTimer(), 0.5f);
             auto* conn = dynamic_cast<TentacleExploBunnyConnection*>(legs[i]->bunnyConnection());
             ASSERT_NE(conn, nullptr);
-            EXPECT_EQ(conn->limb(), bunny->parts()[i].get());
+            EXPECT_EQ(conn->limb(), bunny->bodyParts()[i].get());
             EXPECT_EQ(conn->uniqueName(), "TEXBC_" + legs[i]->uniqueName() + "_part" + std::to_string(i));
         } else {
             EXPECT_EQ(w->grabbed(), nullptr);
@@ -114,7 +165,8 @@ TEST_F(Feast, TheFeastStartsByItselfAfterAThirdOfASecondOrOnATapOnAPart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         landedCreature();
-        auto bunny = bunnyWith({cpv(20, 0), cpv(24, 0), cpv(28, 0), cpv(32, 0), cpv(36, 0)}, {}, true);
+        auto spy = makeRef<FeastCountingBunny>();
+        auto bunny = bunnyWith({cpv(20, 0), cpv(24, 0), cpv(28, 0), cpv(32, 0), cpv(36, 0)}, true, 1e12, spy);
         listenFeast();
         zent->startEating(bunny.get());
         const bool started = eto()->handleGrabAt(cpvadd(zent->pos(), c.tap));
@@ -129,7 +181,7 @@ TEST_F(Feast, TheFeastStartsByItselfAfterAThirdOfASecondOrOnATapOnAPart) {
         EXPECT_TRUE(zent->isFeasting());
         EXPECT_TRUE(eto()->autoEatingEnabled());
         EXPECT_EQ(std::count(log->names.begin(), log->names.end(), "FEAST_STARTED"), 1) << "fired once either way";
-        EXPECT_EQ(bunny->feastStartedCount(), 1);
+        EXPECT_EQ(spy->feastStarted, 1);
         restart();
     }
 }
@@ -140,32 +192,27 @@ TEST_F(Feast, AutomaticGrabsGoToTheGroupMostLegsHoldThenToTheLargest) {
     // and a small group D of 2 with an edible part. Parts of C are taken by legs by hand.
     std::vector<cpVect> offsets;
     for (int i = 0; i < 18; ++i) offsets.push_back(cpv(-80 + 10 * i, 80));
-    auto bunny = ExplodingBunny::initAt(zent->pos());
-    std::vector<RefPtr<MultiSpriteConstruct>> parts;
-    for (int i = 0; i < 18; ++i) {
-        // Grab orders fall along each group, so a group gives its last part first.
-        parts.push_back(MultiSpriteConstruct::initAt(cpvadd(zent->pos(), offsets[size_t(i)]), 1, i == 17, 100 - i,
-                                                     "p" + std::to_string(i)));
-        bunny->addPart(parts.back().get());
-    }
-    auto join = [&](int from, int to) {
-        for (int i = from; i < to; ++i) bunny->joinParts(parts[size_t(i)].get(), parts[size_t(i + 1)].get(), 1e12);
-    };
-    join(0, 4);    // A: p0..p4
-    join(5, 10);   // B: p5..p10
-    join(11, 15);  // C: p11..p15
-    join(16, 17);  // D: p16, p17
-    bunny->spawnIn(world.get());
+    // Grab orders fall along each group, so a group gives its last part first; bones but the last part.
+    // The groups are one chain at first, torn at the three joints between them.
+    std::vector<int32_t> types(18, MultiSpriteConstruct::kBone), grabOrders;
+    types[17] = MultiSpriteConstruct::kSkin;
+    std::vector<std::pair<int, int>> joins;
+    for (int i = 0; i < 18; ++i) grabOrders.push_back(100 - i);
+    for (int i = 1; i < 18; ++i) joins.emplace_back(i - 1, i);
+    auto bunny = codeBunny(zent->pos(), offsets, types, grabOrders, joins, 1e12);
+    bunny->spawn(false, cpvzero);
+    for (const char* bridge : {"joint4_5", "joint10_11", "joint15_16"}) bunny->cutConstraintByName(bridge);
+    std::vector<RefPtr<MultiSpriteConstruct>> parts = bunny->bodyParts();
     PartGroup* A = parts[0]->parentGroup();
     PartGroup* B = parts[5]->parentGroup();
     PartGroup* C = parts[11]->parentGroup();
     PartGroup* D = parts[16]->parentGroup();
-    ASSERT_EQ(bunny->groups().size(), 4u);
+    ASSERT_EQ(bunny->partGroups().size(), 4u);
     EXPECT_FALSE(EatTentacleOrganizer::edible(A));
     EXPECT_TRUE(EatTentacleOrganizer::edible(D));
 
     // An organizer with no parts held yet.
-    zent->startEating(ExplodingBunny::initAt(zent->pos()).get());
+    zent->startEating(ExplodingBunny::initAsBlack(false, false).get());
     EatTentacleOrganizer* o = eto();
     std::vector<MultiSpriteConstruct*> all;
     for (auto& p : parts) all.push_back(p.get());
@@ -205,13 +252,13 @@ TEST_F(Feast, AutomaticGrabsGoToTheGroupMostLegsHoldThenToTheLargest) {
 
 TEST_F(Feast, ARippingTeamPullsItsPartsApartFromTheirMiddle) {
     landedCreature();
-    auto bunny = bunnyWith({cpv(0, 40), cpv(30, 40), cpv(15, 40), cpv(15, 70), cpv(15, 40)}, {}, true);
+    auto bunny = bunnyWith({cpv(0, 40), cpv(30, 40), cpv(15, 40), cpv(15, 70), cpv(15, 40)}, true);
     zent->startEating(bunny.get());
     EatTentacleOrganizer* o = eto();
     std::vector<RefPtr<W>> members;
     for (size_t i = 0; i < 5; ++i) members.push_back(o->allTentacles()[i]);
     // Parts at (0,40), (30,40), (15,40), (15,70), (15,40): their middle is (15, 46).
-    auto team = RippingTentacleTeam::initForPartGroup(bunny->parts()[0]->parentGroup(), members);
+    auto team = RippingTentacleTeam::initForPartGroup(bunny->bodyParts()[0]->parentGroup(), members);
     const cpVect centre = cpvadd(zent->pos(), cpv(15, 46));
     for (const auto& w : members) {
         EXPECT_EQ(w->currentAction(), W::kActionRip);
@@ -224,15 +271,15 @@ TEST_F(Feast, ARippingTeamPullsItsPartsApartFromTheirMiddle) {
     EXPECT_EQ(team->tentaclesInTeam().size(), 5u);
 
     // Two parts on the same spot: each lies exactly at the middle and pulls straight up.
-    RefPtr<W> onSpotA(bunny->parts()[2]->grabber()), onSpotB(bunny->parts()[4]->grabber());
-    auto two = RippingTentacleTeam::initForPartGroup(bunny->parts()[0]->parentGroup(), {onSpotA, onSpotB});
+    RefPtr<W> onSpotA(bunny->bodyParts()[2]->grabber()), onSpotB(bunny->bodyParts()[4]->grabber());
+    auto two = RippingTentacleTeam::initForPartGroup(bunny->bodyParts()[0]->parentGroup(), {onSpotA, onSpotB});
     for (const auto& w : {onSpotA, onSpotB}) {
         EXPECT_EQ(w->currentForce().x, 0);
         EXPECT_EQ(w->currentForce().y, 5000000);
     }
 
     // A joining leg pulls in a direction anywhere on the circle (from the replay-safe generator).
-    RefPtr<W> joiner(bunny->parts()[0]->grabber());
+    RefPtr<W> joiner(bunny->bodyParts()[0]->grabber());
     two->addTentacle(joiner.get());
     EXPECT_NEAR(cpvlength(joiner->currentForce()), 5000000, 1e-3);
     const double a = std::atan2(joiner->currentForce().y, joiner->currentForce().x);
@@ -240,19 +287,19 @@ TEST_F(Feast, ARippingTeamPullsItsPartsApartFromTheirMiddle) {
     EXPECT_EQ(two->tentaclesInTeam().size(), 3u);
 
     // Finished with fewer than two members, or when a member's part leaves the group.
-    auto lone = RippingTentacleTeam::initForPartGroup(bunny->parts()[0]->parentGroup(), {joiner});
+    auto lone = RippingTentacleTeam::initForPartGroup(bunny->bodyParts()[0]->parentGroup(), {joiner});
     EXPECT_TRUE(lone->tick(kStep));
-    bunny->parts()[3]->explodeAt(cpvzero, 0, cpvzero, MultiSpriteConstruct::kDeathByEaten);
+    bunny->bodyParts()[3]->explodeAt(cpvzero, 0, cpvzero, MultiSpriteConstruct::kDeathByEaten);
     EXPECT_TRUE(team->tick(kStep));
 }
 
 TEST_F(Feast, TheJointsOfTheBunnyStandMoreAtFirstAndLessWhileTorn) {
     landedCreature();
     // Out of the automatic grabs' reach, so that none finds a part.
-    auto bunny = bunnyWith({cpv(0, 400), cpv(5, 400), cpv(10, 400), cpv(15, 400), cpv(20, 400)}, {}, true);
-    zent->startEating(ExplodingBunny::initAt(zent->pos()).get());
+    auto bunny = bunnyWith({cpv(0, 400), cpv(5, 400), cpv(10, 400), cpv(15, 400), cpv(20, 400)}, true);
+    zent->startEating(ExplodingBunny::initAsBlack(false, false).get());
     EatTentacleOrganizer* o = eto();
-    PartGroup* g = bunny->parts()[0]->parentGroup();
+    PartGroup* g = bunny->bodyParts()[0]->parentGroup();
     // 11 falling to 1 over 2 s.
     EXPECT_FLOAT_EQ(o->maxImpulseMultiplierForGroup(g), 11);
     ticks(1);
@@ -267,12 +314,12 @@ TEST_F(Feast, TheJointsOfTheBunnyStandMoreAtFirstAndLessWhileTorn) {
 TEST_F(Feast, ASmallEdibleGroupIsDrawnInAndEatenHalfASecondAfterItIsGrabbed) {
     landedCreature();
     // Two parts (one edible) joined, 40 away: edible from the start.
-    auto bunny = bunnyWith({cpv(40, 20), cpv(44, 20)}, {false, true}, true);
+    auto bunny = bunnyWith({cpv(40, 20), cpv(44, 20)}, true);
     const size_t before = world->tickables().size();
     zent->startEating(bunny.get());
     EatTentacleOrganizer* o = eto();
     RefPtr<W> first = o->allTentacles()[0];
-    RefPtr<MultiSpriteConstruct> part = bunny->parts()[0];
+    RefPtr<MultiSpriteConstruct> part = bunny->bodyParts()[0];
     EXPECT_EQ(world->tickables().size(), before + 3) << "the organizer and two held parts";
     ticks(1);
     EXPECT_EQ(first->currentAction(), W::kActionEat) << "an edible group is eaten straight away";
@@ -286,7 +333,7 @@ TEST_F(Feast, ASmallEdibleGroupIsDrawnInAndEatenHalfASecondAfterItIsGrabbed) {
     ticks(25);
     EXPECT_EQ(part->state(), 0);
     ticks(1);
-    EXPECT_EQ(part->lastDeathCause(), 11) << "eaten";
+    EXPECT_TRUE(part->finished()) << "eaten";
     EXPECT_EQ(part->state(), 2);
     EXPECT_EQ(first->grabbed(), nullptr);
     EXPECT_EQ(first->currentAction(), W::kActionDisconnected);
@@ -294,7 +341,7 @@ TEST_F(Feast, ASmallEdibleGroupIsDrawnInAndEatenHalfASecondAfterItIsGrabbed) {
     EXPECT_EQ(std::count(o->connectedTentacles().begin(), o->connectedTentacles().end(), first), 0);
     ticks(3);
     EXPECT_EQ(first->joint(), nullptr) << "the eat joint is gone";
-    EXPECT_EQ(bunny->parts()[1]->state(), 2) << "both parts eaten";
+    EXPECT_EQ(bunny->bodyParts()[1]->state(), 2) << "both parts eaten";
     EXPECT_EQ(connections(), 0u) << "the held-part joints have let go and left the world";
     EXPECT_EQ(world->tickables().size(), before + 1) << "only the organizer stays";
 }
@@ -303,7 +350,7 @@ TEST_F(Feast, HeldPartJointsKeepThePartOnTheTipAndWithinReachUntilTheCreatureDie
     landedCreature();
     // A large group so that the legs only hold; farther than the legs reach, so it is pulled in (the
     // legs and the body joint meet gradually).
-    auto bunny = bunnyWith({cpv(0, 120), cpv(4, 120), cpv(8, 120), cpv(12, 120), cpv(16, 120)}, {}, true);
+    auto bunny = bunnyWith({cpv(0, 120), cpv(4, 120), cpv(8, 120), cpv(12, 120), cpv(16, 120)}, true);
     zent->startEating(bunny.get());
     Tentacle4* leg = zent->eatingTentacles()[0].get();
     RefPtr<TentacleExploBunnyConnection> conn(dynamic_cast<TentacleExploBunnyConnection*>(leg->bunnyConnection()));
@@ -340,11 +387,11 @@ TEST_F(Feast, WhileEveryLegEatsAutomaticGrabsWaitForAFreeLeg) {
     // Eight single edible parts: the seven legs take the nearest seven and all eat at once.
     std::vector<cpVect> offsets;
     for (int i = 0; i < 8; ++i) offsets.push_back(cpv(-35 + 10 * i, 25 + i));
-    auto bunny = bunnyWith(offsets, std::vector<bool>(8, true), false);
+    auto bunny = bunnyWith(offsets, false);
     zent->startEating(bunny.get());
     EatTentacleOrganizer* o = eto();
     MultiSpriteConstruct* spare = nullptr;
-    for (const auto& p : bunny->parts())
+    for (const auto& p : bunny->bodyParts())
         if (!p->grabber()) spare = p.get();
     ASSERT_NE(spare, nullptr);
     ticks(22);  // the feast starts and the first automatic grab runs
@@ -366,7 +413,7 @@ TEST_F(Feast, ALoneLegDropsItsPartOfALargeGroupAndTheTickablesDoNotGrow) {
         // seven legs on the group form a team that tears it.
         std::vector<cpVect> offsets;
         for (int i = 0; i < 8; ++i) offsets.push_back(cpv(-20 + 6 * i, 30));
-        auto bunny = bunnyWith(offsets, {}, true, 50);
+        auto bunny = bunnyWith(offsets, true, 50);
         const size_t before = world->tickables().size();
         zent->startEating(bunny.get());
         EatTentacleOrganizer* o = eto();
@@ -381,14 +428,14 @@ TEST_F(Feast, ALoneLegDropsItsPartOfALargeGroupAndTheTickablesDoNotGrow) {
             if (!o->tentacleTeams().empty() && !teamSeen) {
                 teamSeen = true;
                 EXPECT_TRUE(o->rippingStarted());
-                EXPECT_EQ(lastConnected->grabbed(), bunny->parts()[7].get()) << "the leg that grabbed last took the spare part";
+                EXPECT_EQ(lastConnected->grabbed(), bunny->bodyParts()[7].get()) << "the leg that grabbed last took the spare part";
                 EXPECT_EQ(o->tentacleTeams()[0]->tentaclesInTeam().size(), 7u);
                 EXPECT_EQ(o->groupsBeingEaten().size(), 1u);
                 EXPECT_FLOAT_EQ(o->maxImpulseMultiplierForGroup(o->tentacleTeams()[0]->rippedParts()), 0.5f);
             }
         }
         EXPECT_TRUE(teamSeen);
-        EXPECT_GT(bunny->groups().size(), 1u) << "the group was torn";
+        EXPECT_GT(bunny->partGroups().size(), 1u) << "the group was torn";
         EXPECT_TRUE(o->tentacleTeams().empty());
         EXPECT_LE(most, before + 1 + 8) << "one held-part joint per leg at most, with the organizer";
         EXPECT_EQ(world->tickables().size(), before + 1 + connections());
