@@ -74,6 +74,11 @@ void DizerIzaruzaza::onRemoveInWorld(GameRunner* world) {
     if (currentMachine() == this) currentMachine() = nullptr;
 }
 
+void DizerIzaruzaza::onDeathInWorld(GameRunner* world) {
+    SimpleConstruct::onDeathInWorld(world);
+    if (currentMachine() == this) currentMachine() = nullptr;
+}
+
 // ---------------------------------------------------------------- events
 
 BTTShredder* DizerIzaruzaza::shredderNamed(const std::string& name) const {

@@ -59,8 +59,10 @@ public:
 
     void tick(float dt, GameRunner* world, bool parentStationary) override;
     void onBirthInWorld(GameRunner* world) override;
-    // Stops being the instance (and, as every construct, stops listening).
+    // Leaving the world, by removal or death, it stops being the instance (and, as every construct,
+    // stops listening).
     void onRemoveInWorld(GameRunner* world) override;
+    void onDeathInWorld(GameRunner* world) override;
 
     // The speed rule of the movement type, with the creature's lead along the chase line (a missing
     // creature counts as standing still level with the machine).

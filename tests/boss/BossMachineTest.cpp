@@ -14,6 +14,7 @@
 #include "creature/CreatureTestSupport.h"
 #include "creature/Zent2.h"
 #include "effects/BetterParticleSystem.h"
+#include "effects/SlimeAreaConstruct.h"
 #include "effects/SlimeParticleSystem.h"
 #include "enemies/DizerIzaruzaza.h"
 #include "level/LoaderTestSupport.h"
@@ -185,6 +186,13 @@ TEST_F(BossMachine, RunsItsPhasesFromEventsAndReachesEachPathEndOnce) {
     ASSERT_GT(ticksUntil(30, [&] { return type() == DizerIzaruzaza::kStopped; }), 0);
     EXPECT_EQ(machine->currentSpeed(), 0);
     EXPECT_EQ((*events)("BTT_VERTICAL_END_REACHED"), 1);
+
+    // Out of the world it is no longer the machine, and no longer listens.
+    machine->setState(1);
+    ticks(1);
+    EXPECT_FALSE(DizerIzaruzaza::instance());
+    fire("BTT_RIGHT");
+    EXPECT_EQ(type(), DizerIzaruzaza::kStopped);
 }
 
 
@@ -375,6 +383,34 @@ TEST_F(BossMachine, ShreddersSprayOnlyWhereTheyCutMetalThatAllowsIt) {
     fire("BTT_STOP_SHREDDER", "shr_h");
     ticks(1);
     EXPECT_FALSE(shrH->shredParticleSystem()->emittingEnabled());
+}
+
+TEST_F(BossMachine, ShreddersSpraySlimeWhereTheyCutSlime) {
+    // A 100 x 60 slime pool around (300, 0) with a shredder cutting into it, and the machine.
+    const std::string pool =
+        "<key>additionalShapes2</key><array><array><string>{250, 30}</string><string>{350, 30}</string>"
+        "<string>{350, -30}</string><string>{250, -30}</string></array></array>";
+    const std::string outline =
+        "<key>crudeOutline</key><array><string>{250, 30}</string><string>{350, 30}</string>"
+        "<string>{350, -30}</string><string>{250, -30}</string></array>";
+    loadBoss(level(record("goo", "SLIME_AREA_TAG", "{300, 0}", pool, outline),
+                   record("machine", "BUNNY_TRONOTRON_TAG", "{300, 100}") +
+                       shredder("shr_h", "{300, 20}",
+                                texts({{"pathLength", "40"}, {"phaseTime", "2"}, {"shootParticles", "true"}, {"shreddinRadius", "20"}}))));
+    ASSERT_TRUE(machine && shrH);
+    auto* goo = dynamic_cast<SlimeAreaConstruct*>(named("goo"));
+    ASSERT_TRUE(goo);
+    fire("BTT_START_SHREDDER", "shr_h");
+    ticks(1);
+    EXPECT_TRUE(shrH->collidingWithSlime());
+    EXPECT_FALSE(shrH->collidingWithMetal());
+    EXPECT_TRUE(shrH->slimeParticles()->emittingEnabled());
+    EXPECT_FALSE(shrH->shredParticleSystem()->emittingEnabled());
+    EXPECT_EQ(shrH->slimeParticles()->sourcePosition(), CCPoint(shrH->pos().x, shrH->pos().y));
+    goo->setShootShredderParticles(false);
+    ticks(1);
+    EXPECT_FALSE(shrH->collidingWithSlime());
+    EXPECT_FALSE(shrH->slimeParticles()->emittingEnabled());
 }
 
 TEST_F(BossMachine, ShredderRecordsWithoutRadiusOrPhaseTimeStayDefined) {
