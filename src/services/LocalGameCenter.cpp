@@ -69,5 +69,9 @@ void LocalGameCenter::showLeaderboard(const std::string& leaderboard, std::funct
                scores.scores.empty() ? "" : fmt::format(", best {} by {}", scores.scores[0].score,
                                                         scores.scores[0].playerName));
     if (viewHandler_) viewHandler_(leaderboard, scores);
+    if (viewPresenter_) {
+        viewPresenter_(leaderboard, scores, dismissed ? std::move(dismissed) : [] {});
+        return;
+    }
     if (dismissed) dismissed();
 }

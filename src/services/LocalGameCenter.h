@@ -2,7 +2,8 @@
 // The local stand-in for the online leaderboard service: the local player is signed in at once,
 // leaderboards live in LocalLeaderboards (a file in the documents folder), and the leaderboard
 // "screen" is a notice: a log line and the optional view handler, after which it counts as closed
-// at once. Every completion handler runs before the call returns.
+// at once, unless a view presenter is set, which shows the scores and closes the screen itself.
+// Every other completion handler runs before the call returns.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ public:
     // Told what the leaderboard screen would show.
     using ViewHandler = std::function<void(const std::string& leaderboard, const LeaderboardScores& scores)>;
     void setLeaderboardViewHandler(ViewHandler handler) { viewHandler_ = std::move(handler); }
+    // Shows the leaderboard screen and calls `close` once the player has closed it.
+    using ViewPresenter = std::function<void(const std::string& leaderboard, const LeaderboardScores& scores,
+                                             std::function<void()> close)>;
+    void setLeaderboardViewPresenter(ViewPresenter presenter) { viewPresenter_ = std::move(presenter); }
+    bool hasLeaderboardViewPresenter() const { return bool(viewPresenter_); }
 
     LocalLeaderboards& store();
 
@@ -42,4 +48,5 @@ private:
     bool authenticated_ = false;
     std::unique_ptr<LocalLeaderboards> store_;
     ViewHandler viewHandler_;
+    ViewPresenter viewPresenter_;
 };
