@@ -87,11 +87,11 @@ std::vector<cpVect> LineIterator::sectionsOfLine(const std::vector<cpVect>& poin
         cpVect a = fromCurrent ? current : points[k];
         cpVect end = points[k + 1];
         if (static_cast<float>(cpvlengthsq(cpvsub(end, a))) == 0) {
-            if (!fromCurrent) {
-                ++k;  // a zero-length segment of the polyline itself
-                continue;
-            }
-            fromCurrent = false;
+            // Either a zero-length segment of the polyline itself, or the last section ended exactly
+            // on the segment's end point: the search goes on along the next segment from there.
+            // (Searching this segment again from its start would find the point one section back
+            // and go to and fro for ever.)
+            ++k;
             continue;
         }
         const bool wasFromCurrent = fromCurrent;

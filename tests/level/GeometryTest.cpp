@@ -79,6 +79,16 @@ TEST(LineGeometry, FixedLengthSections) {
     ASSERT_GE(bent.size(), 3u);
     for (size_t i = 1; i < bent.size(); ++i) EXPECT_NEAR(cpvdist(bent[i - 1], bent[i]), 5.0, 1e-3);
 
+    // Sections that land exactly on a corner or on the last point go on from there.
+    const std::vector<cpVect> onPoints[] = {{cpv(0, 0), cpv(20, 0)}, {cpv(0, 0), cpv(10, 0), cpv(10, 10)}};
+    const std::vector<cpVect> expected[] = {{cpv(0, 0), cpv(5, 0), cpv(10, 0), cpv(15, 0), cpv(20, 0)},
+                                            {cpv(0, 0), cpv(5, 0), cpv(10, 0), cpv(10, 5), cpv(10, 10)}};
+    for (size_t c = 0; c < 2; ++c) {
+        auto exact = LineIterator::sectionsOfLine(onPoints[c], 5);
+        ASSERT_EQ(exact.size(), expected[c].size()) << "case " << c;
+        for (size_t i = 0; i < exact.size(); ++i) expectNear(exact[i], expected[c][i], 1e-4);
+    }
+
     EXPECT_EQ(LineIterator::sectionsOfLine({cpv(2, 2)}, 3).size(), 1u);
     EXPECT_TRUE(LineIterator::sectionsOfLine({}, 3).empty());
     // Repeated points, a tiny or a bad length: the operation still ends.

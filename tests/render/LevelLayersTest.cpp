@@ -206,8 +206,8 @@ TEST_F(LevelLayersTest, Level02RopeFromTheCeilingToThePlatform) {
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage((bundle_ / "level_tiles.png").string());
     ASSERT_TRUE(texture);
     verlet->setTexture(texture->name());
+    verlet->setSrd(rd.get());
     auto bunnyRope = makeRef<BunnyRope>();
-    bunnyRope->setRenderData(rd.get());
     bunnyRope->setVerletRope(verlet.get());
     ASSERT_EQ(RopeLayer::instance(), rope.get());
     RopeLayer::instance()->registerRope(bunnyRope.get());
