@@ -108,7 +108,10 @@ void StarGoal::levelInitedWithStars(const std::vector<RefPtr<PhysConstruct>>& st
         }
     }
     if (!star_ && stars.size() == 1) star_ = dynamic_cast<Star*>(stars[0].get());
-    if (star_) star_->setColor(wanted);
+    if (star_) {
+        star_->setColor(wanted);
+        star_->addDelegate(this);
+    }
 }
 
 void StarGoal::onLevelFinished(const std::string& levelName, double, bool zentAlive, bool) {
@@ -132,6 +135,12 @@ RefPtr<CCNode> StarGoal::representation() { return GoalSettingsBase::iconForStar
 
 void StarPartGoal::onLevelFinished(const std::string& levelName, double, bool zentAlive, bool) {
     if (zentAlive && nStarPartsReached_ >= nStars_) reportMet(levelName);
+}
+
+void StarPartGoal::levelInitedWithStars(const std::vector<RefPtr<PhysConstruct>>& stars) {
+    SingleGoal::levelInitedWithStars(stars);
+    for (const RefPtr<PhysConstruct>& c : stars)
+        if (auto* s = dynamic_cast<Star*>(c.get()); s && s->color() == Star::kStarPart) s->addDelegate(this);
 }
 
 void StarPartGoal::onStarReached(PhysConstruct*) { ++nStarPartsReached_; }

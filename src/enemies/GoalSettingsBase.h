@@ -128,6 +128,8 @@ public:
         g->nStars_ = count;
         return g;
     }
+    // Registers with every star part (colour 2) of the level.
+    void levelInitedWithStars(const std::vector<RefPtr<PhysConstruct>>& stars) override;
     void onLevelFinished(const std::string& levelName, double time, bool zentAlive, bool bySecret) override;
     void onStarReached(PhysConstruct* star) override;
     RefPtr<CCNode> representation() override;
