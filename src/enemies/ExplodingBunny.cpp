@@ -14,6 +14,7 @@
 #include "enemies/ExplodingBunnyDeformedLimbRenderer.h"
 #include "enemies/MultiSpriteConstruct.h"
 #include "enemies/PartGroup.h"
+#include "framework/CCSpriteFrameCache.h"
 #include "level/ConstructData.h"
 #include "level/LevelDataReader.h"
 #include "level/LevelValues.h"
@@ -35,6 +36,8 @@ const char* const kLimbNames[ExplodingBunny::kNLimbs] = {"hdr_raaja_jv", "hdr_ra
                                                           "hdr_raaja_ho", "hdr_raaja_kv", "hdr_raaja_ko"};
 
 constexpr float kLimbStripWidth = 5;
+// The body-part pictures of all three looks; loaded by the first bunny built.
+constexpr const char* kPartSheet = "bunnyparts.plist";
 constexpr const char* kLimbStripTexture = "janisraaja.png";
 
 std::string customText(const PlistValue& data, std::string_view key) {
@@ -157,6 +160,8 @@ void ExplodingBunny::build(cpVect pos, bool ungrabbed, float collisionDisableTim
     grabbed_ = !ungrabbed;
     pos_ = pos;
     const char* parent = templateParentFor(isBlack_, btMode_);
+    CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
+    if (!frames->isFileLoaded(kPartSheet)) frames->addSpriteFramesWithFile(kPartSheet);
     RefPtr<ExplosionTemplateData> t = ZentLevelLoader::loadTemplatesOfParent(parent, pos);
     if (!t || t->templateParts().empty()) {
         zlog::error("exploding bunny: template \"{}\" has no parts; the bunny is empty", parent);
