@@ -15,6 +15,8 @@
 #include "core/GameRunner.h"
 #include "creature/CreatureTestSupport.h"
 #include "creature/EatTentacleOrganizer.h"
+#include "creature/TentacleActionWrapper.h"
+#include "creature/Zent2.h"
 #include "enemies/ConstraintDetails.h"
 #include "enemies/DeformedLimbShapeWrapper.h"
 #include "enemies/ExplodingBunny.h"
@@ -50,6 +52,8 @@ protected:
             cpConstraintFree(j);
         }
         bunny.reset();
+        zent.reset();
+        floor.reset();
         world.reset();
         EventSystem::teardown();
         ZentLevelLoader::setTemplateReaders(RefPtr<LevelDataReader>(ZentLevelLoader::particlesTemplatesData()),
@@ -102,6 +106,8 @@ protected:
 
     RefPtr<GameRunner> world;
     RefPtr<ExplodingBunny> bunny;
+    RefPtr<MetalArea> floor;
+    RefPtr<Zent2> zent;
 
 private:
     std::optional<testsupport::ContentBundle> bundle_;
@@ -305,6 +311,46 @@ TEST_F(ExplodingBunnyWorld, EatingAPartCutsItOutAndABoneIsDroppedInstead) {
     spine->explodeAt(spine->pos(), 0, cpvzero, MultiSpriteConstruct::kDeathByEaten);
     EXPECT_FALSE(spine->finished()) << "bone is not eaten";
     EXPECT_EQ(spine->connectedParts().size(), 2u);
+}
+
+TEST_F(ExplodingBunnyWorld, TheCreatureTearsARealBunnyApartAndEatsIt) {
+    floor = creaturetest::floorArea();
+    world->spawnPhysConstruct(floor.get());
+    zent = Zent2::initAt(cpv(0, 40));
+    zent->setUniqueName("zent");
+    world->spawnPhysConstruct(zent.get());
+    ticks(30);
+    spawnBunny(false, false, cpvadd(zent->pos(), cpv(30, 10)));
+    zent->startEating(bunny.get());
+    EatTentacleOrganizer* o = zent->eatTentacleOrganizer();
+    ASSERT_TRUE(o);
+    // The legs take the nearest grab parts.
+    ASSERT_FALSE(o->connectedTentacles().empty());
+    for (const auto& w : o->connectedTentacles()) {
+        MultiSpriteConstruct* held = w->grabbed();
+        ASSERT_TRUE(held);
+        EXPECT_NE(std::find(bunny->grabBodyParts().begin(), bunny->grabBodyParts().end(), held),
+                  bunny->grabBodyParts().end());
+        EXPECT_EQ(held->grabber(), w.get());
+    }
+    size_t most = 0;
+    for (int t = 0; t < 900; ++t) {
+        ticks(1);
+        most = std::max(most, bunny->partGroups().size());
+        // Every group the feast holds a part of is one it may hold: grabbable or already held.
+        for (const auto& p : bunny->bodyParts()) {
+            ASSERT_TRUE(cpveql(p->pos(), p->pos())) << "no NaN";
+            if (p->grabber() && p->state() != 2) EXPECT_TRUE(p->parentGroup());
+        }
+    }
+    int eaten = 0;
+    for (const auto& p : bunny->bodyParts()) eaten += p->finished() ? 1 : 0;
+    EXPECT_GT(most, 1u) << "torn into groups";
+    EXPECT_LT(bunny->nHitPoints(), 20) << "joints broke under the pull";
+    EXPECT_GT(eaten, 0) << "parts were eaten";
+    size_t inGroups = 0;
+    for (const auto& g : bunny->partGroups()) inGroups += g->containedParts().size();
+    EXPECT_EQ(inGroups, bunny->bodyParts().size()) << "every part in exactly one group";
 }
 
 TEST_F(ExplodingBunnyWorld, MovingBeforeSpawningShiftsEveryPart) {
