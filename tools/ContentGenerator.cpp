@@ -5,6 +5,8 @@
 #include "Art.h"
 #include "BitmapFont.h"
 #include "BunnyArt.h"
+#include "BunnyPartsArt.h"
+#include "BunnyRopeArt.h"
 #include "ContentFiles.h"
 #include "ParticleFiles.h"
 #include "Sounds.h"
@@ -28,6 +30,8 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeSlimeParticles(dir) && ok;
     ok = writeEnemyArt(dir) && ok;
     ok = writeBunnyArt(dir) && ok;
+    ok = writeBunnyPartsArt(dir) && ok;
+    ok = writeBunnyRopeArt(dir) && ok;
 
     std::vector<std::string> names = writtenFiles();
     std::sort(names.begin(), names.end());
