@@ -14,6 +14,7 @@
 #include "enemies/ExplodingBunnyDeformedLimbRenderer.h"
 #include "enemies/MultiSpriteConstruct.h"
 #include "enemies/PartGroup.h"
+#include "framework/CCLayer.h"
 #include "framework/CCSpriteFrameCache.h"
 #include "level/ConstructData.h"
 #include "level/LevelDataReader.h"
@@ -36,6 +37,8 @@ const char* const kLimbNames[ExplodingBunny::kNLimbs] = {"hdr_raaja_jv", "hdr_ra
                                                           "hdr_raaja_ho", "hdr_raaja_kv", "hdr_raaja_ko"};
 
 constexpr float kLimbStripWidth = 5;
+// Depths of the part pictures behind the creature (the limb strips draw above them).
+constexpr int kInnerZ = 10, kSkinZ = 20;
 // The body-part pictures of all three looks; loaded by the first bunny built.
 constexpr const char* kPartSheet = "bunnyparts.plist";
 constexpr const char* kLimbStripTexture = "janisraaja.png";
@@ -327,7 +330,16 @@ void ExplodingBunny::spawn(bool withJump, cpVect jumpVelocity) {
     for (const auto& r : renderers_)
         for (const auto& lp : r->limbParts())
             if (auto* w = dynamic_cast<DeformedLimbShapeWrapper*>(lp.get())) underStrips.push_back(w->wrapped());
+    // Part pictures that no batch node of the level holds go to the layer behind the creature, the
+    // skin over the inner parts.
+    CCLayer* layer = world->behindZentLayer();
     for (const auto& part : bodyParts_) {
+        if (layer)
+            for (const auto& sprite : part->sprites())
+                if (!sprite->parent())
+                    layer->addChild(sprite.get(),
+                                    (part->particleType() == MultiSpriteConstruct::kSkin ? kSkinZ : kInnerZ) +
+                                        sprite->zOrder());
         if (std::find(underStrips.begin(), underStrips.end(), part.get()) == underStrips.end()) part->setVisible(true);
         world->spawnPhysConstruct(part.get());
         if (withJump && !isBlack_ && part->body() && cpBodyGetType(part->body()) == CP_BODY_TYPE_DYNAMIC) {
