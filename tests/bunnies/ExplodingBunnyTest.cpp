@@ -353,6 +353,21 @@ TEST_F(ExplodingBunnyWorld, TheCreatureTearsARealBunnyApartAndEatsIt) {
     EXPECT_EQ(inGroups, bunny->bodyParts().size()) << "every part in exactly one group";
 }
 
+TEST_F(ExplodingBunnyWorld, ABunnyWithoutItsTemplateIsEmptyButSafe) {
+    // The template level of single parts holds none of the bunny templates.
+    ZentLevelLoader::setTemplateReaders(RefPtr<LevelDataReader>(ZentLevelLoader::particlesTemplatesData()),
+                                        LevelDataReader::readerWithLevel("particles"));
+    spawnBunny(false, false);
+    EXPECT_TRUE(bunny->bodyParts().empty());
+    ASSERT_EQ(bunny->partGroups().size(), 1u);
+    EXPECT_TRUE(bunny->partGroups()[0]->containedParts().empty());
+    EXPECT_TRUE(bunny->nClosestBodyParts(7, cpvzero).empty());
+    EXPECT_EQ(bunny->getLimb(0), nullptr);
+    ticks(3);
+    bunny->onGrabbed();
+    EXPECT_TRUE(bunny->grabbed());
+}
+
 TEST_F(ExplodingBunnyWorld, MovingBeforeSpawningShiftsEveryPart) {
     bunny = ExplodingBunny::createAt(cpv(100, 100), false, false);
     EXPECT_EQ(bunny->initialPosition(), cpvzero) << "set only by a move";
