@@ -1,7 +1,6 @@
-// A shot bunny hanging on its ropes as the level scene layers it: the bunny's limb strips behind the
-// creature, the outlines of its body parts (a test world has no level loader to give the parts their
-// pictures), and over them the three textured ropes from the rope layer. Drawn headless and compared
-// with a golden picture (tests/bunnies/golden/; ZENT_UPDATE_GOLDEN=1 rewrites it).
+// A shot bunny hanging on its ropes as the level scene layers it: the bunny's part pictures and limb
+// strips behind the creature, and over them the three textured ropes from the rope layer. Drawn
+// headless and compared with a golden picture (tests/bunnies/golden/; ZENT_UPDATE_GOLDEN=1 rewrites it).
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
@@ -15,17 +14,16 @@
 #include "creature/CreatureTestSupport.h"
 #include "enemies/BunnyRope.h"
 #include "enemies/BunnySpawner.h"
-#include "enemies/CollisionShapeRenderer.h"
 #include "enemies/ExplodingBunny.h"
 #include "enemies/MultiSpriteConstruct.h"
 #include "framework/CCLayer.h"
+#include "framework/CCSprite.h"
 #include "framework/CCTextureCache.h"
 #include "level/LevelDataReader.h"
 #include "level/TextureStore.h"
 #include "level/ZentLevelLoader.h"
 #include "physics/PhysConstructBase.h"
 #include "render/RopeLayer.h"
-#include "render/SimpleRenderData.h"
 #include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
@@ -39,16 +37,18 @@ protected:
     void SetUp() override {
         view_ = testsupport::freshHeadlessView(kW, kH);
         if (!view_) return;
-        bundle_.emplace();
+        bundle_.emplace(std::initializer_list<const char*>{"bunnyparts.plist"});
         previousTemplates_ = ZentLevelLoader::particlesData();
-        ZentLevelLoader::setTemplateReaders(RefPtr<LevelDataReader>(ZentLevelLoader::particlesTemplatesData()),
-                                            LevelDataReader::readerWithLevel("new_particles"));
+        RefPtr<LevelDataReader> templates = LevelDataReader::readerWithLevel("new_particles");
+        ZentLevelLoader::setTemplateReaders(RefPtr<LevelDataReader>(ZentLevelLoader::particlesTemplatesData()), templates);
+        // The world's loader makes the parts' pictures.
+        loader_ = ZentLevelLoader::initWithLevelName("new_particles", templates.get(), nullptr, false);
         previousStore_ = TextureStore::instance();
         store_ = makeRef<TextureStore>();
         TextureStore::setInstance(store_.get());
         creaturetest::startLevelSystems();
         PhysConstructBase::initializeLevel();
-        world = makeRef<GameRunner>();
+        world = makeRef<GameRunner>(loader_.get());
         world->setRendererDelegate(&renderer);
         ropes = RopeLayer::node();
     }
@@ -57,6 +57,7 @@ protected:
         spawner.reset();
         ropes.reset();
         world.reset();
+        loader_.reset();
         EventSystem::teardown();
         TextureStore::setInstance(previousStore_);
         store_.reset();
@@ -75,6 +76,7 @@ protected:
 private:
     std::optional<testsupport::ContentBundle> bundle_;
     RefPtr<LevelDataReader> previousTemplates_;
+    RefPtr<ZentLevelLoader> loader_;
     TextureStore* previousStore_ = nullptr;
     RefPtr<TextureStore> store_;
 };
@@ -100,13 +102,9 @@ TEST_F(BunnySpawnerPicture, ABunnyOnItsRopes) {
         EXPECT_GT(rope->renderData()->nVerts(), 4);
         EXPECT_NE(rope->verletRope()->texture(), 0u) << "rope_texture.png is in the bundle";
     }
-    // The parts' outlines stand in for their pictures.
-    auto outlines = CCLayer::node();
+    // The parts' pictures are behind the creature, with the limb strips.
     for (const auto& part : spawner->spawnedBunny()->bodyParts())
-        for (cpShape* shape : part->shapes())
-            if (auto r = CollisionShapeRenderer::rendererWithBody(
-                    part->body(), SimpleRenderData::simpleRenderDataWithShape(shape, ccColor4F{1, 0.85f, 0.8f, 1}).get()))
-                outlines->addChild(r.get(), 0);
+        for (const auto& sprite : part->sprites()) EXPECT_EQ(sprite->parent(), world->behindZentLayer());
 
     testsupport::pixelSpaceState(kW, kH);
     glClearColor(0.22f, 0.3f, 0.4f, 1);
@@ -114,7 +112,6 @@ TEST_F(BunnySpawnerPicture, ABunnyOnItsRopes) {
     while (glGetError() != GL_NO_ERROR) {
     }
     world->behindZentLayer()->visit();
-    outlines->visit();
     ropes->visit();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     glFinish();
