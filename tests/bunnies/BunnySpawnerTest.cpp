@@ -228,6 +228,22 @@ TEST_F(BunnySpawnerWorld, RopeDataThatMakesNoRopeLeavesTheBunnyFlyingFree) {
     }
 }
 
+TEST_F(BunnySpawnerWorld, ABunnyWithoutLimbsGetsOnlyTheMainRope) {
+    // Without the template level the bunny has no parts, so no limbs to tie leg ropes to.
+    RefPtr<LevelDataReader> templates(ZentLevelLoader::particlesData());
+    ZentLevelLoader::setTemplateReaders(RefPtr<LevelDataReader>(ZentLevelLoader::particlesTemplatesData()), nullptr);
+    spawnSpawner(cpv(0, 0), cpv(1, 0), 100, ropeData({cpv(0, 100), cpv(0, 50)}));
+    EventSystem::fire("SPAWN_BUNNY");
+    ZentLevelLoader::setTemplateReaders(RefPtr<LevelDataReader>(ZentLevelLoader::particlesTemplatesData()), templates);
+    ASSERT_TRUE(spawner->spawnedBunny());
+    EXPECT_FALSE(spawner->spawnedBunny()->getLimb(0));
+    ASSERT_EQ(spawner->spawnedRopes().size(), 1u);
+    BunnyRope* main = spawner->spawnedRopes()[0].get();
+    ticks(120);
+    EXPECT_LE(cpvdist(main->endPos(), cpv(0, 100)), stretched(main));
+    EXPECT_TRUE(std::isfinite(main->endPos().x) && std::isfinite(main->endPos().y));
+}
+
 TEST_F(BunnySpawnerWorld, TheCreaturesFirstTouchFinishesTheLevelAndAnEatenLimbsRopeHangsOn) {
     // The creature rests on a floor; the bunny is shot at it from the left, on ropes long enough to
     // reach it.
