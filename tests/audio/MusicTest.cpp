@@ -33,6 +33,7 @@ protected:
         ASSERT_TRUE(audiotest::writeSine(bundle.path("song_b.mp3"), mp3, kRate, 1, 3.0, 882.0, 0.5));
         ZentDJ::resetInstance();
         ZentDJ::setSoundSettings(1, false);
+        stats.setDontSave(true);  // the songs are recorded in memory only
         SavedStats::setInstance(&stats);
         dj = ZentDJ::instance();
         dj->onLevelLoaded("a_level_outside_the_order");  // listens to the music events
@@ -220,6 +221,9 @@ TEST(MusicWithoutDevice, PlaysSilently) {
     ASSERT_TRUE(audiotest::writeSine(bundle.path("song_a.mp3"), mp3, kRate, 1, 1.0));
     AudioEngine::startSilent();
     EventSystem::initializeEventSystem();
+    SavedStats stats;  // the songs are recorded in memory only
+    stats.setDontSave(true);
+    SavedStats::setInstance(&stats);
     ZentDJ::resetInstance();
     ZentDJ* dj = ZentDJ::instance();
     dj->onLevelLoaded("a_level_outside_the_order");
@@ -231,6 +235,7 @@ TEST(MusicWithoutDevice, PlaysSilently) {
     for (int i = 0; i < 60; ++i) dj->tick(kTick);
     EXPECT_FALSE(AudioEngine::instance()->music().isPlaying()) << "a song the bundle lacks stops the music";
     ZentDJ::resetInstance();
+    SavedStats::setInstance(nullptr);
     EventSystem::teardown();
     AudioEngine::shutdown();
 }

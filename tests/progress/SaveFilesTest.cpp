@@ -1,0 +1,378 @@
+// The progress file: a store with every field set survives the round trip, files of the platform's
+// archiver read, damaged files fall back to the backup or a fresh store in one log line, a folder
+// that cannot be written leaves the store in memory right, and a save killed at any point leaves a
+// file or a backup holding one of the saved states.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+
+#include "SavedStatsSupport.h"
+#include "platform/KeyedArchive.h"
+
+namespace {
+
+using namespace progresstest;
+
+class SaveFilesTest : public ProgressTest {
+protected:
+    // A store with every saved field set (and some of the run-time ones, which are not saved).
+    static std::unique_ptr<SavedStats> fullStore() {
+        auto s = std::make_unique<SavedStats>();
+        s->setDontSave(true);
+        s->noteRunStart("lvl_c", false);
+        s->setDontSave(true);
+        s->noteGoalMet("j_tutorial_01", 0);
+        s->noteGoalMet("lvl_c", 0);
+        s->noteGoalMet("lvl_c", 1, true);
+        s->noteGoalMet("lvl_c", 2);
+        s->noteGoalMet("j_rotator_boss", 0);
+        s->notifyNewLevelTime(12.34, "lvl_c", 0);
+        s->notifyNewLevelTime(0.5, "j_tutorial_01", 0);
+        s->noteAreaUnlocked("F", false);
+        s->markDWUnlocked();
+        s->markDWButtonPressed();
+        s->markReviewRequested();
+        s->setDefaultSong("zent_forest.mp3");
+        s->fixDataIfNecessary();
+        return s;
+    }
+    static void expectSameSavedState(SavedStats& a, SavedStats& b) {
+        EXPECT_EQ(a.levelTimeRecords(), b.levelTimeRecords());
+        EXPECT_EQ(a.finishedBossFights(), b.finishedBossFights());
+        EXPECT_EQ(a.finishedBronzeGoals(), b.finishedBronzeGoals());
+        EXPECT_EQ(a.finishedSilverGoals(), b.finishedSilverGoals());
+        EXPECT_EQ(a.finishedGoldGoals(), b.finishedGoldGoals());
+        EXPECT_EQ(a.dataFixes(), b.dataFixes());
+        EXPECT_EQ(a.openedLocks(), b.openedLocks());
+        EXPECT_EQ(a.playedLevels(), b.playedLevels());
+        EXPECT_EQ(a.currentMapPath()->openedParts, b.currentMapPath()->openedParts);
+        EXPECT_EQ(a.unlockedAreas(), b.unlockedAreas());
+        EXPECT_EQ(a.dwUnlocked(), b.dwUnlocked());
+        EXPECT_EQ(a.dwButtonPressed(), b.dwButtonPressed());
+        EXPECT_EQ(a.reviewRequested(), b.reviewRequested());
+        EXPECT_EQ(a.defaultSong(), b.defaultSong());
+    }
+    static fs::path fixture(const char* name) { return fs::path(ZENT_SOURCE_DIR) / "tests/progress/fixtures" / name; }
+    void write(const fs::path& p, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+};
+
+TEST_F(SaveFilesTest, AStoreWithEveryFieldSetReadsBackEqual) {
+    std::unique_ptr<SavedStats> s = fullStore();
+    ASSERT_EQ(s->levelTimeRecords().size(), 2u);
+    ASSERT_EQ(s->currentMapPath()->openedParts, (std::vector<std::string>{"C", "M", "F"}));
+    s->setDontSave(false);
+    ASSERT_TRUE(s->saveToSlot(3));
+    EXPECT_EQ(SavedStats::savedStatsFile(3), dir / "stats_3.data");
+    std::unique_ptr<SavedStats> back = SavedStats::readFile(dir / "stats_3.data");
+    ASSERT_TRUE(back);
+    expectSameSavedState(*s, *back);
+    EXPECT_EQ(back->archivedData(), s->archivedData());
+    // The path before the latest unlocks starts as a copy of the saved path; run flags start off.
+    EXPECT_EQ(back->pathBeforeLatestUnlocks()->openedParts, s->currentMapPath()->openedParts);
+    EXPECT_NE(back->pathBeforeLatestUnlocks(), back->currentMapPath());
+    EXPECT_FALSE(back->brozeGoalGot() || back->secretFound() || back->newRecordThirRun() || back->dontSave());
+    EXPECT_EQ(back->lastPlayedLevel(), "");
+
+    // The file's root object and keys, in the archive's own terms.
+    ArchiveRef root = KeyedArchive::unarchiveObjectWithFile(dir / "stats_3.data");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->className(), "SavedStats");
+    std::vector<std::string> keys;
+    for (const auto& f : root->fields()) keys.push_back(f.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"levelTimeRecords2", "finishedBossFights", "finishedBronzeGoals",
+                                              "dataFixes", "finishedSilverGoals", "finishedGoldGoals",
+                                              "openedLocks", "playedLevels", "current_map_path", "unlockedAreas",
+                                              "dw_unlocked", "dw_button_pressed", "review_requested", "last_song"}));
+    KeyedDecoder d(root);
+    EXPECT_EQ(d.decodeObjectForKey("levelTimeRecords2")->lookup("lvl_c")->value().integerValue(), 1234);
+    EXPECT_EQ(d.decodeObjectForKey("current_map_path")->className(), "MapOpeningPath");
+
+    // The slot's stars are read without making it the current store.
+    EXPECT_EQ(SavedStats::nStarsCollectedInSlot(3), 4);
+    EXPECT_EQ(SavedStats::nStarsCollectedInSlot(9), 0);
+}
+
+TEST_F(SaveFilesTest, FilesOfThePlatformArchiverRead) {
+    for (const char* name : {"foreign_stats.bplist", "foreign_stats.xml"}) {
+        SCOPED_TRACE(name);
+        auto s = SavedStats::readFile(fixture(name));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->levelTimeRecords(), (std::map<std::string, int64_t>{{"j_tutorial_01", 1234}, {"lvl_b", 1250}}));
+        EXPECT_EQ(s->finishedBossFights(), std::set<std::string>{"j_rotator_boss"});
+        EXPECT_EQ(s->finishedBronzeGoals(), (std::set<std::string>{"j_tutorial_01", "lvl_b"}));
+        EXPECT_EQ(s->finishedSilverGoals(), std::set<std::string>{"lvl_b"});
+        EXPECT_TRUE(s->finishedGoldGoals().empty());
+        EXPECT_EQ(s->playedLevels().size(), 3u);
+        EXPECT_EQ(s->currentMapPath()->openedParts, (std::vector<std::string>{"T", "C"}));
+        EXPECT_EQ(s->unlockedAreas(), std::set<std::string>{"F"});
+        EXPECT_TRUE(s->dwUnlocked());
+        EXPECT_FALSE(s->dwButtonPressed());
+        EXPECT_TRUE(s->reviewRequested());
+        EXPECT_EQ(s->defaultSong(), "zent_forest.mp3");
+    }
+    // An older file with only the goal sets: every other key takes its default, and the data fix
+    // applies on load.
+    fs::copy_file(fixture("older_stats.bplist"), statsFile());
+    SavedStats* s = SavedStats::instance();
+    EXPECT_EQ(s->defaultSong(), "zent_cave_gm.mp3");
+    EXPECT_FALSE(s->dwUnlocked() || s->reviewRequested());
+    EXPECT_TRUE(s->currentMapPath()->openedParts.empty());
+    EXPECT_EQ(s->finishedBronzeGoals(), (std::set<std::string>{"j_mk_tunnel", "j_slime_02"}));
+    EXPECT_EQ(s->levelTimeRecords(), (std::map<std::string, int64_t>{{"j_mk_tunnel", 99999}}));
+}
+
+TEST_F(SaveFilesTest, DamagedFilesFallBackToTheBackupOrAFreshStoreInOneLine) {
+    std::vector<uint8_t> good = fullStore()->archivedData();
+    auto otherClass = [&] {
+        ArchiveRef root = ArchiveObject::object("LevelStat");
+        KeyedEncoder(root).encodeInt("best", 1);
+        return KeyedArchive::archivedDataWithRootObject(root);
+    };
+    auto plainDictionary = [&] {
+        ArchiveRef root = ArchiveObject::dictionary("NSMutableDictionary");
+        root->setEntry("levelTimeRecords2", ArchiveObject::number(int64_t(5)));
+        return KeyedArchive::archivedDataWithRootObject(root);
+    };
+    const std::string noise = "not a property list at all";
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2))},
+        {"cut at the end", std::vector<uint8_t>(good.begin(), good.end() - 9)},
+        {"empty", {}},
+        {"another class", otherClass()},
+        {"a dictionary root", plainDictionary()},
+        {"noise", std::vector<uint8_t>(noise.begin(), noise.end())},
+    };
+    std::unique_ptr<SavedStats> expected = fullStore();
+    for (const Case& c : cases) {
+        for (bool withBackup : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (withBackup ? " with a backup" : " without a backup"));
+            for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+            write(statsFile(), c.bytes);
+            if (withBackup) write(backupFile(), good);
+
+            testing::internal::CaptureStderr();
+            SavedStats::loadSlotToInstance(-1);
+            std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(countLines(log, "saved progress:"), 1) << log;
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "nothing else is logged: " << log;
+
+            SavedStats* s = SavedStats::instance();
+            if (withBackup) expectSameSavedState(*s, *expected);
+            else EXPECT_TRUE(s->finishedBronzeGoals().empty() && s->levelTimeRecords().empty());
+            // The damaged file is kept aside, and a readable file is back in place.
+            std::vector<std::string> aside = filesStartingWith("stats.data.damaged-");
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(*Files::readBytes(dir / aside[0]), c.bytes);
+            auto again = SavedStats::readFile(statsFile());
+            ASSERT_TRUE(again);
+            expectSameSavedState(*again, *s);
+        }
+    }
+
+    // A damaged backup as well: both are kept aside and the store starts fresh.
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+    write(statsFile(), {});
+    write(backupFile(), cases[0].bytes);
+    testing::internal::CaptureStderr();
+    SavedStats::loadSlotToInstance(-1);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_TRUE(SavedStats::instance()->finishedBronzeGoals().empty());
+    EXPECT_EQ(filesStartingWith("stats.data.damaged-").size(), 1u);
+    EXPECT_EQ(filesStartingWith("stats.data.bak.damaged-").size(), 1u);
+}
+
+TEST_F(SaveFilesTest, ValuesOfTheWrongTypeReadAsTheirDefaults) {
+    std::unique_ptr<SavedStats> s = fullStore();
+    ArchiveRef root = KeyedArchive::unarchiveObjectWithData(s->archivedData().data(), s->archivedData().size());
+    ASSERT_TRUE(root);
+    KeyedEncoder coder(root);
+    coder.encodeObject("levelTimeRecords2", ArchiveObject::set({ArchiveObject::string("lvl_c")}));
+    coder.encodeObject("dw_unlocked", ArchiveObject::string("yes"));
+    coder.encodeInt("last_song", 12);
+    coder.encodeObject("current_map_path", ArchiveObject::array({ArchiveObject::string("T")}));
+    // A set with a number among its names keeps its names.
+    coder.encodeObject("playedLevels", ArchiveObject::set({ArchiveObject::string("lvl_c"), ArchiveObject::number(int64_t(3))}));
+    write(statsFile(), KeyedArchive::archivedDataWithRootObject(root));
+
+    testing::internal::CaptureStderr();
+    auto back = SavedStats::readFile(statsFile());
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("levelTimeRecords2"), std::string::npos) << log;
+    EXPECT_TRUE(back->levelTimeRecords().empty());
+    EXPECT_FALSE(back->dwUnlocked());
+    EXPECT_EQ(back->defaultSong(), "zent_cave_gm.mp3");
+    EXPECT_TRUE(back->currentMapPath()->openedParts.empty());
+    EXPECT_EQ(back->playedLevels(), std::set<std::string>{"lvl_c"});
+    // The rest of the file is taken as it is, and the file stays where it is.
+    EXPECT_EQ(back->finishedGoldGoals(), std::set<std::string>{"lvl_c"});
+    EXPECT_TRUE(back->dwButtonPressed());
+    EXPECT_TRUE(filesStartingWith("stats.data.damaged-").empty());
+}
+
+// Writes fail: the store in memory stays right, one error is logged however often it saves, and a
+// folder that can be written again takes the next save.
+TEST_F(SaveFilesTest, ADocumentsFolderThatCannotBeWrittenLogsOnceAndTheStoreGoesOn) {
+    SavedStats::loadSlotToInstance(-1);
+    SavedStats* s = SavedStats::instance();
+    s->noteGoalMet("lvl_c", 0);
+    auto saved = Files::readBytes(statsFile());
+
+    // A folder that cannot be written even by the superuser: its path runs through a file.
+    fs::path blocker = dir / "blocker";
+    write(blocker, {1});
+    Files::setDocumentsDir(blocker / "docs");
+    testing::internal::CaptureStderr();
+    s->noteGoalMet("lvl_c", 2);
+    s->notifyNewLevelTime(9.5, "lvl_c", 0);
+    s->noteAreaUnlocked("F", false);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countLines(log, "[error] saved progress: cannot write"), 1) << log;
+    EXPECT_EQ(countLines(log, "saved progress"), 1) << log;
+    EXPECT_TRUE(s->goldGoalMet("lvl_c"));
+    EXPECT_EQ(s->levelTimeRecords().at("lvl_c"), 950);
+    EXPECT_TRUE(s->newRecordThirRun());
+    EXPECT_EQ(s->unlockedAreas(), std::set<std::string>{"F"});
+
+    // Back to a folder that can be written: the next save writes everything.
+    Files::setDocumentsDir(dir);
+    EXPECT_EQ(*Files::readBytes(statsFile()), *saved);
+    s->markDWUnlocked();
+    auto back = SavedStats::readFile(statsFile());
+    ASSERT_TRUE(back);
+    expectSameSavedState(*back, *s);
+
+    if (geteuid() != 0) {
+        // A read-only folder, where permissions hold.
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        testing::internal::CaptureStderr();
+        s->noteGoalMet("lvl_m", 0);
+        s->noteGoalMet("lvl_m", 2);
+        log = testing::internal::GetCapturedStderr();
+        fs::permissions(dir, fs::perms::owner_all);
+        EXPECT_EQ(countLines(log, "saved progress"), 1) << log;
+        EXPECT_TRUE(s->goldGoalMet("lvl_m"));
+        s->markDWUnlocked();
+    }
+}
+
+// A full disk: in a child limited to a small file size, the save fails, the file written before
+// stays whole and the store in memory keeps what was recorded.
+TEST_F(SaveFilesTest, AFullDiskKeepsThePreviousFileAndTheStoreInMemory) {
+    std::unique_ptr<SavedStats> small = std::make_unique<SavedStats>();
+    ASSERT_TRUE(small->saveToSlot(-1));
+    auto before = *Files::readBytes(statsFile());
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{rlim_t(before.size() + 64), rlim_t(before.size() + 64)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        zlog::setLevel(zlog::Level::Silent);
+        SavedStats s;
+        s.setDontSave(true);
+        for (int i = 0; i < 40; ++i) s.noteGoalMet("level_with_a_long_name_" + std::to_string(i), 0);
+        bool kept = s.finishedBronzeGoals().size() == 40 && !s.saveToSlot(-1);
+        _exit(kept ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was stopped by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success or the store lost goals";
+    EXPECT_EQ(*Files::readBytes(statsFile()), before);
+    auto back = SavedStats::readFile(statsFile());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->finishedBronzeGoals().empty());
+}
+
+// A helper process saves numbered states in a loop and is killed at random moments; after every
+// kill the file, or else its backup, loads and holds one of the states the helper saved.
+TEST_F(SaveFilesTest, ASaveKilledAtAnyPointLeavesASavedState) {
+    constexpr int kKills = 200;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::mt19937 random(12345);
+    int serial = 0;       // the next state number a helper starts from
+    int fromBackup = 0;
+    int kills = 0;
+    bool saved = false;  // a save has been completed, so there must be a file from now on
+    int states = 0;      // kills after which a saved state was found
+    std::set<int> seen;  // the state numbers found
+    for (; kills < kKills && std::chrono::steady_clock::now() < deadline; ++kills) {
+        const int first = serial;
+        serial += 1000;
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            zlog::setLevel(zlog::Level::Silent);
+            SavedStats s;
+            s.setDontSave(true);
+            // Each state n holds n as a time, in its name sets and as its area count, so a mix of two
+            // states is seen.
+            for (int n = first;; ++n) {
+                s.clear();
+                s.setDontSave(true);
+                std::string tag = std::to_string(n);
+                s.noteGoalMet("lvl_" + tag, 0);
+                s.noteGoalMet("lvl_" + tag, 2);
+                s.setDefaultSong("song_" + tag + ".mp3");
+                for (int a = 0; a < n % 5; ++a) s.noteAreaUnlocked(std::string(1, "TCMSV"[a]), true);
+                s.setOldRecordForCurrentLevel(std::nullopt);
+                s.notifyNewLevelTime(double(n % 900) + 0.5, "lvl_" + tag, 0);
+                s.saveToSlot(-1);
+            }
+        }
+        // A save takes one to a few file-system flushes (some 15 ms on a plain disk): the waits
+        // spread the kills over a few saves.
+        std::uniform_int_distribution<int> wait(0, 60000);
+        usleep(useconds_t(wait(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+
+        std::unique_ptr<SavedStats> back;
+        {
+            std::string why;
+            auto bytes = Files::readBytes(statsFile());
+            if (bytes) back = SavedStats::fromData(bytes->data(), bytes->size(), &why);
+            if (!back && bytes) {
+                auto bak = Files::readBytes(backupFile());
+                if (bak) back = SavedStats::fromData(bak->data(), bak->size(), &why);
+                ++fromBackup;
+            }
+        }
+        if (!fs::exists(statsFile()) && !saved) continue;  // no helper has finished a save yet
+        saved = true;
+        ASSERT_TRUE(back) << "after kill " << kills << " neither the file nor its backup loads";
+        ASSERT_EQ(back->finishedBronzeGoals().size(), 1u);
+        const std::string level = *back->finishedBronzeGoals().begin();
+        const int n = std::stoi(level.substr(4));
+        EXPECT_EQ(back->finishedGoldGoals(), std::set<std::string>{level});
+        EXPECT_EQ(back->defaultSong(), "song_" + std::to_string(n) + ".mp3");
+        EXPECT_EQ(int(back->unlockedAreas().size()), n % 5);
+        EXPECT_EQ(back->levelTimeRecords().at(level), (n % 900) * 100 + 50);
+        ++states;
+        seen.insert(n);
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(fromBackup, 0) << "the file itself is always whole after a rename-based save";
+    EXPECT_GE(kills, 100) << "too few kills in the time allowed";
+    EXPECT_GE(states, kills / 2) << "most kills should find a saved state";
+    EXPECT_GE(int(seen.size()), states / 4) << "the helpers should get saves done between the kills";
+}
+
+}  // namespace
