@@ -47,10 +47,7 @@ protected:
         ASSERT_EQ(EatTentacleOrganizer::instance(), nullptr) << "no feast: the opening strength holds";
     }
     void TearDown() override {
-        for (cpConstraint* j : holds_) {
-            if (world->physicsSpace()->containsConstraint(j)) world->physicsSpace()->removeConstraint(j);
-            cpConstraintFree(j);
-        }
+        releaseHolds();
         bunny.reset();
         zent.reset();
         floor.reset();
@@ -97,6 +94,14 @@ protected:
         cpConstraint* j = cpPivotJointNew(cpSpaceGetStaticBody(world->space()), p->body(), cpBodyGetPosition(p->body()));
         world->physicsSpace()->addConstraint(j);
         holds_.push_back(j);
+    }
+    // Takes the pins out of the world and frees them (before the world goes).
+    void releaseHolds() {
+        for (cpConstraint* j : holds_) {
+            if (world->physicsSpace()->containsConstraint(j)) world->physicsSpace()->removeConstraint(j);
+            cpConstraintFree(j);
+        }
+        holds_.clear();
     }
     // The break limit of the joint before any feast: 11 x maxImpulse x mean mass x 2.5.
     float limitOf(cpConstraint* c) {
@@ -222,6 +227,7 @@ TEST_F(ExplodingBunnyWorld, APulledEarBreaksAtItsImpulseLimitAndOnlyThere) {
             EXPECT_EQ(bunny->renderers().size(), 1u);
             EXPECT_EQ(bunny->renderers()[0]->cutWith(), "hdr_nahka_naama_o_o_j_hdr_raaja_ko");
         }
+        releaseHolds();
         bunny.reset();
         world = makeRef<GameRunner>();
     }
