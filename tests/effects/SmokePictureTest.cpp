@@ -100,7 +100,7 @@ TEST(SmokePicture, FogCloudsDrawOverTheBackground) {
     // The middle of a near cloud and of the deep fog bank against clear sky below them: fog is a
     // lighter, greyer veil over the sky's colour.
     const std::array<int, 3> sky = meanAround(px, 700, 600);
-    for (const auto& [x, y, what] : {std::tuple{700, 390, "near cloud"}, std::tuple{360, 40, "deep fog"}}) {
+    for (const auto& [x, y, what] : {std::tuple{290, 390, "near cloud"}, std::tuple{360, 40, "deep fog"}}) {
         const std::array<int, 3> fog = meanAround(px, x, y);
         EXPECT_GT(brightness(fog), brightness(sky) + 60) << what << " at (" << x << ", " << y << ")";
         EXPECT_LT(spread(fog) + 20, spread(sky)) << what << " at (" << x << ", " << y << ")";

@@ -57,7 +57,10 @@ TEST_F(LoaderTest, Level01MakesItsConstructsTickablesSpritesAndGoals) {
 
         // The two decorations move with their own construct (no "zl_dynamic": dynamic sprites).
         EXPECT_EQ(world->constructsOfType(50).size(), 2u);
-        ASSERT_EQ(loader->spritesByName().size(), 2u);
+        // Besides the pictures of the goal bunny's prepared ragdoll ("hdr_..."), the two decorations.
+        size_t own = 0;
+        for (const auto& named : loader->spritesByName()) own += named.first.rfind("hdr_", 0) != 0;
+        ASSERT_EQ(own, 2u);
         CCSprite* cloud = loader->spritesByName().at("deco_cloud").get();
         EXPECT_EQ(cloud->position(), CCPoint(900, 774));
         uint32_t depth = ZentLevelLoader::colorForZ(-2000);

@@ -343,8 +343,9 @@ TEST_F(LoaderTest, StagesRunInTheirFixedOrderAndParentsAreResolvedAfterAllOfThem
                           sprite("i_hint", "TIP_TAG", "{0, 0}") + sprite("z_anchor", "EMPTY_TAG", "{0, 0}")));
     std::vector<std::string> order;
     for (const auto& c : world->constructs()) order.push_back(c->uniqueName());
-    EXPECT_EQ(order, (std::vector<std::string>{"h_zent", "c_sound_area", "d_goal", "i_hint", "b_spikes", "a_trigger_area",
-                                               "g_trigger", "z_anchor", "f_star", "e_touch", "CAMERA_BODY"}));
+    // The goal bunny answers its kind's name, not its record's.
+    EXPECT_EQ(order, (std::vector<std::string>{"h_zent", "c_sound_area", "WHITE_BUNNY_INSTANCE", "i_hint", "b_spikes",
+                                               "a_trigger_area", "g_trigger", "z_anchor", "f_star", "e_touch", "CAMERA_BODY"}));
     PhysConstruct* anchor = named("z_anchor");
     EXPECT_EQ(named("b_spikes")->tickParent(), anchor);
 }

@@ -22,7 +22,12 @@ protected:
         if (IsSkipped()) return;
         // Templates take their pictures from the running level's loader.
         load("level01");
+        // The level's goal bunny has made its ragdoll from templates already: the tests' own numbers
+        // follow on from there.
+        first = ZentLevelLoader::templateCounter();
     }
+    std::string numbered(const std::string& stem, unsigned k) const { return stem + std::to_string(first + k); }
+    unsigned first = 0;
     void TearDown() override {
         for (auto& t : made_) freeParts(t.get());
         LoaderTest::TearDown();
@@ -51,8 +56,8 @@ TemplateData* part(ExplosionTemplateData* t, const std::string& originalID) {
 TEST_F(TemplatesTest, TheRagdollBunnyIsBuiltFromNewParticles) {
     ExplosionTemplateData* t = keep(ZentLevelLoader::loadTemplatesOfParent("bunny_ragdoll", cpv(100, 100)));
     ASSERT_EQ(t->templateParts().size(), 5u);
-    EXPECT_EQ(t->templateParts()[0]->ID(), "bunny_anchor_SYS_0");
-    EXPECT_EQ(t->aliases().at("bunny_head"), "bunny_head_SYS_2");
+    EXPECT_EQ(t->templateParts()[0]->ID(), numbered("bunny_anchor_SYS_", 0));
+    EXPECT_EQ(t->aliases().at("bunny_head"), numbered("bunny_head_SYS_", 2));
 
     // "mass" x 6; a negative mass makes a static part.
     TemplateData* body = part(t, "bunny_body");
@@ -103,7 +108,7 @@ TEST_F(TemplatesTest, TheRagdollBunnyIsBuiltFromNewParticles) {
 
     // A second build continues the numbering.
     ExplosionTemplateData* again = keep(ZentLevelLoader::loadTemplatesOfParent("bunny_ragdoll", cpv(0, 0)));
-    EXPECT_EQ(again->templateParts()[0]->ID(), "bunny_anchor_SYS_5");
+    EXPECT_EQ(again->templateParts()[0]->ID(), numbered("bunny_anchor_SYS_", 5));
     // A parent that names nothing makes an empty template.
     EXPECT_TRUE(keep(ZentLevelLoader::loadTemplatesOfParent("no_such_parent", cpvzero))->templateParts().empty());
 }
@@ -111,7 +116,7 @@ TEST_F(TemplatesTest, TheRagdollBunnyIsBuiltFromNewParticles) {
 TEST_F(TemplatesTest, SingleTemplatesFromParticlesAndNewParticles) {
     RefPtr<TemplateData> drop = ZentLevelLoader::loadConstructTemplateForName("blood_drop", 2);
     ASSERT_TRUE(drop);
-    EXPECT_EQ(drop->ID(), "blood_drop_shape_0");
+    EXPECT_EQ(drop->ID(), numbered("blood_drop_shape_", 0));
     EXPECT_EQ(cpBodyGetMass(drop->body()), 2);
     EXPECT_NEAR(drop->radius(), std::hypot(4.0, 4.0), 1e-4);
     ASSERT_EQ(drop->sprites().size(), 1u);
@@ -119,7 +124,7 @@ TEST_F(TemplatesTest, SingleTemplatesFromParticlesAndNewParticles) {
 
     RefPtr<TemplateData> eye = ZentLevelLoader::loadConstructTemplateForName2("eye_part", 1, cpv(10, 10));
     ASSERT_TRUE(eye);
-    EXPECT_EQ(eye->ID(), "eye_part_shape_1");
+    EXPECT_EQ(eye->ID(), numbered("eye_part_shape_", 1));
     EXPECT_EQ(cpBodyGetPosition(eye->body()), cpv(0, 10));
     EXPECT_EQ(eye->sprites().size(), 1u);
 
