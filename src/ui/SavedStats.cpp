@@ -16,8 +16,8 @@
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "scene/GameSimulationLayer.h"
-#include "services/AnalyticsService.h"
-#include "services/GameCenterService.h"
+#include "ui/GameAnalyticsWrapper.h"
+#include "ui/GameCenterWrapper.h"
 
 namespace fs = std::filesystem;
 
@@ -60,8 +60,6 @@ bool runCounts() {
     GameRunner* world = GameRunner::unsafeInstance();
     return !world || world->countCurrentRunForStatistics();
 }
-
-AnalyticsService* analytics() { return AnalyticsService::instance(); }
 
 RefPtr<MapOpeningPath> emptyPath() { return MapOpeningPath::initWithFirstLevelUnlocked(false); }
 
@@ -462,7 +460,7 @@ void SavedStats::noteRunStart(const std::string& levelName, bool) {
         nTimesPlayedThisLevel_ = 1;
     }
     EventSystem::fire(fmt::format("RUN_{}", nTimesPlayedThisLevel_));
-    if (statisticsOn() && !levelFinished(levelName)) analytics()->markUnfinishedLevelStarted(levelName);
+    if (hooksAllowed(true) && !levelFinished(levelName)) GameAnalyticsWrapper::markUnfinishedLevelStarted(levelName);
 }
 
 void SavedStats::onMapLoaded() {
@@ -474,19 +472,20 @@ void SavedStats::onMapLoaded() {
 }
 
 void SavedStats::noteLevelFailed(const std::string& levelName) {
-    if (!statisticsOn() || !runCounts()) return;
-    float x = 0, y = 0;
+    if (!hooksAllowed(runCounts())) return;
+    cpVect at = cpvzero;
     if (GameRunner* world = GameRunner::unsafeInstance())
-        if (Zent2* zent = world->theZent()) {
-            cpVect p = zent->pos();
-            x = float(p.x), y = float(p.y);
-        }
-    if (levelFinished(levelName)) analytics()->markDeathAtLevel(levelName, x, y);
-    else analytics()->markUnfinishedLevelFailed(levelName, x, y);
+        if (Zent2* zent = world->theZent()) at = zent->pos();
+    if (levelFinished(levelName)) GameAnalyticsWrapper::markDeathAtLevel(levelName, at);
+    else GameAnalyticsWrapper::markUnfinishedLevelFailed(levelName, at);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Goals and times
+
+bool SavedStats::hooksAllowed(bool counts) const {
+    return GameAnalyticsWrapper::levelHookAllowed(inCheatMode_, dontSave_, counts, false);
+}
 
 bool SavedStats::isBossLevel(const std::string& levelName) const {
     LevelOrder2* order = levelOrder();
@@ -516,16 +515,9 @@ void SavedStats::recordGoal(const std::string& levelName, int color, std::set<st
         firstTime = true;
         recently = true;
         if (LevelOrder2* order = levelOrder()) order->updateOpenLevelNames(nullptr, color, levelName);
-        if (statisticsOn() && counts) {
-            LevelOrder2* order = levelOrder();
-            const LevelData* node = order ? order->levelNodeForDWORLW(levelName) : nullptr;
-            if (node && node->dwLevelFile && *node->dwLevelFile == levelName)
-                analytics()->markSkullGot(color, levelName);
-            else
-                analytics()->markStarGot(color, levelName);
-        }
+        if (hooksAllowed(counts)) GameAnalyticsWrapper::markGoalGot(color, levelName);
     }
-    if (secret && statisticsOn() && counts) analytics()->markSecretFound(levelName);
+    if (secret && hooksAllowed(counts)) GameAnalyticsWrapper::markSecretFoundInLevel(levelName);
     finished.insert(levelName);
     currentMapPath_->updatePathFromLevel(levelName, color);
     save();
@@ -553,9 +545,9 @@ void SavedStats::noteBossFightFinished(const std::string& levelName) {
     }
     crownGotRecently_ = true;
     if (!finishedBossFights_.count(levelName)) {
-        if (statisticsOn() && counts) {
-            analytics()->markUnfinishedLevelPassed(levelName, 1, 1);
-            analytics()->markCrownGot(levelName);
+        if (hooksAllowed(counts)) {
+            GameAnalyticsWrapper::markUnfinishedLevelPassed(levelName, 1, 1);
+            GameAnalyticsWrapper::markCrownGotOfLevel(levelName);
         }
         brozeGoalGotFirstTime_ = true;
         bronzeGoalGotRecently_ = true;
@@ -574,18 +566,19 @@ void SavedStats::notifyNewLevelTime(double time, const std::string& levelName, d
     }
     if (!runCounts()) return;
     ZentTimeScore score = ZentTimeScore::initWithFloat(float(time));
-    if (statisticsOn()) {
-        if (levelFinished(levelName)) analytics()->markSuccessAtFinishedLevel(levelName, score.timeAsFloat(), float(goldTime));
-        else analytics()->markUnfinishedLevelPassed(levelName, score.timeAsFloat(), float(goldTime));
+    if (hooksAllowed(true)) {
+        if (levelFinished(levelName))
+            GameAnalyticsWrapper::markSuccessAtFinishedLevel(levelName, score.timeAsFloat(), float(goldTime));
+        else
+            GameAnalyticsWrapper::markUnfinishedLevelPassed(levelName, score.timeAsFloat(), float(goldTime));
     }
     ZentTimeScore old = oldRecordForLevelNamed(levelName);
     const bool better = score.betterThan(old);
-    if (time > 0) {
-        GameCenterService* service = GameCenterService::instance();
+    GameCenterWrapper* gc = GameCenterWrapper::instance();
+    if (time > 0 && gc && gc->playerAuthenticated()) {
         LevelOrder2* order = levelOrder();
-        std::optional<std::string> board = order ? order->leaderBoardOfLevel(levelName) : std::nullopt;
-        if (service && service->playerAuthenticated() && board)
-            service->reportScore(*board, score.gameCenterFormat(), nullptr);
+        if (std::optional<std::string> board = order ? order->leaderBoardOfLevel(levelName) : std::nullopt)
+            gc->reportScoreToLB(*board, score.gameCenterFormat(), better);
     }
     if (better) {
         newRecordThisRun_ = true;
@@ -612,7 +605,8 @@ ZentTimeScore SavedStats::oldRecordForLevelNamed(const std::string& levelName) {
 
 ZentTimeScore SavedStats::worldRecordOfCurrentLevel() {
     if (isBossLevel(lastPlayedLevel_)) return ZentTimeScore::zeroTime();
-    // No leaderboard data is loaded at a level's start yet, so there is no world record to beat.
+    GameCenterWrapper* gc = GameCenterWrapper::instance();
+    if (gc && gc->playerAuthenticated() && gc->currentLBData()) return gc->currentLBData()->worldRecord();
     return ZentTimeScore::timeNotFound();
 }
 
@@ -693,7 +687,8 @@ std::optional<std::string> SavedStats::currentMapUnlock() {
 void SavedStats::unlockArea(const std::string& area, bool cheat) {
     unlockedAreas_.insert(area);
     if (!currentMapPath_->worldAllreadyOpen(area)) {
-        if (!cheat && statisticsOn()) analytics()->markLockOpened(area, nStarsCollected());
+        if (!cheat && GameAnalyticsWrapper::levelHookAllowed(inCheatMode_, dontSave_, runCounts(), true))
+            GameAnalyticsWrapper::markLockOpened(area, nStarsCollected());
         currentMapPath_->unsafeAddPart(area);
     }
 }

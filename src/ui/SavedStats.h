@@ -234,8 +234,9 @@ private:
     void recordGoal(const std::string& levelName, int color, std::set<std::string>& finished, bool& got,
                     bool& firstTime, bool& recently, bool secret);
     bool isBossLevel(const std::string& levelName) const;
-    // Statistics are passed on only outside cheat runs and while saving.
-    bool statisticsOn() const { return !inCheatMode_ && !dontSave_; }
+    // The analytics hooks hear of a level only outside cheat runs, while saving and for a run that
+    // counts for statistics.
+    bool hooksAllowed(bool runCounts) const;
 
     std::map<std::string, int64_t> levelTimeRecords_;
     std::set<std::string> finishedBossFights_;

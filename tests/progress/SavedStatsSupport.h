@@ -15,6 +15,8 @@
 #include "platform/Log.h"
 #include "scene/GameSimulationLayer.h"
 #include "services/AnalyticsService.h"
+#include "services/GameCenterService.h"
+#include "ui/GameCenterWrapper.h"
 #include "ui/SavedStats.h"
 
 namespace progresstest {
@@ -102,10 +104,17 @@ protected:
         EventSystem::initializeEventSystem();
         EventSystem::instance()->addListenerForAllEvents(&events);
         AnalyticsService::setInstance(std::make_unique<RecordingAnalytics>(&calls));
+        resetLeaderboards();
+    }
+    // No player signed in and no board loaded, whatever an earlier test left.
+    static void resetLeaderboards() {
+        GameCenterService::setInstance(nullptr);
+        if (GameCenterWrapper* gc = GameCenterWrapper::instance()) gc->setCurrentLBData(nullptr);
     }
     void TearDown() override {
         SavedStats::setInstance(nullptr);
         AnalyticsService::setInstance(nullptr);
+        resetLeaderboards();
         EventSystem::teardown();
         GameSimulationLayer::setLevelOrdering(nullptr);
         order.reset();

@@ -143,6 +143,38 @@ TEST_F(SavedStatsTest, FinishingTimesKeepTheBestAndFlagRecords) {
     EXPECT_EQ(SavedStats::readFile(statsFile())->levelTimeRecords().at("lvl_b"), 1225);
 }
 
+TEST_F(SavedStatsTest, TimesGoToTheLeaderboardAndBeatTheLoadedWorldRecord) {
+    order->nodesByLevelName["lvl_b"]->lwLB = "lb_lvl_b";
+    GameCenterWrapper* gc = GameCenterWrapper::initInstanceAuthenticating(nullptr, nullptr);
+    ASSERT_TRUE(gc->playerAuthenticated());
+    LeaderboardScores board;
+    board.scores = {{1200, "someone", 1}, {1300, "another", 2}};
+    board.totalScores = 2;
+    gc->setCurrentLBData(LeaderBoardData::initWithLoadedLB(board));
+
+    SavedStats s;
+    struct Case {
+        double seconds;
+        bool record, worldRecord;
+    } cases[] = {{12.5, true, false}, {12.0, true, false}, {11.5, true, true}, {11.75, false, true}};
+    for (const Case& c : cases) {
+        s.noteRunStart("lvl_b", false);
+        s.notifyNewLevelTime(c.seconds, "lvl_b", 0);
+        EXPECT_EQ(s.newRecordThirRun(), c.record) << c.seconds;
+        EXPECT_EQ(s.newWorldRecordThisRun(), c.worldRecord) << c.seconds;
+    }
+    EXPECT_EQ(s.worldRecordOfCurrentLevel().hundredsOfSec(), 1200);
+    // Every counted time was reported; the board keeps the player's best.
+    std::optional<LeaderboardScores> loaded;
+    GameCenterService::instance()->loadTopScores("lb_lvl_b", 10, [&](std::optional<LeaderboardScores> l) { loaded = l; });
+    ASSERT_TRUE(loaded && loaded->localPlayerScore);
+    EXPECT_EQ(loaded->localPlayerScore->score, 1150);
+
+    // A boss fight claims no world record.
+    s.noteRunStart("j_rotator_boss", false);
+    EXPECT_EQ(s.worldRecordOfCurrentLevel(), ZentTimeScore::zeroTime());
+}
+
 TEST_F(SavedStatsTest, AFinishedRunOfTheGoalsRecordsGoalsTimeAndRecordFlags) {
     SavedStats s;
     SavedStats::setInstance(&s);
