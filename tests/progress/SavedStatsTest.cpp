@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "SavedStatsSupport.h"
+#include "core/GameRunner.h"
+#include "core/LevelSceneDelegate.h"
+#include "core/RandomHelper.h"
+#include "core/SimulationTimer.h"
 #include "enemies/GoalSettingsBase.h"
 
 namespace {
@@ -221,6 +225,49 @@ TEST_F(SavedStatsTest, RunsAreCountedInARowAndAnnounced) {
     EXPECT_FALSE(fs::exists(statsFile())) << "a run start alone writes nothing";
     // A run of an unfinished level starts once in the hooks per counted run.
     EXPECT_EQ(calls.size(), 5u);
+}
+
+// A level scene that replays recorded gestures.
+class ReplayScene : public LevelSceneDelegate {
+public:
+    std::string currentLevel() override { return "lvl_c"; }
+    bool runningWithRecordedGestures() override { return true; }
+    void showLevelEndMenu(bool) override {}
+    void restartLevelShowingStartMenu(bool, bool) override {}
+};
+
+TEST_F(SavedStatsTest, ARunOfRecordedGesturesRecordsOnlyItsPlayedLevelAndAFinishedBossFight) {
+    SimulationTimer::initializeLevel();
+    RandomHelper::initializeLevel();
+    ReplayScene scene;
+    RefPtr<GameRunner> world = makeRef<GameRunner>();
+    world->startWithLevelLoader(nullptr, &scene);
+    ASSERT_FALSE(world->countCurrentRunForStatistics());
+
+    SavedStats s;
+    s.noteRunStart("lvl_c", false);
+    s.noteGoalMet("lvl_c", 0);
+    s.noteGoalMet("lvl_c", 1, true);
+    s.notifyNewLevelTime(10, "lvl_c", 0);
+    s.noteLevelFailed("lvl_c");
+    s.noteGoalMet("j_rotator_boss", 0);
+    EXPECT_TRUE(s.finishedBronzeGoals().empty() && s.finishedSilverGoals().empty());
+    EXPECT_TRUE(s.levelTimeRecords().empty() && s.finishedBossFights().empty());
+    EXPECT_FALSE(s.brozeGoalGot() || s.newRecordThirRun() || s.crownGotRecently());
+    EXPECT_TRUE(s.bossFinishedWithoutExit());
+    EXPECT_EQ(s.playedLevels(), std::set<std::string>{"lvl_c"});
+    EXPECT_EQ(s.lastPlayedLevel(), "");
+    EXPECT_EQ(s.nTimesPlayedThisLevel(), 0);
+    EXPECT_TRUE(events.names.empty());
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(fs::exists(statsFile()));
+
+    // A store that does not save (the map preview) records whatever drives the run, silently.
+    s.setDontSave(true);
+    s.noteGoalMet("lvl_c", 0);
+    EXPECT_TRUE(s.bronzeGoalMet("lvl_c"));
+    EXPECT_TRUE(calls.empty());
+    world.reset();
 }
 
 TEST_F(SavedStatsTest, RunStartClearsTheRunFlagsAndTheRecentOnesForAnotherLevel) {
