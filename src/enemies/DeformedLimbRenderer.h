@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "enemies/RagdollLimb.h"
 #include "framework/CCGeometry.h"
 #include "framework/CCNode.h"
 #include "framework/CCVertexBuffer.h"
@@ -25,7 +26,7 @@ public:
     virtual float widthInPixels() const = 0;
 };
 
-class DeformedLimbRenderer : public CCNode {
+class DeformedLimbRenderer : public CCNode, public Renderable {
 public:
     static constexpr int kCurvePoints = 5;
     static constexpr int kVertices = kCurvePoints * 2;
@@ -41,7 +42,7 @@ public:
     void generateRenderData();
 
     // The strip follows the parts' current positions.
-    void render();
+    void render() override;
     void updateCoordinates();
     void updateSoftCurvePoints();
     void updateTextureCoordinates();
