@@ -175,11 +175,9 @@ TEST_F(RagdollWorld, RemovingTheBunnyTakesEveryLimbAndJointOutOfTheSpace) {
 
 TEST_F(RagdollWorld, ABunnyLetGoWhileInTheSpaceLeavesTheSpaceFirst) {
     RefPtr<RagdollBunny> b = RagdollBunny::initAt(cpv(0, 0));
-    cpBody* root = b->rootLimb()->body();
     // Nothing else keeps the limbs: the strips go with the bunny when they are out of a layer.
     for (const auto& r : b->renderers()) r->removeFromParent();
     b.reset();
-    EXPECT_FALSE(world->physicsSpace()->containsBody(root));
     int bodies = 0;
     cpSpaceEachBody(world->space(), [](cpBody*, void* n) { ++*static_cast<int*>(n); }, &bodies);
     EXPECT_EQ(bodies, 0);
