@@ -1,15 +1,20 @@
 // Cutting limbs off a ragdoll bunny: the cut limb leaves its joints, bleeds at both ends (once, however
 // often it is cut) and falls; an explosion on a leg throws it and cuts the whole leg off at the thigh;
-// a wound at the centre of its body bleeds without a direction instead of failing.
+// a wound at the centre of its body bleeds without a direction instead of failing; a creature's leg
+// pinned to a limb tears the limb's chain off once pulled too far.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "RagdollTestWorld.h"
+#include "creature/InertiaTentacleRepresentation.h"
+#include "creature/Tentacle4.h"
+#include "creature/Zent2.h"
 #include "effects/BetterParticleSystem.h"
 #include "effects/BloodEmitter.h"
 #include "enemies/BleedingLimbBehaviour.h"
 #include "enemies/BoxLimb.h"
+#include "enemies/TentacleBunnyConnection.h"
 #include "physics/PhysicsBody.h"
 
 namespace {
@@ -123,6 +128,45 @@ TEST_F(RagdollWorld, DamageToAnyLimbMakesTheBunnyDieAndNothingElse) {
     ticks(2);
     for (const char* name : kLimbNames)
         if (StiffLimb* l = stiff(name)) EXPECT_FALSE(bleeding(l)->cutted()) << name;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ragdolltest;
+
+TEST_F(RagdollWorld, ACreaturesLegPinnedToALimbTearsItsChainOffWhenPulledAway) {
+    RefPtr<Zent2> zent = Zent2::initAt(cpv(0, 0));
+    zent->setUniqueName("zent");
+    world->spawnPhysConstruct(zent.get());
+    makeBunny(cpv(40, 30));
+    hangRoot();
+    ticks(2);
+    Tentacle4* leg = zent->closestFreeTentacle(cpv(40, 30));
+    ASSERT_NE(leg, nullptr);
+    auto* tentacle = dynamic_cast<InertiaTentacleRepresentation*>(leg->representation());
+    ASSERT_NE(tentacle, nullptr);
+    RefPtr<TentacleBunnyConnection> c = TentacleBunnyConnection::initWithTentacle(tentacle, bunny.get(), "rightLeg");
+    ASSERT_EQ(c->limb(), limb("rightLeg"));
+    ASSERT_NE(c->joint(), nullptr);
+    EXPECT_TRUE(world->physicsSpace()->containsConstraint(c->joint()));
+    EXPECT_EQ(cpBodyGetPosition(tentacle->tipBody()), cpBodyGetPosition(limb("rightLeg")->body()));
+    // Near the creature nothing is torn.
+    c->tick(kFrame);
+    EXPECT_FALSE(c->limbCutted());
+    // Pulled more than 95 from where the leg leaves the creature, the leg's chain goes at the thigh.
+    PhysicsBody::setPosition(zent->tentacleHolder(), cpv(-200, 30));
+    PhysicsBody::setPosition(zent->body(), cpv(-200, 30));
+    c->tick(kFrame);
+    EXPECT_TRUE(c->limbCutted());
+    EXPECT_TRUE(bleeding(limb("rightThigh"))->cutted());
+    EXPECT_FALSE(bleeding(limb("rightLeg"))->cutted());
+    // The leg stays pinned to the torn limb.
+    EXPECT_TRUE(world->physicsSpace()->containsConstraint(c->joint()));
+    c->onRemoveInWorld(world.get());
+    EXPECT_FALSE(world->physicsSpace()->containsConstraint(c->joint()));
+    world->removeConstructFromSpace(zent.get());
 }
 
 }  // namespace
