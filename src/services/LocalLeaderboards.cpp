@@ -108,7 +108,9 @@ void LocalLeaderboards::load() {
         aside = file_;
         aside += ".corrupt-" + std::to_string(n);
     }
-    fs::rename(file_, aside, ec);
+    // Every name for it is taken: renaming would destroy an earlier unreadable file.
+    if (fs::exists(aside, ec)) ec = std::make_error_code(std::errc::file_exists);
+    else fs::rename(file_, aside, ec);
     if (ec) {
         zlog::error("leaderboards: {} is unreadable ({}) and cannot be moved aside: {}", file_.string(), why,
                     ec.message());

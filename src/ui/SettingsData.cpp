@@ -61,7 +61,9 @@ void setAside(const fs::path& file) {
         aside = file;
         aside += ".corrupt-" + std::to_string(n);
     }
-    fs::rename(file, aside, ec);
+    // Every name for it is taken: renaming would destroy an earlier damaged file.
+    if (fs::exists(aside, ec)) ec = std::make_error_code(std::errc::file_exists);
+    else fs::rename(file, aside, ec);
     if (ec) {
         zlog::error("settings: {} could not be moved aside ({}); it is kept and not saved over", file.string(),
                     ec.message());

@@ -173,6 +173,21 @@ TEST_F(SettingsDataTest, ADamagedFileFallsBackToTheBackupThenToTheDefaults) {
     }
 }
 
+TEST_F(SettingsDataTest, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver) {
+    writeBytes(file, {'b', 'a', 'd'});
+    writeBytes(fs::path(file) += ".corrupt", {'o', 'l', 'd'});
+    for (int n = 1; n < 1000; ++n) writeBytes(fs::path(file) += ".corrupt-" + std::to_string(n), {'o', 'l', 'd'});
+    testing::internal::CaptureStderr();
+    SettingsData* s = SettingsData::instance();
+    EXPECT_EQ(*s, SettingsData());
+    s->setSoundVolume(10);
+    EXPECT_FALSE(s->save());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("could not be moved aside"), std::string::npos);
+    EXPECT_EQ(Files::readBytes(file), (std::vector<uint8_t>{'b', 'a', 'd'}));
+    EXPECT_EQ(Files::readBytes(fs::path(file) += ".corrupt-999"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
 TEST_F(SettingsDataTest, AFailedSaveIsReportedAndKeepsTheSettingsInMemory) {
     SettingsData* s = SettingsData::instance();
     s->setEffectsVolume(30);

@@ -126,6 +126,20 @@ TEST_F(Leaderboards, SecondCorruptionKeepsTheFirstAndBackupIsTried) {
     EXPECT_EQ(lb.topScores("lvl", 10), (Entries{{"Ann", 300}}));
 }
 
+TEST_F(Leaderboards, AnUnreadableFileWithEveryAsideNameTakenStaysAndIsNotSavedOver) {
+    write(file, "garbage");
+    write(dir / "leaderboards.json.corrupt", "old");
+    for (int n = 1; n < 1000; ++n) write(dir / ("leaderboards.json.corrupt-" + std::to_string(n)), "old");
+    zlog::setLevel(zlog::Level::Silent);
+    LocalLeaderboards lb(file);
+    EXPECT_FALSE(lb.setAsidePath());
+    EXPECT_EQ(lb.report("lvl", "Ann", 300), LocalLeaderboards::Report::NotSaved);
+    zlog::setLevel(zlog::Level::Info);
+    EXPECT_EQ(read(file), "garbage");
+    EXPECT_EQ(read(dir / "leaderboards.json.corrupt-999"), "old");
+    EXPECT_EQ(lb.topScores("lvl", 10), (Entries{{"Ann", 300}}));  // kept in memory
+}
+
 TEST_F(Leaderboards, MalformedEntriesAreSkippedAndTheRestKept) {
     write(file, R"({"format": "zent-leaderboards", "version": 1, "boards": {
         "lvl": [
