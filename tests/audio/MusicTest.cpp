@@ -14,6 +14,7 @@
 #include "level/LevelTestSupport.h"
 #include "level/SpriteData.h"
 #include "ui/SavedStats.h"
+#include "ui/SettingsData.h"
 
 using namespace soundtest;
 
@@ -230,7 +231,8 @@ TEST(MusicWithoutDevice, PlaysSilently) {
     dj->startPlaying(std::string("song_a.mp3"));
     for (int i = 0; i < 30; ++i) dj->tick(kTick);
     EXPECT_EQ(dj->currentSong(), "song_a.mp3");
-    EXPECT_NEAR(AudioEngine::instance()->music().volume(), ZentDJ::kNormalModeFactor, 1e-6);
+    EXPECT_NEAR(AudioEngine::instance()->music().volume(),
+                ZentDJ::kNormalModeFactor * SettingsData::instance()->soundVolume(), 1e-6);
     dj->startPlaying(std::string("missing_song.mp3"));
     for (int i = 0; i < 60; ++i) dj->tick(kTick);
     EXPECT_FALSE(AudioEngine::instance()->music().isPlaying()) << "a song the bundle lacks stops the music";
