@@ -311,7 +311,9 @@ std::string AppDelegate::runResultLine() {
     GameRunner* world = layer ? layer->game() : nullptr;
     Zent2* zent = world ? world->theZent() : nullptr;
     const char* outcome = "running";
-    if (layer && layer->levelFinished())
+    // A level ends won when its goal set saw a finish with the creature alive; the layer's flag is
+    // only set by levels that have a star goal.
+    if ((layer && layer->levelFinished()) || (world && world->playingFinished() && world->levelSuccesfullyFinished()))
         outcome = "finished";
     else if (zent && (zent->isDying() || zent->currentState() == Zent2::kStateDead))
         outcome = "failed";
