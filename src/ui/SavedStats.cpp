@@ -32,6 +32,9 @@ SavedStats* g_owned = nullptr;
 // Set while writes keep failing, so a folder that cannot be written is reported once.
 bool g_writeFailing = false;
 
+// Files that could be neither read nor moved aside: they are never written over.
+std::set<fs::path> g_kept;
+
 constexpr const char* kClassName = "SavedStats";
 
 const char* const kBossFights[] = {"j_rotator_boss", "zentlatore_boss", "o_mk_boss_kone_01", "sky_boss",
@@ -265,6 +268,7 @@ int SavedStats::nStarsCollectedInSlot(int slot) {
 std::unique_ptr<SavedStats> SavedStats::readFile(const fs::path& path) {
     fs::path bak = path;
     bak += ".bak";
+    g_kept.erase(path);
     ReadAttempt main = quietly([&] { return readOne(path); });
     if (main.store) {
         if (!main.wrongKeys.empty())
@@ -275,7 +279,9 @@ std::unique_ptr<SavedStats> SavedStats::readFile(const fs::path& path) {
     std::string aside;
     if (!main.missing) {
         fs::path moved = setAside(path);
-        aside = moved.empty() ? "it could not be moved aside" : "kept as " + moved.filename().string();
+        if (moved.empty()) g_kept.insert(path);
+        aside = moved.empty() ? "it could not be moved aside and is not saved over"
+                              : "kept as " + moved.filename().string();
     }
     ReadAttempt backup = quietly([&] { return readOne(bak); });
     if (main.missing && backup.missing) return nullptr;  // a first start
@@ -364,13 +370,15 @@ void SavedStats::save() {
 bool SavedStats::saveToSlot(int slot) {
     std::vector<uint8_t> bytes = archivedData();
     fs::path p;
+    bool kept = false;
     bool ok = quietly([&] {
         p = savedStatsFile(slot);  // finding the folder may fail and log too
-        return !bytes.empty() && Files::writeAtomically(p, bytes.data(), bytes.size());
+        kept = g_kept.count(p) != 0;
+        return !kept && !bytes.empty() && Files::writeAtomically(p, bytes.data(), bytes.size());
     });
     if (!ok && !g_writeFailing) {
-        zlog::error("saved progress: cannot write {}; the progress is kept in memory until a save succeeds",
-                    p.string());
+        zlog::error("saved progress: {} {}; the progress is kept in memory until a save succeeds", p.string(),
+                    kept ? "is an unreadable file kept where it is" : "cannot be written");
     } else if (ok && g_writeFailing) {
         zlog::info("saved progress: {} written again", p.string());
     }

@@ -224,6 +224,39 @@ TEST_F(SaveFilesTest, ValuesOfTheWrongTypeReadAsTheirDefaults) {
     EXPECT_TRUE(filesStartingWith("stats.data.damaged-").empty());
 }
 
+// An unreadable file that cannot be moved aside (every aside name is taken) is never saved over.
+TEST_F(SaveFilesTest, AnUnreadableFileThatCannotBeMovedAsideIsNotSavedOver) {
+    const std::vector<uint8_t> damaged = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    write(statsFile(), damaged);
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    for (auto stamp = now - 1; stamp <= now + 3; ++stamp)
+        for (int n = 0; n < 1000; ++n)
+            write(dir / ("stats.data.damaged-" + std::to_string(stamp) + (n ? "-" + std::to_string(n) : "")), {});
+
+    testing::internal::CaptureStderr();
+    SavedStats::loadSlotToInstance(-1);
+    SavedStats* s = SavedStats::instance();
+    s->noteGoalMet("lvl_c", 0);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countLines(log, "is not saved over"), 1) << log;
+    EXPECT_EQ(countLines(log, "is an unreadable file kept where it is"), 1) << log;
+    EXPECT_EQ(Files::readBytes(statsFile()), damaged);
+    EXPECT_FALSE(fs::exists(backupFile()));
+    EXPECT_TRUE(s->bronzeGoalMet("lvl_c"));
+
+    // Once the names are free again, the next start moves it aside and saves.
+    for (const auto& name : filesStartingWith("stats.data.damaged-")) fs::remove(dir / name);
+    testing::internal::CaptureStderr();
+    SavedStats::loadSlotToInstance(-1);
+    SavedStats::instance()->noteGoalMet("lvl_c", 0);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(filesStartingWith("stats.data.damaged-").size(), 1u);
+    auto back = SavedStats::readFile(statsFile());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->bronzeGoalMet("lvl_c"));
+}
+
 // Writes fail: the store in memory stays right, one error is logged however often it saves, and a
 // folder that can be written again takes the next save.
 TEST_F(SaveFilesTest, ADocumentsFolderThatCannotBeWrittenLogsOnceAndTheStoreGoesOn) {
@@ -241,7 +274,7 @@ TEST_F(SaveFilesTest, ADocumentsFolderThatCannotBeWrittenLogsOnceAndTheStoreGoes
     s->notifyNewLevelTime(9.5, "lvl_c", 0);
     s->noteAreaUnlocked("F", false);
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(countLines(log, "[error] saved progress: cannot write"), 1) << log;
+    EXPECT_EQ(countLines(log, "cannot be written; the progress is kept in memory"), 1) << log;
     EXPECT_EQ(countLines(log, "saved progress"), 1) << log;
     EXPECT_TRUE(s->goldGoalMet("lvl_c"));
     EXPECT_EQ(s->levelTimeRecords().at("lvl_c"), 950);
