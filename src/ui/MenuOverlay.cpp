@@ -1,0 +1,152 @@
+#include "ui/MenuOverlay.h"
+
+#include <algorithm>
+
+#include "app/Defaults.h"
+#include "audio/MenuSoundSource.h"
+#include "framework/CCShaderCache.h"
+#include "framework/ccGLStateCache.h"
+#include "input/TouchData.h"
+#include "render/GLHelper.h"
+
+RefPtr<BBWrapper> BBWrapper::wrap(const cpBB& bb) {
+    auto w = makeRef<BBWrapper>();
+    w->setBb(bb);
+    return w;
+}
+
+bool MenuOverlay::initFrom(ZentMenuButon* from, const std::vector<RefPtr<CCNode>>& spritesToHide,
+                           CCMenu* menuButtons, MenuOverlayHost* parentMenu) {
+    CCLayer::init();
+    sourceButton_ = from;
+    fadingSprites_ = spritesToHide;
+    menuItems_ = menuButtons;
+    parentMenu_ = parentMenu;
+    fadingIn_ = true;
+    fadeTimer_ = kFadeTime;
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionColor));
+    const float w = static_cast<float>(Defaults::screenWidth());
+    const float h = static_cast<float>(Defaults::screenHeight());
+    overlay_ = SimpleRenderData::simpleRenderDataWithNPoints(4, ccColor4F{0, 0, 0, 1});
+    overlay_->setVerts({{0, 0}, {w, 0}, {0, h}, {w, h}});
+    setTouchMode(kCCTouchesOneByOne);
+    setTouchPriority(kOverlayPriority);
+    setIsTouchEnabled(true);
+    return true;
+}
+
+void MenuOverlay::openOverlay() {
+    fadingIn_ = true;
+    fadeTimer_ = kFadeTime;
+    if (!menuItems_) return;
+    for (auto& child : menuItems_->children())
+        if (auto* b = dynamic_cast<ZentMenuButon*>(child.get()); b && b != sourceButton_.get()) b->enterMenuBackground();
+}
+
+void MenuOverlay::enableButtons(bool on) {
+    for (CCMenu* menu : buttons())
+        if (menu) menu->setHandlerPriority(on ? kOpenButtonsPriority : kCCMenuHandlerPriority);
+}
+
+void MenuOverlay::updateSprites(float time) {
+    time = std::clamp(time, 0.0f, kFadeTime);
+    const float r = time / kFadeTime;
+    for (auto& s : fadingSprites_)
+        if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(s.get())) rgba->setOpacity(static_cast<uint8_t>(r * 240 + 15));
+    if (menuItems_) {
+        for (auto& child : menuItems_->children()) {
+            if (child.get() == sourceButton_.get()) continue;
+            if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(child.get()))
+                rgba->setOpacity(static_cast<uint8_t>(r * 205 + 50));
+        }
+    }
+    updateOverlay(time);
+}
+
+void MenuOverlay::tick(float dt) {
+    RefPtr<MenuOverlay> keep(this);  // hideOverlay may have the host let go of the overlay
+    if (fadingIn_) {
+        if (fadeTimer_ < 0) return;
+        fadeTimer_ -= dt;
+        opacity_ = 1 - fadeTimer_ / kFadeTime;
+        updateSprites(fadeTimer_);
+        if (fadeTimer_ < 0) enableButtons(true);
+    } else {
+        if (fadeTimer_ > kFadeTime) return;
+        fadeTimer_ += dt;
+        opacity_ = 1 - fadeTimer_ / kFadeTime;
+        updateSprites(fadeTimer_);
+        if (fadeTimer_ > kFadeTime) {
+            enableButtons(true);
+            hideOverlay();
+        }
+    }
+}
+
+void MenuOverlay::draw() {
+    if (!drawBlack_ || opacity_ <= 0) return;
+    CCGLProgram* program = shaderProgram();
+    if (!program || !overlay_ || overlay_->nVerts() < 4) return;
+    ++nQuadDraws_;
+    overlay_->setColor(ccColor4F{0, 0, 0, std::min(opacity_ * 0.8f, 1.0f)});
+    // Corners then colours in the layer's buffer object (uploaded again only when they changed).
+    float data[8 + 16];
+    for (int i = 0; i < 4; ++i) {
+        data[2 * i] = overlay_->verts()[i].x;
+        data[2 * i + 1] = overlay_->verts()[i].y;
+        const ccColor4F& c = overlay_->colors()[i];
+        float* out = data + 8 + 4 * i;
+        out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
+    }
+    useShaderProgramWithBuiltins();
+    GLHelper::applyRetinaScale();
+    ccGLBindVAO(0);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
+    quadBuffer_.bindWithData(data, sizeof data);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(8 * sizeof(float)));
+    ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool MenuOverlay::ccTouchBegan(CCTouch* touch, CCEvent*) {
+    RefPtr<InputWrapper> w = InputWrapper::wrap(touch);
+    onTouchDown(w.get());
+    return true;
+}
+
+void MenuOverlay::ccTouchMoved(CCTouch* touch, CCEvent*) {
+    RefPtr<InputWrapper> w = InputWrapper::wrap(touch);
+    onDrag(w.get());
+}
+
+void MenuOverlay::ccTouchEnded(CCTouch* touch, CCEvent*) {
+    if (buttonPressed_) return;
+    RefPtr<MenuOverlay> keep(this);
+    RefPtr<InputWrapper> w = InputWrapper::wrap(touch);
+    if (!onTap(w.get())) {
+        RefPtr<InputWrapper> again = InputWrapper::wrap(touch);
+        onTouchUp(again.get());
+    }
+}
+
+bool MenuOverlay::onTap(TouchInput* touch) {
+    if (activeArea_ && touch) {
+        const CCPoint p = touch->touchLocation();
+        if (activeArea_->containsPoint(p.x, p.y)) return false;
+    }
+    if (menuCloseCancelled()) return false;
+    enableButtons(false);
+    fadingIn_ = false;
+    if (MenuSoundSource* menu = MenuSoundSource::instance())
+        if (ZetSoundSource* source = menu->soundSource()) source->playOnceFromGroup("SUB_MENU_CLOSING");
+    return true;
+}
+
+void MenuOverlay::hideOverlay() {
+    if (!menuItems_) return;
+    for (auto& child : menuItems_->children())
+        if (auto* b = dynamic_cast<ZentMenuButon*>(child.get()); b && b != sourceButton_.get())
+            b->returnFromMenuBackground();
+}
