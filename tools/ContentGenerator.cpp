@@ -8,6 +8,7 @@
 #include "BunnyPartsArt.h"
 #include "BunnyRopeArt.h"
 #include "ContentFiles.h"
+#include "MenuArt.h"
 #include "ParticleFiles.h"
 #include "Sounds.h"
 #include "platform/Log.h"
@@ -32,6 +33,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeBunnyArt(dir) && ok;
     ok = writeBunnyPartsArt(dir) && ok;
     ok = writeBunnyRopeArt(dir) && ok;
+    ok = writeMenuArt(dir) && ok;
 
     std::vector<std::string> names = writtenFiles();
     std::sort(names.begin(), names.end());
