@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/CCTexture2D.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessRun.h"
 
@@ -72,6 +73,8 @@ TEST(HintTextGolden, TipsShowInTheLevelAndAWaitingOneDoesNot) {
     constexpr int kTolerance = 8;  // per channel
     const std::string level = "hint_tips";
     TipBundle bundle(level);
+    // The level's sheets change the default texture format; later tests of this program expect it back.
+    const auto pixelFormat = CCTexture2D::defaultAlphaPixelFormat();
     ASSERT_TRUE(bundle.ok()) << "level01 has no sprites to add the tips to";
     {
         AudioEngine::startSilent();
@@ -91,4 +94,5 @@ TEST(HintTextGolden, TipsShowInTheLevelAndAWaitingOneDoesNot) {
         testsupport::expectGolden(kGolden / "hint_texts_in_level.png", w, h, px, kTolerance);
     }
     testsupport::endHeadlessRun();
+    CCTexture2D::setDefaultAlphaPixelFormat(pixelFormat);
 }
