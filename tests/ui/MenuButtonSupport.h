@@ -3,6 +3,7 @@
 // bundled images, and a record of the menu sounds played.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,11 @@ protected:
     static constexpr int kW = 1024, kH = 768;
 
     void SetUp() override {
+        // The images and fonts are made by scripts/content, which the test script runs first.
+        if (!std::filesystem::exists(testsupport::contentDir() / "musta_nappi_kk.png")) {
+            skipped = true;
+            GTEST_SKIP() << "content bundle not generated (run scripts/content)";
+        }
         director = testsupport::startDirectorWithoutGL();
         Defaults::initWithDisplaySize(CCSize(kW, kH));
         bundle.emplace();
@@ -63,6 +69,7 @@ protected:
         director->drawScene();
     }
     void TearDown() override {
+        if (skipped) return;
         feed.clear();
         if (scene) scene->removeAllChildrenWithCleanup(true);
         scene.reset();
@@ -82,6 +89,7 @@ protected:
         for (int i = 0; i < n; ++i) world->tick(0, true);
     }
 
+    bool skipped = false;
     CCDirector* director = nullptr;
     std::optional<testsupport::ContentBundle> bundle;
     RefPtr<GameRunner> world;

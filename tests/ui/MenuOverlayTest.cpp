@@ -51,6 +51,7 @@ class MenuOverlayFixture : public MenuFixture {
 protected:
     void SetUp() override {
         MenuFixture::SetUp();
+        if (skipped) return;
         auto count = [this](CCMenuItem*) { ++hostTaps; };
         opener = ZentMenuButon::buttonWithDelegate(count, "nappi_sound_iso.png", "musta_nappi_kk.png");
         other = ZentMenuButon::buttonWithDelegate(count, "nappi_next.png", "musta_nappi_kk.png");
