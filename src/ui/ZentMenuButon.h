@@ -61,6 +61,8 @@ public:
 
     void onEnter() override;
     void onExit() override;
+    // Stops the actions and timers but keeps the callback.
+    void cleanup() override { CCNode::cleanup(); }
 
     void tick(float dt) override;
     // While off the scene the button asks the world to drop it.

@@ -191,7 +191,8 @@ TEST_F(MenuButton, ClickRunsTheCallbackWithTheClickSound) {
 }
 
 TEST_F(MenuButton, TicksWithTheWorldWhileInTheScene) {
-    auto b = make();
+    int calls = 0;
+    auto b = make([&](CCMenuItem*) { ++calls; });
     auto menu = showInMenu(b.get());
     EXPECT_TRUE(b->ticking());
     EXPECT_EQ(timesListed(world.get(), b.get()), 1u);
@@ -218,6 +219,8 @@ TEST_F(MenuButton, TicksWithTheWorldWhileInTheScene) {
     // Shown again, it joins again; the callback survived the clean-up.
     scene->addChild(menu.get());
     EXPECT_EQ(timesListed(world.get(), b.get()), 1u);
+    click(130, kH - 130);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(MenuButton, WithoutAWorldItNeitherRegistersNorAnimates) {
