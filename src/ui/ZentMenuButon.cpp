@@ -151,7 +151,7 @@ void ZentMenuButon::onEnter() {
     GameRunner* world = GameRunner::unsafeInstance();
     if (!world) return;
     ticking_ = true;
-    if (listedIn_ == world && leftScene_) {
+    if (listedIn_.get() == world && leftScene_) {
         // Still in this world's list, waiting to be dropped: stay instead.
         leftScene_ = false;
         return;
@@ -172,12 +172,12 @@ void ZentMenuButon::onExit() {
 void ZentMenuButon::onBirthInWorld(GameRunner* world) { listedIn_ = world; }
 
 void ZentMenuButon::onDeathInWorld(GameRunner* world) {
-    if (listedIn_ == world) listedIn_ = nullptr;
+    if (listedIn_.get() == world) listedIn_ = nullptr;
     leftScene_ = false;
 }
 
 void ZentMenuButon::onRemoveInWorld(GameRunner* world) {
-    if (listedIn_ == world) listedIn_ = nullptr;
+    if (listedIn_.get() == world) listedIn_ = nullptr;
 }
 
 void ZentMenuButon::tick(float dt) {

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/GameRunner.h"
 #include "core/Tickable.h"
 #include "framework/CCAction.h"
 #include "framework/CCMenuItem.h"
 #include "framework/CCSprite.h"
-
-class GameRunner;
 
 class ZentMenuButon : public CCMenuItem, public CCRGBAProtocol, public Tickable {
 public:
@@ -104,6 +103,6 @@ private:
     float flashTimer_ = 0;
     ccColor3B color_{255, 255, 255};
     // The world whose list holds the button, and whether the button has asked it to let go.
-    GameRunner* listedIn_ = nullptr;
+    WeakRef<GameRunner> listedIn_;
     bool leftScene_ = false;
 };
