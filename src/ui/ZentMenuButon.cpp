@@ -49,7 +49,10 @@ bool ZentMenuButon::initWithDelegate(Callback callback, const std::string& imgFi
     background_->setAnchorPoint(ccp(0, 0));
     background_->setOpacity(0);
     sprite_->setAnchorPoint(ccp(0, 0));
-    setContentSize(background_->contentSize());
+    // The background sets the touch area; without its picture the image does, so that the
+    // button can still be pressed.
+    const CCSize bgSize = background_->contentSize();
+    setContentSize(bgSize.width > 0 && bgSize.height > 0 ? bgSize : sprite_->contentSize());
     addChild(background_.get());
     addChild(sprite_.get());
     return true;

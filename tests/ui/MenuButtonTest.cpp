@@ -47,6 +47,11 @@ TEST_F(MenuButton, MadeFromItsTwoImages) {
     EXPECT_EQ(b->children().at(0).get(), b->background());  // the highlight behind the image
     EXPECT_EQ(b->targetScale(), 1.0f);
 
+    // Without its background picture the button is as large as its image, so it can be pressed.
+    auto noBackground = ZentMenuButon::buttonWithDelegate(nullptr, "nappi_next.png", "no_such_bg.png");
+    EXPECT_EQ(noBackground->contentSize().width, b->sprite()->contentSize().width);
+    EXPECT_GT(noBackground->contentSize().height, 0);
+
     // A missing image leaves an empty, working button.
     auto missing = ZentMenuButon::buttonWithDelegate(nullptr, "no_such_image.png", "no_such_bg.png");
     ASSERT_TRUE(missing->sprite());
