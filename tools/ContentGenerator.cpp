@@ -8,6 +8,7 @@
 #include "BunnyPartsArt.h"
 #include "BunnyRopeArt.h"
 #include "ContentFiles.h"
+#include "FadeArt.h"
 #include "MenuArt.h"
 #include "ParticleFiles.h"
 #include "Sounds.h"
@@ -34,6 +35,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeBunnyPartsArt(dir) && ok;
     ok = writeBunnyRopeArt(dir) && ok;
     ok = writeMenuArt(dir) && ok;
+    ok = writeFadeArt(dir) && ok;
 
     std::vector<std::string> names = writtenFiles();
     std::sort(names.begin(), names.end());

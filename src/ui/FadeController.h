@@ -1,38 +1,100 @@
 #pragma once
-// The scene's fade layer. The least the scenes need until the menus are built: the newest one is the
-// instance; it keeps its fade settings and, asked to fade out, calls the given operation at once.
+// The full-screen fade layer every scene change goes through. Each level scene, the world-map scene
+// and the intro own exactly one; the newest one alive is the instance.
+//
+// A fade-out darkens the screen and calls its operation only once a fully black frame has really
+// been drawn, so a scene change always starts from a black screen with its "Loading" text and
+// picture. While black it shows a loading image, or, after a won boss fight, the boss assessment
+// form: earlier bosses' check marks, the current boss's animated mark, the world title painted by a
+// brush, and a pulsing "Tap to Continue" that must be tapped before the operation is made.
+// "FADE_IN" fades a new scene in from black. The layer also carries the vignette corners that level
+// scripts show and hide with "SHOW_VIGNETTE" and "HIDE_VIGNETTE". It ticks while the world is paused.
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "core/EventListener.h"
 #include "core/Tickable.h"
 #include "framework/CCLayer.h"
+#include "framework/CCSprite.h"
+#include "framework/CCVertexBuffer.h"
+#include "render/AnimatedSprite.h"
+#include "ui/Vignettes.h"
+#include "worldmap/BrushLayer.h"
 
-class FadeController : public CCLayer, public Tickable {
+class FadeController : public CCLayer, public Tickable, public EventListener {
 public:
-    static RefPtr<FadeController> initNormal() {
-        RefPtr<FadeController> f = makeRef<FadeController>();
-        f->CCLayer::init();
-        current() = f.get();
-        return f;
-    }
-    ~FadeController() override {
-        if (current() == this) current() = nullptr;
-    }
+    static constexpr float kFadeTime = 0.21f;
+    static constexpr float kCheckAnimWait = 2.2f;
+    static constexpr float kBrushAnimWait = 0.5f;
+    static constexpr float kEndWait = 0.8f;
+    static constexpr int kTapPriority = -138;      // ahead of every other touch handler
+    static constexpr int kAfterTapPriority = -127;
+
+    static RefPtr<FadeController> initNormal();
+    ~FadeController() override;
+
+    // ---- class operations ----
     static FadeController* instance() { return current(); }
-    // The current fade layer fades out and then runs the operation.
-    static void fadeOut(std::function<void()> then) {
-        if (then) then();
+    static void hackySetInstance(FadeController* f) { current() = f; }
+    // The current fade layer fades out and then makes the call; with no fade layer nothing happens.
+    static void fadeOut(std::function<void()> then);
+    // A point on the 1024 x 768 reference screen, measured from its centre, on the real screen in pixels.
+    static CCPoint offsetCheckPos(const CCPoint& p);
+    // Where the layer asks for the current level's name (none outside a level, e.g. on the map): the
+    // level scene's root layer, unless another source is set (null restores it).
+    static void setCurrentLevelSource(std::function<std::optional<std::string>()> source);
+    static std::optional<std::string> currentLevelName();
+
+    // ---- fades ----
+    void fadeOutSelData(std::function<void()> then) { fadeOutHideLoadingImg(std::move(then), false); }
+    void fadeOutHideLoadingImg(std::function<void()> then, bool hideLoadingImg) {
+        fadeOutHideLoadingImgOpacity(std::move(then), hideLoadingImg, 0);
     }
-    void tick(float dt) override { (void)dt; }
+    void fadeOutHideLoadingImgOpacity(std::function<void()> then, bool hideLoadingImg, float startOpacity);
+    void notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) override;
+    void tick(float dt) override;
+    bool isFinished() override { return false; }
+    bool tickInPausedMode() override { return true; }
+    const char* uniqueName() const { return "FADE_CONTROLLER_INSTANCE"; }
+    void draw() override;
+    void hideLoadingText(bool hide);
+    bool hasFadedOut() const { return opacity_ >= 1; }
+    CCPoint checkAnimPosFor(int bossIndex) const;
+    void selectImagesToShow(const std::string* levelName, bool isBoss);
+    void initBrushedImages(int bossIndex);
+    // Goes on after the boss assessment, once it waits for its tap.
+    void onTap();
+    // Makes the call unless it was already made.
+    void fireCallback();
+
+    bool ccTouchBegan(CCTouch* touch, CCEvent* event) override;
+    void ccTouchesBegan(const CCTouchSet& touches, CCEvent* event) override;
+
+    // ---- state ----
+    Vignettes* vignettes() const { return vignettes_.get(); }
+    CCNode* loadingText() const { return loadingText_.get(); }
+    CCNode* tapLabel() const { return tapLabel_.get(); }
+    AnimatedSprite* checkAnim() const { return checkAnim_.get(); }
+    const std::vector<RefPtr<CCSprite>>& imgSprites() const { return imgSprites_; }
+    CCSprite* brushedTitle() const { return brushedTitle_.get(); }
+    BrushLayer* brushLayer() const { return brushLayer_.get(); }
     void setFadingIn(bool on) { fadingIn_ = on; }
     void setFadingOut(bool on) { fadingOut_ = on; }
     void setFadeTimer(float t) { fadeTimer_ = t; }
     void setOpacity(float o) { opacity_ = o; }
-    void hideLoadingText(bool hide) { loadingTextHidden_ = hide; }
     bool fadingIn() const { return fadingIn_; }
     bool fadingOut() const { return fadingOut_; }
     float fadeTimer() const { return fadeTimer_; }
     float opacity() const { return opacity_; }
     bool loadingTextHidden() const { return loadingTextHidden_; }
+    float dVignetteOpacity() const { return dVignetteOpacity_; }
+    bool waitingForTap() const { return waitingForTap_; }
+    bool waitingForLastFrame() const { return waitingForLastFrame_; }
+    bool callbackCalled() const { return callbackCalled_; }
+    bool animStarted() const { return animStarted_; }
+    bool animFinished() const { return animFinished_; }
 
 protected:
     static FadeController*& current() {
@@ -41,6 +103,35 @@ protected:
     }
 
 private:
-    bool fadingIn_ = false, fadingOut_ = false, loadingTextHidden_ = false;
-    float fadeTimer_ = 0, opacity_ = 0;
+    void setLoadingTextOpacity(float o);
+    void showLoadingText();
+    void removeLoadingText();
+    void makeTapLabel();
+    void updateTapLabelScale();
+    void playMenuSound(const std::string& group);
+
+    float opacity_ = 0;
+    bool fadingIn_ = false, fadingOut_ = false;
+    float fadeTimer_ = kFadeTime;
+    std::function<void()> callback_;
+    RefPtr<CCNode> loadingText_;
+    bool loadingTextHidden_ = false;
+    float dVignetteOpacity_ = 0;
+    RefPtr<AnimatedSprite> checkAnim_;
+    std::vector<RefPtr<CCSprite>> imgSprites_;
+    float brushAnimWaitTimer_ = -1;
+    float checkAnimWaitTimer_ = 0;
+    float endWaitTimer_ = 0;
+    bool animFinished_ = false, animStarted_ = false;
+    bool waitingForLastFrame_ = false;
+    bool lastFrameDrawn_ = false;
+    bool callbackCalled_ = false;
+    bool waitingForTap_ = false;
+    float labelAnimTimer_ = 0;
+    RefPtr<CCNode> tapLabel_;
+    RefPtr<BrushLayer> brushLayer_;
+    RefPtr<CCSprite> brushedTitle_;
+    CCSize brushedTitleSize_;
+    RefPtr<Vignettes> vignettes_;
+    CCVertexBuffer overlayBuffer_;
 };

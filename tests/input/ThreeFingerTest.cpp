@@ -24,6 +24,7 @@
 #include "input/TrailerTimer.h"
 #include "core/EventSystem.h"
 #include "platform/Files.h"
+#include "ui/FadeController.h"
 #include "platform/InputEvents.h"
 #include "scene/GameSimulationLayer.h"
 #include "scene/Initializer.h"
@@ -142,6 +143,14 @@ protected:
         send({finger(SDL_FINGERUP, 1, x - 0.02f, y), finger(SDL_FINGERUP, 2, x + 0.02f, y),
               finger(SDL_FINGERUP, 3, x, y + 0.02f)});
     }
+    // Frames until the scene fade has darkened the screen and shown it black, which is when a
+    // requested scene change is made.
+    void fadeThrough() {
+        for (int i = 0; i < 20; ++i) {
+            if (FadeController* fade = FadeController::instance()) fade->tick(0.85f / 60.0f);
+            director->drawScene();
+        }
+    }
     int recordedThreeFingerCommands() {
         int n = 0;
         for (const auto& c : controls->recordedGestures())
@@ -235,11 +244,17 @@ TEST_F(ThreeFingerLevelTest, TrailerModeOpensTrailerLevels) {
     });
     threeFingersAt(0.9f, 0.5f);
     threeFingersAt(0.1f, 0.5f);
+    EXPECT_TRUE(opened.empty()) << "opened once the screen is black";
+    fadeThrough();
     EXPECT_EQ(opened, (std::vector<std::string>{"games_first_intro"}));
     EXPECT_FALSE(ThreeFingerActions::trailerChangePending());
 
+    // The next level comes with a fade layer of its own.
     ThreeFingerActions::onLevelStarted();
+    RefPtr<FadeController> nextFade = FadeController::initNormal();
+    director->runningScene()->addChild(nextFade.get(), 99999);
     threeFingersAt(0.5f, 0.2f);
+    fadeThrough();
     EXPECT_EQ(opened.back(), "games_first_intro");
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_TRUE(TrailerTimer::running());

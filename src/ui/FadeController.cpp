@@ -1,0 +1,413 @@
+#include "ui/FadeController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/Defaults.h"
+#include "app/Localisations.h"
+#include "audio/MenuSoundSource.h"
+#include "audio/SoundDeathFader.h"
+#include "audio/ZetSoundSource.h"
+#include "core/EventSystem.h"
+#include "framework/CCLabelBMFont.h"
+#include "framework/CCLabelTTF.h"
+#include "framework/CCProtocols.h"
+#include "framework/CCShaderCache.h"
+#include "framework/CCSpriteFrameCache.h"
+#include "framework/ccGLStateCache.h"
+#include "render/AnimatedSprite.h"
+#include "render/GLHelper.h"
+#include "scene/GameSimulationLayer.h"
+#include "ui/LoadingImg.h"
+#include "ui/SavedStats.h"
+#include "worldmap/BrushLayer.h"
+
+namespace {
+
+// A text in the bundle's bitmap font in English, else the translated system-font label.
+RefPtr<CCNode> makeText(const std::string& english, const std::string& font, int translatedSize) {
+    Localisations* texts = Localisations::instance();
+    if (!texts || texts->inEnglish()) return CCLabelBMFont::labelWithString(english, font);
+    const LocalisedLabel shown = texts->translate(english, translatedSize);
+    return CCLabelTTF::labelWithString(shown.text, shown.fontName, float(shown.fontSize));
+}
+
+void setNodeOpacity(CCNode* node, float opacity01) {
+    if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(node))
+        rgba->setOpacity(static_cast<uint8_t>(std::clamp(opacity01, 0.0f, 1.0f) * 255.0f));
+}
+
+// The places of the four bosses' check marks on the form, and of the final boss's approval.
+const CCPoint kCheckPlaces[5] = {ccp(846, 317), ccp(848, 284), ccp(846, 245), ccp(846, 197), ccp(710, 223)};
+
+std::function<std::optional<std::string>()>& levelSource() {
+    static std::function<std::optional<std::string>()> source;
+    return source;
+}
+
+}  // namespace
+
+RefPtr<FadeController> FadeController::initNormal() {
+    RefPtr<FadeController> f = makeRef<FadeController>();
+    f->CCLayer::init();
+    f->brushAnimWaitTimer_ = -1;
+    f->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionColor));
+
+    f->loadingText_ = makeText("Loading", "existence_font.fnt", 46);
+    if (f->loadingText_) {
+        f->loadingText_->setAnchorPoint(ccp(1, 0));
+        f->loadingText_->setScale(0.5);
+        f->loadingText_->setPositionInPixels(Defaults::screenPositionFromIPhoneCoords(ccp(460, 20)));
+        if (Defaults::trailerMode()) f->loadingText_->setVisible(false);
+    }
+
+    f->vignettes_ = Vignettes::init(false);
+    f->addChild(f->vignettes_.get(), -1);
+
+    for (const char* name : {"FADE_OUT", "FADE_IN", "SHOW_VIGNETTE", "HIDE_VIGNETTE"})
+        EventSystem::listen(f.get(), name);
+
+    f->opacity_ = 0;
+    f->setIsTouchEnabled(true);
+    current() = f.get();
+    return f;
+}
+
+FadeController::~FadeController() {
+    if (current() == this) current() = nullptr;
+}
+
+void FadeController::fadeOut(std::function<void()> then) {
+    if (FadeController* f = instance()) f->fadeOutSelData(std::move(then));
+}
+
+void FadeController::setCurrentLevelSource(std::function<std::optional<std::string>()> source) {
+    levelSource() = std::move(source);
+}
+
+std::optional<std::string> FadeController::currentLevelName() {
+    if (levelSource()) return levelSource()();
+    if (GameSimulationLayer* level = GameSimulationLayer::unsafeInstance()) return level->currentLevel();
+    return std::nullopt;
+}
+
+CCPoint FadeController::offsetCheckPos(const CCPoint& p) {
+    const float zoom = GLHelper::deviceZoom();
+    return ccp(p.x - 512 + zoom * Defaults::screenWidth() / 2.0, p.y - 384 + zoom * Defaults::screenHeight() / 2.0);
+}
+
+CCPoint FadeController::checkAnimPosFor(int bossIndex) const {
+    if (bossIndex < 0 || bossIndex > 4) return ccp(0, 0);
+    return offsetCheckPos(kCheckPlaces[bossIndex]);
+}
+
+void FadeController::fadeOutHideLoadingImgOpacity(std::function<void()> then, bool hideLoadingImg,
+                                                  float startOpacity) {
+    hideLoadingText(false);
+    fadingOut_ = true;
+    opacity_ = startOpacity;
+    fadeTimer_ = kFadeTime;
+    const bool hasDelegate = static_cast<bool>(then);
+    callback_ = std::move(then);
+
+    if (hasDelegate && !hideLoadingImg) {
+        const std::optional<std::string> level = currentLevelName();
+        const std::string* name = level ? &*level : nullptr;
+        const int boss = level ? SavedStats::bossFight(*level) : 5;
+        if (boss == 4 || boss == 5) {
+            selectImagesToShow(name, false);
+            showLoadingText();
+        } else {
+            SavedStats* stats = SavedStats::instance();
+            const bool won = stats && stats->bossFinishedWithoutExit();
+            selectImagesToShow(name, won);
+            if (won) {
+                initBrushedImages(boss);
+                checkAnimWaitTimer_ = kCheckAnimWait;
+                brushAnimWaitTimer_ = kBrushAnimWait;
+                endWaitTimer_ = kEndWait;
+                // The assessment takes every touch until it is tapped away.
+                setTouchMode(kCCTouchesOneByOne);
+                setSwallowsTouches(true);
+                setTouchPriority(kTapPriority);
+            } else {
+                showLoadingText();
+            }
+        }
+    }
+    if (hideLoadingImg) showLoadingText();
+}
+
+void FadeController::selectImagesToShow(const std::string* levelName, bool isBoss) {
+    for (const RefPtr<CCSprite>& s : imgSprites_) s->removeFromParentAndCleanup(true);
+    imgSprites_.clear();
+    if (checkAnim_) {
+        checkAnim_->removeFromParentAndCleanup(true);
+        checkAnim_ = nullptr;
+    }
+    if (!isBoss) {
+        RefPtr<CCSprite> img = LoadingImg::createLoadingImgForNdx(LoadingImg::takeNextNdx());
+        if (img) {
+            // On the map the picture fills the screen's height; in a level it keeps its size.
+            if (!levelName) img->setScale(Defaults::screenHeight() / 768.0);
+            imgSprites_.push_back(img);
+        }
+    } else {
+        const int current = levelName ? SavedStats::bossFight(*levelName) : 5;
+        SavedStats* stats = SavedStats::instance();
+        // The form first: the marks of the earlier bosses lie on it.
+        if (RefPtr<CCSprite> form = CCSprite::spriteWithFile("arviointilomakepohja.png")) {
+            form->setAnchorPoint(ccp(0.5, 0.5));
+            form->setPositionInPixels(offsetCheckPos(ccp(512, 384)));
+            imgSprites_.push_back(form);
+        }
+        for (int b = 0; b < 4; ++b) {
+            const std::optional<std::string> bossLevel = SavedStats::levelForBF(b);
+            if (b == current || !stats || !bossLevel || !stats->bossFinished(*bossLevel)) continue;
+            RefPtr<CCSprite> check = CCSprite::spriteWithFile("a_lomake_check_" + std::to_string(b + 1) + ".png");
+            if (!check) continue;
+            check->setScale(1.5);
+            check->setAnchorPoint(ccp(0.5, 0.5));
+            check->setPositionInPixels(offsetCheckPos(kCheckPlaces[b]));
+            imgSprites_.push_back(check);
+        }
+        const bool finalBoss = current == 4;
+        const std::string sheet = finalBoss ? "boss_finished_check_anim_big" : "boss_finished_check_anim";
+        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(sheet + ".plist");
+        checkAnim_ = AnimatedSprite::animatedSprite(sheet + ".png", finalBoss ? "a_l_check_approved_" : "a_l_check_",
+                                                    1.0f, 1, 4);
+        if (checkAnim_) {
+            // Played once, by the time it is ticked with, not one picture per frame.
+            checkAnim_->setIsRepeating(false);
+            checkAnim_->setUseRealFrameRate(false);
+            checkAnim_->setAnchorPoint(ccp(0.5, 0.5));
+            checkAnim_->setScale(1.5);
+            checkAnim_->setPositionInPixels(checkAnimPosFor(current));
+            checkAnim_->setOpacity(static_cast<uint8_t>(std::clamp(opacity_, 0.0f, 1.0f) * 255.0f));
+            addChild(checkAnim_.get(), 1001);
+        }
+    }
+    for (const RefPtr<CCSprite>& s : imgSprites_) {
+        s->setOpacity(static_cast<uint8_t>(std::clamp(opacity_, 0.0f, 1.0f) * 255.0f));
+        addChild(s.get(), 1000);
+    }
+}
+
+void FadeController::initBrushedImages(int bossIndex) {
+    // The assessment takes over the screen: the level's sounds stop, the menus' go on.
+    for (ZetSoundSource* s : ZetSoundSource::currentSoundSources())
+        if (s && !s->playInMennu()) s->killSoundSource();
+    if (SoundDeathFader* fader = SoundDeathFader::instance()) fader->stopFading();
+
+    const char* title = bossIndex == 1   ? "teksti_cave.png"
+                        : bossIndex == 2 ? "teksti_ruins.png"
+                        : bossIndex == 3 ? "teksti_sky.png"
+                                         : "teksti_forest.png";
+    brushLayer_ = BrushLayer::init();
+    if (brushedTitle_) brushedTitle_->removeFromParentAndCleanup(true);
+    brushedTitle_ = CCSprite::spriteWithFile(title);
+    if (brushedTitle_) {
+        brushedTitleSize_ = brushedTitle_->textureRect().size;
+        // Painted from the left edge: the anchor is there so that the shown part stays in place.
+        brushedTitle_->setAnchorPoint(ccp(0, 0.5));
+        const CCPoint centre = offsetCheckPos(ccp(512, 384));
+        brushedTitle_->setPositionInPixels(ccp(centre.x - brushedTitleSize_.width / 2, centre.y));
+        const CCRect r = brushedTitle_->textureRect();
+        brushedTitle_->setTextureRect(CCRect(r.origin.x, r.origin.y, 0, brushedTitleSize_.height));
+        addChild(brushedTitle_.get(), 1000);
+    }
+}
+
+void FadeController::notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) {
+    (void)triggerer;
+    (void)event;
+    if (eventName == "FADE_OUT") {
+        hideLoadingText(false);
+        fadeOutSelData(nullptr);
+    } else if (eventName == "FADE_IN") {
+        hideLoadingText(true);
+        removeLoadingText();
+        opacity_ = 1;
+        fadingIn_ = true;
+        fadeTimer_ = kFadeTime;
+    } else if (eventName == "SHOW_VIGNETTE") {
+        dVignetteOpacity_ = Vignettes::kFadeStep;
+    } else if (eventName == "HIDE_VIGNETTE") {
+        dVignetteOpacity_ = -Vignettes::kFadeStep;
+    }
+}
+
+void FadeController::hideLoadingText(bool hide) {
+    loadingTextHidden_ = hide;
+    if (hide) setLoadingTextOpacity(0);
+}
+
+void FadeController::setLoadingTextOpacity(float o) {
+    if (loadingText_) setNodeOpacity(loadingText_.get(), o);
+}
+
+void FadeController::showLoadingText() {
+    if (loadingText_ && !loadingText_->parent()) addChild(loadingText_.get(), 0);
+}
+
+void FadeController::removeLoadingText() {
+    if (loadingText_ && loadingText_->parent()) loadingText_->removeFromParentAndCleanup(false);
+}
+
+void FadeController::playMenuSound(const std::string& group) {
+    if (MenuSoundSource* menu = MenuSoundSource::instance())
+        if (ZetSoundSource* s = menu->soundSource()) s->playOnceFromGroup(group);
+}
+
+void FadeController::updateTapLabelScale() {
+    if (tapLabel_) tapLabel_->setScale((1 + 0.1 * std::sin(7.0 * labelAnimTimer_)) * 0.6);
+}
+
+void FadeController::makeTapLabel() {
+    tapLabel_ = makeText("Tap to Continue", "existence_54_b1.fnt", 54);
+    if (!tapLabel_) return;
+    tapLabel_->setAnchorPoint(ccp(0.5, 0.5));
+    tapLabel_->setPositionInPixels(Defaults::screenPosFromIpadCoords(ccp(512, 50)));
+    updateTapLabelScale();
+    addChild(tapLabel_.get(), 0);
+}
+
+void FadeController::tick(float dt) {
+    // Held: the call made below may end the scene that owns this layer.
+    RefPtr<FadeController> keep(this);
+    if (brushLayer_) {
+        if (brushAnimWaitTimer_ >= 0) {
+            brushAnimWaitTimer_ -= dt;
+            if (brushAnimWaitTimer_ < 0) playMenuSound("MENU_TEXT");
+        }
+        if (brushAnimWaitTimer_ < 0) brushLayer_->tick(dt);
+        if (brushedTitle_) {
+            const CCRect r = brushedTitle_->textureRect();
+            brushedTitle_->setTextureRect(CCRect(r.origin.x, r.origin.y,
+                                                 brushedTitleSize_.width * brushLayer_->paintedFraction(), r.size.height));
+        }
+    }
+    if (tapLabel_) {
+        labelAnimTimer_ += dt;
+        updateTapLabelScale();
+    }
+    if (lastFrameDrawn_) {
+        fireCallback();
+        waitingForLastFrame_ = false;
+        lastFrameDrawn_ = false;
+    }
+    if (checkAnim_) {
+        checkAnim_->tick(dt);
+        if (animStarted_) {
+            animFinished_ = checkAnim_->isFinished();
+            if (animFinished_ && endWaitTimer_ > 0) {
+                animFinished_ = false;
+                endWaitTimer_ -= dt;
+            }
+        } else {
+            animFinished_ = false;
+        }
+    }
+
+    const float v = (vignettes_ ? vignettes_->currentOpacity() : 0) + dVignetteOpacity_;
+    if (v < 0 || v > 1) dVignetteOpacity_ = 0;
+    if (vignettes_) vignettes_->setVignetteOpacity(std::clamp(v, 0.0f, 1.0f));
+
+    if (fadingIn_) {
+        opacity_ -= dt / fadeTimer_;
+        if (!loadingTextHidden_) setLoadingTextOpacity(opacity_);
+        if (opacity_ < 0) {
+            fadingIn_ = false;
+            opacity_ = 0;
+            setLoadingTextOpacity(0);
+            removeLoadingText();
+        }
+    } else if (fadingOut_) {
+        opacity_ += dt / fadeTimer_;
+        setLoadingTextOpacity(opacity_);
+        if (opacity_ > 1) {
+            fadingOut_ = false;
+            opacity_ = 1;
+            setLoadingTextOpacity(1);
+            if (callback_ && !checkAnim_) waitingForLastFrame_ = true;
+        }
+    } else if (checkAnimWaitTimer_ > 0) {
+        checkAnimWaitTimer_ -= dt;
+        if (checkAnimWaitTimer_ <= 0) {
+            animStarted_ = true;
+            playMenuSound("MENU_CHECK");
+            if (checkAnim_) checkAnim_->start();
+        }
+    } else if (checkAnim_ && animFinished_ && !waitingForTap_ && !waitingForLastFrame_) {
+        waitingForTap_ = true;
+        makeTapLabel();
+    }
+
+    const auto shown = static_cast<uint8_t>(std::clamp(opacity_, 0.0f, 1.0f) * 255.0f);
+    for (const RefPtr<CCSprite>& s : imgSprites_) s->setOpacity(shown);
+    if (brushedTitle_) brushedTitle_->setOpacity(shown);
+    if (checkAnim_) checkAnim_->setOpacity(shown);
+}
+
+void FadeController::onTap() {
+    if (!waitingForTap_) return;
+    if (tapLabel_) {
+        tapLabel_->setVisible(false);
+        tapLabel_->removeFromParentAndCleanup(true);
+        tapLabel_ = nullptr;
+    }
+    waitingForTap_ = false;
+    waitingForLastFrame_ = true;
+    if (loadingText_ && !loadingText_->parent()) {
+        setLoadingTextOpacity(1);
+        addChild(loadingText_.get(), 0);
+    }
+    setTouchPriority(kAfterTapPriority);
+}
+
+bool FadeController::ccTouchBegan(CCTouch* touch, CCEvent* event) {
+    (void)touch;
+    (void)event;
+    onTap();
+    return true;
+}
+
+void FadeController::ccTouchesBegan(const CCTouchSet& touches, CCEvent* event) {
+    (void)touches;
+    (void)event;
+    onTap();
+}
+
+void FadeController::fireCallback() {
+    if (callbackCalled_ || !callback_) return;
+    callbackCalled_ = true;
+    // Moved out first: the call may replace the scene and release this layer's hold on anything.
+    std::function<void()> call = std::move(callback_);
+    callback_ = nullptr;
+    call();
+}
+
+void FadeController::draw() {
+    if (opacity_ > 0) {
+        if (shaderProgram()) {
+            const float zoom = GLHelper::deviceZoom();
+            const float w = float(Defaults::screenWidth()) * zoom, h = float(Defaults::screenHeight()) * zoom;
+            const float a = std::min(opacity_, 1.0f);
+            // Four corners as a triangle strip, then their colours.
+            const float data[8 + 16] = {0, 0, w, 0, 0, h, w, h,  //
+                                        0, 0, 0, a, 0, 0, 0, a, 0, 0, 0, a, 0, 0, 0, a};
+            GLHelper::applyRetinaScale();
+            useShaderProgramWithBuiltins();
+            ccGLBindVAO(0);
+            ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
+            overlayBuffer_.bindWithData(data, sizeof data);
+            glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+            glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0,
+                                  reinterpret_cast<const void*>(8 * sizeof(float)));
+            ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
+    }
+    if (waitingForLastFrame_) lastFrameDrawn_ = true;
+}
