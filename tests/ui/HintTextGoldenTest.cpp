@@ -91,6 +91,10 @@ TEST(HintTextGolden, TipsShowInTheLevelAndAWaitingOneDoesNot) {
         ASSERT_NO_FATAL_FAILURE(testsupport::runHeadlessAndGrab(o, "hints", w, h, px));
         ASSERT_EQ(w, 1024);
         ASSERT_EQ(h, 768);
+        // The level timer's corner is another part's picture: it is blanked so that it cannot move this one.
+        for (int y = 0; y < 120; ++y)
+            for (int x = w - 160; x < w; ++x)
+                for (int c = 0; c < 4; ++c) px[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)] = c == 3 ? 255 : 0;
         testsupport::expectGolden(kGolden / "hint_texts_in_level.png", w, h, px, kTolerance);
     }
     testsupport::endHeadlessRun();
