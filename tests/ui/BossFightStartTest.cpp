@@ -7,11 +7,13 @@
 #include <optional>
 
 #include "app/Defaults.h"
+#include "app/Localisations.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "framework/CCActionManager.h"
 #include "framework/CCDirector.h"
 #include "framework/CCLabelBMFont.h"
+#include "framework/CCLabelTTF.h"
 #include "framework/CCLayer.h"
 #include "framework/CCScene.h"
 #include "framework/CCSpriteFrameCache.h"
@@ -168,4 +170,16 @@ TEST_F(BossFightStart, HeldOverlayPicture) {
     EXPECT_NEAR(at(px, 20, 20)[1], 60, 3);
     testsupport::expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests/ui/golden/boss_fight_start_held.png", kW,
                               kH, px, 8);
+}
+
+TEST_F(BossFightStart, InAnotherLanguageTheWordsAreTheTranslatedSystemFontLabel) {
+    RefPtr<Localisations> previous(Localisations::instance());
+    Localisations::setInstance(makeRef<Localisations>(
+        4, std::string("id===en===it===pt===fr===de***0===stay alive===a===b===c===bleib am leben")));
+    RefPtr<BossFightStartLayer> layer = BossFightStartLayer::initWithTimer(timer_.get());
+    Localisations::setInstance(previous);
+    auto* label = dynamic_cast<CCLabelTTF*>(layer->text());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->string(), "BLEIB AM LEBEN");
+    EXPECT_FLOAT_EQ(label->scale(), 0);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Localisations.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "framework/CCActionManager.h"
@@ -187,6 +188,19 @@ TEST_F(HintTextTest, MissingOrOddCustomDataShowsAnEmptyTextThatStays) {
         run(hint.get(), 0.2f);
         EXPECT_EQ(opacity(hint.get()), 255);
     }
+}
+
+TEST_F(HintTextTest, InAnotherLanguageShowsTheTableTextOrElseTheTipAsWritten) {
+    RefPtr<Localisations> previous(Localisations::instance());
+    Localisations::setInstance(makeRef<Localisations>(
+        4, std::string("id===en===it===pt===fr===de***0===Hold on===a===b===c===festhalten")));
+    RefPtr<HintText> known = HintText::initAt(cpv(0, 0), data({{"text", "Hold on"}}));
+    RefPtr<HintText> unknown = HintText::initAt(cpv(0, 0), data({{"text", "Let go"}}));
+    Localisations::setInstance(previous);
+    ASSERT_TRUE(known->textSprite());
+    ASSERT_TRUE(unknown->textSprite());
+    EXPECT_EQ(known->textSprite()->string(), "FESTHALTEN");
+    EXPECT_EQ(unknown->textSprite()->string(), "Let go");
 }
 
 TEST_F(HintTextTest, TapHintShowsOneWhiteRingAfterItsDelayAndDies) {
