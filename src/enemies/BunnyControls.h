@@ -2,16 +2,27 @@
 // A developer tool's stand-in bunny body for recording runs: a circle of radius 16 (mass 1,
 // moment 1, collision type 816) that records every step as a SavedBunnyState, or follows a
 // recorded run, or follows one up to a chosen step and then hands over to live control.
-// This holds the recording, replay and hand-over bookkeeping and the controls' own gravity;
-// steering from keys, ground contact and camera focus are not wired to a running world yet.
+// Steered with keys: left/right, jump, run fast, three wait triggers and a save key that writes the
+// run and restarts the level. A bunny told about the controls' ticks takes the recorded states.
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/EventListener.h"
 #include "enemies/SavedBunnyState.h"
 #include "physics/SimpleConstruct.h"
 
-class BunnyControls : public SimpleConstruct {
+class Bunny;
+class GestureControllerBase;
+
+// What drives a bunny from a recording, tick by tick.
+class BunnyController {
+public:
+    virtual ~BunnyController() = default;
+    virtual void onTick(float dt, Bunny* bunny) = 0;
+};
+
+class BunnyControls : public SimpleConstruct, public BunnyController {
 public:
     static constexpr uint64_t kCollisionType = 816;
     // Replay steps shown before a re-record hands over to the keys.
@@ -20,6 +31,10 @@ public:
     using States = std::vector<RefPtr<SavedBunnyState>>;
 
     enum MovementState { Free = 0, Jumping = 1, OnWall = 2, Standing = 3, WaitStarted = 4, Waiting = 5 };
+    // Indices of the gesture controller's key flags.
+    enum Key { KeyQTrigger = 15, KeyWTrigger = 16, KeyETrigger = 17, KeySave = 26, KeyLeft = 32, KeyRight = 33,
+               KeyJump = 35, KeyRunFast = 37 };
+    static constexpr const char* kHuntPhaseEvent = "HUNT_PHASE";
 
     BunnyControls();
     // A fresh recording.
@@ -52,6 +67,24 @@ public:
 
     bool affectedByGravity() override { return false; }
 
+    // ---- in a running world ----
+    // Focuses the camera when asked to; unless replaying, one controlled step.
+    void tick(float dt, GameRunner* world, bool parentStationary) override;
+    // One recorded step from the keys of the current gesture controller.
+    void tickWhileControlled(float dt, GameRunner* world);
+    // Releasing the save key after holding it writes the run and restarts the level.
+    void updateKeyboardStatus(GestureControllerBase* controller);
+    // Wall and ground contact with walkable shapes; never stops the physics from colliding.
+    bool handleCollisionWith(cpShape* other, cpVect collisionPoint, cpVect collisionNormal, float depth) override;
+    using SimpleConstruct::handleCollisionWith;
+    // "HUNT_PHASE" data releases a replay held at a wait for it.
+    void notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) override;
+    // The bunny takes the recorded state of this step.
+    void onTick(float dt, Bunny* bunny) override;
+    // A bunny made with these controls starts at the current frame's state.
+    void afterInit(Bunny* bunny);
+    ~BunnyControls() override;
+
     const States& savedStates() const { return savedStates_; }
     const std::set<std::string>& receivedFlags() const { return receivedFlags_; }
     bool wantsCamera() const { return wantsCamera_; }
@@ -71,6 +104,8 @@ public:
 
 private:
     void placeAtCurrentFrame();
+    void listenForHuntPhases();
+    bool grounded(GameRunner* world);
 
     States savedStates_;
     std::set<std::string> receivedFlags_;
@@ -83,4 +118,5 @@ private:
     int nFramesToWaitBeforeControls_ = -1;
     bool jumpReleasedSinceLastJump_ = false;
     float waitTimer_ = 0;
+    bool sDown_ = false;
 };
