@@ -19,6 +19,7 @@
 #include "physics/MetalArea.h"
 #include "scene/GameSimulationLayer.h"
 #include "scene/ReplaySettings.h"
+#include "ui/FadeController.h"
 
 bool TapOnlyControls::init() {
     if (!GestureControllerBase::init()) return false;
@@ -69,6 +70,9 @@ bool standsOrHangs(Zent2* z) { return !z->connectedTentacles().empty() || !z->ro
 // ---- touches ----
 
 void TapOnlyControls::onTouchBegan(TouchData* d) {
+    // While control is taken away the corners show; a touch makes them flash.
+    if (FadeController* fade = FadeController::instance())
+        if (Vignettes* corners = fade->vignettes()) corners->onTap();
     if (gameState() == kStateEndMenu) return;
     if (currentTouchData().size() < 3) {
         Zent2* z = zent();

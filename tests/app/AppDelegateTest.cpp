@@ -264,7 +264,7 @@ TEST_F(AppDelegateTest, InjectedEventsBecomeTouches) {
 }
 
 // The whole program for a few frames: without an intro run in the bundle, start-up ends on the first
-// level, and the screenshot shows its sky.
+// level, and the screenshot shows its sky once the level has faded in from black.
 TEST(Application, HeadlessRunWritesTheLastFrame) {
     AudioEngine::startSilent();
     CCDirector::purgeSharedDirector();
@@ -272,7 +272,7 @@ TEST(Application, HeadlessRunWritesTheLastFrame) {
     std::filesystem::path shot =
         std::filesystem::temp_directory_path() / ("zent-app-shot-" + std::to_string(getpid()) + ".png");
     RunOptions o = headlessOptions(200, 150);
-    o.frames = 5;
+    o.frames = 2 + 20;  // the loading scene, then the level's fade-in of 15 frames
     o.screenshot = shot.string();
     o.bundleDir = std::string(ZENT_SOURCE_DIR) + "/content";
     EXPECT_EQ(runApplication(o), 0);
