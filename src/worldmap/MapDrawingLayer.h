@@ -1,7 +1,7 @@
 #pragma once
 // The painted world map. The least the map scene and the per-level set-up need until the world map
 // is built: a layer made with the map's loader, controls and opening arguments (kept as given), with
-// an empty menu widget.
+// an empty menu widget, that ticks the scene's fade layer by 1/60 s per drawn frame.
 #include <optional>
 #include <string>
 
@@ -37,6 +37,7 @@ public:
         m->fadeController_ = fadeController;
         m->opening_ = opening;
         m->menuWidget_ = CCNode::node();
+        m->scheduleUpdate();
         return m;
     }
     static RefPtr<MapDrawingLayer> initWithLevelLoader(ZentLevelLoader* loader, DrawnMapControls* controls,
@@ -46,6 +47,10 @@ public:
         return initWithLevelLoader(loader, controls, fadeController, opening);
     }
     using CCLayer::init;
+    void update(ccTime dt) override {
+        (void)dt;
+        if (FadeController* fade = fadeController_.get()) fade->tick(1.0f / 60.0f);
+    }
     CCNode* menuWidget() const { return menuWidget_.get(); }
     const std::string& currentLevel() const { return opening_.currentLevel; }
     const Opening& opening() const { return opening_; }

@@ -20,6 +20,7 @@
 #include "ui/FadeController.h"
 #include "ui/LoadingImg.h"
 #include "ui/SavedStats.h"
+#include "worldmap/MapDrawingLayer.h"
 
 namespace {
 
@@ -309,4 +310,19 @@ TEST_F(FadeTest, LeavingABossLevelWithoutWinningShowsALoadingImage) {
     EXPECT_EQ(fade->loadingText()->parent(), fade.get());
     for (int i = 0; i < 17; ++i) frame();
     EXPECT_EQ(calls, 1);
+}
+
+// On the world map the map layer ticks the fade layer once per drawn frame by 1/60 s: the map
+// fades in from black in 13 frames.
+TEST_F(FadeTest, MapLayerFadesTheMapIn) {
+    RefPtr<MapDrawingLayer> map = MapDrawingLayer::initWithLevelLoader(nullptr, nullptr, fade.get(), std::string());
+    scene->addChild(map.get(), 20);
+    EventSystem::fire("FADE_IN");
+    int frames = 0;
+    while (fade->fadingIn() && frames < 100) {
+        director->drawScene();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 13);
+    EXPECT_EQ(fade->opacity(), 0.0f);
 }
