@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Defaults.h"
+#include "app/Localisations.h"
 #include "core/EventSystem.h"
 #include "framework/CCDirector.h"
+#include "framework/CCLabelTTF.h"
 #include "framework/CCScene.h"
 #include "framework/CCTextureCache.h"
 #include "framework/audio/AudioEngine.h"
@@ -325,4 +329,29 @@ TEST_F(FadeTest, MapLayerFadesTheMapIn) {
     }
     EXPECT_EQ(frames, 13);
     EXPECT_EQ(fade->opacity(), 0.0f);
+}
+
+// In another language the texts come from the text table in the system font, and the loading images
+// are the versions without text.
+TEST_F(FadeTest, OtherLanguagesGetTranslatedTextsAndTextFreeImages) {
+    const std::filesystem::path table = std::filesystem::path(ZENT_SOURCE_DIR) / "content" / "localisations_escaped.csv";
+    if (!std::filesystem::exists(table) ||
+        !std::filesystem::exists(std::filesystem::path(ZENT_SOURCE_DIR) / "content" / "latauskuvat_06_x.png"))
+        GTEST_SKIP() << "content bundle not generated (run scripts/content)";
+    std::ifstream in(table, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    RefPtr<Localisations> previous(Localisations::instance());
+    Localisations::setInstance(makeRef<Localisations>(4, text));  // German
+    RefPtr<FadeController> german = FadeController::initNormal();
+    auto* loading = dynamic_cast<CCLabelTTF*>(german->loadingText());
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->string(), Localisations::instance()->translate("Loading"));
+    EXPECT_FALSE(loading->string().empty());
+
+    while (LoadingImg::nextNdx() != 2) LoadingImg::takeNextNdx();
+    level = "level01";
+    german->fadeOutSelData([] {});
+    ASSERT_EQ(german->imgSprites().size(), 1u);
+    EXPECT_EQ(german->imgSprites()[0]->texture(), CCTextureCache::sharedTextureCache()->addImage("latauskuvat_06_x.png"));
+    Localisations::setInstance(previous);
 }
