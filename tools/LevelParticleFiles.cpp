@@ -75,8 +75,9 @@ bool writeLevelParticles(const std::filesystem::path& dir) {
     ok = render(16, 16, drawSpark).writePng(dir / "fx_spark.png") && ok;
     ok = render(32, 32, drawRing).writePng(dir / "fx_ring.png") && ok;
 
-    // Wounds: a torn-off tentacle, a body part, a dripping tentacle tip (and the emitter pool's
-    // blood group, which uses the first).
+    // Wounds: a cut ragdoll limb, a torn-off tentacle, a body part, a dripping tentacle tip (and the emitter pool's
+    // blood group, which uses the torn-off tentacle's).
+    ok = writePlist(dir / "blood_spill_small.plist", particleDictionary(woundFlow(40, 0.6, 6))) && ok;
     ok = writePlist(dir / "blood_spill_small_2.plist", particleDictionary(woundFlow(50, 0.7, 7))) && ok;
     ok = writePlist(dir / "blood_spill_small_3.plist", particleDictionary(woundFlow(50, 0.6, 6))) && ok;
     ParticleEmitterFile drip = woundFlow(40, 1.0, 5);
