@@ -63,8 +63,9 @@ TEST_F(LevelSelect, RowsOfFiveWithTheMissingLevelLocked) {
 
     std::vector<LevelButton*> buttons = menu->levelButtons();
     ASSERT_EQ(buttons.size(), 7u);
+    const char* names[] = {"f1", "f2", "f3", "f4", "f5", "f6"};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(buttons[i]->levelName(), "f" + std::to_string(i + 1));
+        EXPECT_EQ(buttons[i]->levelName(), names[i]);
         EXPECT_FALSE(buttons[i]->locked());
         EXPECT_TRUE(buttons[i]->isEnabled());
         EXPECT_EQ(buttons[i]->imageFile(), "keha0.png");
