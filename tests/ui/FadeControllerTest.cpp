@@ -19,6 +19,8 @@
 #include "framework/CCLabelTTF.h"
 #include "framework/CCScene.h"
 #include "framework/CCTextureCache.h"
+#include "framework/CCTouch.h"
+#include "framework/CCTouchDispatcher.h"
 #include "framework/audio/AudioEngine.h"
 #include "platform/Files.h"
 #include "ui/FadeController.h"
@@ -291,9 +293,28 @@ TEST_F(FadeTest, BossAssessmentWaitsForItsTapBeforeTheCall) {
     ASSERT_NE(fade->brushLayer(), nullptr);
     EXPECT_EQ(fade->brushLayer()->paintedFraction(), 1.0f);
 
-    fade->onTap();
+    // A click is a tap: the assessment takes it ahead of an open menu (-130) and swallows it.
+    struct Menu : CCTargetedTouchDelegate {
+        int began = 0;
+        bool ccTouchBegan(CCTouch*, CCEvent*) override {
+            ++began;
+            return true;
+        }
+    } menu;
+    CCTouchDispatcher* touches = director->touchDispatcher();
+    touches->addTargetedDelegate(&menu, -130, true);
+    RefPtr<CCTouch> click = makeRef<CCTouch>(0, 512, 384);
+    touches->touchesBegan({click.get()});
+    touches->touchesEnded({click.get()});
+    EXPECT_EQ(menu.began, 0);
     EXPECT_EQ(fade->tapLabel(), nullptr);
     EXPECT_EQ(fade->touchPriority(), FadeController::kAfterTapPriority);
+    // After the tap the layer steps behind the menus.
+    RefPtr<CCTouch> later = makeRef<CCTouch>(1, 512, 384);
+    touches->touchesBegan({later.get()});
+    touches->touchesEnded({later.get()});
+    EXPECT_EQ(menu.began, 1);
+    touches->removeDelegate(static_cast<CCTargetedTouchDelegate*>(&menu));
     ASSERT_EQ(fade->loadingText()->parent(), fade.get());
     EXPECT_EQ(calls, 0);
     step();
