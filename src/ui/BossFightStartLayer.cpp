@@ -12,6 +12,7 @@
 #include "framework/ccGLStateCache.h"
 #include "platform/Log.h"
 #include "render/GLHelper.h"
+#include "ui/AnimatedHourglass.h"
 #include "ui/CCLabelBMFonWithAnimData.h"
 #include "ui/CCLabelTTFWithAnimData.h"
 #include "ui/CCSpriteWithAnimData.h"
@@ -106,8 +107,12 @@ bool BossFightStartLayer::initLayer(LevelTimer* timer) {
 // The timer shows its own small hourglass only once the big one has arrived in its corner.
 void BossFightStartLayer::setTimerHourglassVisible(bool visible) {
     LevelTimer* timer = timeHUD_.get();
-    if (!timer) return;
-    (void)visible;  // the level timer does not show an hourglass yet
+    AnimatedHourglass* small = timer ? timer->hourglass() : nullptr;
+    if (!small) return;
+    if (visible)
+        small->show();
+    else
+        small->hide();
 }
 
 void BossFightStartLayer::startFade() {

@@ -23,8 +23,31 @@
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessGL.h"
+#include "enemies/GoalSettingsBase.h"
+#include "render/AnimatedSprite.h"
+#include "ui/AnimatedHourglass.h"
 #include "ui/BossFightStartLayer.h"
 #include "ui/CCSpriteWithAnimData.h"
+
+namespace {
+
+// The timer of a boss fight, whatever the running world.
+class BossTimer : public LevelTimer {
+public:
+    static RefPtr<BossTimer> make() {
+        auto t = makeRef<BossTimer>();
+        t->goalSet = GoalSettingsBase::initBossFightWithTime(30.0f);
+        t->init();
+        return t;
+    }
+    RefPtr<GoalSettingsBase> goalSet;
+
+protected:
+    bool levelIsBossFight() const override { return true; }
+    GoalSettingsBase* goals() const override { return goalSet.get(); }
+};
+
+}  // namespace
 
 class BossFightStart : public ::testing::Test {
 protected:
@@ -182,4 +205,22 @@ TEST_F(BossFightStart, InAnotherLanguageTheWordsAreTheTranslatedSystemFontLabel)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->string(), "BLEIB AM LEBEN");
     EXPECT_FLOAT_EQ(label->scale(), 0);
+}
+
+TEST_F(BossFightStart, TimersSmallHourglassIsHiddenUntilTheBigOneHasArrived) {
+    RefPtr<BossTimer> timer = BossTimer::make();
+    ASSERT_TRUE(timer->hourglass());
+    AnimatedSprite* small = timer->hourglass()->hourglassAnim();
+    ASSERT_TRUE(small);
+    EXPECT_TRUE(small->isVisible());
+    RefPtr<BossFightStartLayer> layer = BossFightStartLayer::initWithTimer(timer.get());
+    root_->addChild(layer.get(), 1002);
+    layer->onEnter();
+    EXPECT_FALSE(small->isVisible());
+    for (float t = 0; t < 1.25f; t += kFrame) CCDirector::sharedDirector()->actionManager()->update(kFrame);
+    EXPECT_TRUE(layer->fadeStarted());
+    EXPECT_FALSE(small->isVisible()) << "the big hourglass is still flying";
+    for (float t = 0; t < 0.2f; t += kFrame) CCDirector::sharedDirector()->actionManager()->update(kFrame);
+    EXPECT_FALSE(layer->hourglass()->isVisible());
+    EXPECT_TRUE(small->isVisible());
 }
