@@ -207,7 +207,10 @@ bool LevelTimer::lostByTime(const SingleGoal* goal, bool haveGoals) const {
 bool LevelTimer::levelIsBossFight() const {
     GameRunner* world = GameRunner::unsafeInstance();
     LevelOrder2* order = LevelOrder2::instance();
-    return world && order && order->isBossFight(world->currentLevelName());
+    if (world && order && order->isBossFight(world->currentLevelName())) return true;
+    // The level's goals also know: a boss fight's goal set has only its survival time.
+    GoalSettingsBase* goalSet = goals();
+    return goalSet && goalSet->isBossFight();
 }
 
 bool LevelTimer::levelInDarkWorld() const {
