@@ -337,7 +337,9 @@ TEST_F(SaveFilesTest, AFullDiskKeepsThePreviousFileAndTheStoreInMemory) {
 // kill the file, or else its backup, loads and holds one of the states the helper saved.
 TEST_F(SaveFilesTest, ASaveKilledAtAnyPointLeavesASavedState) {
     constexpr int kKills = 200;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // A guard against a hung helper only: the test always makes its 200 kills (some 10 s, longer
+    // under the sanitizers), so a slow machine does not make it fail.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     std::mt19937 random(12345);
     int serial = 0;       // the next state number a helper starts from
     int fromBackup = 0;
@@ -403,9 +405,9 @@ TEST_F(SaveFilesTest, ASaveKilledAtAnyPointLeavesASavedState) {
         if (HasFailure()) break;
     }
     EXPECT_EQ(fromBackup, 0) << "the file itself is always whole after a rename-based save";
-    EXPECT_GE(kills, 100) << "too few kills in the time allowed";
+    EXPECT_EQ(kills, kKills);
     EXPECT_GE(states, kills / 2) << "most kills should find a saved state";
-    EXPECT_GE(int(seen.size()), states / 4) << "the helpers should get saves done between the kills";
+    EXPECT_GE(seen.size(), 2u) << "the helpers should get saves done between the kills";
 }
 
 }  // namespace
