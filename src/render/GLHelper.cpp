@@ -758,3 +758,22 @@ void GLHelper::setSmoothCoordinates(const std::vector<RefPtr<VectorWrapper>>& po
         s = next;
     }
 }
+
+void GLHelper::drawColoredQuad(CCVertexBuffer& buffer, const ccVertex2F* corners, const ccColor4F* colors) {
+    float data[8 + 16];
+    for (int i = 0; i < 4; ++i) {
+        data[2 * i] = corners[i].x;
+        data[2 * i + 1] = corners[i].y;
+        float* out = data + 8 + 4 * i;
+        out[0] = colors[i].r, out[1] = colors[i].g, out[2] = colors[i].b, out[3] = colors[i].a;
+    }
+    applyRetinaScale();
+    ccGLBindVAO(0);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
+    buffer.bindWithData(data, sizeof data);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(8 * sizeof(float)));
+    ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}

@@ -23,6 +23,7 @@
 #include "render/ImageDataWrapper.h"
 #include "render/SimpleRenderData.h"
 
+class CCVertexBuffer;
 class VectorWrapper;
 
 class GLHelper {
@@ -90,6 +91,9 @@ public:
     static const float* overlayTextureCoordinates();
 
     // ---- immediate drawing ----
+    // A quad of four corners (triangle-strip order) with a colour each, uploaded through the buffer
+    // and blended over what is drawn, with the position-and-colour program already in use.
+    static void drawColoredQuad(CCVertexBuffer& buffer, const ccVertex2F* corners, const ccColor4F* colors);
     static void drawColoredTriangles(const std::vector<RefPtr<TriangleWrapperWithColor>>& triangles);
     static void drawColoredTrianglesWithExternalShader(const std::vector<RefPtr<TriangleWrapperWithColor>>& triangles);
     // The n triangles of a filled circle (also what drawCircleWithColor draws).

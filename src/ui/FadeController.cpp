@@ -393,20 +393,11 @@ void FadeController::draw() {
             const float zoom = GLHelper::deviceZoom();
             const float w = float(Defaults::screenWidth()) * zoom, h = float(Defaults::screenHeight()) * zoom;
             const float a = std::min(opacity_, 1.0f);
-            // Four corners as a triangle strip, then their colours.
-            const float data[8 + 16] = {0, 0, w, 0, 0, h, w, h,  //
-                                        0, 0, 0, a, 0, 0, 0, a, 0, 0, 0, a, 0, 0, 0, a};
-            GLHelper::applyRetinaScale();
+            const ccVertex2F corners[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+            const ccColor4F black{0, 0, 0, a};
+            const ccColor4F colors[4] = {black, black, black, black};
             useShaderProgramWithBuiltins();
-            ccGLBindVAO(0);
-            ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
-            overlayBuffer_.bindWithData(data, sizeof data);
-            glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-            glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0,
-                                  reinterpret_cast<const void*>(8 * sizeof(float)));
-            ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            GLHelper::drawColoredQuad(overlayBuffer_, corners, colors);
         }
     }
     if (waitingForLastFrame_) lastFrameDrawn_ = true;

@@ -89,25 +89,9 @@ void MenuOverlay::draw() {
     if (!program || !overlay_ || overlay_->nVerts() < 4) return;
     ++nQuadDraws_;
     overlay_->setColor(ccColor4F{0, 0, 0, std::min(opacity_ * 0.8f, 1.0f)});
-    // Corners then colours in the layer's buffer object (uploaded again only when they changed).
-    float data[8 + 16];
-    for (int i = 0; i < 4; ++i) {
-        data[2 * i] = overlay_->verts()[i].x;
-        data[2 * i + 1] = overlay_->verts()[i].y;
-        const ccColor4F& c = overlay_->colors()[i];
-        float* out = data + 8 + 4 * i;
-        out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
-    }
+    // The corners and colours go through the layer's buffer object.
     useShaderProgramWithBuiltins();
-    GLHelper::applyRetinaScale();
-    ccGLBindVAO(0);
-    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
-    quadBuffer_.bindWithData(data, sizeof data);
-    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(8 * sizeof(float)));
-    ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLHelper::drawColoredQuad(quadBuffer_, overlay_->verts(), overlay_->colors());
 }
 
 bool MenuOverlay::ccTouchBegan(CCTouch* touch, CCEvent*) {
