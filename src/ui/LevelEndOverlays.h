@@ -1,7 +1,10 @@
 #pragma once
 // The level's success and failure overlays. The least the level end needs until the menus are
 // built: layers that can be prepared for showing.
+#include "framework/CCActionInterval.h"
+#include "framework/CCDirector.h"
 #include "framework/CCLayer.h"
+#include "ui/LevelFailedOverlay.h"
 
 class FinishHimOverlay : public CCLayer {
 public:
@@ -13,16 +16,18 @@ public:
     void finalizeOverlay() { finalized_ = true; }
     bool finalized() const { return finalized_; }
 
+    // How the end-of-run overlays' nodes come and go: a node starts transparent and fades in over
+    // 0.235 s once it is in the scene; it leaves by sliding left by a screen width in 0.235 s.
+    static constexpr float kFadeTime = 0.235f;
+    static void fadeIn(CCNode* node) {
+        if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(node)) rgba->setOpacity(0);
+        node->runAction(CCFadeIn::actionWithDuration(kFadeTime).get());
+    }
+    static void animate(CCNode* node) {
+        const float width = CCDirector::sharedDirector()->winSize().width;
+        node->runAction(CCMoveBy::actionWithDuration(kFadeTime, CCPoint(-width, 0)).get());
+    }
+
 private:
     bool finalized_ = false;
-};
-
-class LevelFailedOverlay : public CCLayer {
-public:
-    static RefPtr<LevelFailedOverlay> node() {
-        RefPtr<LevelFailedOverlay> l = makeRef<LevelFailedOverlay>();
-        l->init();
-        return l;
-    }
-    void finalizeOverlay() {}
 };
