@@ -1,6 +1,7 @@
 #pragma once
-// The level's success and failure overlays. The least the level end needs until the menus are
-// built: layers that can be prepared for showing.
+// The level's success and failure overlays. The success overlay is still the least the level end
+// needs (a layer that can be prepared for showing) plus the fade and slide its nodes share with the
+// failure overlay (ui/LevelFailedOverlay.h).
 #include "framework/CCActionInterval.h"
 #include "framework/CCDirector.h"
 #include "framework/CCLayer.h"
