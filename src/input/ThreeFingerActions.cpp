@@ -107,7 +107,7 @@ void ThreeFingerActions::onThreeFingers(ThreeFingerLocationWrapper* w, GestureCo
             else creatureGivesUp();
         } else if (g == 1) {
             s.oneShot = true;
-            if (LevelFailedOverlay* overlay = layer->levelFailedOverlay()) overlay->setVisible(false);
+            LevelFailedOverlay::hideOverlay();
             layer->showMenu();
         } else if (g == 2) {
             s.oneShot = true;
