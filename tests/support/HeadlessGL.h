@@ -1,11 +1,16 @@
 #pragma once
 // Headless GL pieces shared by the drawing tests.
 #include <GLES2/gl2.h>
+#include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "framework/CCMatrixStack.h"
+#include "framework/CCNode.h"
+#include "framework/ccGLStateCache.h"
 #include "platform/GLView.h"
 
 namespace testsupport {
@@ -41,6 +46,21 @@ inline void pixelSpaceState(int w, int h) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
     glEnable(GL_BLEND);
+}
+
+// Draws the node tree over black in pixel space and reads the w x h picture back (rows bottom
+// first, RGBA); the drawing must raise no GL error.
+inline std::vector<uint8_t> drawOnBlack(GLView* view, CCNode* root, int w, int h) {
+    pixelSpaceState(w, h);
+    ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    root->visit();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glFinish();
+    return view->readPixels();
 }
 
 }  // namespace testsupport

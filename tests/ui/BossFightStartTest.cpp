@@ -93,18 +93,7 @@ protected:
         }
     }
 
-    std::vector<uint8_t> draw() {
-        testsupport::pixelSpaceState(kW, kH);
-        ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        root_->visit();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        glFinish();
-        return view_->readPixels();
-    }
+    std::vector<uint8_t> draw() { return testsupport::drawOnBlack(view_, root_.get(), kW, kH); }
     static const uint8_t* at(const std::vector<uint8_t>& px, int x, int y) {
         return px.data() + (size_t(kH - 1 - y) * kW + size_t(x)) * 4;
     }

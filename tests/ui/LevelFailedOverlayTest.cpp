@@ -77,18 +77,7 @@ protected:
         return {overlay_->retryLabel(), overlay_->menuLabel(), overlay_->oneFinger(), overlay_->threeFingers()};
     }
 
-    std::vector<uint8_t> draw() {
-        testsupport::pixelSpaceState(kW, kH);
-        ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        root_->visit();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        glFinish();
-        return view_->readPixels();
-    }
+    std::vector<uint8_t> draw() { return testsupport::drawOnBlack(view_, root_.get(), kW, kH); }
 
     GLView* view_ = nullptr;
     std::optional<testsupport::ContentBundle> bundle_;

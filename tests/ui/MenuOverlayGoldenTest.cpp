@@ -109,18 +109,7 @@ protected:
         for (int i = 0; i < 40 && overlay_->fadeTimer() >= 0; ++i) overlay_->tick(0.85f / 60);
     }
 
-    std::vector<uint8_t> draw() {
-        testsupport::pixelSpaceState(kW, kH);
-        ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        root_->visit();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        glFinish();
-        return view_->readPixels();
-    }
+    std::vector<uint8_t> draw() { return testsupport::drawOnBlack(view_, root_.get(), kW, kH); }
 
     // Pixel (x, y), y up.
     static const uint8_t* at(const std::vector<uint8_t>& px, int x, int y) {
