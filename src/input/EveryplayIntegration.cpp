@@ -2,6 +2,7 @@
 
 namespace {
 EveryplayDelegate* g_delegate = nullptr;
+bool g_videoIsGold = false;
 }
 
 void EveryplayIntegration::initEveryplay(EveryplayDelegate* delegate) { g_delegate = delegate; }
@@ -15,3 +16,5 @@ void EveryplayIntegration::toBackground() {}
 void EveryplayIntegration::fromBackground() {}
 bool EveryplayIntegration::isRunning() { return false; }
 void EveryplayIntegration::stopRecording() {}
+void EveryplayIntegration::markCurrentVideoAsGold(bool gold) { g_videoIsGold = gold; }
+bool EveryplayIntegration::currentVideoIsGold() { return g_videoIsGold; }

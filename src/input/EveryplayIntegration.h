@@ -32,4 +32,8 @@ public:
     // Never running: there is no recording.
     static bool isRunning();
     static void stopRecording();
+
+    // Whether the current video shows a gold run.
+    static void markCurrentVideoAsGold(bool gold);
+    static bool currentVideoIsGold();
 };
