@@ -8,6 +8,7 @@
 #include "BunnyPartsArt.h"
 #include "BunnyRopeArt.h"
 #include "ContentFiles.h"
+#include "EndMenuArt.h"
 #include "FadeArt.h"
 #include "MenuArt.h"
 #include "ParticleFiles.h"
@@ -36,6 +37,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeBunnyRopeArt(dir) && ok;
     ok = writeMenuArt(dir) && ok;
     ok = writeFadeArt(dir) && ok;
+    ok = writeEndMenuArt(dir) && ok;
 
     std::vector<std::string> names = writtenFiles();
     std::sort(names.begin(), names.end());
