@@ -7,6 +7,7 @@
 #include "BunnyArt.h"
 #include "BunnyPartsArt.h"
 #include "BunnyRopeArt.h"
+#include "GhostArt.h"
 #include "ContentFiles.h"
 #include "EndMenuArt.h"
 #include "FadeArt.h"
@@ -35,6 +36,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeBunnyArt(dir) && ok;
     ok = writeBunnyPartsArt(dir) && ok;
     ok = writeBunnyRopeArt(dir) && ok;
+    ok = writeGhostArt(dir) && ok;
     ok = writeMenuArt(dir) && ok;
     ok = writeFadeArt(dir) && ok;
     ok = writeEndMenuArt(dir) && ok;
