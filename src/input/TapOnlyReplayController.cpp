@@ -4,7 +4,11 @@
 
 #include "app/Defaults.h"
 #include "input/ControlFeedback.h"
+#include "framework/CCDirector.h"
+#include "framework/audio/AudioEngine.h"
+#include "framework/audio/MusicPlayer.h"
 #include "input/EveryplayIntegration.h"
+#include "input/EveryplayRunData.h"
 #include "scene/GameSimulationLayer.h"
 
 RefPtr<TapOnlyReplayController> TapOnlyReplayController::initWithGestures(std::vector<RefPtr<GestureCommand>> gestures,
@@ -13,8 +17,9 @@ RefPtr<TapOnlyReplayController> TapOnlyReplayController::initWithGestures(std::v
     c->init();
     c->settings_ = settings;
     c->recordingEveryplay_ = settings && settings->everyPlayEnabled();
-    // No video service keeps run data here: a recording would end at step 0.
-    c->recordUntilTimeStamp_ = 0;
+    // A video recording ends at the step where the recorded run ended.
+    EveryplayRunData* runData = EveryplayRunData::currentRunData();
+    c->recordUntilTimeStamp_ = runData ? runData->lastTimeStamp() : 0;
     gestures.erase(std::remove(gestures.begin(), gestures.end(), nullptr), gestures.end());
     c->recordedGestures_ = std::move(gestures);
     c->nextGestureNdx_ = 0;
@@ -53,7 +58,10 @@ void TapOnlyReplayController::tick(float dt, bool paused) {
             openGestures_.push_back(r);
     }
 
-    if (recordingEveryplay_ && stamp >= recordUntilTimeStamp_) showEveryPlay();
+    if (recordingEveryplay_) {
+        EveryplayRunData* runData = EveryplayRunData::currentRunData();
+        if (stamp >= recordUntilTimeStamp_ || (runData && runData->recordingCancelled())) showEveryPlay();
+    }
 }
 
 void TapOnlyReplayController::actualtick() {
@@ -75,9 +83,19 @@ void TapOnlyReplayController::showMenu() {
 
 void TapOnlyReplayController::showEveryPlay() {
     if (everyPlayShown_) return;
+    EveryplayRunData* runData = EveryplayRunData::currentRunData();
+    const bool cancelled = runData && runData->recordingCancelled();
+    if (runData && !cancelled) runData->setRunRecorded(true);
     if (GameSimulationLayer* layer = GameSimulationLayer::instance()) layer->showMenu();
     everyPlayShown_ = true;
     EveryplayIntegration::stopRecording();
+    if (cancelled) return;
+    // The video is offered with the game standing still; the service's view resumes it when closed.
+    CCDirector::sharedDirector()->pause();
+    AudioEngine::instance()->music().pause();
+    AudioEngine::instance()->stopAllSounds();
+    if (runData && runData->goldRunPost()) EveryplayIntegration::showShareDialog();
+    else EveryplayIntegration::playLastRecording();
 }
 
 void TapOnlyReplayController::onInputBegan(TouchInput* t) {

@@ -1,10 +1,14 @@
 #include "input/TapOnlyReplayControllerUpdater.h"
 
+#include "input/EveryplayIntegration.h"
 #include "input/TapOnlyReplayController.h"
 
 void TapOnlyReplayControllerUpdater::draw() {
-    // No video service exists here: a recording never starts, and nothing needs a tick.
-    everyplayStarted_ = true;
+    if (!everyplayStarted_) {
+        everyplayStarted_ = true;
+        if (record_) EveryplayIntegration::startRecording();
+    }
+    EveryplayIntegration::tick();
     runDueCommands();
 }
 
