@@ -13,6 +13,7 @@
 #include "FadeArt.h"
 #include "MenuArt.h"
 #include "ParticleFiles.h"
+#include "ScreenArt.h"
 #include "Sounds.h"
 #include "platform/Log.h"
 
@@ -40,6 +41,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeMenuArt(dir) && ok;
     ok = writeFadeArt(dir) && ok;
     ok = writeEndMenuArt(dir) && ok;
+    ok = writeScreenArt(dir) && ok;
 
     std::vector<std::string> names = writtenFiles();
     std::sort(names.begin(), names.end());

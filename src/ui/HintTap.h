@@ -3,16 +3,11 @@
 // the world removes it. Nothing in the game places one today; scripts may.
 #include <chipmunk/chipmunk.h>
 
-#include <functional>
-
-#include "framework/CCGeometry.h"
 #include "physics/PhysConstructBase.h"
 
 class HintTap : public PhysConstructBase {
 public:
     static constexpr uint64_t kCollisionType = 90;
-    // Shows a tap ring at a world point in a colour.
-    using TapShower = std::function<void(cpVect at, const ccColor4F& color)>;
 
     HintTap(cpVect at, float delay);
     static RefPtr<HintTap> initAt(cpVect at, float delay) { return makeRef<HintTap>(at, delay); }
@@ -21,10 +16,6 @@ public:
 
     float delay() const { return delay_; }
     cpVect tapPos() const { return pos_; }
-
-    // Where the rings go; set by the layer that draws touch animations. Without one the ring is not
-    // drawn but the hint still ends on time.
-    static void setTapShower(TapShower shower);
 
 private:
     float delay_ = 0;

@@ -12,6 +12,7 @@
 #include "core/GameRunner.h"
 #include "framework/CCActionManager.h"
 #include "framework/CCDirector.h"
+#include "framework/CCSprite.h"
 #include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
 #include "ui/HintTap.h"
@@ -204,24 +205,25 @@ TEST_F(HintTextTest, InAnotherLanguageShowsTheTableTextOrElseTheTipAsWritten) {
 }
 
 TEST_F(HintTextTest, TapHintShowsOneWhiteRingAfterItsDelayAndDies) {
-    struct Shown {
-        cpVect at;
-        ccColor4F color;
-    };
-    std::vector<Shown> shown;
-    HintTap::setTapShower([&](cpVect at, const ccColor4F& color) { shown.push_back({at, color}); });
+    // The ring goes to the world's front-most layer.
+    RefPtr<CCNode> front = CCNode::node();
+    world->setFrontMostLayer(front.get());
     RefPtr<HintTap> tap = HintTap::initAt(cpv(40, 50), 0.5f);
     EXPECT_EQ(tap->collisionType(), 90u);
     EXPECT_FLOAT_EQ(tap->mass(), 1);
     for (float t = 0; t < 0.45f; t += GameRunner::timeStep()) tap->tick(GameRunner::timeStep(), world.get(), true);
-    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(front->childrenCount(), 0u);
     EXPECT_EQ(tap->state(), 0);
     for (int i = 0; i < 10; ++i) tap->tick(GameRunner::timeStep(), world.get(), true);
-    HintTap::setTapShower(nullptr);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].at.x, 40);
-    EXPECT_EQ(shown[0].at.y, 50);
-    EXPECT_EQ(shown[0].color, (ccColor4F{1, 1, 1, 1}));
+    ASSERT_EQ(front->childrenCount(), 1u);
+    auto* ring = dynamic_cast<CCSprite*>(front->children()[0].get());
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->positionInPixels().x, 40);
+    EXPECT_EQ(ring->positionInPixels().y, 50);
+    EXPECT_EQ(ring->color().r, 255);
+    EXPECT_EQ(ring->color().g, 255);
+    EXPECT_EQ(ring->color().b, 255);
+    EXPECT_EQ(ring->opacity(), 255);
     EXPECT_EQ(tap->state(), 2);
 }
 
