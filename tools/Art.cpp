@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "GhostArt.h"
 #include "PlistOut.h"
 #include "platform/Log.h"
 
@@ -245,18 +246,6 @@ void drawRoachBall(cairo_t* cr, double w, double h) {
         cairo_stroke(cr);
     }
     softDisc(cr, w * 0.62, h * 0.4, r * 0.2, 0xFF2A2A, 1.0, 0.5);
-}
-DrawFn roachLeg(int frame, int frames) {
-    return [=](cairo_t* cr, double w, double h) {
-        double a = std::sin(2 * kPi * frame / frames) * 0.6;
-        cairo_set_line_width(cr, 4);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        rgba(cr, 0x201418);
-        cairo_move_to(cr, w / 2, 2);
-        cairo_line_to(cr, w / 2 + std::sin(a) * h * 0.4, h * 0.5);
-        cairo_line_to(cr, w / 2 + std::sin(a * 1.5) * h * 0.3, h - 3);
-        cairo_stroke(cr);
-    };
 }
 DrawFn tentacleFrame(int frame, int frames) {
     return [=](cairo_t* cr, double w, double h) {
@@ -786,7 +775,9 @@ std::vector<SheetSpec> allSheets() {
     for (int i = 1; i <= 21; ++i)
         objects.pictures.push_back(pic(fmt::format("pikkulonkero_v2{:04}.png", i), 64, 24, tentacleFrame(i - 1, 21)));
     for (int i = 1; i <= 8; ++i)
-        objects.pictures.push_back(pic(fmt::format("jalkavipellys{:04}.png", i), 24, 40, roachLeg(i - 1, 8)));
+        objects.pictures.push_back(pic(fmt::format("jalkavipellys{:04}.png", i), 24, 40, [i](cairo_t* cr, double w, double h) {
+            drawGhostWalkFrame(cr, w, h, i - 1, 8);
+        }));
     sheets.push_back(std::move(objects));
 
     SheetSpec bunny{"whitebunny_mini", {}}, dummy{"dummybunny_mini", {}};
