@@ -16,6 +16,7 @@
 #include "framework/CCLabelTTF.h"
 #include "framework/CCScene.h"
 #include "framework/CCSprite.h"
+#include "platform/Files.h"
 #include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
@@ -226,6 +227,31 @@ TEST_F(CreditsTest, TextsComeFromTheTextTableAndATextItLacksShowsAsWritten) {
     EXPECT_EQ(s->nameLabels()[0]->string(), "Our friends");
     EXPECT_EQ(s->titleLabel()->fontName(), "Thonburi");
     EXPECT_FLOAT_EQ(s->titleLabel()->fontSize(), 48);
+}
+
+TEST_F(CreditsTest, EveryTextOfTheCreditsIsInTheBundlesTextTable) {
+    // In another language a text from the table shows as its upper-case translation; one the table
+    // lacks would show as written, in mixed case.
+    const std::optional<std::string> table = Files::readText(testsupport::contentDir() / "localisations_escaped.csv");
+    ASSERT_TRUE(table);
+    RefPtr<Localisations> previous(Localisations::instance());
+    Localisations::setInstance(makeRef<Localisations>(4, table));
+    RefPtr<CreditsScreen> german = CreditsScreen::node();
+    Localisations::setInstance(previous);
+    int texts = 0;
+    for (const RefPtr<CreditsSection>& section : german->scrollingItems()) {
+        auto* text = dynamic_cast<TextSection*>(section.get());
+        if (!text) continue;
+        std::vector<CCLabelTTF*> labels{text->titleLabel()};
+        for (const auto& l : text->nameLabels()) labels.push_back(l.get());
+        for (const auto& l : text->descriptionLabels()) labels.push_back(l.get());
+        for (CCLabelTTF* l : labels) {
+            if (!l) continue;
+            ++texts;
+            EXPECT_EQ(l->string(), Localisations::toUpper(l->string())) << "not in the table: " << l->string();
+        }
+    }
+    EXPECT_GT(texts, 60);
 }
 
 TEST_F(CreditsTest, ColumnOnItsWayPicture) {
