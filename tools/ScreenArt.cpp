@@ -17,17 +17,19 @@ void rgb(cairo_t* cr, uint32_t hex, double a = 1.0) {
     cairo_set_source_rgba(cr, ((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0, a);
 }
 
-// A thin white ring with soft edges; the game tints it and grows it as it fades.
+// A thin white ring with a soft edge on both sides, filling the picture; the game tints it and grows it
+// as it fades. (The control feedback draws the same ring under the same name.)
 void drawThinRing(cairo_t* cr, double w, double h) {
-    const double r = w * 0.5 - 6;
+    const double cx = w / 2, cy = h / 2, r = w / 2 - 6;
     cairo_set_line_width(cr, 7);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
-    cairo_arc(cr, w / 2, h / 2, r, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
+    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
     cairo_stroke(cr);
-    cairo_set_line_width(cr, 3.5);
-    cairo_set_source_rgba(cr, 1, 1, 1, 1);
-    cairo_arc(cr, w / 2, h / 2, r, 0, 2 * kPi);
+    cairo_set_line_width(cr, 3);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
     cairo_stroke(cr);
+    (void)h;
 }
 
 void drawBlack(cairo_t* cr, double, double) {
@@ -142,7 +144,7 @@ DrawFn creditsPicture(const CreditsPicture& p) {
 }  // namespace
 
 bool writeScreenArt(const std::filesystem::path& dir) {
-    bool ok = render(64, 64, drawThinRing).writePng(dir / "thin_ring2.png");
+    bool ok = render(72, 72, drawThinRing).writePng(dir / "thin_ring2.png");
     ok = render(64, 64, drawBlack).writePng(dir / "shade_black.png") && ok;
     for (const CreditsPicture& p : kCreditsPictures) ok = render(600, 360, creditsPicture(p)).writePng(dir / p.name) && ok;
     return ok;
