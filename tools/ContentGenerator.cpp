@@ -15,6 +15,7 @@
 #include "ParticleFiles.h"
 #include "ScreenArt.h"
 #include "Sounds.h"
+#include "SubMenuArt.h"
 #include "platform/Log.h"
 
 namespace content {
@@ -40,6 +41,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeGhostArt(dir) && ok;
     ok = writeMenuArt(dir) && ok;
     ok = writeFadeArt(dir) && ok;
+    ok = writeSubMenuArt(dir) && ok;
     ok = writeEndMenuArt(dir) && ok;
     ok = writeScreenArt(dir) && ok;
 

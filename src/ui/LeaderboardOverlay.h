@@ -1,8 +1,9 @@
 #pragma once
-// Stand-in for the leaderboard screen of the local leaderboard service, until the rankings menu
-// shows the boards: a darkened full-screen layer over the running scene with the board's top ten
-// (rank, player, time), the local player's own entry when it is not among them, and "TAP TO CLOSE".
-// It takes every touch while shown; the first tap removes it and tells its owner.
+// The leaderboard screen of the local leaderboard service, which the service's own button of the
+// rankings menu opens (GameCenterWrapper::showGameCenter): a darkened full-screen layer over the
+// running scene with the board's top ten (rank, player, time), the local player's own entry when
+// it is not among them, and "TAP TO CLOSE". It takes every touch while shown; the first tap
+// removes it and tells its owner.
 #include <functional>
 #include <string>
 #include <vector>
