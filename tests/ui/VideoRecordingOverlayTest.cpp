@@ -11,6 +11,7 @@
 #include "framework/CCLabelBMFont.h"
 #include "input/EveryplayRunData.h"
 #include "scene/SceneTestSupport.h"
+#include "services/VideoService.h"
 #include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
 #include "ui/VideoRecordingOverlay.h"
@@ -41,6 +42,7 @@ protected:
         SimulationTimer::initializeLevel();
     }
     void TearDown() override {
+        VideoService::setInstance(nullptr);
         EveryplayRunData::clearRunData();
         Defaults::clearDisplaySize();
         bundle_.reset();
@@ -79,12 +81,16 @@ TEST_F(VideoRecordingOverlayTest, ShowsItsWordsAndCounterInTheMiddle) {
     EXPECT_EQ(VideoRecordingOverlay::instance(), nullptr);
 }
 
-TEST_F(VideoRecordingOverlayTest, DrawStepUpdatesTheCounterAlsoWhenHidden) {
+TEST_F(VideoRecordingOverlayTest, DrawStepUpdatesTheCounterAndCapturesTheFrameAlsoWhenHidden) {
+    auto service = std::make_unique<LocalVideoService>();
+    LocalVideoService* video = service.get();
+    VideoService::setInstance(std::move(service));
     RefPtr<VideoRecordingOverlay> overlay = VideoRecordingOverlay::node();
     runEndsAt(900);
     ticks(450);
     overlay->draw();
     EXPECT_EQ(overlay->percentageText()->string(), "50 / 100");
+    EXPECT_EQ(video->snapshots(), 1);
 
     overlay->hideOverlay();
     EXPECT_TRUE(overlay->isVisible()) << "its draw step still runs";
@@ -96,6 +102,7 @@ TEST_F(VideoRecordingOverlayTest, DrawStepUpdatesTheCounterAlsoWhenHidden) {
     ticks(200);
     overlay->visit();
     EXPECT_EQ(overlay->percentageText()->string(), "100 / 100");
+    EXPECT_EQ(video->snapshots(), 3) << "each drawn frame is captured, hidden or not";
 
     // Without run data the run counts as complete.
     EveryplayRunData::clearRunData();
