@@ -123,13 +123,12 @@ std::optional<int32_t> millisOf(const nlohmann::json& v) {
     return std::nullopt;
 }
 
-struct VideoEntry {
-    std::string name;
-    int32_t millis = 0;
-    std::string url;
-};
+}  // namespace
 
-std::optional<VideoEntry> videoEntryOf(const nlohmann::json& e) {
+// ---- the video list ----
+
+namespace {
+std::optional<HighScoresMenu::TopVideo> videoEntryOf(const nlohmann::json& e) {
     if (!e.is_object()) return std::nullopt;
     auto user = e.find("user");
     if (user == e.end() || !user->is_object()) return std::nullopt;
@@ -143,10 +142,28 @@ std::optional<VideoEntry> videoEntryOf(const nlohmann::json& e) {
     if (!millis) return std::nullopt;
     auto url = e.find("video_url");
     if (url == e.end() || !url->is_string()) return std::nullopt;
-    return VideoEntry{name->get<std::string>(), *millis, url->get<std::string>()};
+    return HighScoresMenu::TopVideo{name->get<std::string>(), *millis, url->get<std::string>()};
 }
-
 }  // namespace
+
+std::optional<std::vector<HighScoresMenu::TopVideo>> HighScoresMenu::topVideosOf(const nlohmann::json& result,
+                                                                                 size_t maxVideos) {
+    if (!result.is_array()) {
+        zlog::warn("rankings: the video list is not a list");
+        return std::nullopt;
+    }
+    std::vector<TopVideo> out;
+    for (const nlohmann::json& entry : result) {
+        if (out.size() >= maxVideos) break;  // the rest is not shown, so not looked at
+        std::optional<TopVideo> v = videoEntryOf(entry);
+        if (!v) {
+            zlog::warn("rankings: video entry {} lacks a field or has one of the wrong type", out.size() + 1);
+            return std::nullopt;
+        }
+        out.push_back(std::move(*v));
+    }
+    return out;
+}
 
 // ---- GCRecord ----
 
@@ -492,23 +509,19 @@ bool HighScoresMenu::readVideoResultsLocked(const nlohmann::json& result) {
     everyplayButton_->setVisible(true);
     RefPtr<ButtonFlashSequence> flash = ButtonFlashSequence::init();
     flash->addButtonToSequence(everyplayButton_->button(), 0.1f);
+    // A malformed entry fails the whole list (the failure then hides every line).
+    std::optional<std::vector<TopVideo>> list = topVideosOf(result, epRecords_.size());
+    if (!list) return false;
 
     std::optional<cpBB> area;
-    size_t filled = 0;
-    for (const nlohmann::json& entry : result) {
-        if (filled >= epRecords_.size()) break;
-        std::optional<VideoEntry> v = videoEntryOf(entry);
-        if (!v) {
-            zlog::warn("rankings: video entry {} lacks a field or has one of the wrong type", filled + 1);
-            return false;
-        }
-        EPRecord* r = epRecords_[filled].get();
-        r->onValuesLoaded(v->name, ZentTimeScore::initWithMillis(v->millis), v->url, entry);
+    for (size_t i = 0; i < list->size(); ++i) {
+        const TopVideo& v = (*list)[i];
+        EPRecord* r = epRecords_[i].get();
+        r->onValuesLoaded(v.name, ZentTimeScore::initWithMillis(v.millis), v.url, result[i]);
         area = area ? cpBBMerge(*area, r->activeArea()) : r->activeArea();
-        flash->addButtonToSequence(r->button(), filled == 0 ? 0.4f : 0.07f);
-        ++filled;
+        flash->addButtonToSequence(r->button(), i == 0 ? 0.4f : 0.07f);
     }
-    for (size_t i = filled; i < epRecords_.size(); ++i) epRecords_[i]->onValueNotRecorded();
+    for (size_t i = list->size(); i < epRecords_.size(); ++i) epRecords_[i]->onValueNotRecorded();
     // Taps near a play button do not close the menu; with no videos no tap counts as inside.
     setActiveArea(area ? BBWrapper::wrap(*area).get() : nullptr);
     lastFlash_ = flash;

@@ -148,6 +148,16 @@ public:
     // Fills the video lines; NO when the result is not a list of well-formed entries.
     bool readVideoResults(const nlohmann::json& result);
 
+    // One video of the list as the menu shows it.
+    struct TopVideo {
+        std::string name;
+        int32_t millis = 0;  // "level_time", saturated to the range of an int32
+        std::string url;
+    };
+    // The first `maxVideos` entries of a video list; none when the list is not an array or one of
+    // those entries lacks a field or has one of the wrong type. Later entries are not looked at.
+    static std::optional<std::vector<TopVideo>> topVideosOf(const nlohmann::json& result, size_t maxVideos);
+
     const std::vector<RefPtr<EPRecord>>& epRecords() const { return epRecords_; }
     const std::vector<RefPtr<GCRecord>>& gcRecords() const { return gcRecords_; }
     // The local player's line below the ten, shown when the player ranks beyond them.

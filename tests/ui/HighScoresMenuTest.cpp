@@ -277,6 +277,13 @@ TEST_F(HighScoresMenuTest, TheFirstFourVideosFillTheVideoLines) {
     EXPECT_EQ(flash->buttons()[1].get(), videoLine(0)->button());
     EXPECT_EQ(flash->delays(), (std::vector<float>{0.1f, 0.4f, 0.07f, 0.07f, 0.07f}));
 
+    // Entries past the fourth are not shown, so not looked at.
+    json withJunk = videos(4);
+    withJunk.push_back("not a video");
+    menu->onTopVideosLoaded(withJunk);
+    EXPECT_FALSE(menu->epError()->visible());
+    EXPECT_TRUE(shown(videoLine(3)->watchButton()));
+
     // Fewer videos than lines: the rest show only their rank.
     menu->onTopVideosLoaded(videos(2));
     EXPECT_TRUE(shown(videoLine(1)->watchButton()));
