@@ -11,8 +11,10 @@
 #include "ContentFiles.h"
 #include "EndMenuArt.h"
 #include "FadeArt.h"
+#include "Levels.h"
 #include "MenuArt.h"
 #include "ParticleFiles.h"
+#include "RecordedRuns.h"
 #include "ScreenArt.h"
 #include "Sounds.h"
 #include "SubMenuArt.h"
@@ -41,6 +43,8 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeGhostArt(dir) && ok;
     ok = writeMenuArt(dir) && ok;
     ok = writeFadeArt(dir) && ok;
+    ok = writeLevels(dir) && ok;
+    ok = writeRecordedRuns(dir) && ok;
     ok = writeSubMenuArt(dir) && ok;
     ok = writeEndMenuArt(dir) && ok;
     ok = writeScreenArt(dir) && ok;

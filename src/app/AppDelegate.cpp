@@ -8,6 +8,8 @@
 #include "core/GameRunner.h"
 #include "core/SimulationTimer.h"
 #include "creature/Zent2.h"
+#include "enemies/GoalSettingsBase.h"
+#include "enemies/GoalTime.h"
 #include "input/HoldGestureCommand.h"
 #include "input/ReplaySlotFiles.h"
 #include "input/TapOnlyReplayController.h"
@@ -306,6 +308,26 @@ uint64_t AppDelegate::worldStateHash(GameRunner* world) {
     return hash;
 }
 
+std::string AppDelegate::runMedal(GoalSettings* goalSet, bool finished) {
+    auto* goals = dynamic_cast<GoalSettingsBase*>(goalSet);
+    if (!goals || !finished || goals->isBossFight()) return "none";
+    // The run's own goals, judged from the goal objects (the saved progress does not count a replay).
+    const int32_t time = goals->runTime();
+    auto met = [&](SingleGoal* goal) {
+        if (!goal || time < 0) return false;
+        if (auto* bunny = dynamic_cast<BunnyGoal*>(goal)) return !bunny->secretExit();
+        if (auto* survive = dynamic_cast<SurviveTimeGoal*>(goal)) return time >= survive->goalTime();
+        if (auto* timed = dynamic_cast<TimeGoal*>(goal)) return time <= timed->goalTime();
+        if (auto* star = dynamic_cast<StarGoal*>(goal)) return star->starReached();
+        if (auto* parts = dynamic_cast<StarPartGoal*>(goal)) return parts->nStarPartsReached() >= parts->nStars();
+        return false;
+    };
+    if (met(goals->goldGoal())) return "gold";
+    if (met(goals->silverGoal())) return "silver";
+    if (met(goals->bronzeGoal())) return "bronze";
+    return "none";
+}
+
 std::string AppDelegate::runResultLine() {
     GameSimulationLayer* layer = GameSimulationLayer::instance();
     GameRunner* world = layer ? layer->game() : nullptr;
@@ -319,9 +341,10 @@ std::string AppDelegate::runResultLine() {
         outcome = "failed";
     SimulationTimer* timer = SimulationTimer::instance();
     const double time = layer && layer->timer() ? layer->timer()->time() : (timer ? timer->runTime() : 0.0);
-    return fmt::format("replay: {} level={} time={:.3f} ticks={} hash={:016x}", outcome,
+    const std::string medal = runMedal(world ? world->currentGoal() : nullptr, std::string_view(outcome) == "finished");
+    return fmt::format("replay: {} level={} time={:.3f} ticks={} medal={} hash={:016x}", outcome,
                        layer ? layer->currentLevel() : std::string("none"), time, timer ? timer->nTicks() : 0,
-                       worldStateHash(world));
+                       medal, worldStateHash(world));
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/RunLoop.h"
 
 class GameRunner;
+class GoalSettings;
 
 class AppDelegate : public Ref, public RunLoopClient {
 public:
@@ -66,8 +67,11 @@ public:
     // angle and velocities, in the world's order; the creature's holder and legs; then the level's
     // step count. 0 without a world.
     static uint64_t worldStateHash(GameRunner* world);
-    // "replay: <finished|failed|running> level=NAME time=SECONDS ticks=N hash=HEX" of the level
-    // running now.
+    // The best goal colour a finished run met ("gold", "silver" or "bronze"), "none" for a run that
+    // did not finish, met no goal, or plays a level without a goal set or a boss fight.
+    static std::string runMedal(GoalSettings* goals, bool finished);
+    // "replay: <finished|failed|running> level=NAME time=SECONDS ticks=N medal=MEDAL hash=HEX" of
+    // the level running now.
     static std::string runResultLine();
     bool replayStarted() const { return replayStarted_; }
     bool replayDone() const { return replayDone_; }

@@ -161,7 +161,7 @@ TEST_F(ReplayRun, ScriptedRunSavedAndReplayedHeadlessEndsInTheSameWorldTwice) {
     delegate->shutdown();
     delegate.reset();
 
-    const std::regex pattern(R"(replay: (finished|failed|running) level=level01 time=[0-9.]+ ticks=([0-9]+) hash=([0-9a-f]{16}))");
+    const std::regex pattern(R"(replay: (finished|failed|running) level=level01 time=[0-9.]+ ticks=([0-9]+) medal=(none|bronze|silver|gold) hash=([0-9a-f]{16}))");
     std::smatch live;
     ASSERT_TRUE(std::regex_match(liveLine, live, pattern)) << liveLine;
     const std::vector<std::string> args = {"--headless", "--size", "1024x768", "--bundle", kContent.string(),
@@ -173,7 +173,7 @@ TEST_F(ReplayRun, ScriptedRunSavedAndReplayedHeadlessEndsInTheSameWorldTwice) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(r.line, m, pattern)) << "run " << run << ": " << r.line << "\n" << r.stderrText;
         EXPECT_EQ(m[2], live[2]) << "run " << run << ": steps of the replay and the live run";
-        EXPECT_EQ(m[3], live[3]) << "run " << run << ": world state of the replay and the live run\nlive:   " << liveLine
+        EXPECT_EQ(m[4], live[4]) << "run " << run << ": world state of the replay and the live run\nlive:   " << liveLine
                                  << "\nreplay: " << r.line;
     }
 }

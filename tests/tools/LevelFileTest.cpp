@@ -78,7 +78,8 @@ struct Level {
 };
 
 Level load(const std::string& name) {
-    Level l{name, readPlist(sourceContentDir() / name)};
+    // Hand-written levels are in content/, generated ones where the content tool wrote them.
+    Level l{name, readPlist(bundleFile(name).value_or(sourceContentDir() / name))};
     return l;
 }
 
@@ -220,7 +221,7 @@ TEST_P(LevelFile, HasWhatEveryLevelNeeds) {
     EXPECT_TRUE(start->second > world[1] && start->second < world[1] + world[3]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile, ::testing::Values("level01.cpd", "level02.cpd"),
+INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile, ::testing::Values("level01.cpd", "level02.cpd", "level03.cpd"),
                          [](const auto& info) { return std::string(info.param).substr(0, 7); });
 
 TEST(MovingLevel, HasAPistonARotationAPathAndAScriptedTrigger) {

@@ -1,0 +1,70 @@
+// A tool for writing recorded runs, not a check: plays a recorded run on its level frame by frame in
+// a small headless window and prints where the creature is every few steps, so that the controls
+// of a run can be timed. Run it with
+//   ZENT_PROBE_LEVEL=level03 ZENT_PROBE_RUN=content/level03_recorded_run.data \
+//     ./test_runs --gtest_also_run_disabled_tests --gtest_filter='*Probe*'
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/AppDelegate.h"
+#include "app/MyNavigationController.h"
+#include "core/GameRunner.h"
+#include "core/SimulationTimer.h"
+#include "creature/Zent2.h"
+#include "framework/CCDirector.h"
+#include "framework/audio/AudioEngine.h"
+#include "input/ReplaySlotFiles.h"
+#include "platform/Files.h"
+#include "platform/GLView.h"
+#include "scene/GameSimulationLayer.h"
+
+TEST(RecordedRunProbe, DISABLED_Probe) {
+    const char* level = std::getenv("ZENT_PROBE_LEVEL");
+    const char* run = std::getenv("ZENT_PROBE_RUN");
+    if (!level || !run) GTEST_SKIP() << "set ZENT_PROBE_LEVEL and ZENT_PROBE_RUN";
+    const char* everyText = std::getenv("ZENT_PROBE_EVERY");
+    const int64_t every = everyText ? std::atoll(everyText) : 10;
+    AudioEngine::startSilent();
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
+    RunOptions o;
+    o.headless = true;
+    o.width = 256;
+    o.height = 192;
+    o.bundleDir = (std::filesystem::path(ZENT_SOURCE_DIR) / "content").string();
+    o.level = level;
+    Files::setBundleDir(o.bundleDir);
+    GameSimulationLayer::setDirectStartLevel(level);
+    ReplaySlotFiles::SlotRead read = ReplaySlotFiles::readSlotFile(run);
+    ASSERT_EQ(read.outcome, ReplaySlotFiles::SlotRead::Outcome::Commands) << read.error;
+    RefPtr<AppDelegate> delegate = makeRef<AppDelegate>();
+    delegate->setReplay(read.commands, level, true);
+    ASSERT_TRUE(delegate->application(o));
+    delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
+    int64_t lastPrinted = -1;
+    for (int frame = 0; frame < 20000 && !delegate->wantsQuit(); ++frame) {
+        delegate->window()->makeCurrent();
+        delegate->drawFrame();
+        delegate->window()->swapBuffers();
+        GameRunner* world = GameRunner::instance();
+        SimulationTimer* timer = SimulationTimer::instance();
+        Zent2* zent = world ? world->theZent() : nullptr;
+        if (!timer || !zent || !delegate->replayStarted()) continue;
+        const int64_t tick = timer->nTicks();
+        if (tick == lastPrinted || tick % every != 0) continue;
+        lastPrinted = tick;
+        const cpVect p = zent->pos();
+        const cpVect v = zent->body() ? cpBodyGetVelocity(zent->body()) : cpvzero;
+        std::printf("tick %5lld  pos %7.1f %7.1f  vel %7.1f %7.1f  state %d legs %zu%s\n", static_cast<long long>(tick), p.x,
+                    p.y, v.x, v.y, zent->currentState(), zent->connectedTentacles().size(), zent->isDying() ? " dying" : "");
+    }
+    std::printf("%s\n", AppDelegate::runResultLine().c_str());
+    delegate->shutdown();
+    delegate.reset();
+    GameSimulationLayer::setDirectStartLevel("");
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
+}
