@@ -68,12 +68,14 @@ TEST_F(LoaderTest, Level01MakesItsConstructsTickablesSpritesAndGoals) {
                                              static_cast<uint8_t>((depth >> 16) & 0xff)}));
         EXPECT_EQ(loader->coloredSprites().size(), 2u);
 
-        // The level's two layers (far tiles and the ground's hole layer), the two built-in ones and the
-        // three smoke layers.
+        // The level's two layers (far tiles and the ground's hole layer), the two built-in ones, the
+        // three smoke layers and the three ghost-run layers (empty: the level has no ghost runs).
         std::vector<std::string> layers;
         for (auto* node : ParallaxBatchNode::patchNodesOfLevel()) layers.push_back(node->name());
         std::sort(layers.begin(), layers.end());
-        EXPECT_EQ(layers, (std::vector<std::string>{"explotest", "ground_holes", "level_tiles_far", "slime", "smoke60", "smoke6000", "smoke9000"}));
+        EXPECT_EQ(layers, (std::vector<std::string>{"ZentRunLayer_SYS_0", "ZentRunLayer_SYS_1", "ZentRunLayer_SYS_2",
+                                                    "explotest", "ground_holes", "level_tiles_far", "slime", "smoke60",
+                                                    "smoke6000", "smoke9000"}));
         EXPECT_EQ(cloud->parent(), dynamic_cast<CCNode*>(ParallaxBatchNode::patchNodeWithName("level_tiles_far")));
 
         // A goal bunny, a silver star goal and a gold time goal; the star reaches the goals.
