@@ -103,3 +103,34 @@ TEST_F(SettingsMenuPicture, OpenMenuWithAmbienceOnAndMovedSliders) {
     const std::vector<uint8_t> px = testsupport::drawOnBlack(view_, root_.get(), kW, kH);
     testsupport::expectGolden(fs::path(ZENT_SOURCE_DIR) / "tests/ui/golden/settings_menu_open.png", kW, kH, px, 8);
 }
+
+// In every language the words of each row end left of its control and do not run into each
+// other, whatever their translated widths.
+TEST_F(SettingsMenuPicture, InEveryLanguageTheWordsStayClearOfTheControls) {
+    const auto table = Files::readText(testsupport::contentDir() / "localisations_escaped.csv");
+    ASSERT_TRUE(table);
+    for (int language = 0; language < Localisations::kLanguageCount; ++language) {
+        SCOPED_TRACE(language);
+        Localisations::setInstance(makeRef<Localisations>(language, *table));
+        if (root_) root_->removeAllChildrenWithCleanup(true);
+        build();
+        for (size_t i = 1; i < 4; ++i) {
+            auto* s = dynamic_cast<SliderControl*>(menu_->sliders()[i].get());
+            ASSERT_TRUE(s);
+            const double barLeft = s->horizontalBar()->boundingBox().minX();
+            EXPECT_LT(s->nameLabel()->boundingBox().maxX(), barLeft);
+            EXPECT_GT(s->nameLabel()->boundingBox().size.width, 0);
+            if (auto* dual = dynamic_cast<DualModeSliderControl*>(s)) {
+                const CCRect music = dual->leftText()->boundingBox(), slash = s->nameLabel()->boundingBox(),
+                             ambience = dual->rightText()->boundingBox();
+                EXPECT_GT(music.size.width, 0);
+                EXPECT_LT(music.maxX(), slash.minX());
+                EXPECT_LT(slash.maxX(), ambience.minX());
+                EXPECT_LT(ambience.maxX(), barLeft);
+            }
+        }
+        ToggleButton* t = menu_->toggle();
+        EXPECT_LT(t->leftText()->boundingBox().maxX(), t->outline()->boundingBox().minX());
+        EXPECT_GT(t->rightText()->boundingBox().minX(), t->outline()->boundingBox().maxX());
+    }
+}
