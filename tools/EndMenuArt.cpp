@@ -249,7 +249,7 @@ DrawFn recordBadge(const char* text, uint32_t ribbon, uint32_t ribbonDark) {
         cairo_pattern_destroy(glow);
         cairo_restore(cr);
         // ribbon with folded ends
-        const double rh = h * 0.48, top = (h - rh) / 2, inset = h * 0.55;
+        const double rh = h * 0.56, top = (h - rh) / 2, inset = h * 0.55;
         rgb(cr, ribbonDark);
         for (int side = 0; side < 2; ++side) {
             const double x0 = side == 0 ? inset * 0.35 : w - inset * 0.35;
@@ -386,8 +386,8 @@ bool writeEndMenuArt(const std::filesystem::path& dir) {
     ok = writeOne(dir, "new_wr_iso.png", 520, 72, awardTitle("NEW WORLD RECORD", 0xFFF6C8, 0xF0A020)) && ok;
     ok = writeOne(dir, "new_r_iso.png", 340, 72, awardTitle("NEW RECORD", 0xFFFFFF, 0xF0C040)) && ok;
     // The record badge of the level-end menu.
-    ok = writeOne(dir, "new_world_record_glow.png", 380, 84, recordBadge("NEW WORLD RECORD", 0xD8402C, 0x8A1C14)) && ok;
-    ok = writeOne(dir, "new_record_glow.png", 300, 84, recordBadge("NEW RECORD", 0x3C7AC8, 0x1C3E78)) && ok;
+    ok = writeOne(dir, "new_world_record_glow.png", 330, 60, recordBadge("NEW WORLD RECORD", 0xD8402C, 0x8A1C14)) && ok;
+    ok = writeOne(dir, "new_record_glow.png", 250, 60, recordBadge("NEW RECORD", 0x3C7AC8, 0x1C3E78)) && ok;
     // Button lights and the level select's buttons.
     ok = writeOne(dir, "meu_nappi_tausta.png", 96, 96, drawButtonLight) && ok;
     ok = writeOne(dir, "lsm_button_background.png", 80, 80, drawButtonLight) && ok;

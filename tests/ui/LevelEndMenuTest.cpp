@@ -1,0 +1,302 @@
+// The level-end menu: what a finished and a failed run show, the stars' award delays and the badge
+// after them, the buttons and their guards (no video without gestures, no next on the first level
+// without its bronze goal, next and replay only once, nothing while a sub-menu is open), opening and
+// closing the sub-menus, the entry motion, the one current menu; and a picture of the menu after a
+// run with a new record, as a player sees it at 1024x768 (ZENT_UPDATE_GOLDEN=1 rewrites it).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/Defaults.h"
+#include "core/EventSystem.h"
+#include "core/GameRunner.h"
+#include "enemies/GoalSettingsBase.h"
+#include "framework/CCActionManager.h"
+#include "framework/CCDirector.h"
+#include "framework/CCLabelBMFont.h"
+#include "framework/CCLayer.h"
+#include "framework/CCScene.h"
+#include "framework/CCScheduler.h"
+#include "framework/CCSpriteFrameCache.h"
+#include "framework/CCTextureCache.h"
+#include "input/TapGestureCommand.h"
+#include "level/LevelOrder2.h"
+#include "platform/Files.h"
+#include "support/ContentBundle.h"
+#include "support/FreshGLView.h"
+#include "support/GoldenImage.h"
+#include "support/HeadlessGL.h"
+#include "ui/FadeController.h"
+#include "ui/LevelEndMenu2.h"
+#include "ui/SavedStats.h"
+
+namespace fs = std::filesystem;
+
+class LevelEndMenuTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 1024, kH = 768;
+    static constexpr float kFrame = 1.0f / 60;
+
+    void SetUp() override {
+        view_ = testsupport::freshHeadlessView(kW, kH);
+        ASSERT_TRUE(view_) << "no headless GL context";
+        if (!fs::exists(testsupport::contentDir() / "new_world_record_glow.png"))
+            GTEST_SKIP() << "content bundle not generated (run scripts/content)";
+        bundle_.emplace(std::initializer_list<const char*>{"game_objects.plist", "whitebunny_mini.plist"});
+        docs_ = fs::temp_directory_path() / ("zent-level-end-menu-" + std::to_string(getpid()));
+        fs::create_directories(docs_);
+        previousDocs_ = Files::documentsDir();
+        Files::setDocumentsDir(docs_);
+        Defaults::initWithDisplaySize(CCSize(kW, kH));
+        EventSystem::initializeEventSystem();
+        world_ = makeRef<GameRunner>();
+        stats_ = std::make_unique<SavedStats>();
+        SavedStats::setInstance(stats_.get());
+        goals_ = GoalSettingsBase::initWithBronzeGoal(BunnyGoal::init(), StarGoal::init(), TimeGoal::initWithTargetTime(30));
+        world_->setCurrentGoal(goals_.get());
+    }
+    void TearDown() override {
+        CCDirector::sharedDirector()->actionManager()->removeAllActions();
+        if (root_) root_->removeAllChildrenWithCleanup(true);
+        root_.reset();
+        menu_.reset();
+        fade_.reset();
+        goals_.reset();
+        world_.reset();
+        SavedStats::setInstance(nullptr);
+        stats_.reset();
+        EventSystem::teardown();
+        Defaults::clearDisplaySize();
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
+        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        bundle_.reset();
+        if (!docs_.empty()) {
+            Files::setDocumentsDir(previousDocs_);
+            fs::remove_all(docs_);
+        }
+    }
+
+    // A run of "level01" that finished in 10.50 s (or did not finish).
+    void run(bool finished) {
+        goals_->setRunFinished(finished);
+        goals_->setRunTime(finished ? 1050 : -100);
+    }
+    void firstTime(bool bronze, bool silver, bool gold) {
+        stats_->setBrozeGoalGotFirstTime(bronze);
+        stats_->setSilverGoalGotFirstTime(silver);
+        stats_->setGoldGoalGotFirstTime(gold);
+    }
+    // The menu as the level-finished overlay shows it: in the running scene.
+    void show(const std::string& level = "level01", std::vector<RefPtr<GestureCommand>> gestures = {}) {
+        root_ = CCScene::node();
+        root_->addChild(CCLayerColor::layerWithColor(ccColor4B{48, 86, 104, 255}).get());
+        menu_ = LevelEndMenu2::initWithLevel(level, std::move(gestures));
+        root_->addChild(menu_.get(), 999);
+        root_->onEnter();
+    }
+    static void advance(float seconds) {
+        for (float t = 0; t < seconds; t += kFrame) CCDirector::sharedDirector()->scheduler()->update(kFrame);
+    }
+
+    GLView* view_ = nullptr;
+    std::optional<testsupport::ContentBundle> bundle_;
+    fs::path docs_, previousDocs_;
+    RefPtr<GameRunner> world_;
+    std::unique_ptr<SavedStats> stats_;
+    RefPtr<GoalSettingsBase> goals_;
+    RefPtr<CCScene> root_;
+    RefPtr<LevelEndMenu2> menu_;
+    RefPtr<FadeController> fade_;
+};
+
+TEST_F(LevelEndMenuTest, AFinishedRunShowsItsTimeAndAFailedOneDoesNot) {
+    stats_->setNewRecordThirRun(true);
+    run(true);
+    show();
+    ASSERT_NE(menu_->timeValue(), nullptr);
+    EXPECT_EQ(dynamic_cast<CCLabelBMFont*>(menu_->timeValue())->string(), "10.50");
+    EXPECT_NE(menu_->timeTitle(), nullptr);
+    EXPECT_NE(menu_->badge(), nullptr);
+    EXPECT_EQ(menu_->timeValue()->parent(), menu_.get());
+    EXPECT_EQ(dynamic_cast<CCLabelBMFont*>(menu_->levelNumber()) != nullptr, true);
+    root_->removeAllChildrenWithCleanup(true);
+    menu_.reset();
+    EXPECT_TRUE(LevelEndMenu2::isShowing()) << "the world still ticks it";
+    // The next level: a new event system and world; the old world goes, and its menu with it.
+    world_.reset();
+    EventSystem::teardown();
+    EventSystem::initializeEventSystem();
+    world_ = makeRef<GameRunner>();
+    world_->setCurrentGoal(goals_.get());
+    EXPECT_FALSE(LevelEndMenu2::isShowing()) << "the menu's end clears the current one";
+
+    run(false);
+    show();
+    EXPECT_EQ(menu_->timeTitle(), nullptr);
+    EXPECT_EQ(menu_->timeValue(), nullptr);
+    EXPECT_EQ(menu_->badge(), nullptr) << "no badge without a finish";
+    ASSERT_EQ(menu_->stars().size(), 3u);
+    for (const auto& star : menu_->stars()) EXPECT_EQ(star->parent(), menu_.get());
+    for (const auto& text : menu_->goalTexts()) {
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->parent(), menu_.get());
+    }
+    EXPECT_NE(menu_->oldBestValue(), nullptr);
+    EXPECT_EQ(dynamic_cast<CCLabelBMFont*>(menu_->worldRecordValue())->string(), "Not Available");
+}
+
+TEST_F(LevelEndMenuTest, StarsWinTheirAwardsInTurnAndTheBadgeFollows) {
+    struct Case {
+        const char* what;
+        bool bronze, silver, gold;
+        float delays[3];
+        float badge;
+    } cases[] = {
+        {"bronze and gold now", true, false, true, {0.67f, -1, 1.32f}, 1.97f},
+        {"no star now", false, false, false, {-1, -1, -1}, 0.67f},
+        {"all three now", true, true, true, {0.67f, 1.32f, 1.97f}, 2.62f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(true);
+        stats_->setNewRecordThirRun(true);
+        firstTime(c.bronze, c.silver, c.gold);
+        show();
+        ASSERT_EQ(menu_->starDelays().size(), 3u);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(menu_->starDelays()[size_t(i)], c.delays[i], 1e-5) << i;
+        EXPECT_NEAR(menu_->badgeDelay(), c.badge, 1e-5);
+        // The badge stays hidden until its turn, then pops to 1.5 and settles at 1.
+        advance(c.badge - 0.05f);
+        EXPECT_EQ(menu_->badge()->scale(), 0);
+        advance(0.05f + 0.15f + 0.12f + 0.05f);
+        EXPECT_NEAR(menu_->badge()->scale(), 1.0, 1e-4);
+        // A star won now is filled by its award; one not won keeps its grey outline.
+        for (int i = 0; i < 3; ++i) {
+            StarSprite* star = menu_->stars()[size_t(i)].get();
+            EXPECT_EQ(star->filled(), c.delays[i] >= 0) << i;
+        }
+        root_->removeAllChildrenWithCleanup(true);
+        menu_.reset();
+    }
+}
+
+TEST_F(LevelEndMenuTest, ButtonsTheirRowAndTheirGuards) {
+    run(true);
+    show("j_tutorial_01");
+    CCMenu* row = menu_->gameButtons();
+    ASSERT_EQ(row->childrenCount(), 5u);
+    EXPECT_EQ(row->children()[0].get(), menu_->soundButton());
+    EXPECT_EQ(row->children()[1].get(), menu_->replayButton());
+    EXPECT_EQ(row->children()[2].get(), menu_->rankingsButton());
+    EXPECT_EQ(row->children()[3].get(), menu_->retryButton());
+    EXPECT_EQ(row->children()[4].get(), menu_->nextButton());
+    EXPECT_FALSE(menu_->replayButton()->isEnabled()) << "no gestures: no video";
+    EXPECT_FALSE(menu_->nextButton()->isEnabled()) << "first level without its bronze goal";
+    EXPECT_TRUE(menu_->retryButton()->highlighted());
+    EXPECT_FALSE(menu_->nextButton()->highlighted());
+    root_->removeAllChildrenWithCleanup(true);
+    menu_.reset();
+
+    stats_->noteGoalMet("level01", 0);
+    show("level01", {TapGestureCommand::initWithTimeStamp(0, cpvzero)});
+    EXPECT_TRUE(menu_->replayButton()->isEnabled());
+    EXPECT_TRUE(menu_->nextButton()->isEnabled());
+    EXPECT_TRUE(menu_->nextButton()->highlighted());
+
+    // Entry: the row comes in from a screen width to the right and is in place after 0.235 s.
+    const CCPoint home = Defaults::screenPositionFromIPhoneCoords(CCPoint(240, 45));
+    EXPECT_NEAR(menu_->gameButtons()->positionInPixels().x, home.x + kW, 0.5);
+    EXPECT_EQ(menu_->shade()->opacity(), 0);
+    advance(0.25f);
+    EXPECT_NEAR(menu_->gameButtons()->positionInPixels().x, home.x, 0.5);
+    EXPECT_EQ(menu_->shade()->opacity(), LevelEndMenu2::kShadeOpacity);
+
+    // Next once: the fade starts; a second next and a replay afterwards do nothing.
+    fade_ = FadeController::initNormal();
+    menu_->levelMenuPressed();
+    EXPECT_TRUE(menu_->buttonPressed());
+    EXPECT_TRUE(fade_->fadingOut());
+    fade_->setFadingOut(false);
+    menu_->levelMenuPressed();
+    menu_->playPressed();
+    EXPECT_FALSE(fade_->fadingOut()) << "one fade only";
+}
+
+TEST_F(LevelEndMenuTest, SubMenusOpenOverTheMenuAndBlockItsButtonsUntilClosed) {
+    run(true);
+    stats_->noteGoalMet("level01", 0);
+    show("level01", {TapGestureCommand::initWithTimeStamp(0, cpvzero)});
+    fade_ = FadeController::initNormal();
+    EXPECT_EQ(menu_->settingsMenu()->parent(), nullptr) << "built, not shown";
+    EXPECT_EQ(menu_->highScoresMenu()->parent(), nullptr);
+    EXPECT_EQ(menu_->everyplayAPI()->delegate(), static_cast<EveryPlayAPIDelegate*>(menu_->highScoresMenu()));
+
+    menu_->settingsPressed();
+    EXPECT_TRUE(menu_->disabled());
+    EXPECT_TRUE(menu_->settingsMenuOpen());
+    EXPECT_EQ(menu_->settingsMenu()->parent(), menu_.get());
+    menu_->levelMenuPressed();
+    menu_->playPressed();
+    menu_->replayPressed();
+    EXPECT_FALSE(menu_->buttonPressed()) << "buttons do nothing while a sub-menu is open";
+    EXPECT_FALSE(fade_->fadingOut());
+    EXPECT_EQ(menu_->replayMenu(), nullptr);
+    // The menu's tick runs the sub-menu's fades: open, then closed by a tap outside.
+    for (int i = 0; i < 30; ++i) menu_->tick(kFrame);
+    EXPECT_TRUE(menu_->settingsMenu()->onTap(nullptr));
+    for (int i = 0; i < 30; ++i) menu_->tick(kFrame);
+    EXPECT_FALSE(menu_->disabled());
+    EXPECT_FALSE(menu_->settingsMenuOpen());
+    EXPECT_EQ(menu_->settingsMenu()->parent(), nullptr);
+
+    menu_->tutorialPressed();
+    EXPECT_TRUE(menu_->highScoresOpen());
+    EXPECT_EQ(menu_->highScoresMenu()->parent(), menu_.get());
+    for (int i = 0; i < 30; ++i) menu_->tick(kFrame);
+    menu_->highScoresMenu()->onTap(nullptr);
+    for (int i = 0; i < 30; ++i) menu_->tick(kFrame);
+    EXPECT_FALSE(menu_->highScoresOpen());
+    EXPECT_FALSE(menu_->disabled());
+
+    menu_->replayPressed();
+    ASSERT_NE(menu_->replayMenu(), nullptr);
+    EXPECT_EQ(menu_->replayMenu()->parent(), menu_.get());
+    for (int i = 0; i < 30; ++i) menu_->tick(kFrame);
+    menu_->replayMenu()->onTap(nullptr);
+    for (int i = 0; i < 30; ++i) menu_->tick(kFrame);
+    EXPECT_EQ(menu_->replayMenu(), nullptr);
+    EXPECT_FALSE(menu_->disabled());
+}
+
+TEST_F(LevelEndMenuTest, OneCurrentMenuTickedByTheWorldAlsoWhilePaused) {
+    run(true);
+    show();
+    EXPECT_TRUE(LevelEndMenu2::isShowing());
+    EXPECT_EQ(LevelEndMenu2::current(), menu_.get());
+    EXPECT_TRUE(menu_->tickInPausedMode());
+    bool listed = false;
+    for (const auto& t : world_->tickables()) listed = listed || t.get() == static_cast<Tickable*>(menu_.get());
+    EXPECT_TRUE(listed);
+    LevelEndMenu2::hideShowingMenus();
+    EXPECT_FALSE(LevelEndMenu2::isShowing());
+    EXPECT_EQ(menu_->parent(), nullptr);
+}
+
+TEST_F(LevelEndMenuTest, Picture) {
+    RefPtr<LevelOrder2> order = LevelOrder2::loadFromWorldMap();  // the level's number and name
+    ASSERT_TRUE(order);
+    world_->setCurrentGoal(goals_.get());
+    stats_->noteGoalMet("level01", 0);
+    stats_->noteGoalMet("level01", 2);
+    stats_->setOldRecordForCurrentLevel(ZentTimeScore::initWithNumber(1234));
+    run(true);
+    stats_->setNewRecordThirRun(true);
+    firstTime(true, false, true);
+    show("level01", {TapGestureCommand::initWithTimeStamp(0, cpvzero)});
+    advance(3.0f);
+    const std::vector<uint8_t> px = testsupport::drawOnBlack(view_, root_.get(), kW, kH);
+    testsupport::expectGolden(fs::path(ZENT_SOURCE_DIR) / "tests/ui/golden/level_end_menu_new_record.png", kW, kH, px, 8);
+}
