@@ -24,6 +24,7 @@
 #include "input/ControlFeedback.h"
 #include "input/ControlVisualization.h"
 #include "input/TapOnlyControls.h"
+#include "input/TapOnlyReplayController.h"
 #include "platform/Files.h"
 #include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
@@ -407,6 +408,43 @@ TEST_F(ControlFeedbackTest, OnlyOneVisualizerIsRegisteredAndKept) {
     EXPECT_FALSE(first) << "a new visualizer releases the previous one";
     EXPECT_EQ(ControlVisualizer::instance(), visualizer.get());
     EXPECT_EQ(visualizer->uniqueName(), "CONTROL_VISUALIZER_INSTANCE");
+}
+
+TEST_F(ControlFeedbackTest, AReplayedRunShowsTheSameLabelsAndFadesThemWhenAHoldEnds) {
+    // Played: a tap that jumps, then, back on the floor, a walk to the right.
+    settle();
+    RefPtr<Finger> f = down(200, 10);
+    steps(3);
+    controls->onInputEnded(f.get());
+    for (int i = 0; i < 400 && !stands(); ++i) steps(1);
+    steps(60);
+    f = down(300, 10);
+    steps(30);
+    const PairLook playedTap = tapLook(), playedPress = pressLook();
+    controls->onInputEnded(f.get());
+    ASSERT_EQ(controls->recordedGestures().size(), 2u);
+    const std::vector<RefPtr<GestureCommand>> run = controls->recordedGestures();
+
+    // Replayed in a fresh world: the same labels, fading once the replayed hold has ended.
+    TearDown();
+    SetUp();
+    RefPtr<TapOnlyReplayController> replay = TapOnlyReplayController::initWithGestures(run, nullptr);
+    replay->setFirstTickCalled(true);
+    bool walked = false;
+    for (int i = 0; i < 2000 && !replay->finished(); ++i) {
+        world->tick(kFrame, false);
+        replay->tick(kFrame, false);
+        replay->actualtick();
+        walked = walked || !replay->openGestures().empty();
+        if (!replay->finished()) visualizer->tick(kFrame);
+    }
+    ASSERT_TRUE(replay->finished());
+    EXPECT_TRUE(walked);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(tapLook(), playedTap);
+    EXPECT_EQ(pressLook(), playedPress);
+    EXPECT_EQ(playedPress, (PairLook{"WALK", true}));
+    EXPECT_TRUE(shown()->isFading()) << "the replayed hold's end starts the fade";
 }
 
 TEST_F(ControlFeedbackTest, Picture) {
