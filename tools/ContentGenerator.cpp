@@ -15,6 +15,7 @@
 #include "MenuArt.h"
 #include "ParticleFiles.h"
 #include "RecordedRuns.h"
+#include "ReplayMenuArt.h"
 #include "ScreenArt.h"
 #include "Sounds.h"
 #include "SubMenuArt.h"
@@ -43,6 +44,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeGhostArt(dir) && ok;
     ok = writeMenuArt(dir) && ok;
     ok = writeFadeArt(dir) && ok;
+    ok = writeReplayMenuArt(dir) && ok;
     ok = writeLevels(dir) && ok;
     ok = writeRecordedRuns(dir) && ok;
     ok = writeSubMenuArt(dir) && ok;
