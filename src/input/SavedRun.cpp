@@ -11,6 +11,7 @@
 #include "core/GameRunner.h"
 #include "creature/Tentacle4.h"
 #include "creature/Zent2.h"
+#include "input/SimulationFrame.h"
 #include "input/ZentRunArchive.h"
 #include "platform/Log.h"
 
@@ -115,7 +116,13 @@ RefPtr<SavedRun> SavedRun::initWithData(const PlistValue& data, ZentRunArchive* 
     return run;
 }
 
+SavedRun::~SavedRun() = default;
+
 ZentRunArchive* SavedRun::archive() const { return archive_.get(); }
+
+SimulationFrame* SavedRun::simulationFrame() const { return simulationFrame_.get(); }
+
+void SavedRun::setSimulationFrame(RefPtr<SimulationFrame> frame) { simulationFrame_ = std::move(frame); }
 
 const SavedRun::FrameList& SavedRun::frames() const {
     static const FrameList none;
@@ -153,7 +160,7 @@ bool SavedRun::tick() {
             if (finishEventReceived_) queueStatus_ = kWaiting;
             return false;
         default:
-            // A simulation frame would step here; none is made by the running game.
+            if (simulationFrame_) simulationFrame_->tick();
             return false;
     }
 }
@@ -163,6 +170,7 @@ void SavedRun::start() {
 }
 
 RunFrame* SavedRun::currentFrame() const {
+    if (simulationFrame_) return simulationFrame_.get();
     if (currentNdx_ < 0 || currentNdx_ >= runLength_ || !frames_ ||
         static_cast<size_t>(currentNdx_) >= frames_->size())
         return ZentRunArchive::sharedEmptyFrame();
@@ -174,6 +182,7 @@ void SavedRun::onLevelReStarted() {
         queueStatus_ = kWaiting;
         nWaitFrames_ = 1;
     }
+    simulationFrame_.reset();
     finishEventReceived_ = false;
     if (startOnEvent_) {
         startEventReceived_ = false;

@@ -19,6 +19,7 @@
 #include "platform/PropertyList.h"
 #include "platform/Ref.h"
 
+class SimulationFrame;
 class ZentRunArchive;
 
 class SavedRun : public Ref, public EventListener {
@@ -99,10 +100,15 @@ public:
     bool startFromBeginning() const { return startFromBeginning_; }
     int startOffset() const { return startOffset_; }
     ZentRunArchive* archive() const;
+    // The frame that stands in for the recorded ones while simulated (state 3); none otherwise.
+    SimulationFrame* simulationFrame() const;
+    void setSimulationFrame(RefPtr<SimulationFrame> frame);
 
     // A distance between copies drawn from the run's mean and spread, in ticks (60 per second),
     // held inside the int range.
     int drawDistanceInTicks() const;
+
+    ~SavedRun() override;
 
 private:
     SavedRun() = default;
@@ -135,4 +141,5 @@ private:
     bool startFromBeginning_ = false;
     WeakRef<ZentRunArchive> archive_;
     int startOffset_ = 0;
+    RefPtr<SimulationFrame> simulationFrame_;
 };
