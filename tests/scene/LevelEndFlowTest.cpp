@@ -1,0 +1,149 @@
+// The end of a run as a player goes through it, headless: the creature walks into the goal bunny of
+// the first bundled level (its spike strip taken away), the level-finished overlay shows, and mouse
+// clicks fed through the platform's input mapping press CONTINUE and then a button of the level-end
+// menu. Next fades to the level that follows in the level order, with the run's goals in the progress
+// store; a second click on next changes nothing; retry starts the level again.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <SDL2/SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/GameRunner.h"
+#include "creature/Zent2.h"
+#include "physics/PhysConstruct.h"
+#include "scene/SceneTestSupport.h"
+#include "support/TouchFeed.h"
+#include "ui/FinishHimOverlay.h"
+#include "ui/LevelEndMenu2.h"
+#include "ui/SavedStats.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+SDL_Event mouseButton(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+}  // namespace
+
+class LevelEndFlowTest : public LevelSceneFixture {
+protected:
+    void SetUp() override {
+        LevelSceneFixture::SetUp();
+        docs_ = fs::temp_directory_path() / ("zent-level-end-flow-" + std::to_string(getpid()));
+        fs::create_directories(docs_);
+        previousDocs_ = Files::documentsDir();
+        Files::setDocumentsDir(docs_);
+        stats_ = std::make_unique<SavedStats>();
+        SavedStats::setInstance(stats_.get());
+    }
+    void TearDown() override {
+        LevelSceneFixture::TearDown();
+        SavedStats::setInstance(nullptr);
+        stats_.reset();
+        Files::setDocumentsDir(previousDocs_);
+        fs::remove_all(docs_);
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) director->drawScene();
+    }
+
+    // A left click at the middle of the node, in window pixels as the platform reports them.
+    void click(CCNode* node) {
+        ASSERT_NE(node, nullptr);
+        const CCSize size = node->contentSize();
+        const CCPoint world = node->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
+        const CCPoint view = director->convertToUI(world);
+        const int x = int(view.x), y = int(view.y);
+        feed_.send(director, {mouseButton(SDL_MOUSEBUTTONDOWN, x, y), mouseButton(SDL_MOUSEBUTTONUP, x, y)});
+    }
+
+    // Plays level01 to its goal bunny and presses CONTINUE; answers the level-end menu.
+    LevelEndMenu2* finishFirstLevelAndContinue() {
+        GameSimulationLayer* layer = start("level01");
+        EXPECT_NE(layer, nullptr);
+        if (!layer) return nullptr;
+        GameRunner* world = layer->game();
+        if (PhysConstruct* spikes = world->findConstructWithID("spikes")) spikes->setState(2);
+        frames(2);
+        for (int i = 0; i < 60 * 40 && layer->gameState() != 2; ++i) {
+            if (Zent2* zent = world->theZent()) zent->grabAt(cpvadd(zent->pos(), cpv(300, 0)));
+            director->drawScene();
+        }
+        EXPECT_EQ(layer->gameState(), 2) << "the creature reached the bunny";
+        FinishHimOverlay* overlay = layer->finishHimOverlay();
+        EXPECT_EQ(overlay->parent(), director->runningScene()) << "the level-finished overlay shows";
+        EXPECT_EQ(overlay->zOrder(), 999);
+        frames(30);  // CONTINUE has faded in
+        EXPECT_FALSE(LevelEndMenu2::isShowing());
+        click(overlay->continueButton());
+        EXPECT_TRUE(LevelEndMenu2::isShowing()) << "CONTINUE opens the level-end menu";
+        EXPECT_EQ(layer->gameState(), 3);
+        LevelEndMenu2* menu = LevelEndMenu2::current();
+        EXPECT_NE(menu, nullptr);
+        if (!menu) return nullptr;
+        EXPECT_EQ(menu->parent(), overlay);
+        // A second CONTINUE opens no second menu.
+        overlay->continuePressed();
+        int menus = 0;
+        for (const auto& child : overlay->children()) menus += dynamic_cast<LevelEndMenu2*>(child.get()) != nullptr;
+        EXPECT_EQ(menus, 1);
+        frames(30);  // the button row is in place
+        return menu;
+    }
+
+    fs::path docs_, previousDocs_;
+    std::unique_ptr<SavedStats> stats_;
+    testsupport::TouchFeed feed_{1024, 768};
+};
+
+TEST_F(LevelEndFlowTest, ContinueThenNextPlaysTheNextLevelWithTheGoalsSaved) {
+    LevelEndMenu2* menu = finishFirstLevelAndContinue();
+    ASSERT_NE(menu, nullptr);
+    GameSimulationLayer* finished = GameSimulationLayer::instance();
+    EXPECT_TRUE(menu->nextButton()->isEnabled());
+    click(menu->nextButton());
+    EXPECT_TRUE(menu->buttonPressed());
+    click(menu->nextButton());  // a second click while the fade runs
+    for (int i = 0; i < 120 && GameSimulationLayer::instance() == finished; ++i) director->drawScene();
+    GameSimulationLayer* next = GameSimulationLayer::instance();
+    ASSERT_NE(next, finished) << "the next level started";
+    EXPECT_EQ(next->currentLevel(), "level02");
+    frames(60);
+    EXPECT_EQ(GameSimulationLayer::instance(), next) << "one scene change only";
+    EXPECT_FALSE(LevelEndMenu2::isShowing()) << "the menu went with its level";
+    EXPECT_TRUE(stats_->levelFinished("level01")) << "the bronze goal is in the store";
+    EXPECT_TRUE(stats_->goldGoalMet("level01")) << "the quick run met the time goal";
+    EXPECT_FALSE(stats_->silverGoalMet("level01")) << "the star was not taken";
+}
+
+TEST_F(LevelEndFlowTest, ContinueThenRetryStartsTheLevelAgain) {
+    LevelEndMenu2* menu = finishFirstLevelAndContinue();
+    ASSERT_NE(menu, nullptr);
+    GameSimulationLayer* finished = GameSimulationLayer::instance();
+    click(menu->retryButton());
+    GameSimulationLayer* again = GameSimulationLayer::instance();
+    for (int i = 0; i < 10 && again == finished; ++i) {
+        director->drawScene();
+        again = GameSimulationLayer::instance();
+    }
+    ASSERT_NE(again, finished);
+    EXPECT_EQ(again->currentLevel(), "level01");
+    EXPECT_EQ(again->gameState(), 0);
+    frames(10);
+    EXPECT_FALSE(LevelEndMenu2::isShowing());
+    EXPECT_TRUE(stats_->levelFinished("level01"));
+}
