@@ -17,6 +17,8 @@
 #include "framework/CCActionManager.h"
 #include "framework/CCDirector.h"
 #include "framework/CCLabelBMFont.h"
+#include "framework/CCLabelTTF.h"
+#include "app/Localisations.h"
 #include "framework/CCLayer.h"
 #include "framework/CCScene.h"
 #include "framework/CCScheduler.h"
@@ -45,7 +47,7 @@ protected:
         ASSERT_TRUE(view_) << "no headless GL context";
         if (!fs::exists(testsupport::contentDir() / "new_world_record_glow.png"))
             GTEST_SKIP() << "content bundle not generated (run scripts/content)";
-        bundle_.emplace(std::initializer_list<const char*>{"game_objects.plist", "whitebunny_mini.plist"});
+        bundle_.emplace(std::initializer_list<const char*>{"game_objects.plist", "whitebunny_mini.plist", "dummybunny_mini.plist"});
         docs_ = fs::temp_directory_path() / ("zent-level-end-menu-" + std::to_string(getpid()));
         fs::create_directories(docs_);
         previousDocs_ = Files::documentsDir();
@@ -299,4 +301,49 @@ TEST_F(LevelEndMenuTest, Picture) {
     advance(3.0f);
     const std::vector<uint8_t> px = testsupport::drawOnBlack(view_, root_.get(), kW, kH);
     testsupport::expectGolden(fs::path(ZENT_SOURCE_DIR) / "tests/ui/golden/level_end_menu_new_record.png", kW, kH, px, 8);
+}
+
+TEST_F(LevelEndMenuTest, InAnotherLanguageMissingTimesReadNotAvailableAndQuestionMark) {
+    const auto table = Files::readText(testsupport::contentDir() / "localisations_escaped.csv");
+    ASSERT_TRUE(table);
+    Localisations::setInstance(makeRef<Localisations>(Localisations::findNdxOfLanguageCode("de"), *table));
+    run(true);
+    show();
+    auto* oldBest = dynamic_cast<CCLabelTTF*>(menu_->oldBestValue());
+    ASSERT_NE(oldBest, nullptr) << "no old record: the translated text";
+    EXPECT_EQ(oldBest->string(), Localisations::instance()->translate("Not Available", 24).text);
+    EXPECT_NE(oldBest->string(), "Not Available");
+    auto* worldRecord = dynamic_cast<CCLabelBMFont*>(menu_->worldRecordValue());
+    ASSERT_NE(worldRecord, nullptr);
+    EXPECT_EQ(worldRecord->string(), "?");
+    auto* time = dynamic_cast<CCLabelBMFont*>(menu_->timeValue());
+    ASSERT_NE(time, nullptr) << "a valid time keeps the bitmap font";
+    EXPECT_EQ(time->string(), "10.50");
+    EXPECT_NE(dynamic_cast<CCLabelTTF*>(menu_->timeTitle()), nullptr);
+    Localisations::setInstance(makeRef<Localisations>(0, std::nullopt));
+}
+
+TEST_F(LevelEndMenuTest, InTheDarkWorldTheStarsStandInTheirOwnPlaces) {
+    RefPtr<LevelOrder2> order = LevelOrder2::loadFromWorldMap();
+    ASSERT_TRUE(order);
+    world_->setCurrentGoal(goals_.get());
+    struct Case {
+        bool dark;
+        CCPoint stars[3];
+    } cases[] = {{false, {{175, 206}, {240, 221}, {305, 199.5f}}}, {true, {{170, 210}, {240, 225}, {310, 210}}}};
+    run(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dark);
+        order->inDarkWorld = c.dark;
+        show();
+        advance(0.5f);  // the stars have flown in
+        for (int i = 0; i < 3; ++i) {
+            const CCPoint want = Defaults::screenPositionFromIPhoneCoords(c.stars[i]);
+            EXPECT_NEAR(menu_->stars()[size_t(i)]->positionInPixels().x, want.x, 0.01) << i;
+            EXPECT_NEAR(menu_->stars()[size_t(i)]->positionInPixels().y, want.y, 0.01) << i;
+        }
+        root_->removeAllChildrenWithCleanup(true);
+        menu_.reset();
+    }
+    order->inDarkWorld = false;
 }
