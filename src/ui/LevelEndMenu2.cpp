@@ -16,6 +16,7 @@
 #include "framework/CCActionInterval.h"
 #include "framework/CCLabelBMFont.h"
 #include "framework/CCLabelTTF.h"
+#include "framework/CCMenuItem.h"
 #include "input/EveryplayIntegration.h"
 #include "input/EveryplayRunData.h"
 #include "input/ReplaySlotFiles.h"
@@ -511,6 +512,51 @@ void LevelEndMenu2::tick(float dt) {
 }
 
 // ---- other operations --------------------------------------------------------------------------------------
+
+void LevelEndMenu2::tutorialPressed2() {
+    if (disabled_ || buttonPressed_) return;
+    buttonPressed_ = true;
+    for (const RefPtr<CCNode>& child : children())
+        if (child.get() != shade_.get()) child->setVisible(false);
+    LevelEndMenu2* self = this;
+    auto item = [](const std::string& text, std::function<void()> action) -> RefPtr<CCMenuItem> {
+        RefPtr<CCNode> label = bitmapLabel(text, "existence_24_b1.fnt");
+        if (!label) return nullptr;
+        return CCMenuItemSprite::itemWithNormalSprite(label.get(), nullptr, nullptr,
+                                                      [action](CCMenuItem*) { if (action) action(); });
+    };
+    auto column = [](const std::vector<RefPtr<CCMenuItem>>& items) {
+        RefPtr<CCMenu> menu = CCMenu::node();
+        for (const auto& i : items)
+            if (i) menu->addChild(i.get());
+        return menu;
+    };
+    std::vector<RefPtr<CCMenuItem>> saves, loads, counts;
+    for (int n = 1; n <= 6; ++n) {
+        saves.push_back(item("save " + std::to_string(n), [self, n] { self->saveSlot(n); }));
+        loads.push_back(item("load " + std::to_string(n), [self, n] { self->loadSlot(n); }));
+        counts.push_back(item(std::to_string(n) + ":    stars " + std::to_string(SavedStats::nStarsCollectedInSlot(n)), nullptr));
+    }
+    RefPtr<CCMenu> saveColumn = column(saves), loadColumn = column(loads), countColumn = column(counts);
+    saveColumn->alignItemsVerticallyWithPadding(50);
+    saveColumn->setAnchorPoint(CCPoint(0, 0.5f));
+    saveColumn->setPositionInPixels(phone(80, 180));
+    loadColumn->alignItemsVerticallyWithPadding(50);
+    loadColumn->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    loadColumn->setPositionInPixels(phone(400, 180));
+    countColumn->alignItemsVerticallyWithPadding(50);
+    countColumn->setPositionInPixels(phone(240, 180));
+    RefPtr<CCMenu> backRow = column({item("back", [self] { self->restartLevel(); }), item("clear", [self] { self->clearCurrent(); })});
+    backRow->alignItemsHorizontallyWithPadding(150);
+    backRow->setPositionInPixels(phone(240, 20));
+    SavedStats* stats = SavedStats::instance();
+    RefPtr<CCNode> current =
+        bitmapLabel("current game: " + std::to_string(stats ? stats->nStarsCollected() : 0) + " stars", "existence_24_b1.fnt");
+    if (current) current->setPositionInPixels(phone(240, 300));
+    for (CCNode* node : {static_cast<CCNode*>(saveColumn.get()), static_cast<CCNode*>(loadColumn.get()),
+                         static_cast<CCNode*>(countColumn.get()), static_cast<CCNode*>(backRow.get()), current.get()})
+        addChild(node, true);
+}
 
 void LevelEndMenu2::darkWorldPushed() {
     if (disabled_) return;

@@ -75,6 +75,9 @@ public:
     bool goldReplayEnabled() const;
 
     // ---- other operations (no control of the menu invokes them) ----
+    // The save-slot panel: the menu's items give way to columns that save the progress to slots 1 to
+    // 6, load it from them and show their star counts, with back and clear.
+    void tutorialPressed2();
     void darkWorldPushed();
     void playNextLevel(const std::string& level);
     void restartLevel();

@@ -347,3 +347,20 @@ TEST_F(LevelEndMenuTest, InTheDarkWorldTheStarsStandInTheirOwnPlaces) {
     }
     order->inDarkWorld = false;
 }
+
+TEST_F(LevelEndMenuTest, SaveSlotPanelTakesTheMenusPlaceOnce) {
+    run(true);
+    show();
+    const size_t before = menu_->childrenCount();
+    menu_->tutorialPressed2();
+    EXPECT_TRUE(menu_->buttonPressed());
+    EXPECT_TRUE(menu_->shade()->isVisible());
+    EXPECT_FALSE(menu_->gameButtons()->isVisible());
+    EXPECT_FALSE(menu_->levelName()->isVisible());
+    ASSERT_EQ(menu_->childrenCount(), before + 5) << "save, load and star columns, back and clear, the current stars";
+    auto* saves = dynamic_cast<CCMenu*>(menu_->children()[before].get());
+    ASSERT_NE(saves, nullptr);
+    EXPECT_EQ(saves->childrenCount(), 6u);
+    menu_->tutorialPressed2();
+    EXPECT_EQ(menu_->childrenCount(), before + 5);
+}
