@@ -10,6 +10,7 @@
 #include "input/EveryplayIntegration.h"
 #include "input/EveryplayRunData.h"
 #include "scene/GameSimulationLayer.h"
+#include "ui/VideoRecordingOverlay.h"
 
 RefPtr<TapOnlyReplayController> TapOnlyReplayController::initWithGestures(std::vector<RefPtr<GestureCommand>> gestures,
                                                                           ReplaySettings* settings) {
@@ -83,6 +84,7 @@ void TapOnlyReplayController::showMenu() {
 
 void TapOnlyReplayController::showEveryPlay() {
     if (everyPlayShown_) return;
+    if (VideoRecordingOverlay* overlay = VideoRecordingOverlay::instance()) overlay->hideOverlay();
     EveryplayRunData* runData = EveryplayRunData::currentRunData();
     const bool cancelled = runData && runData->recordingCancelled();
     if (runData && !cancelled) runData->setRunRecorded(true);

@@ -15,6 +15,7 @@
 #include "framework/CCMenu.h"
 #include "framework/CCScene.h"
 #include "framework/CCSpriteFrameCache.h"
+#include "framework/CCTexture2D.h"
 #include "framework/CCTextureCache.h"
 #include "input/EveryplayIntegration.h"
 #include "input/ReplayMenu.h"
@@ -31,6 +32,10 @@ protected:
     void SetUp() override {
         if (!std::filesystem::exists(testsupport::contentDir() / "watch_replay_iso.png"))
             GTEST_SKIP() << "content bundle not generated (run scripts/content)";
+        // Textures in full colour, whatever an earlier test of the program left as the default.
+        pixelFormat_ = CCTexture2D::defaultAlphaPixelFormat();
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
         view_ = testsupport::freshHeadlessView(kW, kH);
         ASSERT_TRUE(view_) << "no headless GL context";
         bundle_.emplace();
@@ -52,6 +57,7 @@ protected:
         CCTextureCache::sharedTextureCache()->removeAllTextures();
         CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         bundle_.reset();
+        CCTexture2D::setDefaultAlphaPixelFormat(pixelFormat_);
     }
 
     // The level-end menu's bar (menu, replay, rankings, next) on a backdrop; the replay menu opened
@@ -75,6 +81,7 @@ protected:
         for (int i = 0; i < 40 && menu_->fadeTimer() >= 0; ++i) menu_->tick(0.85f / 60);
     }
 
+    int pixelFormat_ = 0;
     GLView* view_ = nullptr;
     std::optional<testsupport::ContentBundle> bundle_;
     RefPtr<CCScene> root_;
