@@ -70,6 +70,7 @@ protected:
         world_.reset();
         SavedStats::setInstance(nullptr);
         stats_.reset();
+        Localisations::setInstance(nullptr);  // a test may have chosen another language; read again on use
         EventSystem::teardown();
         Defaults::clearDisplaySize();
         CCTextureCache::sharedTextureCache()->removeAllTextures();
@@ -320,7 +321,6 @@ TEST_F(LevelEndMenuTest, InAnotherLanguageMissingTimesReadNotAvailableAndQuestio
     ASSERT_NE(time, nullptr) << "a valid time keeps the bitmap font";
     EXPECT_EQ(time->string(), "10.50");
     EXPECT_NE(dynamic_cast<CCLabelTTF*>(menu_->timeTitle()), nullptr);
-    Localisations::setInstance(makeRef<Localisations>(0, std::nullopt));
 }
 
 TEST_F(LevelEndMenuTest, InTheDarkWorldTheStarsStandInTheirOwnPlaces) {
