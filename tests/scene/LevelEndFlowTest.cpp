@@ -14,6 +14,7 @@
 
 #include "core/GameRunner.h"
 #include "creature/Zent2.h"
+#include "level/LevelOrder2.h"
 #include "physics/PhysConstruct.h"
 #include "scene/SceneTestSupport.h"
 #include "support/TouchFeed.h"
@@ -121,7 +122,13 @@ TEST_F(LevelEndFlowTest, ContinueThenNextPlaysTheNextLevelWithTheGoalsSaved) {
     for (int i = 0; i < 120 && GameSimulationLayer::instance() == finished; ++i) director->drawScene();
     GameSimulationLayer* next = GameSimulationLayer::instance();
     ASSERT_NE(next, finished) << "the next level started";
-    EXPECT_EQ(next->currentLevel(), "level02");
+    // The level that follows level01 on its bronze goal in the bundled level order.
+    LevelOrder2* order = LevelOrder2::instance();
+    ASSERT_NE(order, nullptr);
+    LevelData* node = order->nodesByLevelName.count("level01") ? order->nodesByLevelName["level01"] : nullptr;
+    ASSERT_TRUE(node && node->nextNodeOnBronze);
+    EXPECT_EQ(next->currentLevel(), node->nextNodeOnBronze->levelFile);
+    EXPECT_NE(next->currentLevel(), "level01");
     frames(60);
     EXPECT_EQ(GameSimulationLayer::instance(), next) << "one scene change only";
     EXPECT_FALSE(LevelEndMenu2::isShowing()) << "the menu went with its level";
