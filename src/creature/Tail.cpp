@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "creature/TailLayer.h"
+#include "input/SavedZentState.h"
 
 RefPtr<Tail> Tail::initWithNPoints(int32_t nPoints, float fadeTime, float visibleAlpha, cpVect startPos, Color color,
                                    bool addToLayer) {
@@ -36,7 +37,7 @@ RefPtr<Tail> Tail::initWithNPoints(int32_t nPoints, float fadeTime, float visibl
 }
 
 void Tail::newPointAt(cpVect point, float relativeAlpha, int32_t tentacleNdx) {
-    (void)tentacleNdx;
+    if (SavedZentState* frame = SavedZentState::currentFrame()) frame->saveTail(tentacleNdx, point, relativeAlpha);
     const int32_t n = nTailPoints_;
     if (n <= 0) return;
     TailPoint& q = tailPointsV_[size_t(lastNdx_)];

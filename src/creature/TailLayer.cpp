@@ -60,24 +60,26 @@ void TailLayer::updateTentacles() {
         if (leg) leg->updateTail(dt);
 }
 
-void TailLayer::drawTails() {
-    CCGLProgram* program = shaderProgram();
-    if (!program || tails_.empty()) return;
+void TailLayer::drawTails() { renderTails(shaderProgram(), tails_, positions_, colors_, indices_); }
+
+void TailLayer::renderTails(CCGLProgram* program, const std::vector<RefPtr<Tail>>& tails, CCVertexBuffer& positions,
+                            CCVertexBuffer& colors, CCVertexBuffer& indices) {
+    if (!program || tails.empty()) return;
     program->use();
     GLHelper::applyRetinaScale();
     program->setUniformsForBuiltins();
     ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     ccGLBindVAO(0);
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
-    for (const auto& tail : tails_) {
-        VBORenderDataVertIndicesColors* rd = tail->srd();
+    for (const auto& tail : tails) {
+        VBORenderDataVertIndicesColors* rd = tail ? tail->srd() : nullptr;
         if (!rd || rd->nIndices() <= 0 || rd->nVerts() <= 0) continue;
         glLineWidth(tail->lineWidth());
-        positions_.bindWithNewData(rd->verts(), size_t(rd->nVerts()) * sizeof(ccVertex2F));
+        positions.bindWithNewData(rd->verts(), size_t(rd->nVerts()) * sizeof(ccVertex2F));
         glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        colors_.bindWithNewData(rd->colors(), size_t(rd->nVerts()) * sizeof(ccColor4F));
+        colors.bindWithNewData(rd->colors(), size_t(rd->nVerts()) * sizeof(ccColor4F));
         glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-        indices_.bindWithData(rd->indices(), size_t(rd->nIndices()) * sizeof(uint16_t));
+        indices.bindWithData(rd->indices(), size_t(rd->nIndices()) * sizeof(uint16_t));
         glDrawElements(GL_TRIANGLES, rd->nIndices(), GL_UNSIGNED_SHORT, nullptr);
         ccAddDrawCalls(1);
     }

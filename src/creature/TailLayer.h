@@ -7,6 +7,7 @@
 #include "framework/CCLayer.h"
 #include "framework/CCVertexBuffer.h"
 
+class CCGLProgram;
 class Tail;
 
 class TailLayer : public CCLayer {
@@ -25,6 +26,11 @@ public:
     void updateTentacles();
     // The trails alone (the second half of draw).
     void drawTails();
+    // Draws the trails with the position-colour program, streaming each through the buffers:
+    // blended over what is behind, each at its line width; leaves the line width at 1 and the blend
+    // function at one / one minus source alpha. What a replayed creature's trails are drawn with too.
+    static void renderTails(CCGLProgram* program, const std::vector<RefPtr<Tail>>& tails, CCVertexBuffer& positions,
+                            CCVertexBuffer& colors, CCVertexBuffer& indices);
 
 private:
     std::vector<RefPtr<Tail>> tails_;

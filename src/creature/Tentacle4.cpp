@@ -13,6 +13,7 @@
 #include "creature/TentacleFlipper.h"
 #include "creature/TentacleRepresentation.h"
 #include "creature/Zent2.h"
+#include "input/SavedZentState.h"
 #include "level/StepPosition.h"
 #include "physics/CollisionHandler.h"
 #include "physics/PhysicsSpace.h"
@@ -426,6 +427,12 @@ RefPtr<VBORenderDataVertIndicesColors> Tentacle4::createTentacleRenderData(int32
 void Tentacle4::updateRenderData(VBORenderDataVertIndicesColors* renderData, const cpVect* vects, int32_t nPoints,
                                  int32_t kneeNdx, bool drawFromZent, int32_t tentacleNdx, cpVect zentPos,
                                  int32_t tentacleState, bool connectedToEdge, TentacleRepresentation* representation) {
+    // A live tentacle's shape goes into the visual replay being recorded; a replayed one passes no
+    // representation and records nothing.
+    if (representation)
+        if (SavedZentState* frame = SavedZentState::currentFrame())
+            frame->saveTentacleShape(vects, nPoints, tentacleNdx, zentPos, tentacleState, connectedToEdge, kneeNdx,
+                                     drawFromZent, representation);
     TentacleMesh::updateRenderDataNormal(renderData, vects, nPoints, kneeNdx, drawFromZent, tentacleNdx, zentPos,
                                          tentacleState, connectedToEdge, representation);
 }

@@ -17,6 +17,7 @@
 #include "creature/ZentSingleEye.h"
 #include "creature/ZentTrajectory.h"
 #include "framework/CCTexture2D.h"
+#include "input/SavedZentState.h"
 #include "level/LevelDataReader.h"
 #include "level/StepPosition.h"
 #include "level/SurfaceOutline.h"
@@ -304,22 +305,27 @@ void Zent2::tick(float dt, GameRunner* world, bool parentStationary) {
 // ---------------------------------------------------------------- sounds
 
 void Zent2::playGroup(const std::string& group) {
+    if (SavedZentState* frame = SavedZentState::currentFrame()) frame->savePlayOnceFromGroup(group);
     if (sound_) sound_->playOnceFromGroup(group);
 }
 
 void Zent2::startPlayingFromGroup(const std::string& group) {
+    if (SavedZentState* frame = SavedZentState::currentFrame()) frame->saveStartPlayingFromGroup(group);
     if (sound_) sound_->startPlayingFromGroup(group);
 }
 
 void Zent2::stopSoundGroup(const std::string& group) {
+    if (SavedZentState* frame = SavedZentState::currentFrame()) frame->saveStopGroup(group);
     if (sound_) sound_->stopAllGroups(group);
 }
 
 void Zent2::setRelativeGain(float gain, const std::string& group) {
+    if (SavedZentState* frame = SavedZentState::currentFrame()) frame->saveSetRelGain(gain, group);
     if (sound_) sound_->setRelativeGain(gain, group);
 }
 
 void Zent2::stopAllSounds() {
+    if (SavedZentState* frame = SavedZentState::currentFrame()) frame->saveStopAllSounds();
     if (sound_) sound_->stopAll();
 }
 

@@ -13,6 +13,7 @@
 #include "effects/PopeyeParticleSystem.h"
 #include "framework/CCShaderCache.h"
 #include "framework/CCSpriteFrameCache.h"
+#include "input/SavedZentState.h"
 #include "platform/Files.h"
 #include "render/CCSpriteWithStencilSettings.h"
 
@@ -182,7 +183,12 @@ void ZentSingleEye::copyState(Zent2* zent) {
 }
 
 void ZentSingleEye::tickWithZent(Zent2* zent, float dt) {
-    if (zent) copyState(zent);
+    if (zent) {
+        copyState(zent);
+        if (SavedZentState* frame = SavedZentState::currentFrame())
+            frame->saveEyeDataAt(pos_, v_, relV_, onGround_, ropeConnected_, deadlyTrajectory_, zentStandingStill_,
+                                 shortening_, shouldBlink_, trajTime_);
+    }
     tick(dt);
     shouldBlink_ = false;
 }

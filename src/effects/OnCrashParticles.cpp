@@ -5,6 +5,7 @@
 
 #include "core/GameRunner.h"
 #include "effects/ParticleEmitterPool.h"
+#include "input/SavedZentState.h"
 #include "physics/ChipmunkHelper.h"
 
 float OnCrashParticles::lerpForCrashSpeed(float atMin, float atFull, float crashSpeed) {
@@ -18,6 +19,8 @@ RefPtr<BetterParticleSystem> OnCrashParticles::particlesOnCrashAt(cpVect point, 
     const float s = static_cast<float>(cpvlength(crashSpeed));
     // Soft landings (and unusable speeds) take no emitter.
     if (!(s > kMinCrashSpeed) || !std::isfinite(s)) return nullptr;
+    if (SavedZentState* frame = SavedZentState::currentFrame())
+        frame->saveCrashParticlesAt(point, surfaceNormal, crashSpeed, velocityBeforeCollision);
     GameRunner* world = GameRunner::instance();
     CCNode* layer = world ? world->beforeZentLayer() : nullptr;
     if (!layer) return nullptr;

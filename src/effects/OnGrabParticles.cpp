@@ -4,9 +4,11 @@
 
 #include "core/GameRunner.h"
 #include "effects/ParticleEmitterPool.h"
+#include "input/SavedZentState.h"
 #include "physics/ChipmunkHelper.h"
 
 RefPtr<BetterParticleSystem> OnGrabParticles::particlesOnCrabAt(cpVect point, cpVect zentPos, cpVect surfaceNormal) {
+    if (SavedZentState* frame = SavedZentState::currentFrame()) frame->saveGrabParticlesAt(point, zentPos, surfaceNormal);
     GameRunner* world = GameRunner::instance();
     CCNode* layer = world ? world->beforeZentLayer() : nullptr;
     if (!layer) return nullptr;

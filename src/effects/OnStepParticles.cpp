@@ -4,6 +4,7 @@
 
 #include "core/GameRunner.h"
 #include "effects/ParticleEmitterPool.h"
+#include "input/SavedZentState.h"
 
 namespace {
 
@@ -66,6 +67,9 @@ void OnStepParticles::attachSharedSystems() {
 void OnStepParticles::shootParticlesOnStepAt(cpVect point, cpVect surfaceNormal, float zentRunSpeed, bool clockwise,
                                              int32_t stepNdx) {
     const float s = std::fabs(zentRunSpeed);
+    if (s > kRockSpeed)
+        if (SavedZentState* frame = SavedZentState::currentFrame())
+            frame->saveStepParticlesAt(point, surfaceNormal, zentRunSpeed, clockwise, stepNdx);
     if (s > kSmokeSpeed && !smokeShootersPool_.empty()) {
         RefPtr<SharedParticleSystemProxy> proxy = std::move(smokeShootersPool_.back());
         smokeShootersPool_.pop_back();

@@ -1,13 +1,10 @@
 #pragma once
-// The creature replay layer of the brush tutorials. The least the level scene needs until visual
-// replays are built: an empty layer.
-#include "framework/CCLayer.h"
+// The creature replay node of the brush tutorials: it draws nothing itself, but moves the visual
+// replay on by one frame every drawn frame (while a replay is recorded, that appends a frame).
+#include "framework/CCNode.h"
 
-class MockZentReplayLayer : public CCLayer {
+class MockZentReplayLayer : public CCNode {
 public:
-    static RefPtr<MockZentReplayLayer> node() {
-        RefPtr<MockZentReplayLayer> l = makeRef<MockZentReplayLayer>();
-        l->init();
-        return l;
-    }
+    static RefPtr<MockZentReplayLayer> node();
+    void draw() override;
 };
