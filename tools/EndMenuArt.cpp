@@ -386,8 +386,8 @@ bool writeEndMenuArt(const std::filesystem::path& dir) {
     ok = writeOne(dir, "new_wr_iso.png", 520, 72, awardTitle("NEW WORLD RECORD", 0xFFF6C8, 0xF0A020)) && ok;
     ok = writeOne(dir, "new_r_iso.png", 340, 72, awardTitle("NEW RECORD", 0xFFFFFF, 0xF0C040)) && ok;
     // The record badge of the level-end menu.
-    ok = writeOne(dir, "new_world_record_glow.png", 330, 60, recordBadge("NEW WORLD RECORD", 0xD8402C, 0x8A1C14)) && ok;
-    ok = writeOne(dir, "new_record_glow.png", 250, 60, recordBadge("NEW RECORD", 0x3C7AC8, 0x1C3E78)) && ok;
+    ok = writeOne(dir, "new_world_record_glow.png", 320, 54, recordBadge("NEW WORLD RECORD", 0xD8402C, 0x8A1C14)) && ok;
+    ok = writeOne(dir, "new_record_glow.png", 244, 54, recordBadge("NEW RECORD", 0x3C7AC8, 0x1C3E78)) && ok;
     // Button lights and the level select's buttons.
     ok = writeOne(dir, "meu_nappi_tausta.png", 96, 96, drawButtonLight) && ok;
     ok = writeOne(dir, "lsm_button_background.png", 80, 80, drawButtonLight) && ok;
