@@ -22,7 +22,7 @@
 #include "ui/StarSprite.h"
 #include "ui/ZentMenuButon.h"
 
-class LevelEndMenu2 : public CCLayer, public Tickable, public MenuOverlayHost {
+class LevelEndMenu2 : public CCLayer, public Tickable, public MenuOverlayHost, public ReplayMenuHost {
 public:
     static constexpr float kEntryTime = 0.235f;
     static constexpr float kFirstStarDelay = 0.67f;
@@ -102,8 +102,9 @@ public:
     std::string uniqueName() const { return "LEVEL_END_MENU2"; }
 
     // ---- state ----
-    const std::string& currentLevel() const { return currentLevel_; }
-    const std::vector<RefPtr<GestureCommand>>& previousGestures() const { return previousGestures_; }
+    // ReplayMenuHost: the run the replay menu replays.
+    std::string currentLevel() override { return currentLevel_; }
+    std::vector<RefPtr<GestureCommand>> previousGestures() override { return previousGestures_; }
     const std::vector<RefPtr<GestureCommand>>& tutorialGestures() const { return tutorialGestures_; }
     bool buttonPressed() const { return buttonPressed_; }
     bool disabled() const { return disabled_; }

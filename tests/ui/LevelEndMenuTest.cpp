@@ -267,6 +267,10 @@ TEST_F(LevelEndMenuTest, SubMenusOpenOverTheMenuAndBlockItsButtonsUntilClosed) {
     menu_->replayPressed();
     ASSERT_NE(menu_->replayMenu(), nullptr);
     EXPECT_EQ(menu_->replayMenu()->parent(), menu_.get());
+    auto* host = dynamic_cast<ReplayMenuHost*>(menu_->replayMenu()->parentMenu());
+    ASSERT_NE(host, nullptr) << "the replay menu replays the menu's run";
+    EXPECT_EQ(host->currentLevel(), "level01");
+    EXPECT_EQ(host->previousGestures().size(), 1u);
     for (int i = 0; i < 30; ++i) menu_->tick(kFrame);
     menu_->replayMenu()->onTap(nullptr);
     for (int i = 0; i < 30; ++i) menu_->tick(kFrame);
