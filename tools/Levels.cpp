@@ -358,6 +358,53 @@ const char* const kLevel03Run = R"(# level03: walk to the step, climb it, run an
 1300 release
 )";
 
+// ---------------------------------------------------------------------------------------------
+// level04: ropes and swinging. A chasm with a spiked floor, too wide for a jump, under four beams
+// to throw the rope at and swing from one to the next; the star hangs between the beams.
+
+std::string level04() {
+    LevelWriter l(3600, 1400);
+    l.sky("{0.95, 0.68, 0.5, 1}", "{0.18, 0.22, 0.45, 1}");
+    scenery(l, 2.2, 9);
+    l.metal("ground", {{60, 200}, {900, 200}, {900, 60}, {1840, 60}, {1840, 200}, {3540, 200}, {3540, 0}, {60, 0}});
+    l.area("chasm_spikes", "SPIKE_TAG", box(900, 60, 1840, 90));
+    const double beams[] = {1060, 1290, 1520, 1750};
+    for (size_t i = 0; i < std::size(beams); ++i) {
+        const double x = beams[i];
+        l.metal(fmt::format("beam_{}", i), box(x - 70, 430, x + 70, 470));
+        // The beam hangs from the ceiling on two rods drawn in the play plane.
+        l.fill(fmt::format("beam_{}_rod_a", i), box(x - 50, 470, x - 42, 1340), 0);
+        l.fill(fmt::format("beam_{}_rod_b", i), box(x + 42, 470, x + 50, 1340), 0);
+    }
+    l.area("goal", "GOAL_TAG", box(3300, 200, 3380, 300));
+    l.sprite("zent_start", "ZENT_TAG", {300, 270});
+    l.sprite("star_1", "STAR_TAG", {1445, 280});
+    l.goals(30);
+    l.colours(0.6, 0.07, 0.45, 0.35, 0.6, 0.85);
+    const double grass[][2] = {{200, 200}, {560, 200}, {820, 200}, {2100, 200}, {2500, 200}, {2900, 200}, {3450, 200}};
+    for (size_t i = 0; i < std::size(grass); ++i)
+        l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {grass[i][0], grass[i][1] + 12}, 0.8);
+    return l.text();
+}
+
+const char* const kLevel04Run = R"(# level04: run to the chasm and jump, throw the rope at the first beam, and
+# at each forward swing let go and throw it at the next beam (the star hangs in the third swing);
+# let go of the last beam over the far edge and walk to the bunny.
+60 hold 1100 400
+282 release
+282 tap 1100 500
+322 tap 1040 520
+370 tap 1200 400
+398 tap 1250 470
+460 tap 1400 400
+485 tap 1470 470
+580 tap 1600 400
+605 tap 1700 470
+680 tap 1900 400
+760 hold 3500 300
+1320 release
+)";
+
 struct LevelDef {
     const char* name;
     std::function<std::string()> file;
@@ -365,7 +412,7 @@ struct LevelDef {
 };
 
 const std::vector<LevelDef>& defs() {
-    static const std::vector<LevelDef> d = {{"level03", level03, kLevel03Run}};
+    static const std::vector<LevelDef> d = {{"level03", level03, kLevel03Run}, {"level04", level04, kLevel04Run}};
     return d;
 }
 
