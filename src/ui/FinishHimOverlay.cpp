@@ -40,10 +40,21 @@ RefPtr<CCNode> hintLabel(const std::string& english) {
     return CCLabelTTF::labelWithString(shown.text, shown.fontName, float(shown.fontSize));
 }
 
+// The award's own pictures are loaded at full colour depth. Only they: the fonts and the button and
+// hint pictures are shared with other screens, and the texture cache keeps a picture in the format
+// of whoever loaded it first, so they keep the game's format whichever screen comes first.
+RefPtr<CCSpriteWithAnimData> awardPicture(const char* file) {
+    const int previousFormat = CCTexture2D::defaultAlphaPixelFormat();
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+    RefPtr<CCSpriteWithAnimData> sprite = CCSpriteWithAnimData::spriteWithFile(file);
+    CCTexture2D::setDefaultAlphaPixelFormat(previousFormat);
+    return sprite;
+}
+
 // An award title: in English the bitmap label or the title picture, else the translated text.
 RefPtr<CCNode> awardLabel(const char* english, const char* picture) {
     if (!inEnglish()) return CCLabelTTFWithAnimData::translated(english, 32);
-    if (picture) return CCSpriteWithAnimData::spriteWithFile(picture);
+    if (picture) return awardPicture(picture);
     return CCLabelBMFonWithAnimData::labelWithString(english, "existence_32_b1.fnt");
 }
 
@@ -87,9 +98,6 @@ bool FinishHimOverlay::init() {
     silverStarOptions_.clear();
     goldStarOptions_.clear();
 
-    // The award's pictures are loaded at full colour depth.
-    const int previousFormat = CCTexture2D::defaultAlphaPixelFormat();
-    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
     currentOverlay() = this;
 
     threeFingers_ = CCSprite::spriteWithFile("finger_three.png");
@@ -122,8 +130,8 @@ bool FinishHimOverlay::init() {
     const char* filled = dark ? "new_record_kallo_t.png" : "new_record_tahti_t.png";
     const char* outline = dark ? "new_record_kallo_reuna.png" : "new_record_tahti_reuna.png";
     for (auto* options : {&bronzeStarOptions_, &silverStarOptions_, &goldStarOptions_})
-        *options = {CCSpriteWithAnimData::spriteWithFile(filled), CCSpriteWithAnimData::spriteWithFile(outline)};
-    newRecordBG_ = CCSpriteWithAnimData::spriteWithFile("new_record_korostus.png");
+        *options = {awardPicture(filled), awardPicture(outline)};
+    newRecordBG_ = awardPicture("new_record_korostus.png");
 
     const CCPoint c = phone(240, 212.5f);
     const double a = dark ? 60 : 61, b = dark ? 72 : 65, s = dark ? 36 : 20;
@@ -144,7 +152,6 @@ bool FinishHimOverlay::init() {
         }
     }
     recordSprites_.clear();
-    CCTexture2D::setDefaultAlphaPixelFormat(previousFormat);
     return true;
 }
 
