@@ -19,7 +19,9 @@
 #include "framework/CCScene.h"
 #include "framework/CCSpriteFrameCache.h"
 #include "framework/CCTextureCache.h"
+#include "level/LevelOrder2.h"
 #include "support/ContentBundle.h"
+#include "ui/FadeController.h"
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessGL.h"
@@ -293,4 +295,22 @@ TEST_F(FinishHimOverlayTest, Picture) {
     const std::vector<uint8_t> px = testsupport::drawOnBlack(view_, root_.get(), kW, kH);
     testsupport::expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests/ui/golden/finish_him_overlay.png", kW, kH,
                               px, 8);
+}
+
+TEST_F(FinishHimOverlayTest, ABossFightShowsNoAwardAndContinueFadesToTheMap) {
+    // Outside a level scene the world's level has the empty name: the level order calls it a boss fight.
+    RefPtr<LevelOrder2> order = LevelOrder2::loadFromWorldMap();
+    ASSERT_TRUE(order);
+    order->bossFights.insert("");
+    results(true, true, true, false, false, false);
+    show();
+    EXPECT_TRUE(overlay_->recordSprites().empty()) << "no award in a boss fight";
+    EXPECT_TRUE(overlay_->soundName().empty()) << "and no sound";
+    RefPtr<FadeController> fade = FadeController::initNormal();
+    overlay_->continuePressed();
+    EXPECT_TRUE(overlay_->wasContinuePressed());
+    EXPECT_TRUE(fade->fadingOut()) << "to the world map";
+    EXPECT_EQ(overlay_->childrenCount(), 4u) << "no level-end menu";
+    EXPECT_EQ(FinishHimOverlay::current(), nullptr);
+    order->bossFights.erase("");
 }
