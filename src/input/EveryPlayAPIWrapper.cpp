@@ -24,11 +24,6 @@ RefPtr<EveryPlayAPIWrapper>& live() {
     return wrapper;
 }
 
-// The parsed videos carried to the end of a world tick.
-class TopVideosAnswer : public Ref {
-public:
-    json videos;
-};
 
 // Whether brackets nest deeper than `limit` anywhere outside strings.
 bool nestsDeeperThan(std::string_view text, int limit) {
@@ -90,6 +85,15 @@ struct EveryPlayAPIWrapper::Request {
     std::optional<json> videos;            // the outcome: videos, or none for a failure
     std::string levelName;
 };
+
+namespace {
+// The parsed videos carried to the end of a world tick, with the request they answer.
+class TopVideosAnswer : public Ref {
+public:
+    json videos;
+    std::shared_ptr<EveryPlayAPIWrapper::Request> request;
+};
+}  // namespace
 
 // ---- the address and the answer ------------------------------------------------------------------------
 
@@ -264,12 +268,18 @@ void EveryPlayAPIWrapper::deliver() {
     if (!world) return;  // no world to hand the answer to: dropped
     RefPtr<TopVideosAnswer> answer = makeRef<TopVideosAnswer>();
     answer->videos = std::move(*videos);
+    answer->request = request;
     world->runAfterTick(SelectorCommandWithData::selectorCommandWithDelegate<EveryPlayAPIWrapper, Ref>(
         this, &EveryPlayAPIWrapper::deliverVideos, answer.get()));
 }
 
 void EveryPlayAPIWrapper::deliverVideos(Ref* answer) {
-    // Cancelled while queued: the answer is dropped.
-    if (cancelled_ || !delegate_) return;
-    if (auto* a = dynamic_cast<TopVideosAnswer*>(answer)) delegate_->onTopVideosLoaded(a->videos);
+    auto* a = dynamic_cast<TopVideosAnswer*>(answer);
+    // Cancelled while queued (whether or not a new request has started since): dropped.
+    if (!a || !delegate_ || a->request != request_) return;
+    {
+        std::lock_guard<std::mutex> hold(a->request->lock);
+        if (a->request->cancelled) return;
+    }
+    delegate_->onTopVideosLoaded(a->videos);
 }

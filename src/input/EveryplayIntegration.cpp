@@ -31,12 +31,20 @@ void onNotice(VideoNotice notice, int value) {
     EveryplayDelegate* d = g_delegate;
     switch (notice) {
         case VideoNotice::RecordingStarted:
-            if (d) d->everyplayRecordingStarted();
-            else EveryplayIntegration::onRecordingStarted(), GameSimulationLayer::onEveryplayStarted();
+            if (d) {
+                d->everyplayRecordingStarted();
+            } else {
+                EveryplayIntegration::onRecordingStarted();
+                GameSimulationLayer::onEveryplayStarted();
+            }
             break;
         case VideoNotice::RecordingStopped:
-            if (d) d->everyplayRecordingStopped();
-            else EveryplayIntegration::onStop(), GameSimulationLayer::onEveryplayStopped();
+            if (d) {
+                d->everyplayRecordingStopped();
+            } else {
+                EveryplayIntegration::onStop();
+                GameSimulationLayer::onEveryplayStopped();
+            }
             break;
         case VideoNotice::ReadyForRecording:
             if (d) d->everyplayReadyForRecording(value);

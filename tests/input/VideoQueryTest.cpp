@@ -285,10 +285,18 @@ TEST_F(VideoQuery, CancelledAndReplacedQueriesDropTheirAnswers) {
     ASSERT_EQ(menu->loaded.size(), 1u);
     EXPECT_EQ(menu->loaded[0][0]["user"]["username"], "new");
 
-    // Cancelled while the success waits for the end of the tick: dropped as well.
+    // Cancelled while the success waits for the end of the tick: dropped as well, also when the
+    // wrapper has asked again meanwhile.
     second->cancelRequests();
     second->fetchTopVideos();
     service->answer(3, "[" + record("queued", 1) + "]");
+    director->scheduler()->update(1.0 / 60);  // handed over and queued to the end of the tick
+    second->cancelRequests();
+    second->fetchTopVideos();
+    world->tick(GameRunner::timeStep(), false);
+    EXPECT_EQ(menu->loaded.size(), 1u) << "the queued answer of the cancelled request";
+    service->answer(4, "[" + record("queued again", 1) + "]");
+    director->scheduler()->update(1.0 / 60);
     EveryPlayAPIWrapper::teardownLevel();
     EXPECT_EQ(EveryPlayAPIWrapper::liveWrapper(), nullptr);
     frame();
