@@ -33,8 +33,9 @@ public:
 
     // Most copies one run of a file makes; a larger "nZents" is held at this (logged).
     static constexpr int kMaxCopies = 1000;
-    // Longest extra wait after a pass, in ticks (about 46 hours); a larger "maxWaitFrames" is held.
-    static constexpr int kMaxWaitFrames = 10000000;
+    // Longest extra wait after a pass, in ticks (about 85 s); a larger "maxWaitFrames" is held. The
+    // wait is drawn with a helper whose cost grows with it, once per pass of every copy.
+    static constexpr int kMaxWaitFrames = 6000;
 
     // A new empty run for recording; `updateFreeNames` gives it the archive's next free name.
     static RefPtr<SavedRun> initWithParent(ZentRunArchive* parent, bool updateFreeNames);
