@@ -261,6 +261,41 @@ TEST_F(GhostRunDrawTest, AGhostAtRestInTheAirFacesUpWithItsWidestFans) {
     EXPECT_EQ(run->frameCounters()[0], 0);
 }
 
+TEST_F(GhostRunDrawTest, FansOpenWithSpeedAndHangWiderOnARope) {
+    // A ghost holding one frame: its fans settle at the fan angle either side of the heading, and the
+    // outer tentacles lie the spread further out.
+    struct Case {
+        const char* what;
+        RefPtr<RunFrame> frame;
+        double fanDegrees;
+        double spreadDegrees;
+    };
+    const Case cases[] = {
+        {"in the air, still", RunFrame::initAt(cpv(500, 400), cpvzero, RunFrame::kAir), 100, 60},
+        {"in the air, half speed", RunFrame::initAt(cpv(500, 400), cpv(100, 0), RunFrame::kAir), 135, 40},
+        {"in the air, full speed", RunFrame::initAt(cpv(500, 400), cpv(400, -10), RunFrame::kAir), 170, 20},
+        {"on a rope, still", RopeFrame::initAt(cpv(500, 400), cpvzero, cpv(500, 600), 200), 130, 40},
+        {"on a rope, full speed", RopeFrame::initAt(cpv(500, 400), cpv(300, -100), cpv(500, 600), 200), 170, 20},
+    };
+    for (const Case& c : cases) {
+        RefPtr<ZentRunArchive> archive =
+            ZentRunArchive::initWithLevelData("fans", arrayOf({runEntry("f", c.frame->writeData(), 1)}));
+        SimpleSavedZentLayer* layer = archive->layerOfTarget(1);
+        SavedRun* run = layer->currentlyActiveRuns()[0].get();
+        for (int i = 0; i < 600; ++i) layer->updateSprites();
+        const cpVect heading = cpvnormalize(cpvadd(c.frame->vel(), cpv(0, c.frame->drawRope() ? 100 : 10)));
+        const double left = ChipmunkHelper::angleFrom(heading, run->oldLTDir());
+        const double right = ChipmunkHelper::angleFrom(heading, run->oldRTDir());
+        EXPECT_NEAR(std::fabs(left), c.fanDegrees * kPi / 180, 0.01) << c.what;
+        EXPECT_NEAR(std::fabs(right), c.fanDegrees * kPi / 180, 0.01) << c.what;
+        EXPECT_LT(left * right, 0) << c.what;
+        const auto& v = layer->verts();
+        const cpVect tentacle0 = cpvneg(cpv(v[5].x - v[4].x, v[5].y - v[4].y));
+        EXPECT_NEAR(ChipmunkHelper::angleFrom(run->oldLTDir(), tentacle0), c.spreadDegrees * kPi / 180, 1e-3) << c.what;
+        EXPECT_EQ(layer->nCurrentRopeNdx(), c.frame->drawRope() ? 6 : 0) << c.what;
+    }
+}
+
 TEST_F(GhostRunDrawTest, RopesHiddenGhostsAndEmptyLayers) {
     const std::string rope = RopeFrame::initAt(cpv(100, 100), cpv(0, 0), cpv(100, 300), 200)->writeData();
     RefPtr<ZentRunArchive> archive = ZentRunArchive::initWithLevelData(
