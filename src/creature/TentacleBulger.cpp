@@ -5,7 +5,6 @@
 
 #include "core/GameRunner.h"
 #include "creature/Tentacle4.h"
-#include "creature/TentacleRepresentation.h"
 #include "input/SavedZentState.h"
 #include "physics/SimplePath.h"
 
@@ -62,10 +61,9 @@ void TentacleBulger::visit() {
 
 void TentacleBulger::updateShape(const cpVect* points, int nPoints, float timeStep, Tentacle4* tentacle) {
     if (!tentacle) return;
-    if (SavedZentState* frame = SavedZentState::currentFrame()) {
-        TentacleRepresentation* r = tentacle->representation();
-        frame->savePullDataOfTentacleNdx(tentacle->ndx(), tentacle->currentRopeLength(), r && r->isVisible());
-    }
+    // The pull shape shows in a recorded replay while this shape is shown.
+    if (SavedZentState* frame = SavedZentState::currentFrame())
+        frame->savePullDataOfTentacleNdx(tentacle->ndx(), tentacle->currentRopeLength(), isVisible());
     updateShape(points, nPoints, timeStep, tentacle->currentRopeLength());
 }
 

@@ -49,9 +49,9 @@ struct ScriptedTouch {
     int downAt, upAt;
     float x, y;
 };
-// Taps and a hold that make the creature reach, jump and swing about the level's floor.
-const std::vector<ScriptedTouch> kScript = {{10, 14, 700, 300}, {50, 90, 800, 420}, {120, 121, 300, 260},
-                                            {150, 190, 250, 500}};
+// Once the creature stands: a jump up and right, a rope thrown from the air, and a hold that pulls
+// it in until the creature lets go and lands.
+const std::vector<ScriptedTouch> kScript = {{70, 72, 700, 250}, {85, 87, 800, 330}, {100, 150, 800, 330}};
 constexpr int kRecordedFrames = 240;
 
 class ReplayLayerRun : public ::testing::Test {
@@ -219,14 +219,19 @@ TEST_F(ReplayLayerRun, ScriptedRunRecordedWrittenAndReadBackToTheSameFrames) {
     ASSERT_EQ(SavedZentState::frames().size(), size_t(kRecordedFrames) + 1);
     const std::vector<RefPtr<SavedZentState>> recorded = SavedZentState::frames();
 
-    // The run shows in the frames: the body moved, all nine legs are drawn, tails, sounds and bursts.
-    size_t tails = 0, sounds = 0, bursts = 0, legs = 0;
+    // The run shows in the frames: the body moved, all nine legs are drawn, tails, sounds, bursts,
+    // the rope and its pull.
+    size_t tails = 0, sounds = 0, bursts = 0, legs = 0, ropes = 0, pulls = 0;
     for (const auto& f : recorded) {
         tails += f->tailStates().size();
         sounds += f->soundStates().size();
         bursts += f->stepParticles().size() + f->grabParticles().size() + f->crashParticles().size();
         legs = std::max(legs, f->tentales().size());
+        ropes += f->ropeConnected();
+        pulls += f->pullVisible();
     }
+    EXPECT_GT(ropes, 0u);
+    EXPECT_GT(pulls, 0u);
     EXPECT_GT(cpvdist(recorded[1]->zentPos(), recorded[kRecordedFrames - 1]->zentPos()), 20);
     EXPECT_GE(legs, 9u);
     EXPECT_GT(tails, 0u);
@@ -261,7 +266,7 @@ TEST_F(ReplayLayerRun, RecordedCreatureDrawnBesideTheLiveOneOfTheSameRun) {
     SavedZentState::loadFromFile(file);
     ASSERT_EQ(SavedZentState::frames().size(), size_t(kRecordedFrames) + 1);
     replay_->setReplayDrawingEnabled(true);
-    constexpr int kShown = 175;  // mid-swing of the hold
+    constexpr int kShown = 125;  // pulling in on the rope
     for (int n = 0; n <= kShown; ++n) {
         SavedZentState::setFrame(n);
         scriptedFrame(n);
