@@ -405,6 +405,95 @@ const char* const kLevel04Run = R"(# level04: run to the chasm and jump, throw t
 1320 release
 )";
 
+// ---------------------------------------------------------------------------------------------
+// level05: moving parts. A platform ferries the creature over a spiked chasm, a piston pumps on the
+// plain after it, a lift carries it up past a spiked wall to a cliff, and a slowly turning bar
+// bridges the spiked pit between the cliff and the bunny's rock.
+
+std::string level05() {
+    LevelWriter l(3900, 1400);
+    l.sky("{0.9, 0.78, 0.6, 1}", "{0.2, 0.28, 0.5, 1}");
+    scenery(l, 4.0, 9);
+    // One outline for the ground: the start, the chasm, the plain, the lift shaft, the cliff, the pit
+    // and the bunny's rock.
+    l.metal("ground", {{60, 220}, {700, 220}, {700, 60}, {1300, 60}, {1300, 220}, {2100, 220}, {2100, 60},
+                       {2300, 60}, {2300, 620}, {3200, 620}, {3200, 60}, {3600, 60}, {3600, 620}, {3840, 620},
+                       {3840, 0}, {60, 0}});
+    l.area("chasm_spikes", "SPIKE_TAG", box(700, 60, 1300, 90));
+    l.area("shaft_spikes", "SPIKE_TAG", box(2100, 60, 2300, 90));
+    l.area("wall_spikes", "SPIKE_TAG", box(2284, 260, 2300, 590));
+    l.area("pit_spikes", "SPIKE_TAG", box(3200, 60, 3600, 90));
+    // The ferry: a platform on a path across the chasm, back and forth.
+    PlistValue ferry = PlistValue::dict();
+    ferry.set("comeBackFromEnd", "true");
+    ferry.set("speed", "90");
+    l.metal("ferry", box(710, 180, 870, 220), ferry).set("path_id", "path_ferry");
+    l.path("path_ferry", {{790, 200}, {1210, 200}});
+    // The piston on its crank over the plain.
+    PlistValue crank = PlistValue::dict();
+    crank.set("rotationSpeed", "70");
+    l.sprite("piston_crank", "EMPTY_TAG", {1700, 440}, crank);
+    PlistValue piston = PlistValue::dict();
+    piston.set("pathParent", "piston_crank");
+    piston.set("pistonAxisStartPoint", "{1700, 240}");
+    piston.set("pistonEndPoint", "{1700, 560}");
+    l.metal("piston", box(1620, 340, 1780, 380), piston);
+    l.fill("piston_wheel", circle({1700, 440}, 60, 18), 0);
+    // The lift in its shaft, up and down.
+    PlistValue lift = PlistValue::dict();
+    lift.set("comeBackFromEnd", "true");
+    lift.set("speed", "90");
+    l.metal("lift", box(2104, 180, 2256, 220), lift).set("path_id", "path_lift");
+    l.path("path_lift", {{2180, 200}, {2180, 600}});
+    // The turning bar over the pit, on its hub.
+    PlistValue bar = PlistValue::dict();
+    bar.set("rotationSpeed", "12");
+    l.metal("bar", box(3170, 600, 3630, 630), bar);
+    l.fill("bar_hub", circle({3400, 615}, 26, 14), 0);
+    l.area("goal", "GOAL_TAG", box(3700, 620, 3780, 720));
+    l.sprite("zent_start", "ZENT_TAG", {300, 290});
+    l.sprite("star_1", "STAR_TAG", {2700, 668});
+    l.goals(45);
+    l.colours(0.57, 0.1, 0.45, 0.3, 0.62, 0.88);
+    const double grass[][2] = {{200, 220}, {520, 220}, {1450, 220}, {1950, 220}, {2450, 620}, {2950, 620}, {3700, 620}};
+    for (size_t i = 0; i < std::size(grass); ++i)
+        l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {grass[i][0], grass[i][1] + 12}, 0.8);
+    return l.text();
+}
+
+const char* const kLevel05Run = R"(# level05: wait for the ferry, jump onto it, ride it over the chasm and jump off;
+# walk under the piston, jump onto the lift, ride it up and jump onto the cliff (the star lies on
+# it); wait for the bar to come level, jump onto it, walk and jump again onto the bunny's rock.
+60 hold 560 400
+200 release
+600 hold 1100 400
+657 release
+657 tap 1000 400
+755 hold 700 300
+770 release
+930 hold 1600 300
+950 release
+950 tap 1600 300
+1050 hold 2090 400
+1202 release
+1202 tap 2300 400
+1282 hold 1900 300
+1300 release
+1550 hold 2400 700
+1562 release
+1562 tap 2400 700
+1660 hold 3150 700
+2000 release
+2085 hold 3800 700
+2100 release
+2100 tap 3800 700
+2190 hold 3800 700
+2200 release
+2200 tap 3800 700
+2290 hold 3830 700
+2340 release
+)";
+
 struct LevelDef {
     const char* name;
     std::function<std::string()> file;
@@ -412,7 +501,8 @@ struct LevelDef {
 };
 
 const std::vector<LevelDef>& defs() {
-    static const std::vector<LevelDef> d = {{"level03", level03, kLevel03Run}, {"level04", level04, kLevel04Run}};
+    static const std::vector<LevelDef> d = {{"level03", level03, kLevel03Run}, {"level04", level04, kLevel04Run},
+                                            {"level05", level05, kLevel05Run}};
     return d;
 }
 

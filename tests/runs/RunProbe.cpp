@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "app/AppDelegate.h"
 #include "app/MyNavigationController.h"
@@ -60,6 +61,21 @@ TEST(RecordedRunProbe, DISABLED_Probe) {
         const cpVect v = zent->body() ? cpBodyGetVelocity(zent->body()) : cpvzero;
         std::printf("tick %5lld  pos %7.1f %7.1f  vel %7.1f %7.1f  state %d legs %zu%s\n", static_cast<long long>(tick), p.x,
                     p.y, v.x, v.y, zent->currentState(), zent->connectedTentacles().size(), zent->isDying() ? " dying" : "");
+        // ZENT_PROBE_WATCH names constructs whose position and angle are printed as well.
+        if (const char* watch = std::getenv("ZENT_PROBE_WATCH")) {
+            std::string names = watch;
+            for (size_t at = 0; at <= names.size();) {
+                size_t end = names.find(',', at);
+                if (end == std::string::npos) end = names.size();
+                const std::string name = names.substr(at, end - at);
+                at = end + 1;
+                PhysConstruct* c = world->findConstructWithID(name);
+                if (!c || !c->body()) continue;
+                const cpVect q = cpBodyGetPosition(c->body());
+                std::printf("tick %5lld    %s %7.1f %7.1f  angle %6.1f\n", static_cast<long long>(tick), name.c_str(), q.x, q.y,
+                            cpBodyGetAngle(c->body()) * 180 / M_PI);
+            }
+        }
     }
     std::printf("%s\n", AppDelegate::runResultLine().c_str());
     delegate->shutdown();

@@ -221,7 +221,7 @@ TEST_P(LevelFile, HasWhatEveryLevelNeeds) {
     EXPECT_TRUE(start->second > world[1] && start->second < world[1] + world[3]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile, ::testing::Values("level01.cpd", "level02.cpd", "level03.cpd", "level04.cpd"),
+INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile, ::testing::Values("level01.cpd", "level02.cpd", "level03.cpd", "level04.cpd", "level05.cpd"),
                          [](const auto& info) { return std::string(info.param).substr(0, 7); });
 
 TEST(MovingLevel, HasAPistonARotationAPathAndAScriptedTrigger) {
