@@ -160,7 +160,7 @@ void GameCenterWrapper::showGameCenter() {
         AudioEngine::instance()->stopAllSounds();
     }
     gcViewShown_ = true;
-    // The local service shows its boards through the overlay stand-in.
+    // The local service shows its boards on its own leaderboard screen (LeaderboardOverlay).
     if (auto* local = dynamic_cast<LocalGameCenter*>(service()); local && !local->hasLeaderboardViewPresenter())
         local->setLeaderboardViewPresenter(presentOverlay);
     RefPtr<GameCenterWrapper> self(this);

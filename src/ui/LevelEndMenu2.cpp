@@ -25,6 +25,7 @@
 #include "level/PredefinedControls.h"
 #include "level/ZentLevelLoader.h"
 #include "platform/Log.h"
+#include "render/AnimatedSprite.h"
 #include "scene/GameSimulationLayer.h"
 #include "scene/ReplaySettings.h"
 #include "ui/FadeController.h"
@@ -90,6 +91,21 @@ void setOpacityOf(CCNode* node, uint8_t opacity) {
 }
 
 bool darkWorld() { return LevelOrder2::instance() && LevelOrder2::instance()->inDarkWorld; }
+
+// The height in pixels of a goal shown as a picture (a sprite or a running frame sequence); 0 for
+// texts, which keep their size.
+double pictureHeight(CCNode* node) {
+    if (auto* anim = dynamic_cast<AnimatedSprite*>(node)) return anim->sprite() ? anim->sprite()->contentSize().height : 0;
+    if (auto* sprite = dynamic_cast<CCSprite*>(node)) return sprite->contentSize().height;
+    return 0;
+}
+
+// A goal picture stands on its anchor below its star: a tall one (the bunny of the bronze goal) is
+// made small enough to leave the star clear.
+void fitGoalPicture(CCNode* node, double maxHeightPixels) {
+    const double height = pictureHeight(node);
+    if (height > maxHeightPixels && maxHeightPixels > 0) node->setScale(static_cast<float>(maxHeightPixels / height));
+}
 
 // The level that follows in the level order on its bronze goal, if any.
 std::optional<std::string> levelAfter(const std::string& level) {
@@ -263,6 +279,9 @@ void LevelEndMenu2::buildTexts() {
         place(silver, 240, textY + (bitmap ? (dark ? 28 : 18) : 0));
     }
     place(goalTexts_[2].get(), starX[2], dark ? 175 : 165);
+    const double goalPictureHeight = kGoalPictureHeight * Defaults::screenHeight() / 320.0;
+    for (const RefPtr<CCNode>& text : goalTexts_)
+        if (text) fitGoalPicture(text.get(), goalPictureHeight);
 
     // The dark backdrop.
     shade_ = CCSprite::spriteWithFile("shade_black.png");

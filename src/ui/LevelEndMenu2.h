@@ -26,6 +26,8 @@ class LevelEndMenu2 : public CCLayer, public Tickable, public MenuOverlayHost, p
 public:
     static constexpr float kEntryTime = 0.235f;
     static constexpr float kFirstStarDelay = 0.67f;
+    // The tallest a goal picture stands under its star, in 480 x 320 reference units.
+    static constexpr double kGoalPictureHeight = 30;
     static constexpr float kStarDelayStep = 0.65f;
     static constexpr int kShadeOpacity = 175;
 

@@ -27,6 +27,7 @@
 #include "input/TapGestureCommand.h"
 #include "level/LevelOrder2.h"
 #include "platform/Files.h"
+#include "render/AnimatedSprite.h"
 #include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
@@ -346,6 +347,34 @@ TEST_F(LevelEndMenuTest, InTheDarkWorldTheStarsStandInTheirOwnPlaces) {
             EXPECT_NEAR(menu_->stars()[size_t(i)]->positionInPixels().x, want.x, 0.01) << i;
             EXPECT_NEAR(menu_->stars()[size_t(i)]->positionInPixels().y, want.y, 0.01) << i;
         }
+        root_->removeAllChildrenWithCleanup(true);
+        menu_.reset();
+    }
+    order->inDarkWorld = false;
+}
+
+// The bronze goal is the bunny, a picture much taller than the gap between the star and its goal
+// text's place: it is drawn small enough to stand below its star, in both worlds.
+TEST_F(LevelEndMenuTest, TheBunnyOfTheBronzeGoalStandsBelowItsStar) {
+    RefPtr<LevelOrder2> order = LevelOrder2::loadFromWorldMap();
+    ASSERT_TRUE(order);
+    run(true);
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        order->inDarkWorld = dark;
+        show();
+        advance(0.5f);  // everything has flown in
+        CCNode* bunny = menu_->goalTexts()[0].get();
+        ASSERT_NE(bunny, nullptr);
+        auto* anim = dynamic_cast<AnimatedSprite*>(bunny);
+        ASSERT_NE(anim, nullptr);
+        ASSERT_NE(anim->sprite(), nullptr);
+        const double bunnyTop = bunny->positionInPixels().y + anim->sprite()->contentSize().height * bunny->scale();
+        StarSprite* star = menu_->stars()[0].get();
+        ASSERT_NE(star->outline(), nullptr);
+        const double starBottom = star->positionInPixels().y - star->outline()->contentSize().height * 0.5 * star->scale();
+        EXPECT_LT(bunnyTop, starBottom);
+        EXPECT_GT(bunny->scale(), 0.3) << "still large enough to make out";
         root_->removeAllChildrenWithCleanup(true);
         menu_.reset();
     }
