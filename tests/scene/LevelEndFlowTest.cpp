@@ -2,7 +2,8 @@
 // the first bundled level (its spike strip taken away), the level-finished overlay shows, and mouse
 // clicks fed through the platform's input mapping press CONTINUE and then a button of the level-end
 // menu. Next fades to the level that follows in the level order, with the run's goals in the progress
-// store; a second click on next changes nothing; retry starts the level again.
+// store; a second click on next changes nothing; retry starts the level again. A run into the spikes
+// shows the level-failed overlay, and a click then starts the level again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "support/TouchFeed.h"
 #include "ui/FinishHimOverlay.h"
 #include "ui/LevelEndMenu2.h"
+#include "ui/LevelFailedOverlay.h"
 #include "ui/SavedStats.h"
 
 namespace fs = std::filesystem;
@@ -153,4 +155,42 @@ TEST_F(LevelEndFlowTest, ContinueThenRetryStartsTheLevelAgain) {
     frames(10);
     EXPECT_FALSE(LevelEndMenu2::isShowing());
     EXPECT_TRUE(stats_->levelFinished("level01"));
+}
+
+TEST_F(LevelEndFlowTest, ADeathShowsTheFailedOverlayAndAClickStartsTheLevelAgain) {
+    GameSimulationLayer* layer = start("level01");
+    ASSERT_NE(layer, nullptr);
+    GameRunner* world = layer->game();
+    frames(2);
+    for (int i = 0; i < 60 * 40 && layer->gameState() == 0; ++i) {
+        if (Zent2* zent = world->theZent()) zent->grabAt(cpvadd(zent->pos(), cpv(300, 0)));
+        director->drawScene();
+    }
+    ASSERT_EQ(layer->gameState(), 1) << "the creature ran into the spikes";
+    LevelFailedOverlay* overlay = layer->levelFailedOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->parent(), director->runningScene()) << "the level-failed overlay shows";
+    EXPECT_EQ(overlay->zOrder(), 999);
+    EXPECT_EQ(layer->finishHimOverlay()->parent(), nullptr);
+    frames(30);  // the hints have faded in
+    for (CCNode* node : {overlay->retryLabel(), overlay->menuLabel(), static_cast<CCNode*>(overlay->oneFinger()),
+                         static_cast<CCNode*>(overlay->threeFingers())}) {
+        auto* rgba = dynamic_cast<CCRGBAProtocol*>(node);
+        ASSERT_NE(rgba, nullptr);
+        EXPECT_EQ(rgba->opacity(), 255);
+    }
+    EXPECT_FALSE(LevelEndMenu2::isShowing());
+    ASSERT_EQ(GameSimulationLayer::instance(), layer) << "the failed level waits for the player";
+    click(overlay->oneFinger());  // one finger: RETRY
+    GameSimulationLayer* again = GameSimulationLayer::instance();
+    for (int i = 0; i < 10 && again == layer; ++i) {
+        director->drawScene();
+        again = GameSimulationLayer::instance();
+    }
+    ASSERT_NE(again, layer) << "the click started the level again";
+    EXPECT_EQ(again->currentLevel(), "level01");
+    EXPECT_EQ(again->gameState(), 0);
+    frames(10);
+    EXPECT_FALSE(LevelEndMenu2::isShowing());
+    EXPECT_FALSE(stats_->levelFinished("level01"));
 }
