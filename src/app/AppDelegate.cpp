@@ -13,6 +13,7 @@
 #include "input/HoldGestureCommand.h"
 #include "input/ReplaySlotFiles.h"
 #include "input/TapOnlyReplayController.h"
+#include "input/ZentRunArchive.h"
 #include "scene/ReplaySettings.h"
 #include "ui/LevelTimer.h"
 #include "scene/DelayedReplaceSceneCommand.h"
@@ -54,6 +55,10 @@ void AppDelegate::shutdown() {
     // go now, in the context that made them.
     GameSimulationLayer::cleanupOldScene();
     Initializer::teardownLevel();
+    // The level's ghost runs outlive a level (a restart of the same level reuses them), not the
+    // game: their layers hold textures of this context, which a later game must neither draw
+    // with nor let go of in its own context (the names are reused there).
+    ZentRunArchive::releaseCurrentArchive();
     if (TextureStore* store = TextureStore::instance()) {
         TextureStore::setInstance(nullptr);
         store->release();

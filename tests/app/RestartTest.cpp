@@ -1,0 +1,58 @@
+// A game started, ended and started again in the same process must draw and play as the first one
+// did: whatever the first game made for its GL context (textures, programs, capture targets) or
+// kept for its levels (ghost runs, settings, random numbers) must not reach the second.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/RandomHelper.h"
+#include "framework/CCParticleSystem.h"
+#include "framework/CCTexture2D.h"
+#include "support/HeadlessRun.h"
+
+namespace {
+
+// One headless game on `level` for `frames` frames, with the random generators where a fresh
+// program has them, ended as the game ends.
+void runOnce(const std::string& level, int frames, std::vector<uint8_t>& px) {
+    RandomHelper::initializeLevel();
+    RandomHelper::resetUnsafe();
+    ccParticleRandomSeed(1);
+    const int textureFormat = CCTexture2D::defaultAlphaPixelFormat();
+    int w = 0, h = 0;
+    ASSERT_NO_FATAL_FAILURE(testsupport::runLevelAndGrab(level, frames, "restart-" + level, w, h, px));
+    testsupport::endHeadlessRun();
+    CCTexture2D::setDefaultAlphaPixelFormat(textureFormat);
+    ASSERT_EQ(w, 1024);
+    ASSERT_EQ(h, 768);
+}
+
+// Pixels whose colour differs by more than `tolerance` in a channel (alpha left out: the window
+// shows none).
+int differingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a[i + c]) - int(b[i + c])) > tolerance) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
+}  // namespace
+
+// level01 has a star (a picture of the always-loaded object sheet) and ghost runs: the run archive
+// of the first game, kept for a restart of the same level, once let go of the first context's
+// texture in the second game, where its name was the star's sheet (the star then drew black).
+TEST(GameRestart, SameLevelDrawsTheSamePictureInASecondGame) {
+    std::vector<uint8_t> first, second, third;
+    ASSERT_NO_FATAL_FAILURE(runOnce("level01", 30, first));
+    ASSERT_NO_FATAL_FAILURE(runOnce("level01", 30, second));
+    ASSERT_NO_FATAL_FAILURE(runOnce("level01", 30, third));
+    EXPECT_EQ(differingPixels(first, second, 8), 0) << "second game";
+    EXPECT_EQ(differingPixels(first, third, 8), 0) << "third game";
+}
