@@ -373,6 +373,18 @@ bool writeOne(const std::filesystem::path& dir, const char* name, int w, int h, 
     return render(w, h, fn).writePng(dir / name);
 }
 
+// The level timer's small record badge: a rounded pill in `hex` with `text` in white across it.
+DrawFn timerBadge(const char* text, uint32_t hex) {
+    return [=](cairo_t* cr, double w, double h) {
+        roundRect(cr, 0.5, 0.5, w - 1, h - 1, (h - 1) / 2);
+        rgb(cr, hex);
+        cairo_fill(cr);
+        titlePath(cr, text, w / 2, h / 2, h * 0.68, w - h * 0.8);
+        rgb(cr, 0xFFFFFF);
+        cairo_fill(cr);
+    };
+}
+
 }  // namespace
 
 bool writeEndMenuArt(const std::filesystem::path& dir) {
@@ -388,6 +400,9 @@ bool writeEndMenuArt(const std::filesystem::path& dir) {
     // The record badge of the level-end menu.
     ok = writeOne(dir, "new_world_record_glow.png", 320, 54, recordBadge("NEW WORLD RECORD", 0xD8402C, 0x8A1C14)) && ok;
     ok = writeOne(dir, "new_record_glow.png", 244, 54, recordBadge("NEW RECORD", 0x3C7AC8, 0x1C3E78)) && ok;
+    // The record badges of the level timer.
+    ok = writeOne(dir, "new_r_pieni.png", 72, 14, timerBadge("NEW RECORD", 0xC03030)) && ok;
+    ok = writeOne(dir, "new_wr_pieni.png", 72, 14, timerBadge("WORLD RECORD", 0xD09020)) && ok;
     // Button lights and the level select's buttons.
     ok = writeOne(dir, "meu_nappi_tausta.png", 96, 96, drawButtonLight) && ok;
     ok = writeOne(dir, "lsm_button_background.png", 80, 80, drawButtonLight) && ok;

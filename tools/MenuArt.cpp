@@ -102,23 +102,6 @@ void drawCornerHighlight(cairo_t* cr, double w, double h) {
     cairo_pattern_destroy(p);
 }
 
-// A small rounded badge in `hex` with white stripes for the letters.
-DrawFn badge(uint32_t hex, int stripes) {
-    return [hex, stripes](cairo_t* cr, double w, double h) {
-        const double r = h / 2 - 1;
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, 1 + r, h / 2, r, kPi / 2, 3 * kPi / 2);
-        cairo_arc(cr, w - 1 - r, h / 2, r, -kPi / 2, kPi / 2);
-        cairo_close_path(cr);
-        rgb(cr, hex);
-        cairo_fill(cr);
-        rgb(cr, 0xFFFFFF);
-        const double step = (w - 2 * r) / stripes;
-        for (int i = 0; i < stripes; ++i) cairo_rectangle(cr, r + i * step + step * 0.2, h * 0.3, step * 0.6, h * 0.4);
-        cairo_fill(cr);
-    };
-}
-
 // The small hourglass, its sand dropping from the upper bulb as `t` goes from 0 to 1.
 DrawFn smallHourglass(double t) {
     return [t](cairo_t* cr, double w, double h) {
@@ -165,8 +148,6 @@ bool writeMenuArt(const std::filesystem::path& dir) {
     ok = render(72, 72, skullOutline()).writePng(dir / "dw_kallo_tyhja_1b.png") && ok;
     ok = render(72, 72, skullFill()).writePng(dir / "dw_kallo_taysi_1.png") && ok;
     ok = render(128, 96, drawCornerHighlight).writePng(dir / "nurkka_aika_korostus.png") && ok;
-    ok = render(56, 14, badge(0xC03030, 5)).writePng(dir / "new_r_pieni.png") && ok;
-    ok = render(56, 14, badge(0xD09020, 6)).writePng(dir / "new_wr_pieni.png") && ok;
 
     // The boss fight's hourglass: 19 steps of the small hourglass and a looping stream of sand.
     std::vector<SheetPicture> hourglass;

@@ -250,7 +250,12 @@ TEST(AnimatedHourglassSteps, PausesShrinkAndTheLastStepIsTheTotalTime) {
     for (int i = 0; i < AnimatedHourglass::kSteps; ++i) EXPECT_NEAR(times[i], expected[i], 1e-4) << i;
 }
 
-TEST(LevelTimerGolden, CornerWithFadedStars) {
+namespace {
+
+// Draws the timer's corner at 1024 x 768 over a plain sky after `play` has run the scripted level,
+// and compares it with the named golden picture.
+void expectCornerPicture(const char* golden, RefPtr<GoalSettingsBase> goalSet,
+                         const std::function<void(ScriptedTimer&, CCDirector*)>& play) {
     constexpr int kW = 1024, kH = 768;
     const auto bundle = std::filesystem::path(ZENT_SOURCE_DIR) / "content";
     if (!std::filesystem::exists(bundle / "nurkka_aika_korostus.png"))
@@ -267,28 +272,54 @@ TEST(LevelTimerGolden, CornerWithFadedStars) {
     RefPtr<CCScene> scene = CCScene::node();
     director->runWithScene(scene);
     {
-        // 4.2 s into a level with a gold goal of 3 s and silver of 5 s: gold has faded.
-        auto timer = ScriptedTimer::make(timedGoals(5.0f, 3.0f));
+        auto timer = ScriptedTimer::make(std::move(goalSet));
         scene->addChild(timer.get());
-        while (timer->timeScore().timeAsFloat() < 4.2f) {
-            timer->step();
-            director->drawScene();
-        }
-        for (int i = 0; i < 30; ++i) director->drawScene();
-        EXPECT_TRUE(timer->goldFailed());
-        EXPECT_FALSE(timer->silverFailed());
+        play(*timer, director);
 
         testsupport::pixelSpaceState(kW, kH);
         glClearColor(0.4f, 0.45f, 0.62f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         timer->visit();
         glFinish();
-        testsupport::expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests/ui/golden/level_timer_faded_stars.png",
-                                  kW, kH, view->readPixels(), 8);
+        testsupport::expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests/ui/golden" / golden, kW, kH,
+                                  view->readPixels(), 8);
     }
     scene = nullptr;
     CCDirector::purgeSharedDirector();
     EventSystem::teardown();
     Defaults::clearDisplaySize();
     Files::setBundleDir(previousBundle);
+}
+
+}  // namespace
+
+TEST(LevelTimerGolden, CornerWithFadedStars) {
+    // 4.2 s into a level with a gold goal of 3 s and silver of 5 s: gold has faded.
+    expectCornerPicture("level_timer_faded_stars.png", timedGoals(5.0f, 3.0f), [](ScriptedTimer& timer, CCDirector* director) {
+        while (timer.timeScore().timeAsFloat() < 4.2f) {
+            timer.step();
+            director->drawScene();
+        }
+        for (int i = 0; i < 30; ++i) director->drawScene();
+        EXPECT_TRUE(timer.goldFailed());
+        EXPECT_FALSE(timer.silverFailed());
+    });
+}
+
+// A finish in 2.50 s with a new world record: the recorded time stands over its lettered badge.
+TEST(LevelTimerGolden, CornerAfterAWorldRecord) {
+    auto goalSet = timedGoals(5.0f, 3.0f);
+    goalSet->setRunTime(250);
+    expectCornerPicture("level_timer_world_record.png", goalSet, [](ScriptedTimer& timer, CCDirector* director) {
+        timer.record = true;
+        timer.worldRecord = true;
+        for (int i = 0; i < 10; ++i) {
+            timer.step();
+            director->drawScene();
+        }
+        timer.finished = true;
+        timer.step();
+        for (int i = 0; i < 30; ++i) director->drawScene();
+        EXPECT_EQ(timer.newWorldRecordSprite()->parent(), &timer);
+    });
 }
