@@ -269,6 +269,17 @@ void LevelEndMenu2::buildTexts() {
     place(worldRecordTitle_.get(), 360, 126);
     place(worldRecordValue_.get(), 360, 111);
     place(badge_.get(), 240, 94);
+    // A translated badge of several lines keeps the top of its first line where a one-line badge has
+    // it and grows downwards, clear of the run's time above it.
+    if (auto* text = dynamic_cast<CCLabelTTF*>(badge_.get())) {
+        const int lines = 1 + static_cast<int>(std::count(text->string().begin(), text->string().end(), '\n'));
+        if (lines > 1) {
+            const CCPoint at = text->positionInPixels();
+            const float lineHeight = text->contentSize().height / static_cast<float>(lines);
+            text->setAnchorPoint(CCPoint(0.5f, 1.0f));
+            text->setPositionInPixels(CCPoint(at.x, at.y + lineHeight / 2));
+        }
+    }
     const double starX[3] = {dark ? 170.0 : 175.0, 240, dark ? 310.0 : 305.0};
     const double starY[3] = {dark ? 210.0 : 206.0, dark ? 225.0 : 221.0, dark ? 210.0 : 199.5};
     for (int i = 0; i < 3; ++i) place(stars_[static_cast<size_t>(i)].get(), starX[i], starY[i]);

@@ -328,6 +328,37 @@ TEST_F(LevelEndMenuTest, InAnotherLanguageMissingTimesReadNotAvailableAndQuestio
     EXPECT_NE(dynamic_cast<CCLabelTTF*>(menu_->timeTitle()), nullptr);
 }
 
+// Translated badges of one line and of two (the world record in most languages) stand below the
+// run's time, not over its digits.
+TEST_F(LevelEndMenuTest, ATranslatedBadgeStandsBelowTheTime) {
+    const auto table = Files::readText(testsupport::contentDir() / "localisations_escaped.csv");
+    ASSERT_TRUE(table);
+    for (const char* code : {"it", "ru", "fr", "de"}) {
+        for (bool worldRecord : {false, true}) {
+            SCOPED_TRACE(std::string(code) + (worldRecord ? " world record" : " record"));
+            Localisations::setInstance(makeRef<Localisations>(Localisations::findNdxOfLanguageCode(code), *table));
+            run(true);
+            stats_->setNewWorldRecordThisRun(worldRecord);
+            stats_->setNewRecordThirRun(!worldRecord);
+            show();
+            advance(3.0f);  // the badge has popped up
+            auto* badge = dynamic_cast<CCLabelTTF*>(menu_->badge());
+            ASSERT_NE(badge, nullptr);
+            CCNode* time = menu_->timeValue();
+            ASSERT_NE(time, nullptr);
+            const double badgeTop = badge->positionInPixels().y +
+                                    (1 - badge->anchorPoint().y) * badge->contentSize().height * badge->scale();
+            const double timeBottom =
+                time->positionInPixels().y - time->anchorPoint().y * time->contentSize().height * time->scale();
+            // The boxes hold the fonts' line spacing: a one-line badge at its place touches the time's
+            // box by a pixel or two while the letters stand apart.
+            EXPECT_LE(badgeTop, timeBottom + 3);
+            root_->removeAllChildrenWithCleanup(true);
+            menu_.reset();
+        }
+    }
+}
+
 TEST_F(LevelEndMenuTest, InTheDarkWorldTheStarsStandInTheirOwnPlaces) {
     RefPtr<LevelOrder2> order = LevelOrder2::loadFromWorldMap();
     ASSERT_TRUE(order);
