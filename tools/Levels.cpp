@@ -200,6 +200,25 @@ public:
         s.set("z_order", std::to_string(z));
     }
 
+    // A spike area and the spike pictures that show it, in the play plane: strips along the area's
+    // long side, pointing up, or, for an area standing on its end, pointing left (`towardsLeft`).
+    void spikes(const std::string& id, double x0, double y0, double x1, double y1, bool towardsLeft = false) {
+        area(id, "SPIKE_TAG", content::box(x0, y0, x1, y1));
+        const double length = towardsLeft ? y1 - y0 : x1 - x0, depth = towardsLeft ? x1 - x0 : y1 - y0;
+        const int n = std::max(1, static_cast<int>(std::ceil(length / 128.0)));
+        const double each = length / n;
+        for (int i = 0; i < n; ++i) {
+            const Pt at = towardsLeft ? Pt{(x0 + x1) / 2, y0 + (i + 0.5) * each} : Pt{x0 + (i + 0.5) * each, (y0 + y1) / 2};
+            PlistValue& s = sprite(fmt::format("{}_picture_{}", id, i), "SPRITE_TAG", {std::round(at.x), std::round(at.y)});
+            s.set("lh_sprite_name", "spike_strip.png");
+            s.set("parent_sheet", "tiles_front");
+            s.set("rot", towardsLeft ? "90" : "0");  // degrees, counter-clockwise
+            s.set("scale_x", num(each / 128.0));
+            s.set("scale_y", num(std::round(depth / 32.0 * 1000) / 1000));
+            s.set("z_order", "1");
+        }
+    }
+
     void path(const std::string& id, const Poly& pts) {
         PlistValue p = PlistValue::dict();
         p.set("id", id);
@@ -334,7 +353,7 @@ std::string level03() {
     // step, the spike pit, a plateau, a tall block and the bunny's shelf.
     l.metal("ground", {{60, 160}, {1000, 160}, {1000, 260}, {1600, 260}, {1600, 120}, {1720, 120}, {1720, 260},
                        {2450, 260}, {2450, 420}, {2650, 420}, {2770, 330}, {3340, 330}, {3340, 0}, {60, 0}});
-    l.area("pit_spikes", "SPIKE_TAG", box(1600, 120, 1720, 150));
+    l.spikes("pit_spikes", 1600, 120, 1720, 150);
     l.area("goal", "GOAL_TAG", box(3080, 330, 3160, 430));
     l.sprite("zent_start", "ZENT_TAG", {260, 230});
     l.sprite("star_1", "STAR_TAG", {1660, 330});
@@ -367,7 +386,7 @@ std::string level04() {
     l.sky("{0.95, 0.68, 0.5, 1}", "{0.18, 0.22, 0.45, 1}");
     scenery(l, 2.2, 9);
     l.metal("ground", {{60, 200}, {900, 200}, {900, 60}, {1840, 60}, {1840, 200}, {3540, 200}, {3540, 0}, {60, 0}});
-    l.area("chasm_spikes", "SPIKE_TAG", box(900, 60, 1840, 90));
+    l.spikes("chasm_spikes", 900, 60, 1840, 90);
     const double beams[] = {1060, 1290, 1520, 1750};
     for (size_t i = 0; i < std::size(beams); ++i) {
         const double x = beams[i];
@@ -419,10 +438,10 @@ std::string level05() {
     l.metal("ground", {{60, 220}, {700, 220}, {700, 60}, {1300, 60}, {1300, 220}, {2100, 220}, {2100, 60},
                        {2300, 60}, {2300, 620}, {3200, 620}, {3200, 60}, {3600, 60}, {3600, 620}, {3840, 620},
                        {3840, 0}, {60, 0}});
-    l.area("chasm_spikes", "SPIKE_TAG", box(700, 60, 1300, 90));
-    l.area("shaft_spikes", "SPIKE_TAG", box(2100, 60, 2300, 90));
-    l.area("wall_spikes", "SPIKE_TAG", box(2284, 260, 2300, 590));
-    l.area("pit_spikes", "SPIKE_TAG", box(3200, 60, 3600, 90));
+    l.spikes("chasm_spikes", 700, 60, 1300, 90);
+    l.spikes("shaft_spikes", 2100, 60, 2300, 90);
+    l.spikes("wall_spikes", 2284, 260, 2300, 590, true);
+    l.spikes("pit_spikes", 3200, 60, 3600, 90);
     // The ferry: a platform on a path across the chasm, back and forth.
     PlistValue ferry = PlistValue::dict();
     ferry.set("comeBackFromEnd", "true");
