@@ -73,6 +73,10 @@ void AppDelegate::shutdown() {
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
+    // The game loads its pictures at 16 bits from its start on: what starts after it in this
+    // process loads them as it found them.
+    CCTexture2D::setDefaultAlphaPixelFormat(textureFormatFound_);
+    CCTexture2D::PVRImagesHavePremultipliedAlpha(pvrPremultipliedFound_);
     AudioEngine::shutdown();
 }
 
@@ -118,6 +122,8 @@ bool AppDelegate::application(const RunOptions& options) {
     // 6. Textures: RGBA4444 by default; the bundle's PVR images hold premultiplied colour even
     // where their header does not say so. The bundle is one flat asset set for every screen
     // (Files looks names up without folders or suffixes).
+    textureFormatFound_ = CCTexture2D::defaultAlphaPixelFormat();
+    pvrPremultipliedFound_ = CCTexture2D::PVRImagesHavePremultipliedAlpha();
     CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
     CCTexture2D::PVRImagesHavePremultipliedAlpha(true);
     // 7. The root controller, delegate of the director.

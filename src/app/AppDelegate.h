@@ -91,6 +91,9 @@ private:
     RefPtr<GLView> window_;
     RefPtr<MyNavigationController> navController_;
     CCDirector* director_ = nullptr;
+    // The texture defaults found at the start, put back when the game ends.
+    int textureFormatFound_ = 0;
+    bool pvrPremultipliedFound_ = false;
     // Touches in progress by id; kept from their beginning to their end.
     std::map<int, RefPtr<CCTouch>> touches_;
 };

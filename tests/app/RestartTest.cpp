@@ -22,10 +22,13 @@ void runOnce(const std::string& level, int frames, std::vector<uint8_t>& px) {
     RandomHelper::resetUnsafe();
     ccParticleRandomSeed(1);
     const int textureFormat = CCTexture2D::defaultAlphaPixelFormat();
+    const bool pvrPremultiplied = CCTexture2D::PVRImagesHavePremultipliedAlpha();
     int w = 0, h = 0;
     ASSERT_NO_FATAL_FAILURE(testsupport::runLevelAndGrab(level, frames, "restart-" + level, w, h, px));
     testsupport::endHeadlessRun();
-    CCTexture2D::setDefaultAlphaPixelFormat(textureFormat);
+    // The game loads its pictures at 16 bits; what runs after it loads them as before it.
+    EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), textureFormat);
+    EXPECT_EQ(CCTexture2D::PVRImagesHavePremultipliedAlpha(), pvrPremultiplied);
     ASSERT_EQ(w, 1024);
     ASSERT_EQ(h, 768);
 }
