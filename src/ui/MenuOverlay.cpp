@@ -7,6 +7,7 @@
 #include "framework/CCShaderCache.h"
 #include "framework/ccGLStateCache.h"
 #include "input/TouchData.h"
+#include "render/AnimatedSprite.h"
 #include "render/GLHelper.h"
 
 RefPtr<BBWrapper> BBWrapper::wrap(const cpBB& bb) {
@@ -51,8 +52,12 @@ void MenuOverlay::enableButtons(bool on) {
 void MenuOverlay::updateSprites(float time) {
     time = std::clamp(time, 0.0f, kFadeTime);
     const float r = time / kFadeTime;
-    for (auto& s : fadingSprites_)
-        if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(s.get())) rgba->setOpacity(static_cast<uint8_t>(r * 240 + 15));
+    const auto hidden = static_cast<uint8_t>(r * 240 + 15);
+    for (auto& s : fadingSprites_) {
+        if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(s.get())) rgba->setOpacity(hidden);
+        // A frame animation (a goal's bunny) has no colour of its own but fades its frame sprite.
+        else if (auto* anim = dynamic_cast<AnimatedSprite*>(s.get())) anim->setOpacity(hidden);
+    }
     if (menuItems_) {
         for (auto& child : menuItems_->children()) {
             if (child.get() == sourceButton_.get()) continue;

@@ -51,8 +51,15 @@ RefPtr<StarSprite> StarSprite::initFilled(bool filled, float maxOpacity, int siz
 
 void StarSprite::setOpacity(int opacity) {
     const auto value = static_cast<uint8_t>(opacity & 0xFF);
+    opacity_ = value;
     if (outline_) outline_->setOpacity(value);
     if (filled_ && fill_) fill_->setOpacity(value);
+}
+
+void StarSprite::setColor(const ccColor3B& color) {
+    color_ = color;
+    if (outline_) outline_->setColor(color);
+    if (fill_) fill_->setColor(color);
 }
 
 void StarSprite::hideOutline(bool hide) {

@@ -5,9 +5,10 @@
 #include <functional>
 
 #include "framework/CCNode.h"
+#include "framework/CCProtocols.h"
 #include "framework/CCSprite.h"
 
-class StarSprite : public CCNode {
+class StarSprite : public CCNode, public CCRGBAProtocol {
 public:
     // Size 0 is the small HUD and map star, size 1 the large one of the level-end menu; any other
     // size has no images. Opacities are maxOpacity x 255; the fill is hidden unless filled.
@@ -15,6 +16,12 @@ public:
 
     // The outline takes the opacity (its low 8 bits), the fill too when it is shown.
     void setOpacity(int opacity);
+    // As a node with colour and opacity, so that fading a screen's nodes (a menu overlay's hidden
+    // sprites, actions) reaches the star's images: colour goes to both images.
+    void setOpacity(uint8_t opacity) override { setOpacity(static_cast<int>(opacity)); }
+    uint8_t opacity() const override { return opacity_; }
+    void setColor(const ccColor3B& color) override;
+    ccColor3B color() const override { return color_; }
     // YES hides the outline, NO shows it at maxOpacity again.
     void hideOutline(bool hide);
     // A burst of "star_explosion.plist" around the star, removed when it has finished.
@@ -58,4 +65,6 @@ private:
     RefPtr<CCSprite> outline_;
     RefPtr<CCSprite> fill_;
     float maxOpacity_ = 1;
+    uint8_t opacity_ = 255;
+    ccColor3B color_{255, 255, 255};
 };

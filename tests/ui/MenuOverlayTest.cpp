@@ -8,6 +8,7 @@
 #include "framework/CCSprite.h"
 #include "ui/MenuOverlay.h"
 #include "ui/OverlayRow.h"
+#include "ui/StarSprite.h"
 
 using menutest::MenuFixture;
 using menutest::mouse;
@@ -195,6 +196,26 @@ TEST_F(MenuOverlayFixture, DimsTheHostWhileOpenAndGivesEverythingBack) {
     EXPECT_EQ(other->opacity(), 255);
     EXPECT_EQ(star->opacity(), 255);
     EXPECT_FALSE(other->onBackground());
+}
+
+// The level-end menu hands its goal stars to its sub-menus with its texts: their images dim too.
+TEST_F(MenuOverlayFixture, DimsTheHostsStarIconsWithTheirImages) {
+    RefPtr<StarSprite> met = StarSprite::initFilled(true, 1.0f, 1);
+    RefPtr<StarSprite> unmet = StarSprite::initFilled(false, 1.0f, 1);
+    ASSERT_TRUE(met->outline() && met->fill());
+    scene->addChild(met.get());
+    scene->addChild(unmet.get());
+    overlay = RowOverlay::make(opener.get(), {met, unmet}, hostMenu.get(), nullptr, &rowTaps);
+    open();
+    EXPECT_EQ(met->outline()->opacity(), 15);
+    EXPECT_EQ(met->fill()->opacity(), 15);
+    EXPECT_EQ(unmet->outline()->opacity(), 15);
+    EXPECT_EQ(unmet->fill()->opacity(), 0) << "an unmet star's fill stays hidden";
+    overlay->onTap(nullptr);
+    fade();
+    EXPECT_EQ(met->fill()->opacity(), 255);
+    EXPECT_EQ(unmet->outline()->opacity(), 255);
+    EXPECT_EQ(unmet->fill()->opacity(), 0);
 }
 
 TEST(OverlayRows, NodesTravelFromTheOriginAndGrow) {
