@@ -26,6 +26,7 @@
 #include "framework/CCTexture2D.h"
 #include "framework/CCTouchDispatcher.h"
 #include "framework/ccGLStateCache.h"
+#include "audio/ZentDJ.h"
 #include "framework/audio/AudioEngine.h"
 #include "level/LevelDataReader.h"
 #include "level/TextureStore.h"
@@ -77,6 +78,9 @@ void AppDelegate::shutdown() {
     // process loads them as it found them.
     CCTexture2D::setDefaultAlphaPixelFormat(textureFormatFound_);
     CCTexture2D::PVRImagesHavePremultipliedAlpha(pvrPremultipliedFound_);
+    // The music manager knows which song plays at which volume: with the sound engine ended, a
+    // later game's manager starts from silence and its own settings, as in a fresh process.
+    ZentDJ::resetInstance();
     AudioEngine::shutdown();
 }
 

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "audio/ZentDJ.h"
 #include "core/RandomHelper.h"
 #include "framework/CCParticleSystem.h"
+#include "framework/audio/AudioEngine.h"
+#include "framework/audio/MusicPlayer.h"
 #include "framework/CCTexture2D.h"
 #include "support/HeadlessRun.h"
 
@@ -58,4 +61,17 @@ TEST(GameRestart, SameLevelDrawsTheSamePictureInASecondGame) {
     ASSERT_NO_FATAL_FAILURE(runOnce("level01", 30, third));
     EXPECT_EQ(differingPixels(first, second, 8), 0) << "second game";
     EXPECT_EQ(differingPixels(first, third, 8), 0) << "third game";
+}
+
+// The music manager of an ended game knew its song and volume; a second game's start-up sets the
+// new sound engine's music to 0.4 and hands it to the manager, which must start it from silence
+// (the leftover one kept it at 0.4).
+TEST(GameRestart, MusicManagerOfASecondGameStartsSilent) {
+    std::vector<uint8_t> px;
+    ASSERT_NO_FATAL_FAILURE(runOnce("level01", 5, px));
+    AudioEngine::startSilent();
+    AudioEngine::instance()->music().setVolume(0.4f);
+    ASSERT_NE(ZentDJ::instance(), nullptr);
+    EXPECT_EQ(AudioEngine::instance()->music().volume(), 0.0f);
+    ZentDJ::resetInstance();
 }
