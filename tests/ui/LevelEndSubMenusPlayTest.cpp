@@ -56,6 +56,9 @@ CCPoint unzoom(const CCPoint& p, float zoom) { return CCPoint(p.x / zoom, p.y / 
 class LevelEndSubMenusPlay : public ::testing::Test {
 protected:
     void SetUp() override {
+        previousBundle_ = Files::bundleDir();
+        previousDocs_ = Files::documentsDir();
+        pixelFormat_ = CCTexture2D::defaultAlphaPixelFormat();
         if (!fs::exists(kContent / "watch_replay_iso.png")) GTEST_SKIP() << "content bundle not generated";
         root = fs::temp_directory_path() / ("zent-level-end-play-" + std::to_string(getpid()));
         fs::remove_all(root);
@@ -67,7 +70,6 @@ protected:
         Files::setDocumentsDir(root / "docs");
         VideoService::setInstance(std::make_unique<LocalVideoService>(root / "docs" / "no_videos.json"));
         EveryplayIntegration::resetState();
-        pixelFormat_ = CCTexture2D::defaultAlphaPixelFormat();
     }
     void TearDown() override {
         if (delegate) delegate->shutdown();
@@ -82,6 +84,8 @@ protected:
         EveryplayRunData::clearRunData();
         EveryplayIntegration::resetState();
         VideoService::setInstance(nullptr);
+        Files::setBundleDir(previousBundle_);
+        Files::setDocumentsDir(previousDocs_);
         if (!root.empty()) fs::remove_all(root);
     }
 
@@ -148,7 +152,7 @@ protected:
         ASSERT_TRUE(layer() && layer()->firstTickDone());
     }
 
-    fs::path root;
+    fs::path root, previousBundle_, previousDocs_;
     RefPtr<AppDelegate> delegate;
     int pixelFormat_ = 0;
 };
