@@ -1,9 +1,10 @@
 // The level-end menu's sub-menus as a player reaches them, through the application and its own
-// touch entry at the full 1024 x 768 screen: level01 is played to its goal bunny, CONTINUE opens the
+// touch entry: level01 is played to its goal bunny, CONTINUE opens the
 // level-end menu, and from there the sound settings (a drag on the effects slider, saved when the
 // menu closes), the rankings (the level's local board with the player's time) and the replay menu
 // (whose watch row restarts the level as a replay ending in the same world at the same step).
-// With ZENT_PLAY_SHOTS=<folder> in the environment each opened menu is also written there as a PNG.
+// With ZENT_PLAY_SHOTS=<folder> in the environment the run is made at 1024 x 768 and each opened menu
+// is also written there as a PNG.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -33,7 +34,6 @@
 #include "platform/GLView.h"
 #include "platform/Screenshot.h"
 #include "render/AnimatedSprite.h"
-#include "render/GLHelper.h"
 #include "scene/GameSimulationLayer.h"
 #include "services/VideoService.h"
 #include "ui/FinishHimOverlay.h"
@@ -48,10 +48,13 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kContent = fs::path(ZENT_SOURCE_DIR) / "content";
-constexpr int kW = 1024, kH = 768;
 
-// A pixel position as a point of the game's screen.
-CCPoint unzoom(const CCPoint& p, float zoom) { return CCPoint(p.x / zoom, p.y / zoom); }
+// Pictures are taken at the full screen; without them a smaller window keeps the software renderer
+// quick, and the run is the same kind of run at any size.
+bool takingShots() {
+    const char* dir = std::getenv("ZENT_PLAY_SHOTS");
+    return dir && *dir;
+}
 
 class LevelEndSubMenusPlay : public ::testing::Test {
 protected:
@@ -99,8 +102,8 @@ protected:
     }
     // The picture of the last drawn frame, written when ZENT_PLAY_SHOTS names a folder.
     void shot(const std::string& name) {
+        if (!takingShots()) return;
         const char* dir = std::getenv("ZENT_PLAY_SHOTS");
-        if (!dir || !*dir) return;
         delegate->window()->makeCurrent();
         delegate->drawFrame();
         const std::vector<uint8_t> px = delegate->window()->readPixels();
@@ -142,8 +145,8 @@ protected:
         RunOptions o;
         o.headless = true;
         o.bundleDir = kContent.string();
-        o.width = kW;
-        o.height = kH;
+        o.width = takingShots() ? 1024 : 512;
+        o.height = takingShots() ? 768 : 384;
         GameSimulationLayer::setDirectStartLevel("level01");
         delegate = makeRef<AppDelegate>();
         ASSERT_TRUE(delegate->application(o));
@@ -184,6 +187,7 @@ TEST_F(LevelEndSubMenusPlay, SettingsRankingsAndWatchAgainFromTheLevelEndMenu) {
     ASSERT_EQ(tick(), hashTick);
     const uint64_t liveHash = AppDelegate::worldStateHash(live->game());
     const std::string liveLine = AppDelegate::runResultLine();
+    shot("live_finished");
     FinishHimOverlay* overlay = live->finishHimOverlay();
     ASSERT_NE(overlay, nullptr);
     frames(40);  // CONTINUE has faded in
@@ -213,10 +217,13 @@ TEST_F(LevelEndSubMenusPlay, SettingsRankingsAndWatchAgainFromTheLevelEndMenu) {
     ASSERT_EQ(settings->sliders().size(), 4u);
     auto* effects = dynamic_cast<SliderControl*>(settings->sliders()[2].get());
     ASSERT_NE(effects, nullptr);
-    const float zoom = GLHelper::deviceZoom();
-    const CCPoint grip = unzoom(effects->handlePos(), zoom);
-    const CCPoint barStart = unzoom(effects->sliderStartPos(), zoom);
-    const CCPoint to(barStart.x + SliderControl::kBarLength * 0.25 / zoom, grip.y);
+    // The grip and a quarter of the bar, as the player sees them.
+    CCSprite* handle = effects->handle();
+    CCSprite* bar = effects->horizontalBar();
+    ASSERT_TRUE(handle && bar);
+    const CCPoint grip =
+        handle->convertToWorldSpace(CCPoint(handle->contentSize().width / 2, handle->contentSize().height / 2));
+    const CCPoint to = bar->convertToWorldSpace(CCPoint(bar->contentSize().width / 4, bar->contentSize().height / 2));
     touch(TouchPhase::Began, grip);
     touch(TouchPhase::Moved, to);
     frame();
@@ -251,7 +258,7 @@ TEST_F(LevelEndSubMenusPlay, SettingsRankingsAndWatchAgainFromTheLevelEndMenu) {
     ASSERT_NE(replayMenu, nullptr);
     ASSERT_EQ(replayMenu->rowMenus().size(), size_t(ReplayMenu::kRows));
     shot("replay_menu");
-    tap(unzoom(replayMenu->rowMenus()[2]->position(), zoom) + CCPoint(0, 10));
+    tap(replayMenu->rowMenus()[2]->position() + CCPoint(0, 10));
     ASSERT_TRUE(replayMenu->buttonPressed()) << "the watch row was pressed";
     for (int i = 0; i < 200 && (layer() == live || !layer() || !layer()->firstTickDone()); ++i) frame();
     GameSimulationLayer* replay = layer();
