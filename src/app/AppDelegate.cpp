@@ -26,7 +26,9 @@
 #include "framework/CCTexture2D.h"
 #include "framework/CCTouchDispatcher.h"
 #include "framework/ccGLStateCache.h"
+#include "audio/SoundSettings.h"
 #include "audio/ZentDJ.h"
+#include "core/RandomHelper.h"
 #include "framework/audio/AudioEngine.h"
 #include "level/LevelDataReader.h"
 #include "level/TextureStore.h"
@@ -81,6 +83,12 @@ void AppDelegate::shutdown() {
     // The music manager knows which song plays at which volume: with the sound engine ended, a
     // later game's manager starts from silence and its own settings, as in a fresh process.
     ZentDJ::resetInstance();
+    // The sound groups hold effects of the ending sound engine; a later game reads its settings
+    // again for its own engine.
+    SoundSettings::setInstance(nullptr);
+    // The plain random numbers (effects, sounds) start a later game where they start a fresh
+    // process, so its effects come out as they would there.
+    RandomHelper::resetUnsafe();
     AudioEngine::shutdown();
 }
 

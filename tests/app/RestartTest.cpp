@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/SoundSettings.h"
 #include "audio/ZentDJ.h"
 #include "core/RandomHelper.h"
 #include "framework/CCParticleSystem.h"
@@ -74,4 +75,20 @@ TEST(GameRestart, MusicManagerOfASecondGameStartsSilent) {
     ASSERT_NE(ZentDJ::instance(), nullptr);
     EXPECT_EQ(AudioEngine::instance()->music().volume(), 0.0f);
     ZentDJ::resetInstance();
+}
+
+// The sound settings' groups hold effects of the ended game's sound engine, and the plain random
+// numbers had moved on with the first game's effects and sounds: a second game must read its own
+// settings and draw the numbers a fresh process draws (its recorded run's rope and bursts were
+// drawn differently otherwise).
+TEST(GameRestart, SoundSettingsAndPlainRandomNumbersEndWithTheGame) {
+    RandomHelper::resetUnsafe();
+    const float fresh[3] = {RandomHelper::unsafeRandom(), RandomHelper::unsafeRandom(), RandomHelper::unsafeRandom()};
+    RandomHelper::resetUnsafe();
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_NO_FATAL_FAILURE(testsupport::runLevelAndGrab("level01", 30, "restart-random", w, h, px));
+    EXPECT_EQ(SoundSettings::instance(), nullptr);
+    for (float expected : fresh) EXPECT_EQ(RandomHelper::unsafeRandom(), expected);
+    testsupport::endHeadlessRun();
 }
