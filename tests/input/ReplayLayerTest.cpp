@@ -391,7 +391,9 @@ TEST_F(ReplayLayerRun, LongPlaybackStaysFlatInMemory) {
             frame();
         }
     };
-    play(300);
+    // Long enough a warm-up that the pools, the tails and the GL driver's buffers have reached
+    // their working size; what the heap does after it is what a long replay does.
+    play(1500);
     const size_t heapBefore = mallinfo2().uordblks;
     const size_t nodesBefore = world->beforeZentLayer()->children().size();
     play(1500);
@@ -401,6 +403,6 @@ TEST_F(ReplayLayerRun, LongPlaybackStaysFlatInMemory) {
     EXPECT_LE(nodesAfter, nodesBefore + 2) << "bursts went back to their pools";
     EXPECT_EQ(replay_->stepParticles()->idleRockShooters() + size_t(replay_->stepParticles()->activeRockShooters().count()),
               size_t(OnStepParticles::kProxiesPerKind));
-    // Five times the frames: the heap may move by what one frame's bursts hold, not grow with them.
+    // As many frames again: the heap may move by what one frame's bursts hold, not grow with them.
     EXPECT_LT(double(heapAfter), double(heapBefore) + 2e6) << heapBefore << " -> " << heapAfter;
 }
