@@ -5,8 +5,6 @@
 // the same world state at the same step.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -14,30 +12,21 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "app/MyNavigationController.h"
 #include "core/GameRunner.h"
-#include "core/SimulationTimer.h"
-#include "creature/Zent2.h"
 #include "framework/CCDirector.h"
 #include "framework/CCMenu.h"
 #include "framework/CCScene.h"
-#include "framework/audio/AudioEngine.h"
-#include "input/EveryplayIntegration.h"
-#include "input/EveryplayRunData.h"
 #include "input/GestureControllerBase.h"
 #include "input/HoldGestureCommand.h"
 #include "input/ReplayMenu.h"
 #include "input/TapOnlyReplayController.h"
-#include "physics/PhysConstruct.h"
-#include "platform/Files.h"
 #include "scene/GameSimulationLayer.h"
-#include "services/VideoService.h"
+#include "support/AppPlayHarness.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kContent = fs::path(ZENT_SOURCE_DIR) / "content";
 // A small window keeps the software renderer quick; the run is the same kind of run at any size.
 constexpr int kW = 512, kH = 384;
 
@@ -52,76 +41,15 @@ public:
     int hidden = 0;
 };
 
-class WatchAgain : public ::testing::Test {
+class WatchAgain : public testsupport::AppPlayFixture {
 protected:
-    void SetUp() override {
-        if (!fs::exists(kContent / "watch_replay_iso.png")) GTEST_SKIP() << "content bundle not generated";
-        root = fs::temp_directory_path() / ("zent-watch-again-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "docs");
-        AudioEngine::startSilent();
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        Files::setBundleDir(kContent);
-        Files::setDocumentsDir(root / "docs");
-        VideoService::setInstance(std::make_unique<LocalVideoService>(root / "docs" / "no_videos.json"));
-        EveryplayIntegration::resetState();
-    }
+    WatchAgain() : AppPlayFixture("watch-again") {}
     void TearDown() override {
         menu.reset();
         hostMenu.reset();
-        if (delegate) delegate->shutdown();
-        delegate.reset();
-        GameSimulationLayer::setDirectStartLevel("");
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        EveryplayRunData::clearRunData();
-        EveryplayIntegration::resetState();
-        VideoService::setInstance(nullptr);
-        if (!root.empty()) fs::remove_all(root);
+        AppPlayFixture::TearDown();
     }
 
-    void frame() {
-        delegate->window()->makeCurrent();
-        delegate->drawFrame();
-        delegate->window()->swapBuffers();
-    }
-    static int64_t tick() { return SimulationTimer::instance() ? SimulationTimer::instance()->timeStamp() : -1; }
-    static GameSimulationLayer* layer() { return GameSimulationLayer::instance(); }
-    static bool finished(GameSimulationLayer* l) {
-        GameRunner* w = l ? l->game() : nullptr;
-        return l && (l->levelFinished() || (w && w->playingFinished() && w->levelSuccesfullyFinished()));
-    }
-    // The spike strip on the ground goes before the first world step: this run is about the bunny.
-    static void removeSpikes() {
-        ASSERT_TRUE(layer() && layer()->firstTickDone());
-        ASSERT_EQ(tick(), 0);
-        PhysConstruct* spikes = layer()->game()->findConstructWithID("spikes");
-        ASSERT_NE(spikes, nullptr);
-        spikes->setState(2);
-    }
-    // A touch at a point of the game's screen (y up), through the application.
-    void touch(TouchPhase phase, CCPoint p) {
-        const CCPoint ui = CCDirector::sharedDirector()->convertToUI(p);
-        delegate->onTouches(phase, {{0, float(ui.x), float(ui.y)}});
-    }
-
-    void startLevelHeadless() {
-        RunOptions o;
-        o.headless = true;
-        o.bundleDir = kContent.string();
-        o.width = kW;
-        o.height = kH;
-        GameSimulationLayer::setDirectStartLevel("level01");
-        delegate = makeRef<AppDelegate>();
-        ASSERT_TRUE(delegate->application(o));
-        delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
-        for (int i = 0; i < 200 && !(layer() && layer()->firstTickDone()); ++i) frame();
-        ASSERT_TRUE(layer() && layer()->firstTickDone());
-    }
-
-    fs::path root;
-    RefPtr<AppDelegate> delegate;
     RunHost host;
     RefPtr<CCMenu> hostMenu;
     RefPtr<ReplayMenu> menu;
@@ -130,7 +58,7 @@ protected:
 }  // namespace
 
 TEST_F(WatchAgain, AFinishedRunReplaysToTheSameWorld) {
-    ASSERT_NO_FATAL_FAILURE(startLevelHeadless());
+    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(kW, kH));
     GameSimulationLayer* live = layer();
     ASSERT_NO_FATAL_FAILURE(removeSpikes());
 
@@ -138,17 +66,7 @@ TEST_F(WatchAgain, AFinishedRunReplaysToTheSameWorld) {
     const CCSize screen = CCDirector::sharedDirector()->winSize();
     const CCPoint ahead(screen.width * 0.88, screen.height * 0.43);
     int64_t finishTick = -1;
-    for (int guard = 0; guard < 60 * 60 && finishTick < 0; ++guard) {
-        if (tick() == 10) touch(TouchPhase::Began, ahead);
-        if (tick() > 10 && tick() % 20 == 0) touch(TouchPhase::Moved, ahead);
-        frame();
-        ASSERT_EQ(layer(), live) << "the level changed during the run";
-        Zent2* zent = live->game()->theZent();
-        ASSERT_TRUE(zent && !zent->isDying()) << "the creature died at step " << tick();
-        if (finished(live)) finishTick = tick();
-    }
-    ASSERT_GE(finishTick, 0) << "the run never reached the goal bunny; the creature stopped at x = "
-                             << live->game()->theZent()->pos().x;
+    ASSERT_NO_FATAL_FAILURE(holdUntilFinished(ahead, finishTick));
     touch(TouchPhase::Ended, ahead);
     const int64_t endTick = finishTick + 60;
     while (tick() < endTick) frame();
@@ -178,8 +96,7 @@ TEST_F(WatchAgain, AFinishedRunReplaysToTheSameWorld) {
 
     // A tap on the watch row.
     const CCPoint watch = menu->rowMenus()[2]->position() + CCPoint(0, 10);
-    touch(TouchPhase::Began, watch);
-    touch(TouchPhase::Ended, watch);
+    tap(watch);
     ASSERT_TRUE(menu->buttonPressed()) << "the watch row was pressed";
     GameSimulationLayer* replay = layer();
     ASSERT_NE(replay, live) << "the level restarted";

@@ -7,35 +7,23 @@
 // is also written there as a PNG.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "app/MyNavigationController.h"
 #include "core/GameRunner.h"
-#include "core/SimulationTimer.h"
-#include "creature/Zent2.h"
 #include "framework/CCDirector.h"
 #include "framework/CCMenu.h"
 #include "framework/CCProtocols.h"
-#include "framework/CCTexture2D.h"
-#include "framework/CCTextureCache.h"
-#include "framework/audio/AudioEngine.h"
-#include "input/EveryplayIntegration.h"
-#include "input/EveryplayRunData.h"
 #include "input/ReplayMenu.h"
 #include "input/TapOnlyReplayController.h"
-#include "physics/PhysConstruct.h"
-#include "platform/Files.h"
 #include "platform/GLView.h"
 #include "platform/Screenshot.h"
 #include "render/AnimatedSprite.h"
 #include "scene/GameSimulationLayer.h"
-#include "services/VideoService.h"
+#include "support/AppPlayHarness.h"
 #include "ui/FinishHimOverlay.h"
 #include "ui/HighScoresMenu.h"
 #include "ui/LevelEndMenu2.h"
@@ -47,8 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kContent = fs::path(ZENT_SOURCE_DIR) / "content";
-
 // Pictures are taken at the full screen; without them a smaller window keeps the software renderer
 // quick, and the run is the same kind of run at any size.
 bool takingShots() {
@@ -56,50 +42,10 @@ bool takingShots() {
     return dir && *dir;
 }
 
-class LevelEndSubMenusPlay : public ::testing::Test {
+class LevelEndSubMenusPlay : public testsupport::AppPlayFixture {
 protected:
-    void SetUp() override {
-        previousBundle_ = Files::bundleDir();
-        previousDocs_ = Files::documentsDir();
-        pixelFormat_ = CCTexture2D::defaultAlphaPixelFormat();
-        if (!fs::exists(kContent / "watch_replay_iso.png")) GTEST_SKIP() << "content bundle not generated";
-        root = fs::temp_directory_path() / ("zent-level-end-play-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "docs");
-        AudioEngine::startSilent();
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        Files::setBundleDir(kContent);
-        Files::setDocumentsDir(root / "docs");
-        VideoService::setInstance(std::make_unique<LocalVideoService>(root / "docs" / "no_videos.json"));
-        EveryplayIntegration::resetState();
-    }
-    void TearDown() override {
-        if (delegate) delegate->shutdown();
-        delegate.reset();
-        // The game's pictures leave the cache in the formats the game loads them with; later
-        // pictures of other tests load their own.
-        CCTextureCache::sharedTextureCache()->removeAllTextures();
-        CCTexture2D::setDefaultAlphaPixelFormat(pixelFormat_);
-        GameSimulationLayer::setDirectStartLevel("");
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        EveryplayRunData::clearRunData();
-        EveryplayIntegration::resetState();
-        VideoService::setInstance(nullptr);
-        Files::setBundleDir(previousBundle_);
-        Files::setDocumentsDir(previousDocs_);
-        if (!root.empty()) fs::remove_all(root);
-    }
+    LevelEndSubMenusPlay() : AppPlayFixture("level-end-play") {}
 
-    void frame() {
-        delegate->window()->makeCurrent();
-        delegate->drawFrame();
-        delegate->window()->swapBuffers();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
     // The picture of the last drawn frame, written when ZENT_PLAY_SHOTS names a folder.
     void shot(const std::string& name) {
         if (!takingShots()) return;
@@ -112,58 +58,12 @@ protected:
         EXPECT_TRUE(Screenshot::writePng(fs::path(dir) / (name + ".png"), delegate->window()->width(),
                                          delegate->window()->height(), px));
     }
-    static int64_t tick() { return SimulationTimer::instance() ? SimulationTimer::instance()->timeStamp() : -1; }
-    static GameSimulationLayer* layer() { return GameSimulationLayer::instance(); }
-    static bool finished(GameSimulationLayer* l) {
-        GameRunner* w = l ? l->game() : nullptr;
-        return l && (l->levelFinished() || (w && w->playingFinished() && w->levelSuccesfullyFinished()));
-    }
-    static void removeSpikes() {
-        ASSERT_TRUE(layer() && layer()->firstTickDone());
-        ASSERT_EQ(tick(), 0);
-        PhysConstruct* spikes = layer()->game()->findConstructWithID("spikes");
-        ASSERT_NE(spikes, nullptr);
-        spikes->setState(2);
-    }
-    // A touch at a point of the game's screen (y up), through the application.
-    void touch(TouchPhase phase, CCPoint p) {
-        const CCPoint ui = CCDirector::sharedDirector()->convertToUI(p);
-        delegate->onTouches(phase, {{0, float(ui.x), float(ui.y)}});
-    }
-    void tap(CCPoint p) {
-        touch(TouchPhase::Began, p);
-        touch(TouchPhase::Ended, p);
-    }
-    // A tap at the middle of a node.
-    void tap(CCNode* node) {
-        ASSERT_NE(node, nullptr);
-        const CCSize size = node->contentSize();
-        tap(node->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2)));
-    }
-
-    void startLevelHeadless() {
-        RunOptions o;
-        o.headless = true;
-        o.bundleDir = kContent.string();
-        o.width = takingShots() ? 1024 : 512;
-        o.height = takingShots() ? 768 : 384;
-        GameSimulationLayer::setDirectStartLevel("level01");
-        delegate = makeRef<AppDelegate>();
-        ASSERT_TRUE(delegate->application(o));
-        delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
-        for (int i = 0; i < 200 && !(layer() && layer()->firstTickDone()); ++i) frame();
-        ASSERT_TRUE(layer() && layer()->firstTickDone());
-    }
-
-    fs::path root, previousBundle_, previousDocs_;
-    RefPtr<AppDelegate> delegate;
-    int pixelFormat_ = 0;
 };
 
 }  // namespace
 
 TEST_F(LevelEndSubMenusPlay, SettingsRankingsAndWatchAgainFromTheLevelEndMenu) {
-    ASSERT_NO_FATAL_FAILURE(startLevelHeadless());
+    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(takingShots() ? 1024 : 512, takingShots() ? 768 : 384));
     GameSimulationLayer* live = layer();
     ASSERT_NO_FATAL_FAILURE(removeSpikes());
 
@@ -171,14 +71,7 @@ TEST_F(LevelEndSubMenusPlay, SettingsRankingsAndWatchAgainFromTheLevelEndMenu) {
     const CCSize screen = CCDirector::sharedDirector()->winSize();
     const CCPoint ahead(screen.width * 0.88, screen.height * 0.43);
     int64_t finishTick = -1;
-    for (int guard = 0; guard < 60 * 60 && finishTick < 0; ++guard) {
-        if (tick() == 10) touch(TouchPhase::Began, ahead);
-        if (tick() > 10 && tick() % 20 == 0) touch(TouchPhase::Moved, ahead);
-        frame();
-        ASSERT_EQ(layer(), live);
-        if (finished(live)) finishTick = tick();
-    }
-    ASSERT_GE(finishTick, 0) << "the run never reached the goal bunny";
+    ASSERT_NO_FATAL_FAILURE(holdUntilFinished(ahead, finishTick));
     touch(TouchPhase::Ended, ahead);
 
     // The level-finished overlay; the world keeps stepping under it. Its hash is taken at a fixed step.
