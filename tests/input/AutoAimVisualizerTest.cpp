@@ -26,6 +26,7 @@
 #include "framework/CCTextureCache.h"
 #include "input/AutoAimVisualizer.h"
 #include "input/TapOnlyControls.h"
+#include "input/TapWorldFixture.h"
 #include "physics/ChipmunkHelper.h"
 #include "render/CustomShaders.h"
 #include "support/ContentBundle.h"
@@ -35,19 +36,9 @@
 
 namespace {
 
-using creaturescenario::Box;
-using creaturescenario::kFrame;
-using creaturescenario::metalBox;
-
 constexpr double kPi = 3.14159265358979323846;
 
-class Finger : public TouchInput {
-public:
-    explicit Finger(CCPoint p) : at(p) {}
-    CCPoint touchLocation() const override { return at; }
-    const void* originalTouch() const override { return this; }
-    CCPoint at;
-};
+using testsupport::Finger;
 
 // Draws a visualiser as the creature layer does, placed so that the world point `world` shows at
 // the node's position.
@@ -68,7 +59,7 @@ public:
     RefPtr<AutoAimVisualizer> aim;
 };
 
-class AutoAimTest : public ::testing::Test {
+class AutoAimTest : public testsupport::TapWorldFixture {
 protected:
     static constexpr int kW = 1024, kH = 768;
 
@@ -77,42 +68,18 @@ protected:
         ASSERT_TRUE(view_) << "no headless GL context";
         CustomShaders::loadCustomShaders();
         bundle_.emplace();
-        EventSystem::initializeEventSystem();
-        SimulationTimer::initializeLevel();
-        RandomHelper::initializeLevel();
-        world = makeRef<GameRunner>();
-        floor = metalBox(Box{-400, -40, 400, 0}, "floor");
-        ceiling = metalBox(Box{-400, 150, 400, 190}, "ceiling");
-        world->spawnPhysConstruct(floor.get());
-        world->spawnPhysConstruct(ceiling.get());
-        zent = Zent2::initAt(cpv(0, 40));
-        zent->setUniqueName("zent");
-        world->spawnPhysConstruct(zent.get());
-        controls = TapOnlyControls::node();
-        GestureControllerBase::unlockControls();
-        controls->setFirstTickCalled(true);
+        buildWorld();
         aim = AutoAimVisualizer::init("j_tutorial_10");
     }
     void TearDown() override {
         aim = nullptr;
-        controls = nullptr;
-        if (zent) zent->onRemoveInWorld(world.get());
-        zent = nullptr;
-        floor = ceiling = nullptr;
-        world = nullptr;
-        EventSystem::teardown();
+        destroyWorld();
         CCTextureCache::sharedTextureCache()->removeAllTextures();
         bundle_.reset();
     }
 
-    // World steps, each followed by the controls' tick and one drawn frame of the display.
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) {
-            world->tick(kFrame, false);
-            controls->tick(kFrame, false);
-            drawFrame();
-        }
-    }
+    // Each world step is followed by one drawn frame of the display.
+    void afterStep() override { drawFrame(); }
     // One drawn frame of the display (in pixel space: the creature near the lower left); answers
     // its draw calls.
     unsigned drawFrame() {
@@ -123,26 +90,11 @@ protected:
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         return ccDrawCallCount() - before;
     }
-    bool stands() { return !zent->connectedTentacles().empty(); }
-    void settle() {
-        for (int i = 0; i < 300 && !stands(); ++i) steps(1);
-        steps(30);
-        ASSERT_TRUE(stands()) << "the creature stands on the floor";
-    }
-    RefPtr<Finger> down(double x, double y) {
-        RefPtr<Finger> f = makeRef<Finger>(CCPoint(x, y));
-        controls->onInputBegan(f.get());
-        return f;
-    }
     // Alpha of the flash fan's rim vertex j (1..360).
     float rim(int j) { return aim->autoAimFlash()->colors()[j].a; }
 
     GLView* view_ = nullptr;
     std::optional<testsupport::ContentBundle> bundle_;
-    RefPtr<GameRunner> world;
-    RefPtr<MetalArea> floor, ceiling;
-    RefPtr<Zent2> zent;
-    RefPtr<TapOnlyControls> controls;
     RefPtr<AutoAimVisualizer> aim;
 };
 

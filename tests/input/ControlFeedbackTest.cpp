@@ -25,6 +25,7 @@
 #include "input/ControlVisualization.h"
 #include "input/TapOnlyControls.h"
 #include "input/TapOnlyReplayController.h"
+#include "input/TapWorldFixture.h"
 #include "platform/Files.h"
 #include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
@@ -33,17 +34,9 @@
 
 namespace {
 
-using creaturescenario::Box;
 using creaturescenario::kFrame;
-using creaturescenario::metalBox;
 
-class Finger : public TouchInput {
-public:
-    explicit Finger(CCPoint p) : at(p) {}
-    CCPoint touchLocation() const override { return at; }
-    const void* originalTouch() const override { return this; }
-    CCPoint at;
-};
+using testsupport::Finger;
 
 // The level scene as far as the labels ask: the running level's name.
 class NamedLevel : public LevelSceneDelegate {
@@ -78,7 +71,7 @@ PairLook lookOf(CCLabelBMFont* lit, CCLabelBMFont* dim) {
 }
 
 // Public so that the situations of a table can drive it.
-class ControlFeedbackTest : public ::testing::Test {
+class ControlFeedbackTest : public testsupport::TapWorldFixture {
 public:
     static constexpr int kW = 1024, kH = 768;
 
@@ -90,60 +83,21 @@ public:
         bundle_.emplace();
         Localisations::setInstance(makeRef<Localisations>(0, std::nullopt));
         LevelSceneDelegate::setCurrent(&level_);
-        EventSystem::initializeEventSystem();
-        SimulationTimer::initializeLevel();
-        RandomHelper::initializeLevel();
-        world = makeRef<GameRunner>();
-        hud = CCLayer::node();
-        world->setHudLayer(hud.get());
-        floor = metalBox(Box{-400, -40, 400, 0}, "floor");
-        ceiling = metalBox(Box{-400, 150, 400, 190}, "ceiling");
-        world->spawnPhysConstruct(floor.get());
-        world->spawnPhysConstruct(ceiling.get());
-        zent = Zent2::initAt(cpv(0, 40));
-        zent->setUniqueName("zent");
-        world->spawnPhysConstruct(zent.get());
-        controls = TapOnlyControls::node();
-        GestureControllerBase::unlockControls();
-        controls->setFirstTickCalled(true);
+        buildWorld(true);
         visualizer = ControlVisualizer::init();
     }
     void TearDown() override {
         ControlVisualizer::setInstance(nullptr);
         visualizer = nullptr;
-        controls = nullptr;
-        if (zent) zent->onRemoveInWorld(world.get());
-        zent = nullptr;
-        floor = ceiling = nullptr;
-        if (hud) hud->removeAllChildrenWithCleanup(true);
-        hud = nullptr;
-        world = nullptr;
-        EventSystem::teardown();
+        destroyWorld();
         LevelSceneDelegate::setCurrent(nullptr);
         Localisations::setInstance(nullptr);
         CCTextureCache::sharedTextureCache()->removeAllTextures();
         bundle_.reset();
     }
 
-    // World steps, each followed by the controls' and the labels' tick, as a level runs them.
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) {
-            world->tick(kFrame, false);
-            controls->tick(kFrame, false);
-            visualizer->tick(kFrame);
-        }
-    }
-    bool stands() { return !zent->connectedTentacles().empty(); }
-    void settle() {
-        for (int i = 0; i < 300 && !stands(); ++i) steps(1);
-        steps(30);
-        ASSERT_TRUE(stands()) << "the creature stands on the floor";
-    }
-    RefPtr<Finger> down(double x, double y) {
-        RefPtr<Finger> f = makeRef<Finger>(CCPoint(x, y));
-        controls->onInputBegan(f.get());
-        return f;
-    }
+    // Each world step is followed by the labels' tick, as a level runs them.
+    void afterStep() override { visualizer->tick(kFrame); }
     ControlVisualization* shown() { return visualizer->currentVisualization(); }
     PairLook tapLook() { return lookOf(shown()->enabledTapSprite(), shown()->disabledTapSprite()); }
     PairLook pressLook() { return lookOf(shown()->enabledPressSprite(), shown()->disabledPressSprite()); }
@@ -151,11 +105,6 @@ public:
     GLView* view_ = nullptr;
     std::optional<testsupport::ContentBundle> bundle_;
     NamedLevel level_;
-    RefPtr<GameRunner> world;
-    RefPtr<CCLayer> hud;
-    RefPtr<MetalArea> floor, ceiling;
-    RefPtr<Zent2> zent;
-    RefPtr<TapOnlyControls> controls;
     RefPtr<ControlVisualizer> visualizer;
 };
 

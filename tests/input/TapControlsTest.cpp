@@ -17,21 +17,11 @@
 #include "input/HoldGestureCommand.h"
 #include "input/TapGestureCommand.h"
 #include "input/TapOnlyControls.h"
+#include "input/TapWorldFixture.h"
 
 namespace {
 
-using creaturescenario::Box;
-using creaturescenario::kFrame;
-using creaturescenario::metalBox;
-
-// A finger at a point of the screen (the world has no offset here, so also of the world).
-class Finger : public TouchInput {
-public:
-    explicit Finger(CCPoint p) : at(p) {}
-    CCPoint touchLocation() const override { return at; }
-    const void* originalTouch() const override { return this; }
-    CCPoint at;
-};
+using testsupport::Finger;
 
 // Notes every feedback call by name.
 class FeedbackLog : public ControlVisualizer, public AutoAimReceiver {
@@ -60,50 +50,10 @@ public:
     std::vector<std::string> calls;
 };
 
-class TapControls : public ::testing::Test {
+class TapControls : public testsupport::TapWorldFixture {
 protected:
-    void SetUp() override {
-        EventSystem::initializeEventSystem();
-        SimulationTimer::initializeLevel();
-        RandomHelper::initializeLevel();
-        world = makeRef<GameRunner>();
-        floor = metalBox(Box{-400, -40, 400, 0}, "floor");
-        ceiling = metalBox(Box{-400, 150, 400, 190}, "ceiling");
-        world->spawnPhysConstruct(floor.get());
-        world->spawnPhysConstruct(ceiling.get());
-        zent = Zent2::initAt(cpv(0, 40));
-        zent->setUniqueName("zent");
-        world->spawnPhysConstruct(zent.get());
-        controls = TapOnlyControls::node();
-        GestureControllerBase::unlockControls();
-        controls->setFirstTickCalled(true);
-    }
-    void TearDown() override {
-        controls = nullptr;
-        zent->onRemoveInWorld(world.get());
-        zent = nullptr;
-        floor = ceiling = nullptr;
-        world = nullptr;
-        EventSystem::teardown();
-    }
-    // World steps, each followed by the controls' tick, as the level scene runs them.
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) {
-            world->tick(kFrame, false);
-            controls->tick(kFrame, false);
-        }
-    }
-    bool stands() { return !zent->connectedTentacles().empty(); }
-    void settle() {
-        for (int i = 0; i < 300 && !stands(); ++i) steps(1);
-        steps(30);
-        ASSERT_TRUE(stands()) << "the creature stands on the floor";
-    }
-    RefPtr<Finger> down(double x, double y) {
-        RefPtr<Finger> f = makeRef<Finger>(CCPoint(x, y));
-        controls->onInputBegan(f.get());
-        return f;
-    }
+    void SetUp() override { buildWorld(); }
+    void TearDown() override { destroyWorld(); }
     std::vector<std::string> record() {
         std::vector<std::string> out;
         for (const auto& c : controls->recordedGestures()) {
@@ -117,11 +67,6 @@ protected:
         return out;
     }
     int64_t now() { return SimulationTimer::instance()->timeStamp(); }
-
-    RefPtr<GameRunner> world;
-    RefPtr<MetalArea> floor, ceiling;
-    RefPtr<Zent2> zent;
-    RefPtr<TapOnlyControls> controls;
 };
 
 }  // namespace
