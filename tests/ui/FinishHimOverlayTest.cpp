@@ -26,15 +26,13 @@
 #include "support/GoldenImage.h"
 #include "support/HeadlessGL.h"
 #include "ui/CCSpriteWithAnimData.h"
+#include "ui/LevelEndOverlayFixture.h"
 #include "ui/LevelEndOverlays.h"
 #include "ui/SavedStats.h"
 
 namespace {
 
-int opacityOf(CCNode* node) {
-    auto* rgba = dynamic_cast<CCRGBAProtocol*>(node);
-    return rgba ? rgba->opacity() : -1;
-}
+using testsupport::opacityOf;
 
 // Progress whose goals were ever met as the test says.
 class MetStats : public SavedStats {
@@ -47,34 +45,9 @@ public:
 
 }  // namespace
 
-class FinishHimOverlayTest : public ::testing::Test {
+class FinishHimOverlayTest : public testsupport::LevelEndOverlayFixture<FinishHimOverlay, MetStats> {
 protected:
-    static constexpr int kW = 1024, kH = 768;
-
-    void SetUp() override {
-        view_ = testsupport::freshHeadlessView(kW, kH);
-        ASSERT_TRUE(view_) << "no headless GL context";
-        if (!std::filesystem::exists(testsupport::contentDir() / "new_record_korostus.png"))
-            GTEST_SKIP() << "content bundle not generated (run scripts/content)";
-        bundle_.emplace();
-        Defaults::initWithDisplaySize(CCSize(kW, kH));
-        EventSystem::initializeEventSystem();
-        stats_ = std::make_unique<MetStats>();
-        SavedStats::setInstance(stats_.get());
-    }
-    void TearDown() override {
-        CCDirector::sharedDirector()->actionManager()->removeAllActions();
-        if (root_) root_->removeAllChildrenWithCleanup(true);
-        root_.reset();
-        overlay_.reset();
-        SavedStats::setInstance(nullptr);
-        stats_.reset();
-        EventSystem::teardown();
-        Defaults::clearDisplaySize();
-        CCTextureCache::sharedTextureCache()->removeAllTextures();
-        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        bundle_.reset();
-    }
+    FinishHimOverlayTest() : LevelEndOverlayFixture("new_record_korostus.png") {}
 
     // The run's results in the progress store.
     void results(bool worldRecord, bool record, bool bronzeFirst, bool silverFirst, bool goldFirst, bool secret) {
@@ -86,25 +59,9 @@ protected:
         stats_->setSecretFound(secret);
     }
 
-    // The overlay shown as the level scene shows it at the finish: in the running scene at z 999.
-    void show() {
-        overlay_ = FinishHimOverlay::node();
-        root_ = CCScene::node();
-        root_->addChild(CCLayerColor::layerWithColor(ccColor4B{48, 86, 104, 255}).get());
-        overlay_->finalizeOverlay();
-        root_->addChild(overlay_.get(), 999);
-        root_->onEnter();
-    }
-    static void advance(float seconds) { CCDirector::sharedDirector()->actionManager()->update(seconds); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) overlay_->animateNewRecordSprites();
     }
-
-    GLView* view_ = nullptr;
-    std::optional<testsupport::ContentBundle> bundle_;
-    std::unique_ptr<MetStats> stats_;
-    RefPtr<CCScene> root_;
-    RefPtr<FinishHimOverlay> overlay_;
 };
 
 TEST_F(FinishHimOverlayTest, HintsAndContinueAtTheirPlacesFadeInWhenShown) {

@@ -22,68 +22,23 @@
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessGL.h"
+#include "ui/LevelEndOverlayFixture.h"
 #include "ui/LevelEndOverlays.h"
 #include "ui/SavedStats.h"
 
 namespace {
 
-int opacityOf(CCNode* node) {
-    auto* rgba = dynamic_cast<CCRGBAProtocol*>(node);
-    return rgba ? rgba->opacity() : -1;
-}
+using testsupport::opacityOf;
 
 }  // namespace
 
-class LevelFailedOverlayTest : public ::testing::Test {
+class LevelFailedOverlayTest : public testsupport::LevelEndOverlayFixture<LevelFailedOverlay, SavedStats> {
 protected:
-    static constexpr int kW = 1024, kH = 768;
+    LevelFailedOverlayTest() : LevelEndOverlayFixture("finger_three.png") {}
 
-    void SetUp() override {
-        view_ = testsupport::freshHeadlessView(kW, kH);
-        ASSERT_TRUE(view_) << "no headless GL context";
-        if (!std::filesystem::exists(testsupport::contentDir() / "finger_three.png"))
-            GTEST_SKIP() << "content bundle not generated (run scripts/content)";
-        bundle_.emplace();
-        Defaults::initWithDisplaySize(CCSize(kW, kH));
-        EventSystem::initializeEventSystem();
-        stats_ = std::make_unique<SavedStats>();
-        SavedStats::setInstance(stats_.get());
-    }
-    void TearDown() override {
-        CCDirector::sharedDirector()->actionManager()->removeAllActions();
-        if (root_) root_->removeAllChildrenWithCleanup(true);
-        root_.reset();
-        overlay_.reset();
-        SavedStats::setInstance(nullptr);
-        stats_.reset();
-        EventSystem::teardown();
-        Defaults::clearDisplaySize();
-        CCTextureCache::sharedTextureCache()->removeAllTextures();
-        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        bundle_.reset();
-    }
-
-    // The overlay shown as the level scene shows it after a failure: in the running scene at z 999.
-    void show() {
-        overlay_ = LevelFailedOverlay::node();
-        root_ = CCScene::node();
-        root_->addChild(CCLayerColor::layerWithColor(ccColor4B{48, 86, 104, 255}).get());
-        overlay_->finalizeOverlay();
-        root_->addChild(overlay_.get(), 999);
-        root_->onEnter();
-    }
-    static void advance(float seconds) { CCDirector::sharedDirector()->actionManager()->update(seconds); }
     std::vector<CCNode*> nodes() const {
         return {overlay_->retryLabel(), overlay_->menuLabel(), overlay_->oneFinger(), overlay_->threeFingers()};
     }
-
-    std::vector<uint8_t> draw() { return testsupport::drawOnBlack(view_, root_.get(), kW, kH); }
-
-    GLView* view_ = nullptr;
-    std::optional<testsupport::ContentBundle> bundle_;
-    std::unique_ptr<SavedStats> stats_;
-    RefPtr<CCScene> root_;
-    RefPtr<LevelFailedOverlay> overlay_;
 };
 
 TEST_F(LevelFailedOverlayTest, BuildsFourNodesAtTheirPlacesFadingIn) {
