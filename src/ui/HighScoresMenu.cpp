@@ -109,6 +109,26 @@ void setTextColor(CCLabelTTF* label, const ccColor3B& c) {
     if (label) label->setColor(c);
 }
 
+// The labels of a score line, hidden until its values arrive: the rank ("N." for line ndx) and the
+// time anchored at their right ends, the name at its left end in a box of `nameBox`.
+struct ScoreLineLabels {
+    RefPtr<CCLabelTTF> rank, name, time;
+};
+
+ScoreLineLabels hiddenScoreLabels(int ndx, const char* font, float size, const CCSize& nameBox) {
+    ScoreLineLabels l;
+    l.name = ttf("???", font, size, nameBox);
+    l.name->setAnchorPoint(ccp(0, 0));
+    l.name->setVisible(false);
+    l.time = ttf("??.??", font, size);
+    l.time->setAnchorPoint(ccp(1, 0));
+    l.time->setVisible(false);
+    l.rank = ttf(std::to_string(ndx + 1) + ".", font, size);
+    l.rank->setAnchorPoint(ccp(1, 0));
+    l.rank->setVisible(false);
+    return l;
+}
+
 // The integer milliseconds of a "level_time", saturated to the range of a time; none when the
 // value is not a number.
 std::optional<int32_t> millisOf(const nlohmann::json& v) {
@@ -175,21 +195,13 @@ RefPtr<GCRecord> GCRecord::recordFrom(const CCPoint& origin, const CCPoint& rowL
 
 void GCRecord::initFrom(const CCPoint& origin, const CCPoint& rowLLC, int ndx) {
     OverlayRow::initFrom(origin, rowLLC);
-    RefPtr<CCLabelTTF> name = ttf("???", kFont, kFontSize, CCSize(kNameWidth, 28));
-    name->setAnchorPoint(ccp(0, 0));
-    name->setVisible(false);
-    RefPtr<CCLabelTTF> time = ttf("??.??", kFont, kFontSize);
-    time->setAnchorPoint(ccp(1, 0));
-    time->setVisible(false);
-    RefPtr<CCLabelTTF> rank = ttf(std::to_string(ndx + 1) + ".", kFont, kFontSize);
-    rank->setAnchorPoint(ccp(1, 0));
-    rank->setVisible(false);
-    playerName_ = name.get();
-    runTime_ = time.get();
-    ndxLabel_ = rank.get();
-    addNode(rank.get(), refOffset(-65, 0));
-    addNode(name.get(), refOffset(-59, 0));
-    addNode(time.get(), refOffset(238, 0));
+    const ScoreLineLabels labels = hiddenScoreLabels(ndx, kFont, kFontSize, CCSize(kNameWidth, 28));
+    playerName_ = labels.name.get();
+    runTime_ = labels.time.get();
+    ndxLabel_ = labels.rank.get();
+    addNode(labels.rank.get(), refOffset(-65, 0));
+    addNode(labels.name.get(), refOffset(-59, 0));
+    addNode(labels.time.get(), refOffset(238, 0));
 }
 
 void GCRecord::onValuesLoaded(const LBScore& entry) {
@@ -243,22 +255,14 @@ void EPRecord::initFrom(const CCPoint& origin, const CCPoint& rowLLC, int ndx) {
     button_ = play.get();
     watchButton_ = menu.get();
 
-    RefPtr<CCLabelTTF> name = ttf("???", kFont, kFontSize, CCSize(kNameWidth, 32));
-    name->setAnchorPoint(ccp(0, 0));
-    name->setVisible(false);
-    RefPtr<CCLabelTTF> time = ttf("??.??", kFont, kFontSize);
-    time->setAnchorPoint(ccp(1, 0));
-    time->setVisible(false);
-    RefPtr<CCLabelTTF> rank = ttf(std::to_string(ndx + 1) + ".", kFont, kFontSize);
-    rank->setAnchorPoint(ccp(1, 0));
-    rank->setVisible(false);
-    playerName_ = name.get();
-    runTime_ = time.get();
-    ndxLabel_ = rank.get();
+    const ScoreLineLabels labels = hiddenScoreLabels(ndx, kFont, kFontSize, CCSize(kNameWidth, 32));
+    playerName_ = labels.name.get();
+    runTime_ = labels.time.get();
+    ndxLabel_ = labels.rank.get();
 
-    addNode(rank.get(), refOffset(0, 0));
-    addNode(name.get(), refOffset(5, 0));
-    addNode(time.get(), refOffset(346, 0));
+    addNode(labels.rank.get(), refOffset(0, 0));
+    addNode(labels.name.get(), refOffset(5, 0));
+    addNode(labels.time.get(), refOffset(346, 0));
     const CCPoint at = refOffset(405, 17);
     addNode(menu.get(), at);
     buttonPos_ = CCPoint(rowLLC.x + at.x, rowLLC.y + at.y);
