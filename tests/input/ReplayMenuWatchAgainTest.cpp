@@ -63,14 +63,10 @@ TEST_F(WatchAgain, AFinishedRunReplaysToTheSameWorld) {
     ASSERT_NO_FATAL_FAILURE(removeSpikes());
 
     // Hold ahead of the creature, right of the screen's middle, until the level is finished.
-    const CCSize screen = CCDirector::sharedDirector()->winSize();
-    const CCPoint ahead(screen.width * 0.88, screen.height * 0.43);
     int64_t finishTick = -1;
-    ASSERT_NO_FATAL_FAILURE(holdUntilFinished(ahead, finishTick));
-    touch(TouchPhase::Ended, ahead);
+    ASSERT_NO_FATAL_FAILURE(holdUntilFinished(finishTick));
     const int64_t endTick = finishTick + 60;
-    while (tick() < endTick) frame();
-    ASSERT_EQ(tick(), endTick);
+    ASSERT_NO_FATAL_FAILURE(runUntil(endTick));
     const uint64_t liveHash = AppDelegate::worldStateHash(live->game());
     const std::string liveLine = AppDelegate::runResultLine();
 
@@ -81,6 +77,7 @@ TEST_F(WatchAgain, AFinishedRunReplaysToTheSameWorld) {
     ASSERT_GE(holds, 1) << "the long touch was recorded";
 
     // The replay menu over a host's replay button, faded in.
+    const CCSize screen = CCDirector::sharedDirector()->winSize();
     CCScene* scene = CCDirector::sharedDirector()->runningScene();
     ASSERT_NE(scene, nullptr);
     RefPtr<ZentMenuButon> replayButton = ZentMenuButon::buttonWithDelegate(nullptr, "xxx_nappi_replay.png");
@@ -109,11 +106,5 @@ TEST_F(WatchAgain, AFinishedRunReplaysToTheSameWorld) {
     menu.reset();
     hostMenu.reset();
 
-    while (tick() < endTick) {
-        frame();
-        ASSERT_EQ(layer(), replay) << "the level changed during the replay";
-    }
-    EXPECT_TRUE(finished(replay)) << "the replay reached the bunny too";
-    EXPECT_EQ(AppDelegate::worldStateHash(replay->game()), liveHash) << "live:   " << liveLine
-                                                                     << "\nreplay: " << AppDelegate::runResultLine();
+    ASSERT_NO_FATAL_FAILURE(replayUntilSameWorld(replay, endTick, liveHash, liveLine));
 }

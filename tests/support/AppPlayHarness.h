@@ -128,13 +128,15 @@ protected:
         tap(node->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2)));
     }
 
-    // Holds a touch at `ahead` (put down at step 10, moved every 20 steps) until the level that runs
-    // now is finished, and answers the step at which it finished; the touch is still down. Every
-    // frame the level must be the same one and its creature alive. Call it inside
-    // ASSERT_NO_FATAL_FAILURE.
-    void holdUntilFinished(CCPoint ahead, int64_t& finishTick) {
+    // Holds a touch ahead of the creature, right of the screen's middle (put down at step 10, moved
+    // every 20 steps), until the level that runs now is finished, lifts it, and answers the step at
+    // which the level finished. Every frame the level must be the same one and its creature alive.
+    // Call it inside ASSERT_NO_FATAL_FAILURE.
+    void holdUntilFinished(int64_t& finishTick) {
         GameSimulationLayer* live = layer();
         ASSERT_NE(live, nullptr);
+        const CCSize screen = CCDirector::sharedDirector()->winSize();
+        const CCPoint ahead(screen.width * 0.88, screen.height * 0.43);
         finishTick = -1;
         for (int guard = 0; guard < 60 * 60 && finishTick < 0; ++guard) {
             if (tick() == 10) touch(TouchPhase::Began, ahead);
@@ -147,6 +149,24 @@ protected:
         }
         ASSERT_GE(finishTick, 0) << "the run never reached the goal bunny; the creature stopped at x = "
                                  << live->game()->theZent()->pos().x;
+        touch(TouchPhase::Ended, ahead);
+    }
+    // Frames until the world has made step `t`, and not one more. Call it inside ASSERT_NO_FATAL_FAILURE.
+    void runUntil(int64_t t) {
+        while (tick() < t) frame();
+        ASSERT_EQ(tick(), t);
+    }
+    // Frames of the replayed level `replay` until step `t`; it must reach the bunny there in the world
+    // whose hash the live run had (`liveLine` is the live run's result line, shown on a difference).
+    // Call it inside ASSERT_NO_FATAL_FAILURE.
+    void replayUntilSameWorld(GameSimulationLayer* replay, int64_t t, uint64_t liveHash, const std::string& liveLine) {
+        while (tick() < t) {
+            frame();
+            ASSERT_EQ(layer(), replay) << "the level changed during the replay";
+        }
+        EXPECT_TRUE(finished(replay)) << "the replay reached the bunny too";
+        EXPECT_EQ(AppDelegate::worldStateHash(replay->game()), liveHash) << "live:   " << liveLine
+                                                                         << "\nreplay: " << AppDelegate::runResultLine();
     }
 
     std::filesystem::path root;

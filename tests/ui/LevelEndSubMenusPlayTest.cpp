@@ -68,19 +68,16 @@ TEST_F(LevelEndSubMenusPlay, SettingsRankingsAndWatchAgainFromTheLevelEndMenu) {
     ASSERT_NO_FATAL_FAILURE(removeSpikes());
 
     // Hold ahead of the creature until it reaches the bunny.
-    const CCSize screen = CCDirector::sharedDirector()->winSize();
-    const CCPoint ahead(screen.width * 0.88, screen.height * 0.43);
     int64_t finishTick = -1;
-    ASSERT_NO_FATAL_FAILURE(holdUntilFinished(ahead, finishTick));
-    touch(TouchPhase::Ended, ahead);
+    ASSERT_NO_FATAL_FAILURE(holdUntilFinished(finishTick));
 
     // The level-finished overlay; the world keeps stepping under it. Its hash is taken at a fixed step.
     const int64_t hashTick = finishTick + 30;
-    while (tick() < hashTick) frame();
-    ASSERT_EQ(tick(), hashTick);
+    ASSERT_NO_FATAL_FAILURE(runUntil(hashTick));
     const uint64_t liveHash = AppDelegate::worldStateHash(live->game());
     const std::string liveLine = AppDelegate::runResultLine();
     shot("live_finished");
+    const CCSize screen = CCDirector::sharedDirector()->winSize();
     FinishHimOverlay* overlay = live->finishHimOverlay();
     ASSERT_NE(overlay, nullptr);
     frames(40);  // CONTINUE has faded in
@@ -158,12 +155,6 @@ TEST_F(LevelEndSubMenusPlay, SettingsRankingsAndWatchAgainFromTheLevelEndMenu) {
     ASSERT_NE(replay, live) << "the level restarted";
     EXPECT_TRUE(replay->isReplay());
     ASSERT_NO_FATAL_FAILURE(removeSpikes());
-    while (tick() < hashTick) {
-        frame();
-        ASSERT_EQ(layer(), replay) << "the level changed during the replay";
-    }
-    EXPECT_TRUE(finished(replay)) << "the replay reached the bunny too";
-    EXPECT_EQ(AppDelegate::worldStateHash(replay->game()), liveHash) << "live:   " << liveLine
-                                                                     << "\nreplay: " << AppDelegate::runResultLine();
+    ASSERT_NO_FATAL_FAILURE(replayUntilSameWorld(replay, hashTick, liveHash, liveLine));
     shot("replay_running");
 }
