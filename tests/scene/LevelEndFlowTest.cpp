@@ -18,6 +18,7 @@
 #include "level/LevelOrder2.h"
 #include "physics/PhysConstruct.h"
 #include "scene/SceneTestSupport.h"
+#include "support/SdlEvents.h"
 #include "support/TouchFeed.h"
 #include "ui/FinishHimOverlay.h"
 #include "ui/LevelEndMenu2.h"
@@ -25,21 +26,6 @@
 #include "ui/SavedStats.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-SDL_Event mouseButton(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.which = 0;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-}
-
-}  // namespace
 
 class LevelEndFlowTest : public LevelSceneFixture {
 protected:
@@ -71,7 +57,8 @@ protected:
         const CCPoint world = node->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
         const CCPoint view = director->convertToUI(world);
         const int x = int(view.x), y = int(view.y);
-        feed_.send(director, {mouseButton(SDL_MOUSEBUTTONDOWN, x, y), mouseButton(SDL_MOUSEBUTTONUP, x, y)});
+        feed_.send(director, {testsupport::mouseButtonEvent(SDL_MOUSEBUTTONDOWN, x, y),
+                              testsupport::mouseButtonEvent(SDL_MOUSEBUTTONUP, x, y)});
     }
 
     // Plays level01 to its goal bunny and presses CONTINUE; answers the level-end menu.

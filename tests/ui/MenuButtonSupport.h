@@ -16,6 +16,7 @@
 #include "framework/CCDirector.h"
 #include "framework/CCScene.h"
 #include "support/ContentBundle.h"
+#include "support/SdlEvents.h"
 #include "support/TouchFeed.h"
 
 namespace menutest {
@@ -34,15 +35,7 @@ public:
     std::vector<std::string> played;
 };
 
-inline SDL_Event mouse(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-}
+inline SDL_Event mouse(Uint32 type, int x, int y) { return testsupport::mouseButtonEvent(type, x, y); }
 
 class MenuFixture : public ::testing::Test {
 protected:
