@@ -1,5 +1,6 @@
 #include "platform/CrashHooks.h"
 
+#include <execinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -82,6 +83,11 @@ void handleSignal(int signal) {
         errno = savedErrno;
         return;  // a closed pipe is not fatal: the write that raised it fails with EPIPE
     }
+    // Where it happened, for the log of a crash nobody watched (a headless run, a CI machine):
+    // raw return addresses with their objects, written without allocating.
+    void* frames[48];
+    const int nFrames = ::backtrace(frames, 48);
+    ::backtrace_symbols_fd(frames, nFrames, STDERR_FILENO);
     // Never return into the code that raised the signal: end the process with the default action.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -97,6 +103,9 @@ void handleSignal(int signal) {
 
 void install(ReportFunction reportFunction) {
     g_report.store(reportFunction);
+    // The first backtrace loads the unwinder (and allocates): do it now, not inside a signal handler.
+    void* warmUp[2];
+    ::backtrace(warmUp, 2);
     for (int signal : kSignals) {
         struct sigaction action {};
         action.sa_handler = signalHandler;
