@@ -1,5 +1,7 @@
 #include "Levels.h"
 
+#include "LevelWriter.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -13,333 +15,6 @@
 
 namespace content {
 namespace {
-
-struct Pt {
-    double x, y;
-};
-using Poly = std::vector<Pt>;
-
-std::string num(double v) {
-    if (std::fabs(v - std::round(v)) < 1e-9) return fmt::format("{}", static_cast<long long>(std::llround(v)));
-    return fmt::format("{:.3f}", v);
-}
-std::string vec(Pt p) { return "{" + num(p.x) + ", " + num(p.y) + "}"; }
-
-PlistValue points(const Poly& poly) {
-    PlistValue a = PlistValue::array();
-    for (Pt p : poly) a.push(vec(p));
-    return a;
-}
-
-double cross(Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
-
-bool inside(Pt p, Pt a, Pt b, Pt c) {
-    // Inside (or on) the clockwise triangle abc.
-    return cross(a, b, p) <= 0 && cross(b, c, p) <= 0 && cross(c, a, p) <= 0;
-}
-
-// Ear clipping of a simple clockwise polygon (y up).
-std::vector<Poly> triangulate(const Poly& poly) {
-    std::vector<Poly> out;
-    std::vector<size_t> idx(poly.size());
-    for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
-    size_t guard = 0;
-    while (idx.size() > 3 && guard++ < 100000) {
-        bool clipped = false;
-        for (size_t k = 0; k < idx.size(); ++k) {
-            size_t i0 = idx[(k + idx.size() - 1) % idx.size()], i1 = idx[k], i2 = idx[(k + 1) % idx.size()];
-            Pt a = poly[i0], b = poly[i1], c = poly[i2];
-            if (cross(a, b, c) >= 0) continue;  // reflex or flat corner (clockwise turns right)
-            bool empty = true;
-            for (size_t j : idx) {
-                if (j == i0 || j == i1 || j == i2) continue;
-                if (inside(poly[j], a, b, c)) {
-                    empty = false;
-                    break;
-                }
-            }
-            if (!empty) continue;
-            out.push_back({a, b, c});
-            idx.erase(idx.begin() + static_cast<long>(k));
-            clipped = true;
-            break;
-        }
-        if (!clipped) break;
-    }
-    if (idx.size() == 3) out.push_back({poly[idx[0]], poly[idx[1]], poly[idx[2]]});
-    return out;
-}
-
-Poly box(double x0, double y0, double x1, double y1) { return {{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}}; }
-
-Pt centre(const Poly& poly) {
-    double minX = poly[0].x, maxX = poly[0].x, minY = poly[0].y, maxY = poly[0].y;
-    for (Pt p : poly) minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-    return {std::round((minX + maxX) / 2), std::round((minY + maxY) / 2)};
-}
-
-// A skyline silhouette: the ground line of `top` (left to right) closed down to `bottom`.
-Poly skyline(const std::vector<Pt>& top, double bottom) {
-    Poly p = top;
-    p.push_back({top.back().x, bottom});
-    p.push_back({top.front().x, bottom});
-    return p;
-}
-
-// Deterministic hills: a sum of sines sampled every `step` points from x0 to x1.
-std::vector<Pt> hills(double x0, double x1, double step, double base, double amp, double phase) {
-    std::vector<Pt> out;
-    for (double x = x0; x <= x1 + 1e-9; x += step) {
-        double y = base + amp * (0.6 * std::sin(x / 310.0 + phase) + 0.3 * std::sin(x / 97.0 + 2 * phase) +
-                                 0.1 * std::sin(x / 41.0 + 3 * phase));
-        out.push_back({x, std::round(y)});
-    }
-    return out;
-}
-
-class LevelWriter {
-public:
-    LevelWriter(double width, double height) : width_(width), height_(height) {
-        for (const char* s : {"batch_nodes", "chains", "constructs", "drawings", "level_info", "paths", "sprites",
-                              "surface_outlines"})
-            root_.set(s, PlistValue::dict());
-        root_.findMutable("level_info")->set("world_size", fmt::format("{{{{0, 0}}, {{{}, {}}}}}", num(width), num(height)));
-        batch("ground_holes", "level_tiles", 0, "HOLE_LAYER_TAG");
-        PlistValue box = construct("camera_box", "CAMERA_BOX_TAG", content::box(0, 0, width, height), 0);
-        box.set("collisions_enabled", "false");
-        constructs().set("camera_box", box);
-    }
-
-    PlistValue& constructs() { return *root_.findMutable("constructs"); }
-    PlistValue& sprites() { return *root_.findMutable("sprites"); }
-
-    PlistValue construct(const std::string& id, const std::string& type, const Poly& poly, int z) {
-        PlistValue r = PlistValue::dict();
-        r.set("id", id);
-        r.set("pos", vec(centre(poly)));
-        PlistValue shapes = PlistValue::array();
-        shapes.push(points(poly));
-        r.set("shapes", shapes);
-        PlistValue tris = PlistValue::array();
-        for (const Poly& t : triangulate(poly)) tris.push(points(t));
-        r.set("triangles", tris);
-        r.set("type", type);
-        r.set("z_order", std::to_string(z));
-        return r;
-    }
-
-    // A grabbable surface with its surface outline.
-    PlistValue& metal(const std::string& id, const Poly& poly, PlistValue custom = {}) {
-        PlistValue r = construct(id, "METAL_AREA_TAG", poly, 0);
-        if (!custom.isNull()) r.set("custom_data", custom);
-        PlistValue ids = PlistValue::array();
-        ids.push(id + "_outline");
-        r.set("surface_outline_ids", ids);
-        PlistValue o = PlistValue::dict();
-        o.set("edgeType", "METAL_AREA_TAG");
-        o.set("edges", points(poly));
-        o.set("id", id + "_outline");
-        PlistValue shapes = PlistValue::array();
-        shapes.push(id);
-        o.set("shapes", shapes);
-        root_.findMutable("surface_outlines")->set(id + "_outline", o);
-        return constructs().set(id, r);
-    }
-
-    PlistValue& area(const std::string& id, const std::string& type, const Poly& poly, PlistValue custom = {}) {
-        PlistValue r = construct(id, type, poly, 0);
-        if (!custom.isNull()) r.set("custom_data", custom);
-        return constructs().set(id, r);
-    }
-
-    // A silhouette behind (negative z: depth colour) or in front of the play plane.
-    void fill(const std::string& id, const Poly& poly, int z, int addSat = 0, int addBright = 0) {
-        PlistValue r = construct(id, "FILL_TAG", poly, z);
-        r.set("collisions_enabled", "false");
-        if (addSat || addBright) {
-            PlistValue c = PlistValue::dict();
-            c.set("additionalBrightness", std::to_string(addBright));
-            c.set("additionalSaturation", std::to_string(addSat));
-            r.set("custom_data", c);
-        }
-        constructs().set(id, r);
-    }
-
-    void batch(const std::string& id, const std::string& sheet, int z, const std::string& type = "") {
-        PlistValue b = PlistValue::dict();
-        b.set("id", id);
-        b.set("pixelFormat", "RGBA_8888");
-        b.set("sheet_name", sheet);
-        if (!type.empty()) b.set("type", type);
-        b.set("z_order", std::to_string(z));
-        root_.findMutable("batch_nodes")->set(id, b);
-    }
-
-    PlistValue& sprite(const std::string& id, const std::string& type, Pt pos, PlistValue custom = {}) {
-        PlistValue s = PlistValue::dict();
-        if (!custom.isNull()) s.set("custom_data", custom);
-        s.set("id", id);
-        s.set("pos", vec(pos));
-        s.set("rot", "0");
-        s.set("scale_x", "1");
-        s.set("scale_y", "1");
-        s.set("type", type);
-        s.set("z_order", "0");
-        return sprites().set(id, s);
-    }
-
-    // A picture of the "level_tiles" sheet on the batch node `sheet`, drawn at the node's depth.
-    void deco(const std::string& id, const std::string& frame, const std::string& sheet, int z, Pt pos,
-              double scale = 1, double rot = 0, bool flip = false) {
-        PlistValue& s = sprite(id, "SPRITE_TAG", pos);
-        s.set("lh_sprite_name", frame);
-        s.set("parent_sheet", sheet);
-        s.set("rot", num(rot));
-        s.set("scale_x", num(flip ? -scale : scale));
-        s.set("scale_y", num(scale));
-        s.set("z_order", std::to_string(z));
-    }
-
-    // A spike area and the spike pictures that show it, in the play plane: strips along the area's
-    // long side, pointing up, or, for an area standing on its end, pointing left (`towardsLeft`).
-    void spikes(const std::string& id, double x0, double y0, double x1, double y1, bool towardsLeft = false) {
-        area(id, "SPIKE_TAG", content::box(x0, y0, x1, y1));
-        const double length = towardsLeft ? y1 - y0 : x1 - x0, depth = towardsLeft ? x1 - x0 : y1 - y0;
-        const int n = std::max(1, static_cast<int>(std::ceil(length / 128.0)));
-        const double each = length / n;
-        for (int i = 0; i < n; ++i) {
-            const Pt at = towardsLeft ? Pt{(x0 + x1) / 2, y0 + (i + 0.5) * each} : Pt{x0 + (i + 0.5) * each, (y0 + y1) / 2};
-            PlistValue& s = sprite(fmt::format("{}_picture_{}", id, i), "SPRITE_TAG", {std::round(at.x), std::round(at.y)});
-            s.set("lh_sprite_name", "spike_strip.png");
-            s.set("parent_sheet", "tiles_front");
-            s.set("rot", towardsLeft ? "90" : "0");  // degrees, counter-clockwise
-            s.set("scale_x", num(each / 128.0));
-            s.set("scale_y", num(std::round(depth / 32.0 * 1000) / 1000));
-            s.set("z_order", "1");
-        }
-    }
-
-    void path(const std::string& id, const Poly& pts) {
-        PlistValue p = PlistValue::dict();
-        p.set("id", id);
-        p.set("points", points(pts));
-        root_.findMutable("paths")->set(id, p);
-    }
-
-    // The goal set: the bunny is bronze; silver a time, gold the level's star.
-    void goals(double silverSeconds) {
-        PlistValue silver = PlistValue::dict();
-        silver.set("goalTimeLimit", "true");
-        silver.set("timeLimit", num(silverSeconds));
-        PlistValue& s = sprite("goal_silver", "SILVER_GOAL_SETTINGS_TAG", {100, height_ - 200}, silver);
-        s.erase("rot"), s.erase("scale_x"), s.erase("scale_y"), s.erase("z_order");
-        PlistValue gold = PlistValue::dict();
-        gold.set("goalStar", "true");
-        PlistValue& g = sprite("goal_gold", "GOLD_GOAL_SETTINGS_TAG", {100, height_ - 200}, gold);
-        g.erase("rot"), g.erase("scale_x"), g.erase("scale_y"), g.erase("z_order");
-    }
-
-    // Sky and depth colours: upper and lower gradient colours by hue, saturation and brightness curves.
-    void colours(double hueTop, double hueBottom, double satTop, double satBottom, double brightTop, double brightBottom) {
-        auto curve = [](double a, double b) {
-            PlistValue c = PlistValue::array();
-            c.push(vec({0, a}));
-            c.push(vec({1, b}));
-            return c;
-        };
-        PlistValue c = PlistValue::dict();
-        c.set("bgBottomColor", bottom_);
-        c.set("bgTopColor", top_);
-        c.set("lBrightCurvePoints", curve(brightBottom, std::min(1.0, brightBottom + 0.3)));
-        c.set("lHueCurvePoints", curve(hueBottom, hueBottom));
-        c.set("lSatCurvePoints", curve(satBottom, satBottom * 0.4));
-        c.set("reachOpacity", "0.1");
-        c.set("uBrightCurvePoints", curve(brightTop, std::min(1.0, brightTop + 0.3)));
-        c.set("uHueCurvePoints", curve(hueTop, hueTop));
-        c.set("uSatCurvePoints", curve(satTop, satTop * 0.4));
-        sprite("color_settings", "COLOR_SETTINGS_TYPE", {100, height_ - 150}, c);
-    }
-
-    // The sky: the gradient from the bottom of the screen to its top (colour texts).
-    void sky(const std::string& bottom, const std::string& top) {
-        bottom_ = bottom;
-        top_ = top;
-    }
-
-    std::string text() const {
-        std::vector<uint8_t> bytes = Plist::toXml(root_);
-        return std::string(bytes.begin(), bytes.end());
-    }
-
-    double width() const { return width_; }
-    double height() const { return height_; }
-
-private:
-    PlistValue root_ = PlistValue::dict();
-    double width_, height_;
-    std::string bottom_ = "{0.93, 0.74, 0.58, 1}", top_ = "{0.22, 0.3, 0.52, 1}";
-};
-
-Poly circle(Pt c, double r, int n = 14) {
-    Poly p;
-    for (int i = 0; i < n; ++i) {
-        const double a = -2 * M_PI * i / n;  // clockwise
-        p.push_back({std::round(c.x + r * std::cos(a)), std::round(c.y + r * std::sin(a))});
-    }
-    return p;
-}
-
-// A tree silhouette in a depth layer: a trunk and a crown of three overlapping discs.
-void tree(LevelWriter& l, const std::string& id, Pt foot, double size, int z) {
-    const double trunkW = std::max(6.0, std::round(size * 0.09)), height = std::round(size * 1.1);
-    l.fill(id + "_trunk", box(foot.x - trunkW / 2, foot.y - 40, foot.x + trunkW / 2, foot.y + height), z);
-    l.fill(id + "_crown_a", circle({foot.x, foot.y + height + size * 0.15}, size * 0.42), z);
-    l.fill(id + "_crown_b", circle({foot.x - size * 0.3, foot.y + height - size * 0.05}, size * 0.3), z);
-    l.fill(id + "_crown_c", circle({foot.x + size * 0.3, foot.y + height - size * 0.02}, size * 0.32), z);
-}
-
-double hillHeight(double x, double base, double amp, double phase) {
-    return base + amp * (0.6 * std::sin(x / 310.0 + phase) + 0.3 * std::sin(x / 97.0 + 2 * phase) +
-                         0.1 * std::sin(x / 41.0 + 3 * phase));
-}
-
-// The frame of the level: walls and ceiling, a sky gradient, three depth layers of hills with
-// their trees (pale and far to dark and near) and clouds in the far layer.
-void scenery(LevelWriter& l, double phase, int trees) {
-    const double w = l.width(), h = l.height();
-    l.metal("wall_left", box(0, 0, 60, h - 60));
-    l.metal("wall_right", box(w - 60, 0, w, h - 60));
-    l.metal("ceiling", box(0, h - 60, w, h));
-    struct Layer {
-        const char* name;
-        int z;
-        double base, amp, phase, treeSize;
-    };
-    const Layer layers[] = {{"far", -7000, 470, 80, phase, 60},
-                            {"mid", -4000, 370, 100, phase + 1.7, 95},
-                            {"near", -1500, 250, 60, phase + 3.1, 130}};
-    int layerNdx = 0;
-    for (const Layer& layer : layers) {
-        // Wider than the world, so that the layer's ends never show.
-        l.fill(std::string("hills_") + layer.name, skyline(hills(-600, w + 600, 40, layer.base, layer.amp, layer.phase), -400),
-               layer.z);
-        const int n = trees + layerNdx * 2;
-        for (int i = 0; i < n; ++i) {
-            const double x = std::round(-200 + (i + 0.5) * (w + 400) / n + 60 * std::sin(i * 2.3 + layerNdx));
-            const double y = std::round(hillHeight(x, layer.base, layer.amp, layer.phase)) - 6;
-            tree(l, fmt::format("tree_{}_{}", layer.name, i), {x, y}, layer.treeSize * (0.8 + 0.4 * std::fabs(std::sin(i * 1.7))),
-                 layer.z);
-        }
-        ++layerNdx;
-    }
-    l.batch("tiles_far", "level_tiles", -7000);
-    l.batch("tiles_front", "level_tiles", 1);
-    const int clouds = static_cast<int>(w / 500);
-    for (int i = 0; i < clouds; ++i)
-        l.deco(fmt::format("cloud_{}", i), "cloud.png", "tiles_far", -7000,
-               {std::round(260 + i * (w / clouds) + 90 * std::sin(i + phase)), std::round(700 + 110 * (i % 3) + 30 * std::sin(i * 1.3))},
-               1.0 + 0.3 * (i % 3));
-}
 
 // ---------------------------------------------------------------------------------------------
 // level03: walking and jumping. A flat start, a step to walk up, a narrow spike pit to jump over
@@ -513,15 +188,17 @@ const char* const kLevel05Run = R"(# level05: wait for the ferry, jump onto it, 
 2340 release
 )";
 
-struct LevelDef {
-    const char* name;
-    std::function<std::string()> file;
-    const char* run;
-};
-
 const std::vector<LevelDef>& defs() {
-    static const std::vector<LevelDef> d = {{"level03", level03, kLevel03Run}, {"level04", level04, kLevel04Run},
-                                            {"level05", level05, kLevel05Run}};
+    static const std::vector<LevelDef> d = [] {
+        std::vector<LevelDef> all = {{"level03", level03, kLevel03Run}, {"level04", level04, kLevel04Run},
+                                     {"level05", level05, kLevel05Run}};
+        for (LevelDef (*later)() : {waterLevel, chainLevel, enemyLevel, slimeLevel, bossLevel}) {
+            LevelDef def = later();
+            // A level still being made has no file yet.
+            if (def.file && !def.file().empty()) all.push_back(std::move(def));
+        }
+        return all;
+    }();
     return d;
 }
 
@@ -552,6 +229,8 @@ bool writeLevels(const std::filesystem::path& dir) {
             continue;
         }
         ok = writeFile(dir / (std::string(d.name) + ".cpd"), text) && ok;
+        if (d.extraFiles)
+            for (const auto& [fileName, fileText] : d.extraFiles()) ok = writeFile(dir / fileName, fileText) && ok;
     }
     return ok;
 }

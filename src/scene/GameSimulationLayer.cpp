@@ -198,8 +198,13 @@ RefPtr<LevelDataReader> GameSimulationLayer::readLevelData(const std::string& le
 std::string GameSimulationLayer::firstLevelName() {
     if (!gLevelOrder) loadLevelOrdering();
     if (gLevelOrder) {
-        // The order's first level, or else its first node (by node name) whose level is bundled.
+        // The order's first level, or else the first bundled level on its bronze path, or else its
+        // first node (by node name) whose level is bundled.
         if (levelExists(LevelOrder2::firstLevel())) return LevelOrder2::firstLevel();
+        auto first = gLevelOrder->nodesByLevelName.find(LevelOrder2::firstLevel());
+        LevelData* node = first == gLevelOrder->nodesByLevelName.end() ? nullptr : first->second;
+        for (size_t steps = 0; node && steps <= gLevelOrder->allLevelNodes.size(); node = node->nextNodeOnBronze, ++steps)
+            if (levelExists(node->levelFile)) return node->levelFile;
         for (const auto& [nodeName, node] : gLevelOrder->allLevelNodes)
             if (node && levelExists(node->levelFile)) return node->levelFile;
     }

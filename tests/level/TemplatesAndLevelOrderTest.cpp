@@ -200,11 +200,12 @@ protected:
 
 TEST_F(LevelOrderTest, TheWorldMapHoldsTheBundledLevels) {
     EXPECT_EQ(LevelOrder2::instance(), order.get());
-    EXPECT_EQ(order->nodesByID.size(), 7u);
-    EXPECT_EQ(order->allLevels, (std::set<std::string>{"j_tutorial_01", "level01", "level02", "level03", "level04", "level05"}));
+    EXPECT_EQ(order->nodesByID.size(), 11u);
+    EXPECT_EQ(order->allLevels, (std::set<std::string>{"j_tutorial_01", "level01", "level02", "level03", "level04", "level05",
+                                                          "level06", "level07", "level08", "level09"}));
     EXPECT_EQ(order->allDWLevels, std::set<std::string>{"level01_dw"});
     EXPECT_EQ(order->bossFights, std::set<std::string>{"final_boss_test_4"});
-    EXPECT_EQ(order->nMaxStars(), 18);
+    EXPECT_EQ(order->nMaxStars(), 30);
     EXPECT_EQ(order->nMaxStarsDW(), 3);
     EXPECT_EQ(*order->lightWorldLevelForDW("level01_dw"), "level01");
     EXPECT_FALSE(order->darkWorldLevelForLW("level02"));  // an empty twin is none
@@ -274,7 +275,7 @@ TEST_F(LevelOrderTest, RereadingMakesANewCurrentGraphForTheLevelScene) {
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh, order.get());
     EXPECT_EQ(GameSimulationLayer::levelOrdering(), fresh);
-    EXPECT_EQ(fresh->nodesByID.size(), 7u);
+    EXPECT_EQ(fresh->nodesByID.size(), 11u);
     GameSimulationLayer::setLevelOrdering(nullptr);
 }
 

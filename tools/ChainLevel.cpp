@@ -1,0 +1,7 @@
+#include "LevelWriter.h"
+
+namespace content {
+
+LevelDef chainLevel() { return {"level07", {}, ""}; }
+
+}  // namespace content

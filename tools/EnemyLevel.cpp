@@ -1,0 +1,7 @@
+#include "LevelWriter.h"
+
+namespace content {
+
+LevelDef enemyLevel() { return {"level08", {}, ""}; }
+
+}  // namespace content

@@ -1,0 +1,7 @@
+#include "LevelWriter.h"
+
+namespace content {
+
+LevelDef waterLevel() { return {"level06", {}, ""}; }
+
+}  // namespace content
