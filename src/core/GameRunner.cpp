@@ -140,7 +140,9 @@ void GameRunner::spawnPhysConstruct(PhysConstruct* construct, bool callbacksCall
         if (space_ && space_->isStepping())
             zlog::warn("GameRunner: construct \"{}\" spawned during the step; it joins at the next flush",
                        construct->uniqueName());
-        runWhenSafe(makeRef<DeferredSpawnCommand>(this, construct, callbacksCalled));
+        // Queued directly, not through runWhenSafe: a construct that opens the command lock during its
+        // tick (the creature's grabs) would make the spawn run at once and come straight back here.
+        if (!runFinished_) delayedCommands_.push_back(makeRef<DeferredSpawnCommand>(this, construct, callbacksCalled));
         return;
     }
     constructs_.emplace_back(construct);

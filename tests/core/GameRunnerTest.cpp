@@ -215,6 +215,29 @@ TEST_F(WorldTest, ConstructSpawnedWhileConstructsTickJoinsAtTheFlush) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "late:tick"), 0);  // its first tick is the next one
 }
 
+TEST_F(WorldTest, ConstructSpawnedAfterAnotherOpenedTheCommandLockStillWaitsForTheFlush) {
+    // The creature opens the world's command lock for its grabs while it ticks; a spawner ticking
+    // after it must still have its creature deferred, not spawned again and again in place.
+    auto opener = construct("opener");
+    auto spawner = construct("spawner");
+    auto late = construct("late");
+    opener->onTick = [&](GameRunner* w) {
+        w->setDelayedCommandsLock(true);
+        w->setDelayedCommandsLock(false);
+    };
+    spawner->onTick = [&](GameRunner* w) {
+        w->spawnPhysConstruct(late);
+        EXPECT_EQ(w->constructs().size(), 2u);
+    };
+    world->spawnPhysConstruct(opener);
+    world->spawnPhysConstruct(spawner);
+    log.clear();
+    world->tick(0, false);
+    EXPECT_EQ(world->constructs().size(), 3u);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "late:birth"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "late:tick"), 0);
+}
+
 TEST_F(WorldTest, SpawningAddsWhatTheConstructOwns) {
     world->spawnPhysConstruct(nullptr);
     auto notAlive = construct("notAlive");
