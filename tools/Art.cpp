@@ -112,6 +112,27 @@ void drawBody(cairo_t* cr, double w, double h) {
     cairo_fill(cr);
     softDisc(cr, w * 0.38, h * 0.34, w * 0.18, 0x3A3A44, 0.6);
 }
+// One of the three pieces the body bursts into: the slice of the body's disc between the angles
+// middle - half and middle + half (radians, counter-clockwise with y up, as in the world), its tip at
+// the picture's centre, which is where the piece's body sits. The game tints it black.
+DrawFn facePart(double middle, double half) {
+    return [middle, half](cairo_t* cr, double w, double h) {
+        const double r = std::min(w, h) / 2 - 2;
+        // The picture's y runs down: a world angle a is the picture angle -a.
+        cairo_move_to(cr, w / 2, h / 2);
+        cairo_arc(cr, w / 2, h / 2, r, -(middle + half), -(middle - half));
+        cairo_close_path(cr);
+        rgba(cr, 0x000000);
+        cairo_fill(cr);
+        // A torn, lighter edge along the cut.
+        cairo_set_line_width(cr, 1.5);
+        rgba(cr, 0x3A3A44, 0.8);
+        cairo_move_to(cr, w / 2 + r * std::cos(middle + half), h / 2 - r * std::sin(middle + half));
+        cairo_line_to(cr, w / 2, h / 2);
+        cairo_line_to(cr, w / 2 + r * std::cos(middle - half), h / 2 - r * std::sin(middle - half));
+        cairo_stroke(cr);
+    };
+}
 void drawReach(cairo_t* cr, double w, double h) {
     double r = std::min(w, h) / 2 - 2;
     cairo_set_line_width(cr, 3);
@@ -756,6 +777,10 @@ std::vector<SheetSpec> allSheets() {
         pic("viivapupilli.png", 12, 32, drawSlitPupil),
         pic("tentacle_clomb.png", 32, 32, drawClomb),
         bare("zent_body", 96, 96, drawBody),
+        // The pieces of a burst body (middle direction and half-width of each piece's sector).
+        pic("zent_face_part1.png", 32, 32, facePart(130 * kPi / 180, 50 * kPi / 180)),
+        pic("zent_face_part2.png", 32, 32, facePart(30 * kPi / 180, 50 * kPi / 180)),
+        pic("zent_face_part3.png", 32, 32, facePart(-100 * kPi / 180, 80 * kPi / 180)),
     };
     sheets.push_back(std::move(creature));
 
