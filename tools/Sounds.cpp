@@ -66,7 +66,41 @@ bool writeAudio(const std::filesystem::path& path, const std::vector<float>& sam
 
 double midiFreq(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
+// Four bars of slow minor chords, each swelling in and out, with a faint high shimmer; whole cycles
+// are not needed: the chords fade to silence at every bar line, so the loop point is quiet.
+std::vector<float> synthPad(const MusicSpec& m) {
+    size_t n = size_t(m.seconds * kRate);
+    std::vector<float> out(n * 2, 0.0f);
+    const int chords[4][3] = {{0, 3, 7}, {-4, 0, 3}, {-2, 2, 5}, {-5, -2, 2}};
+    const double bar = m.seconds / 4;
+    Noise rng{seedOf(m.file)};
+    double lp = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double t = i / kRate;
+        int b = std::min(3, int(t / bar));
+        double tb = t - b * bar;
+        double swell = std::sin(3.14159265358979 * tb / bar);
+        double l = 0, r = 0;
+        for (int k = 0; k < 3; ++k) {
+            double f = midiFreq(m.rootNote + chords[b][k]);
+            double detune = 1 + 0.003 * (k - 1);
+            l += std::sin(kTwoPi * f * t) * 0.11;
+            r += std::sin(kTwoPi * f * detune * t) * 0.11;
+        }
+        double bass = std::sin(kTwoPi * midiFreq(m.rootNote - 12 + chords[b][0]) * t) * 0.12;
+        lp += (rng.next() - lp) * 0.02;
+        double air = lp * 0.05 * (0.5 + 0.5 * std::sin(kTwoPi * t / m.seconds));
+        l = (l + bass) * swell * swell + air;
+        r = (r + bass) * swell * swell + air;
+        double edge = std::min({1.0, t / 0.05, (m.seconds - t) / 0.05});
+        out[2 * i] = float(std::clamp(l * edge, -1.0, 1.0));
+        out[2 * i + 1] = float(std::clamp(r * edge, -1.0, 1.0));
+    }
+    return out;
+}
+
 std::vector<float> synthMusic(const MusicSpec& m) {
+    if (m.style == MusicStyle::Pad) return synthPad(m);
     size_t n = size_t(m.seconds * kRate);
     std::vector<float> out(n * 2, 0.0f);
     const int minor[8] = {0, 3, 7, 10, 12, 10, 7, 3};
@@ -149,6 +183,13 @@ std::vector<MusicSpec> allMusic() {
         {"zent_introscreen_gm.mp3", 84, 57, 11.428571},  // 4 bars at 84 bpm
         {"zent_cave_gm.mp3", 96, 52, 10.0},              // 4 bars at 96 bpm
         {"zent_sf_pitch_edit.mp3", 120, 55, 8.0},        // 4 bars at 120 bpm
+        // The songs of the level order's nodes (levelSong, dwLevelSong, ambientSong).
+        {"zent_tutorial_gm.mp3", 90, 60, 10.666667},     // 4 bars at 90 bpm
+        {"zent_forest_gm.mp3", 104, 57, 9.230769},       // 4 bars at 104 bpm
+        {"zent_ruins_gm.mp3", 112, 50, 8.571429},        // 4 bars at 112 bpm
+        {"zent_boss_gm.mp3", 132, 45, 7.272727},         // 4 bars at 132 bpm
+        {"zent_dark_world_gm.mp3", 76, 48, 12.631579},   // 4 bars at 76 bpm
+        {"zent_ambient_gm.mp3", 60, 52, 16.0, MusicStyle::Pad},
     };
 }
 

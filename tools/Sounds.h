@@ -16,11 +16,15 @@ struct SoundSpec {
     double seconds;
 };
 
+// Groove: bass, arpeggio and a soft beat. Pad: slow swelling chords without a beat (the ambient songs).
+enum class MusicStyle { Groove, Pad };
+
 struct MusicSpec {
     std::string file;  // ".mp3"
     double bpm;
     int rootNote;      // MIDI note of the key
     double seconds;
+    MusicStyle style = MusicStyle::Groove;
 };
 
 std::vector<SoundSpec> allSounds();
