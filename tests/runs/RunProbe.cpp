@@ -35,7 +35,9 @@ TEST(RecordedRunProbe, DISABLED_Probe) {
     o.headless = true;
     o.width = 256;
     o.height = 192;
-    o.bundleDir = (std::filesystem::path(ZENT_SOURCE_DIR) / "content").string();
+    // ZENT_PROBE_BUNDLE plays from another bundle folder (one written by a build of one's own).
+    const char* bundle = std::getenv("ZENT_PROBE_BUNDLE");
+    o.bundleDir = bundle ? std::string(bundle) : (std::filesystem::path(ZENT_SOURCE_DIR) / "content").string();
     o.level = level;
     Files::setBundleDir(o.bundleDir);
     GameSimulationLayer::setDirectStartLevel(level);
