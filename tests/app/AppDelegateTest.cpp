@@ -281,9 +281,11 @@ TEST(Application, HeadlessRunWritesTheLastFrame) {
     ASSERT_TRUE(Screenshot::readPng(shot, w, h, px));
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 150);
-    // Near the top right: sky (the top left is the level's black wall).
+    // Near the top right: sky (the top left is the level's black wall), whose gradient is at its
+    // darkest blue up there.
     const uint8_t* top = &px[(5 * static_cast<size_t>(w) + 150) * 4];
-    EXPECT_GT(top[0] + top[1] + top[2], 300) << "a light sky, not the cleared screen";
+    EXPECT_GT(top[0] + top[1] + top[2], 200) << "the sky, not the cleared (black) screen";
+    EXPECT_GT(top[2], top[0]) << "a blue sky";
     EXPECT_EQ(top[3], 255) << "the picture is saved opaque, as the window shows it";
     EXPECT_TRUE(MyNavigationController::startFinished());
     // The run's level was torn down at its end; the event memory keeps its name.

@@ -192,7 +192,7 @@ TEST_F(LoaderTest, TheSpriteHiderHidesALevelSpriteAfterItsDelay) {
     auto r = SpriteData::initWithData(parsePlist(plistDoc("<dict>" +
                                                           fixture::texts({{"id", "hide"}, {"type", "L_ANIM_HIDE_SPRITE"}}) +
                                                           "<key>custom_data</key><dict>" +
-                                                          fixture::texts({{"fadeTarget", "deco_tree"}, {"delay", "0.5"}}) +
+                                                          fixture::texts({{"fadeTarget", "deco_cloud"}, {"delay", "0.5"}}) +
                                                           "</dict></dict>")),
                                       nullptr);
     RefPtr<LAHideSprite> hide = LAHideSprite::initWithData(*r);

@@ -23,6 +23,13 @@
 
 namespace {
 
+// Grabbable surfaces and fills are both metal areas; only the surfaces have shapes.
+size_t solidAreas(GameRunner* world) {
+    size_t n = 0;
+    for (const auto& c : world->constructsOfType(MetalArea::kCollisionType)) n += c->shapes().empty() ? 0 : 1;
+    return n;
+}
+
 TEST_F(LoaderTest, Level01MakesItsConstructsTickablesSpritesAndGoals) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "first load" : "restart");
@@ -41,8 +48,10 @@ TEST_F(LoaderTest, Level01MakesItsConstructsTickablesSpritesAndGoals) {
         EXPECT_TRUE(named("CAMERA_BODY"));
         EXPECT_EQ(loader->createdConstructs().count("CAMERA_BODY"), 1u);
         EXPECT_EQ(countOf<Star>(), 1u);
-        // Five grabbable surfaces and the fill behind the play plane.
-        EXPECT_EQ(world->constructsOfType(MetalArea::kCollisionType).size(), 6u);
+        // Five grabbable surfaces; the fill behind the play plane and the scenery's hills and trees
+        // (3 hills, 21 trees of 4 fills each) are fills without shapes.
+        EXPECT_EQ(solidAreas(world.get()), 5u);
+        EXPECT_EQ(world->constructsOfType(MetalArea::kCollisionType).size(), 5u + 1u + 3u + 21u * 4u);
         auto* ground = dynamic_cast<MetalArea*>(named("ground"));
         ASSERT_TRUE(ground);
         EXPECT_EQ(ground->outlines().size(), 1u);
@@ -55,27 +64,29 @@ TEST_F(LoaderTest, Level01MakesItsConstructsTickablesSpritesAndGoals) {
         ASSERT_TRUE(fill->trianglesRD());
         EXPECT_EQ(loader->createdSurfaceOutlines().size(), 5u);
 
-        // The two decorations move with their own construct (no "zl_dynamic": dynamic sprites).
-        EXPECT_EQ(world->constructsOfType(50).size(), 2u);
-        // Besides the pictures of the goal bunny's prepared ragdoll ("hdr_..."), the two decorations.
+        // The decorations move with their own construct (no "zl_dynamic": dynamic sprites): the
+        // blockout's cloud, four clouds, two spike pictures and seven grass tufts.
+        EXPECT_EQ(world->constructsOfType(50).size(), 14u);
+        // Besides the pictures of the goal bunny's prepared ragdoll ("hdr_..."), the decorations.
         size_t own = 0;
         for (const auto& named : loader->spritesByName()) own += named.first.rfind("hdr_", 0) != 0;
-        ASSERT_EQ(own, 2u);
+        ASSERT_EQ(own, 14u);
         CCSprite* cloud = loader->spritesByName().at("deco_cloud").get();
         EXPECT_EQ(cloud->position(), CCPoint(900, 774));
         uint32_t depth = ZentLevelLoader::colorForZ(-2000);
         EXPECT_EQ(cloud->color(), (ccColor3B{static_cast<uint8_t>(depth & 0xff), static_cast<uint8_t>((depth >> 8) & 0xff),
                                              static_cast<uint8_t>((depth >> 16) & 0xff)}));
-        EXPECT_EQ(loader->coloredSprites().size(), 2u);
+        EXPECT_EQ(loader->coloredSprites().size(), 14u);
 
-        // The level's two layers (far tiles and the ground's hole layer), the two built-in ones, the
-        // three smoke layers and the three ghost-run layers (empty: the level has no ghost runs).
+        // The level's four layers (the blockout's far tiles, the scenery's far and front tiles and the
+        // ground's hole layer), the two built-in ones, the three smoke layers and the three ghost-run
+        // layers (empty: the level has no ghost runs).
         std::vector<std::string> layers;
         for (auto* node : ParallaxBatchNode::patchNodesOfLevel()) layers.push_back(node->name());
         std::sort(layers.begin(), layers.end());
         EXPECT_EQ(layers, (std::vector<std::string>{"ZentRunLayer_SYS_0", "ZentRunLayer_SYS_1", "ZentRunLayer_SYS_2",
                                                     "explotest", "ground_holes", "level_tiles_far", "slime", "smoke60",
-                                                    "smoke6000", "smoke9000"}));
+                                                    "smoke6000", "smoke9000", "tiles_far", "tiles_front"}));
         EXPECT_EQ(cloud->parent(), dynamic_cast<CCNode*>(ParallaxBatchNode::patchNodeWithName("level_tiles_far")));
 
         // A goal bunny, a silver star goal and a gold time goal; the star reaches the goals.
@@ -149,7 +160,10 @@ TEST_F(LoaderTest, Level02RunsItsScriptThroughTimedEvents) {
         ASSERT_TRUE(goals);
         ASSERT_TRUE(dynamic_cast<TimeGoal*>(goals->silverGoal()));
         EXPECT_TRUE(dynamic_cast<StarGoal*>(goals->goldGoal()));
-        EXPECT_EQ(world->constructsOfType(MetalArea::kCollisionType).size(), 9u);
+        // Eight grabbable surfaces; the fills are the one behind the play plane and the scenery's
+        // (3 hills, 24 trees of 4 fills each).
+        EXPECT_EQ(solidAreas(world.get()), 8u);
+        EXPECT_EQ(world->constructsOfType(MetalArea::kCollisionType).size(), 8u + 1u + 3u + 24u * 4u);
     }
     // The event memory survives the restart of the same level.
     EXPECT_TRUE(EventMemory::instance()->hasEvent("GATE_GO"));

@@ -163,7 +163,9 @@ TEST_F(LevelLayersTest, Level02ScrolledByTheCameraWithParallax) {
     // The cloud: at its record's position moved by the camera, and 0.2 of the camera's motion back.
     auto at = [&](int x, int yFromBottom) { return &px[(size_t(kH - 1 - yFromBottom) * kW + size_t(x)) * 4]; };
     EXPECT_GT(at(900 - 700 + 140, 774 - 120 + 24)[0], 200);
-    EXPECT_LT(at(900 - 700 - 60, 774 - 120)[0], 200);  // where it would be without parallax
+    // Where it would be without parallax: the sky (its pink has a strong red, but not the white
+    // picture's green).
+    EXPECT_LT(at(900 - 700 - 60, 774 - 120)[1], 200);
     expectGolden("layers_level02_scrolled", px, kW, kH);
 }
 
