@@ -603,33 +603,6 @@ DrawFn slimeTile(bool swapped) {
 
 // ---- loading screen ---------------------------------------------------------------------------
 
-FT_Library g_ft = nullptr;
-
-// Draws `text` centred at (x, y) in DejaVu Sans Bold at `size` pixels.
-void boldText(cairo_t* cr, const char* text, double x, double y, double size) {
-    if (!g_ft) FT_Init_FreeType(&g_ft);
-    static FT_Face face = nullptr;
-    if (!face && FT_New_Face(g_ft, ZENT_FONT_DIR "/DejaVuSans-Bold.ttf", 0, &face) != 0) {
-        zlog::error("cannot open the title font");
-        face = nullptr;
-        return;
-    }
-    cairo_font_face_t* ff = cairo_ft_font_face_create_for_ft_face(face, 0);
-    cairo_set_font_face(cr, ff);
-    cairo_set_font_size(cr, size);
-    cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, fo);
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, text, &ext);
-    cairo_move_to(cr, x - ext.width / 2 - ext.x_bearing, y - ext.height / 2 - ext.y_bearing);
-    cairo_text_path(cr, text);
-    cairo_font_options_destroy(fo);
-    cairo_set_font_face(cr, nullptr);
-    cairo_font_face_destroy(ff);
-}
-
 void drawLaunchBackground(cairo_t* cr, double w, double h) {
     cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
     cairo_pattern_add_color_stop_rgb(g, 0, 0.55, 0.72, 0.80);
@@ -679,7 +652,7 @@ void drawLaunchLogo(cairo_t* cr, double w, double h) {
     circle(cr, cx + r * 0.38, cy - r * 0.15, r * 0.2);
     cairo_fill(cr);
     // title
-    boldText(cr, "ZENT", cx, h * 0.83, h * 0.26);
+    centredTitlePath(cr, "ZENT", cx, h * 0.83, h * 0.26);
     rgba(cr, 0xFFFFFF);
     cairo_fill_preserve(cr);
     cairo_set_line_width(cr, 4);
@@ -763,6 +736,38 @@ std::vector<SheetPicture> gameObjectPictures() {
 }
 
 }  // namespace
+
+void centredTitlePath(cairo_t* cr, const char* text, double x, double y, double size, double maxWidth) {
+    static FT_Library lib = nullptr;
+    static FT_Face face = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, ZENT_FONT_DIR "/DejaVuSans-Bold.ttf", 0, &face) != 0) {
+            zlog::error("cannot open the title font");
+            face = nullptr;
+        }
+    }
+    if (!face) return;
+    cairo_font_face_t* ff = cairo_ft_font_face_create_for_ft_face(face, 0);
+    cairo_save(cr);
+    cairo_set_font_face(cr, ff);
+    cairo_set_font_size(cr, size);
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, fo);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text, &ext);
+    const double squeeze = ext.width > maxWidth ? maxWidth / ext.width : 1.0;
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, squeeze, 1);
+    cairo_move_to(cr, -ext.width / 2 - ext.x_bearing, -ext.height / 2 - ext.y_bearing);
+    cairo_text_path(cr, text);
+    cairo_restore(cr);
+    cairo_font_options_destroy(fo);
+    cairo_font_face_destroy(ff);
+}
 
 std::vector<SheetSpec> allSheets() {
     std::vector<SheetSpec> sheets;

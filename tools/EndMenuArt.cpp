@@ -1,17 +1,14 @@
 #include "EndMenuArt.h"
 
-#include <cairo-ft.h>
 #include <cairo.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "Art.h"
 #include "Canvas.h"
-#include "platform/Log.h"
 
 namespace content {
 namespace {
@@ -66,45 +63,6 @@ void skullHoles(cairo_t* cr, double w, double h) {
     for (int i = 0; i < 3; ++i) cairo_rectangle(cr, w * (0.385 + i * 0.09), h * 0.75, w * 0.035, h * 0.11);
 }
 
-FT_Face titleFace() {
-    static FT_Library lib = nullptr;
-    static FT_Face face = nullptr;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, ZENT_FONT_DIR "/DejaVuSans-Bold.ttf", 0, &face) != 0) {
-            zlog::error("cannot open the award title font");
-            face = nullptr;
-        }
-    }
-    return face;
-}
-
-// The path of `text` in DejaVu Sans Bold at `size` pixels, centred at (x, y) and squeezed to at
-// most `maxWidth`.
-void titlePath(cairo_t* cr, const char* text, double x, double y, double size, double maxWidth) {
-    FT_Face face = titleFace();
-    if (!face) return;
-    cairo_font_face_t* ff = cairo_ft_font_face_create_for_ft_face(face, 0);
-    cairo_save(cr);
-    cairo_set_font_face(cr, ff);
-    cairo_set_font_size(cr, size);
-    cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, fo);
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, text, &ext);
-    const double squeeze = ext.width > maxWidth ? maxWidth / ext.width : 1.0;
-    cairo_translate(cr, x, y);
-    cairo_scale(cr, squeeze, 1);
-    cairo_move_to(cr, -ext.width / 2 - ext.x_bearing, -ext.height / 2 - ext.y_bearing);
-    cairo_text_path(cr, text);
-    cairo_restore(cr);
-    cairo_font_options_destroy(fo);
-    cairo_font_face_destroy(ff);
-}
-
 // A gold gradient from top to bottom of the box.
 cairo_pattern_t* goldGradient(double top, double bottom) {
     cairo_pattern_t* g = cairo_pattern_create_linear(0, top, 0, bottom);
@@ -122,13 +80,13 @@ DrawFn awardTitle(const char* text, uint32_t top, uint32_t bottom) {
         const double size = h * 0.62;
         cairo_save(cr);
         cairo_translate(cr, 0, h * 0.06);
-        titlePath(cr, text, w / 2, h / 2, size, w - 16);
+        centredTitlePath(cr, text, w / 2, h / 2, size, w - 16);
         rgb(cr, 0x000000, 0.45);
         cairo_set_line_width(cr, 8);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_stroke(cr);
         cairo_restore(cr);
-        titlePath(cr, text, w / 2, h / 2, size, w - 16);
+        centredTitlePath(cr, text, w / 2, h / 2, size, w - 16);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_set_line_width(cr, 5);
         rgb(cr, 0x2A1606);
@@ -287,7 +245,7 @@ DrawFn recordBadge(const char* text, uint32_t ribbon, uint32_t ribbonDark) {
             cairo_pattern_destroy(s);
         }
         // title
-        titlePath(cr, text, w / 2, h / 2, rh * 0.62, w - 2 * inset - rh * 1.1);
+        centredTitlePath(cr, text, w / 2, h / 2, rh * 0.62, w - 2 * inset - rh * 1.1);
         rgb(cr, 0x000000, 0.5);
         cairo_set_line_width(cr, 3);
         cairo_stroke_preserve(cr);
@@ -379,7 +337,7 @@ DrawFn timerBadge(const char* text, uint32_t hex) {
         roundRect(cr, 0.5, 0.5, w - 1, h - 1, (h - 1) / 2);
         rgb(cr, hex);
         cairo_fill(cr);
-        titlePath(cr, text, w / 2, h / 2, h * 0.68, w - h * 0.8);
+        centredTitlePath(cr, text, w / 2, h / 2, h * 0.68, w - h * 0.8);
         rgb(cr, 0xFFFFFF);
         cairo_fill(cr);
     };
