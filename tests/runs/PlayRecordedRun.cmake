@@ -1,6 +1,8 @@
 # Plays one level's recorded run headless twice and compares both result lines with the level's
 # line of the expectation file. Run as a script:
 #   cmake -DZENT=<zent> -DCONTENT=<bundle> -DLEVEL=<level> -DEXPECTED=<file> -DWORK=<folder> -P PlayRecordedRun.cmake
+# -DPLAYS=1 plays it once (the sanitizer build, where the run is checked for memory faults and the
+# slower game would double the time for nothing new).
 # The expectation line is "LEVEL OUTCOME MEDAL HASH"; the run's line must say the same outcome,
 # medal and world hash, and both runs must end in the same world.
 foreach(var ZENT CONTENT LEVEL EXPECTED WORK)
@@ -27,8 +29,11 @@ if(NOT EXISTS ${run_file})
   message(FATAL_ERROR "${run_file} is missing: run scripts/content")
 endif()
 
+if(NOT DEFINED PLAYS)
+  set(PLAYS 2)
+endif()
 set(previous "")
-foreach(attempt 1 2)
+foreach(attempt RANGE 1 ${PLAYS})
   set(docs ${WORK}/${LEVEL}_${attempt})
   file(REMOVE_RECURSE ${docs})
   file(MAKE_DIRECTORY ${docs})

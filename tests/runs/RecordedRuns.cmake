@@ -9,14 +9,16 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZENT_RECORDED_R
 file(STRINGS ${ZENT_RECORDED_RUNS} run_lines REGEX "^[A-Za-z0-9_]+ ")
 if(ZENT_SANITIZE)
   set(run_label recorded_runs_sanitize)
+  set(run_plays 1)
 else()
   set(run_label recorded_runs)
+  set(run_plays 2)
 endif()
 foreach(line IN LISTS run_lines)
   string(REGEX MATCH "^[A-Za-z0-9_]+" level "${line}")
   add_test(NAME recorded_run.${level}
            COMMAND ${CMAKE_COMMAND} -DZENT=$<TARGET_FILE:zent> -DCONTENT=${CMAKE_SOURCE_DIR}/content
-                   -DLEVEL=${level} -DEXPECTED=${ZENT_RECORDED_RUNS} -DWORK=${CMAKE_BINARY_DIR}/recorded_runs
+                   -DLEVEL=${level} -DPLAYS=${run_plays} -DEXPECTED=${ZENT_RECORDED_RUNS} -DWORK=${CMAKE_BINARY_DIR}/recorded_runs
                    -P ${CMAKE_SOURCE_DIR}/tests/runs/PlayRecordedRun.cmake)
   set_tests_properties(recorded_run.${level} PROPERTIES LABELS ${run_label} TIMEOUT 900
                        ENVIRONMENT "${ZENT_TEST_ENV}")
