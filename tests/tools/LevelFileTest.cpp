@@ -17,6 +17,7 @@ namespace {
 // Type names the levels may use, with the tags they read as (names the reader does not recognise
 // would silently read as 0, so they are not listed).
 const std::map<std::string, int> kTypes = {
+    {"SLIME_AREA_TAG", 105}, {"SLIME_SHOOTER_TAG", 107}, {"SLIME_DROPPER_TAG", 108}, {"SLIME_DESPAWN_AREA_TAG", 109},
     {"METAL_AREA_TAG", 25}, {"SPIKE_TAG", 38},           {"FILL_TAG", 96},  {"CAMERA_BOX_TAG", 100},
     {"GOAL_TAG", 14},       {"TRIGGER_AREA_TAG", 51},    {"ZENT_TAG", 10},  {"STAR_TAG", 21},
     {"SPRITE_TAG", 50},     {"COLOR_SETTINGS_TYPE", 125}, {"SCRIPT_TAG", 46}, {"SILVER_GOAL_SETTINGS_TAG", 70},
@@ -223,6 +224,7 @@ TEST_P(LevelFile, HasWhatEveryLevelNeeds) {
 
 INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile, ::testing::Values("level01.cpd", "level02.cpd", "level03.cpd", "level04.cpd", "level05.cpd"),
                          [](const auto& info) { return std::string(info.param).substr(0, 7); });
+INSTANTIATE_TEST_SUITE_P(Slime, LevelFile, ::testing::Values("level09.cpd"), [](const auto&) { return std::string("level09"); });
 
 TEST(MovingLevel, HasAPistonARotationAPathAndAScriptedTrigger) {
     Level l = load("level02.cpd");
