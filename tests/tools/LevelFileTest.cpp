@@ -19,6 +19,8 @@ namespace {
 const std::map<std::string, int> kTypes = {
     {"SLIME_AREA_TAG", 105}, {"SLIME_SHOOTER_TAG", 107}, {"SLIME_DROPPER_TAG", 108}, {"SLIME_DESPAWN_AREA_TAG", 109},
     {"METAL_AREA_TAG", 25}, {"SPIKE_TAG", 38},           {"FILL_TAG", 96},  {"CAMERA_BOX_TAG", 100},
+    {"BUNNY_TRONOTRON_TAG", 157}, {"BTT_SHREDDER_HOLDER_TAG", 158}, {"BTT_ROTATOR_TAG", 159}, {"BUNNY_SHOOTER_TAG", 151},
+    {"BOSS_GOAL_SETTINGS_TAG", 68},
     {"GOAL_TAG", 14},       {"TRIGGER_AREA_TAG", 51},    {"ZENT_TAG", 10},  {"STAR_TAG", 21},
     {"SPRITE_TAG", 50},     {"COLOR_SETTINGS_TYPE", 125}, {"SCRIPT_TAG", 46}, {"SILVER_GOAL_SETTINGS_TAG", 70},
     {"GOLD_GOAL_SETTINGS_TAG", 71}, {"EMPTY_TAG", 89}};
@@ -199,7 +201,8 @@ TEST_P(LevelFile, HasWhatEveryLevelNeeds) {
     Level l = load(GetParam());
     ASSERT_TRUE(l.plist.root);
     EXPECT_EQ(l.ofType("sprites", "ZENT_TAG").size(), 1u);
-    EXPECT_EQ(l.ofType("constructs", "GOAL_TAG").size(), 1u);
+    // One bunny to reach: a goal bunny, or a bunny spawner that shoots it out during the level.
+    EXPECT_EQ(l.ofType("constructs", "GOAL_TAG").size() + l.ofType("sprites", "BUNNY_SHOOTER_TAG").size(), 1u);
     EXPECT_EQ(l.ofType("constructs", "CAMERA_BOX_TAG").size(), 1u);
     EXPECT_GE(l.ofType("constructs", "METAL_AREA_TAG").size(), 4u);
     EXPECT_GE(l.ofType("constructs", "SPIKE_TAG").size(), 1u);
@@ -224,6 +227,8 @@ TEST_P(LevelFile, HasWhatEveryLevelNeeds) {
 
 INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile, ::testing::Values("level01.cpd", "level02.cpd", "level03.cpd", "level04.cpd", "level05.cpd"),
                          [](const auto& info) { return std::string(info.param).substr(0, 7); });
+INSTANTIATE_TEST_SUITE_P(Boss, LevelFile, ::testing::Values("final_boss_test_4.cpd"),
+                         [](const auto&) { return std::string("final_boss_test_4"); });
 INSTANTIATE_TEST_SUITE_P(Slime, LevelFile, ::testing::Values("level09.cpd"), [](const auto&) { return std::string("level09"); });
 
 TEST(MovingLevel, HasAPistonARotationAPathAndAScriptedTrigger) {
