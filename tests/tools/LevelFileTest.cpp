@@ -23,7 +23,8 @@ const std::map<std::string, int> kTypes = {
     {"BOSS_GOAL_SETTINGS_TAG", 68},
     {"GOAL_TAG", 14},       {"TRIGGER_AREA_TAG", 51},    {"ZENT_TAG", 10},  {"STAR_TAG", 21},
     {"SPRITE_TAG", 50},     {"COLOR_SETTINGS_TYPE", 125}, {"SCRIPT_TAG", 46}, {"SILVER_GOAL_SETTINGS_TAG", 70},
-    {"GOLD_GOAL_SETTINGS_TAG", 71}, {"EMPTY_TAG", 89}};
+    {"GOLD_GOAL_SETTINGS_TAG", 71}, {"EMPTY_TAG", 89},
+    {"WATER_TAG", 67},      {"WIND_AREA_TAG", 73}};
 
 using Poly = std::vector<std::pair<double, double>>;
 
@@ -225,7 +226,7 @@ TEST_P(LevelFile, HasWhatEveryLevelNeeds) {
     EXPECT_TRUE(start->second > world[1] && start->second < world[1] + world[3]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile, ::testing::Values("level01.cpd", "level02.cpd", "level03.cpd", "level04.cpd", "level05.cpd"),
+INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile, ::testing::Values("level01.cpd", "level02.cpd", "level03.cpd", "level04.cpd", "level05.cpd", "level06.cpd"),
                          [](const auto& info) { return std::string(info.param).substr(0, 7); });
 INSTANTIATE_TEST_SUITE_P(Boss, LevelFile, ::testing::Values("final_boss_test_4.cpd"),
                          [](const auto&) { return std::string("final_boss_test_4"); });
