@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "enemies/Bunny.h"
+#include "enemies/BunnySpawner.h"
+#include "enemies/DizerIzaruzaza.h"
 #include "enemies/GoalSettingsBase.h"
 #include "enemies/Star.h"
 #include "level/LoaderTestSupport.h"
 #include "physics/MetalArea.h"
+#include "render/CustomShaders.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +44,9 @@ TEST_F(RunLevelLoad, LoadsWithoutAWarningAndHasWhatALevelNeeds) {
         std::string log;
         {
             StderrCapture capture;
+            // The boss machine's shredders spray through the slime particles' programs.
+            static const bool shaders = CustomShaders::loadCustomShaders() > 0;
+            (void)shaders;
             load(level);
             log = capture.text();
         }
@@ -48,12 +54,24 @@ TEST_F(RunLevelLoad, LoadsWithoutAWarningAndHasWhatALevelNeeds) {
         EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
         ASSERT_TRUE(world);
         EXPECT_TRUE(world->theZent());
-        EXPECT_EQ(countOf<Bunny>(), 1u) << "one goal bunny";
-        EXPECT_GE(countOf<Star>(), 1u) << "a star";
-        auto* goals = dynamic_cast<GoalSettingsBase*>(world->currentGoal());
-        ASSERT_TRUE(goals) << "a goal set";
-        EXPECT_TRUE(dynamic_cast<TimeGoal*>(goals->silverGoal())) << "a time goal";
-        EXPECT_TRUE(dynamic_cast<StarGoal*>(goals->goldGoal())) << "a star goal";
+        if (DizerIzaruzaza* machine = countOf<DizerIzaruzaza>() ? DizerIzaruzaza::instance() : nullptr) {
+            // A boss fight: the machine with its followers, a bunny shot out during the fight and the
+            // time of the fight instead of goals (the level order names it a boss fight).
+            EXPECT_FALSE(machine->shredders().empty()) << "shredders on the machine";
+            EXPECT_FALSE(machine->rotators().empty()) << "a rotator on the machine";
+            EXPECT_EQ(countOf<BunnySpawner>(), 1u) << "one bunny spawner";
+            EXPECT_EQ(countOf<Bunny>(), 0u) << "no goal bunny besides the spawner's";
+            RefPtr<GoalSettingsBase> boss = loader->initBossFightGoal();
+            ASSERT_TRUE(boss) << "a boss-fight time";
+            EXPECT_TRUE(boss->isBossFight());
+        } else {
+            EXPECT_EQ(countOf<Bunny>(), 1u) << "one goal bunny";
+            EXPECT_GE(countOf<Star>(), 1u) << "a star";
+            auto* goals = dynamic_cast<GoalSettingsBase*>(world->currentGoal());
+            ASSERT_TRUE(goals) << "a goal set";
+            EXPECT_TRUE(dynamic_cast<TimeGoal*>(goals->silverGoal())) << "a time goal";
+            EXPECT_TRUE(dynamic_cast<StarGoal*>(goals->goldGoal())) << "a star goal";
+        }
         EXPECT_GT(loader->worldBoundary().size.width, 1024) << "the camera travels";
         // Depth layers: fills at three or more depths behind the play plane.
         std::set<int> depths;

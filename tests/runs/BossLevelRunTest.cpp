@@ -1,0 +1,229 @@
+// The boss level played through the whole application, headless: the machine wakes on the level's
+// script and chases the recorded run along the hall, rushing and braking on the creature's lead,
+// with its floor shredder swinging and its rotor spinning; at the end of its track it stops and the
+// bunny is shot out, the creature catches and eats it, and the credits roll. The scene is the final
+// boss's: no level clock, the final fade layer, the credits screen. A creature that stays where it
+// starts is caught by the machine's saw wall.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/MyNavigationController.h"
+#include "core/EventMemory.h"
+#include "core/GameRunner.h"
+#include "core/SimulationTimer.h"
+#include "creature/Zent2.h"
+#include "enemies/BTTRotator.h"
+#include "enemies/BTTShredder.h"
+#include "enemies/DizerIzaruzaza.h"
+#include "framework/CCDirector.h"
+#include "framework/audio/AudioEngine.h"
+#include "input/HoldGestureCommand.h"
+#include "input/ReplaySlotFiles.h"
+#include "physics/SpikeArea.h"
+#include "platform/Files.h"
+#include "platform/GLView.h"
+#include "scene/GameSimulationLayer.h"
+#include "tutorial/FinalFadeController.h"
+#include "ui/CreditsScreen.h"
+#include "ui/LevelTimer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLevel = "final_boss_test_4";
+// The level's layout (tools/BossLevel.cpp): the machine's start, the end of its track, its saw wall's
+// front, the arena where the bunny is shot out.
+constexpr double kMachineStartX = 190, kTrackEnd = 3050, kSawFront = 206, kArenaX = 3200;
+
+struct Step {
+    int64_t tick;
+    cpVect zent;
+    int32_t state;
+    bool dying;
+    cpVect machine;
+    int32_t movement;
+    double shredderX;  // the floor shredder's swing, relative to the machine
+    double rotorAngle;
+    bool endReached, bunnyOut, bunnyCaught, credits;
+};
+
+class BossLevelRun : public testing::Test {
+protected:
+    static fs::path content() { return fs::path(ZENT_SOURCE_DIR) / "content"; }
+
+    void SetUp() override {
+        if (!fs::exists(content() / (std::string(kLevel) + ".cpd")) ||
+            !fs::exists(content() / (std::string(kLevel) + "_recorded_run.data")))
+            GTEST_SKIP() << "content bundle not generated";
+        previousBundle_ = Files::bundleDir();
+    }
+    void TearDown() override {
+        if (delegate_) delegate_->shutdown();
+        delegate_.reset();
+        GameSimulationLayer::setDirectStartLevel("");
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+        if (!previousBundle_.empty()) Files::setBundleDir(previousBundle_);
+    }
+
+    static CreditsScreen* creditsOf(CCNode* scene) {
+        if (!scene) return nullptr;
+        for (const auto& child : scene->children())
+            if (auto* credits = dynamic_cast<CreditsScreen*>(child.get())) return credits;
+        return nullptr;
+    }
+
+    // Plays the commands on the level until the replay ends; one Step per world step.
+    std::vector<Step> play(std::vector<RefPtr<GestureCommand>> commands) {
+        AudioEngine::startSilent();
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+        RunOptions o;
+        o.headless = true;
+        o.width = 256;
+        o.height = 192;
+        o.bundleDir = content().string();
+        o.level = kLevel;
+        Files::setBundleDir(o.bundleDir);
+        GameSimulationLayer::setDirectStartLevel(kLevel);
+        delegate_ = makeRef<AppDelegate>();
+        delegate_->setReplay(std::move(commands), kLevel, true);
+        std::vector<Step> steps;
+        if (!delegate_->application(o)) {
+            ADD_FAILURE() << "the application did not start";
+            return steps;
+        }
+        delegate_->onLifecycle(LifecycleEvent::DidBecomeActive);
+        for (int frame = 0; frame < 6000 && !delegate_->wantsQuit(); ++frame) {
+            delegate_->window()->makeCurrent();
+            delegate_->drawFrame();
+            delegate_->window()->swapBuffers();
+            GameRunner* world = GameRunner::instance();
+            SimulationTimer* timer = SimulationTimer::instance();
+            Zent2* zent = world ? world->theZent() : nullptr;
+            if (!timer || !zent || !delegate_->replayStarted()) continue;
+            const int64_t tick = timer->nTicks();
+            if (!steps.empty() && steps.back().tick == tick) continue;
+            if (GameSimulationLayer* layer = GameSimulationLayer::instance()) {
+                sceneChecked_ = true;
+                clockShown_ = clockShown_ || (layer->timer() && layer->timer()->parent());
+                finalFade_ = finalFade_ || dynamic_cast<FinalFadeController*>(FadeController::instance());
+                if (CreditsScreen* c = creditsOf(CCDirector::sharedDirector()->runningScene())) {
+                    creditsMade_ = true;
+                    creditsEnabled_ = creditsEnabled_ || c->enabled();
+                }
+            }
+            DizerIzaruzaza* machine = DizerIzaruzaza::instance();
+            PhysConstruct* floorShredder = world->findConstructWithID("btt_shredder_floor");
+            PhysConstruct* rotor = world->findConstructWithID("btt_rotator");
+            EventMemory* events = EventMemory::instance();
+            const cpVect m = machine ? machine->pos() : cpvzero;
+            steps.push_back({tick, zent->pos(), zent->currentState(), zent->isDying(), m,
+                             machine ? machine->currentMovementType() : -1,
+                             floorShredder && floorShredder->body() ? cpBodyGetPosition(floorShredder->body()).x - m.x : 0,
+                             rotor && rotor->body() ? cpBodyGetAngle(rotor->body()) : 0,
+                             events->hasEvent("BTT_HORIZONTAL_END_REACHED"), events->hasEvent("SPAWN_BUNNY"),
+                             events->hasEvent("BUNNY_DIED"), events->hasEvent("SHOW_CREDITS")});
+            if (zent->isDying()) deathCause_ = zent->deathCause();
+        }
+        result_ = AppDelegate::runResultLine();
+        return steps;
+    }
+
+    static const Step* first(const std::vector<Step>& steps, const std::function<bool(const Step&)>& pred) {
+        auto it = std::find_if(steps.begin(), steps.end(), pred);
+        return it == steps.end() ? nullptr : &*it;
+    }
+
+    RefPtr<AppDelegate> delegate_;
+    std::string result_;
+    int32_t deathCause_ = -1;
+    bool sceneChecked_ = false, clockShown_ = false, finalFade_ = false, creditsMade_ = false, creditsEnabled_ = false;
+
+private:
+    fs::path previousBundle_;
+};
+
+TEST_F(BossLevelRun, TheMachineChasesTheRunToItsTrackEndAndTheCaughtBunnyWinsTheFight) {
+    ReplaySlotFiles::SlotRead read = ReplaySlotFiles::readSlotFile(content() / (std::string(kLevel) + "_recorded_run.data"));
+    ASSERT_EQ(read.outcome, ReplaySlotFiles::SlotRead::Outcome::Commands) << read.error;
+    const std::vector<Step> steps = play(read.commands);
+    ASSERT_FALSE(steps.empty());
+    // A won boss fight: finished, without medals (a boss fight has none).
+    EXPECT_NE(result_.find("replay: finished"), std::string::npos) << result_;
+    EXPECT_NE(result_.find("medal=none"), std::string::npos) << result_;
+    EXPECT_FALSE(first(steps, [](const Step& s) { return s.dying; })) << "the run never dies";
+
+    // The final boss's scene.
+    EXPECT_TRUE(sceneChecked_);
+    EXPECT_FALSE(clockShown_) << "no level clock on the final boss level";
+    EXPECT_TRUE(finalFade_) << "the final fade layer";
+    EXPECT_TRUE(creditsMade_) << "the credits screen waits in the scene";
+
+    // The machine waits for its script, then chases: it is never more than its rush distance behind
+    // for long, and it keeps out of the creature's way until its track ends.
+    EXPECT_DOUBLE_EQ(steps.front().machine.x, kMachineStartX);
+    EXPECT_EQ(steps.front().movement, DizerIzaruzaza::kStopped);
+    const Step* moving = first(steps, [](const Step& s) { return s.machine.x > kMachineStartX + 1; });
+    ASSERT_TRUE(moving) << "the machine never moved";
+    EXPECT_GT(moving->tick, 60) << "it starts on the script's turn to the right, after a second";
+    const Step* rush = first(steps, [](const Step& s) { return s.movement == DizerIzaruzaza::kRush; });
+    ASSERT_TRUE(rush) << "the machine never rushed after the running creature";
+    EXPECT_GT(rush->zent.x - rush->machine.x, 750) << "it rushes when the creature leads by more than 750";
+    EXPECT_TRUE(first(steps, [&](const Step& s) { return s.tick > rush->tick && s.movement == DizerIzaruzaza::kBrake; }))
+        << "and brakes when it has come close";
+    for (const Step& s : steps) EXPECT_LT(s.machine.x + kSawFront, s.zent.x) << "the saw wall behind the creature at " << s.tick;
+
+    // Its floor shredder swings to and fro in front of it, its rotor turns.
+    double swingMin = 1e9, swingMax = -1e9;
+    for (const Step& s : steps)
+        if (s.tick > moving->tick) swingMin = std::min(swingMin, s.shredderX), swingMax = std::max(swingMax, s.shredderX);
+    EXPECT_GT(swingMax - swingMin, 120) << "the shredder's swing is 150 wide";
+    EXPECT_GT(std::fabs(steps.back().rotorAngle), 2 * M_PI) << "the rotor has turned";
+
+    // At the end of its track the machine stops and the bunny comes out; the creature, waiting in
+    // the arena, catches it, and the credits start.
+    const Step* end = first(steps, [](const Step& s) { return s.endReached; });
+    ASSERT_TRUE(end) << "the machine never reached its track's end";
+    EXPECT_NEAR(end->machine.x, kTrackEnd, 10);
+    EXPECT_GT(end->zent.x, kArenaX);
+    EXPECT_EQ(steps.back().movement, DizerIzaruzaza::kStopped);
+    EXPECT_DOUBLE_EQ(steps.back().machine.x, end->machine.x) << "it stays at its track's end";
+    const Step* out = first(steps, [](const Step& s) { return s.bunnyOut; });
+    ASSERT_TRUE(out) << "the bunny was never shot out";
+    EXPECT_GE(out->tick, end->tick);
+    const Step* caught = first(steps, [](const Step& s) { return s.bunnyCaught; });
+    ASSERT_TRUE(caught) << "the bunny was never caught";
+    EXPECT_GT(caught->tick, out->tick);
+    EXPECT_EQ(steps.back().state, Zent2::kStateEating) << "the creature eats it";
+    const Step* credits = first(steps, [](const Step& s) { return s.credits; });
+    ASSERT_TRUE(credits) << "the credits never started";
+    EXPECT_GE(credits->tick - caught->tick, 130) << "two seconds after the catch (about 141 steps)";
+    EXPECT_TRUE(creditsEnabled_) << "the credits screen shows";
+}
+
+TEST_F(BossLevelRun, ACreatureThatStaysIsCaughtByTheSawWall) {
+    // One hold far ahead, long after the machine has come: until then the creature stands at its
+    // start. Without a lead to rush for, the machine gathers its cruising speed slowly (10 a second
+    // each second) and reaches the creature after about 600 steps.
+    const int64_t from = 900, ticks = 10;
+    std::vector<cpVect> at(static_cast<size_t>(ticks), cpv(4000, 400));
+    std::vector<RefPtr<GestureCommand>> commands = {HoldGestureCommand::initWithTimeStamp(
+        from, static_cast<float>(from) * (0.85f / 60), static_cast<float>(from + ticks) * (0.85f / 60), at)};
+    const std::vector<Step> steps = play(commands);
+    const Step* died = first(steps, [](const Step& s) { return s.dying; });
+    ASSERT_TRUE(died) << "the creature did not die; it ended at " << steps.back().zent.x << ", " << steps.back().zent.y;
+    EXPECT_EQ(deathCause_, SpikeArea::kDeathBySpikes);
+    EXPECT_LT(died->tick, from) << "before it ever moved";
+    EXPECT_NEAR(died->machine.x + kSawFront, died->zent.x, 60) << "at the saw wall";
+    EXPECT_NE(result_.find("replay: failed"), std::string::npos) << result_;
+}
+
+}  // namespace
