@@ -3,11 +3,12 @@
 // builds the level (load), and per drawn frame the time of the scheduler's update (the world tick
 // and everything else the level steps) and of the drawing, as the median and the slowest frame.
 // Figures only, no goals are checked here. Goals: load under 100 ms, tick under 2 ms, draw at 60
-// frames a second (under 16.7 ms).
+// frames a second (under 16.7 ms). ZENT_BENCH_FRAMES=N ends each run after N frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,6 +36,13 @@ std::vector<std::string> runLevels() {
     while (std::getline(in, line))
         if (!line.empty() && line[0] != '#') out.push_back(line.substr(0, line.find(' ')));
     return out;
+}
+
+// ZENT_BENCH_FRAMES=N stops each run after N frames (a quick look at load and the first frames).
+int maxFrames() {
+    const char* v = std::getenv("ZENT_BENCH_FRAMES");
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : 20000;
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -74,7 +82,7 @@ void playRun(benchmark::State& state, const std::string& level) {
         CCDirector* director = CCDirector::sharedDirector();
         std::vector<double> ticks, draws;
         double load = 0;
-        for (int frame = 0; frame < 20000 && !app->wantsQuit(); ++frame) {
+        for (int frame = 0; frame < maxFrames() && !app->wantsQuit(); ++frame) {
             view->makeCurrent();
             const bool started = app->replayStarted();
             // The scheduler's update is run here and the frame then drawn with the director held,
