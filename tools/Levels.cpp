@@ -17,6 +17,28 @@ namespace content {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
+// The runs of the hand-written levels (content/level01.cpd, content/level02.cpd).
+
+const char* const kLevel01Run = R"(# level01: walk right, jump the spike strip and walk on to the bunny (the quick
+# time is the gold goal).
+60 hold 1900 300
+426 release
+426 tap 1700 500
+466 hold 1900 300
+760 release
+)";
+
+const char* const kLevel02Run = R"(# level02: walk under the piston, jump the spike strip under the turning bar, walk
+# through the trigger (its script lifts the gate) and on to the bunny; the star over the bar is left,
+# so the run ends with silver.
+60 hold 2400 300
+455 release
+455 tap 1800 500
+495 hold 2400 300
+880 release
+)";
+
+// ---------------------------------------------------------------------------------------------
 // level03: walking and jumping. A flat start, a step to walk up, a narrow spike pit to jump over
 // (its star hangs over the pit, within a jump), a pillar to climb over, and a high shelf with the
 // goal bunny.
@@ -206,7 +228,7 @@ const std::vector<LevelDef>& defs() {
 
 const std::vector<GeneratedLevel>& generatedLevels() {
     static const std::vector<GeneratedLevel> levels = [] {
-        std::vector<GeneratedLevel> out;
+        std::vector<GeneratedLevel> out = {{"level01", kLevel01Run, true}, {"level02", kLevel02Run, true}};
         for (const LevelDef& d : defs()) out.push_back({d.name, d.run});
         return out;
     }();

@@ -10,9 +10,11 @@ namespace content {
 struct GeneratedLevel {
     std::string name;  // the level file's name without ".cpd"
     std::string run;   // the recorded run that finishes the level, as text
+    bool handWritten = false;  // the level file is kept in the repository; only its run is made here
 };
 
-// Every generated level, in the order of the level order's nodes.
+// Every level with a recorded run: the hand-written levels first, then the generated ones in the
+// order of the level order's nodes.
 const std::vector<GeneratedLevel>& generatedLevels();
 
 // The level file of a generated level (XML property list); empty for an unknown name.
