@@ -424,8 +424,13 @@ RefPtr<PhysConstructBase> ZentLevelLoader::makeHingedMetalArea(ConstructData& r)
         } else if (railMotor) {
             rail = dynamic_cast<RailedObject*>(named(r.gearID()));
         }
-        cpBody* body = r.createBody();
-        cpBodySetAngularVelocity(body, 0.1);
+        // A plain hinge turns on its pin, which only a body of finite mass can: a record that gives its
+        // hinged moment gets a body of that mass and moment. Motors are placed by their paths.
+        const bool plainHinge = !chainMotor && !follower && !railMotor;
+        // Such a body starts at rest: nothing would stop the starting turn the placed bodies get.
+        const bool ownMass = plainHinge && r.hingedMoment() > 0;
+        cpBody* body = ownMass ? r.createHingedBody() : r.createBody();
+        if (!ownMass) cpBodySetAngularVelocity(body, 0.1);
         std::vector<cpShape*> shapes = r.createShapesWithBody(body);
         auto area = makeRef<HingedMetalArea>(body, shapes, nullptr, chain, gearID.value_or(""), rail);
         area->setChainGravity(chainGravity);

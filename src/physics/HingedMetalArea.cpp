@@ -46,8 +46,10 @@ HingedMetalArea::HingedMetalArea(cpBody* body, const std::vector<cpShape*>& shap
                         uniqueName());
             return;
         }
-        // A pin of length 0 from the world's static body, at the platform's position, to its centre.
-        hinge_ = cpPinJointNew(cpSpaceGetStaticBody(space), body_, cpBodyGetPosition(body_), cpvzero);
+        // The pin from the world's static body, at the platform's position, to its centre. Its two
+        // anchors coincide, so it is a pivot: a pin joint of length 0 has no direction to hold along
+        // and the physics library refuses it on every step.
+        hinge_ = cpPivotJointNew2(cpSpaceGetStaticBody(space), body_, cpBodyGetPosition(body_), cpvzero);
         addConstraint(hinge_);
     }
 }
@@ -78,6 +80,11 @@ void HingedMetalArea::tick(float dt, GameRunner* world, bool parentStationary) {
         PhysicsBody::resetForces(body_);
         setVelocity(cpBodyGetVelocity(body_));
         setAngularVelocity(static_cast<float>(cpBodyGetAngularVelocity(body_)));
+        // The physics step swings the platform: its picture and its walkable outlines follow the body.
+        if (cpBodyGetAngularVelocity(body_) != 0 || cpvlengthsq(cpBodyGetVelocity(body_)) > 0) {
+            setDirty(true);
+            updateOutlines();
+        }
         if (zentConnected_ && zent) {
             const cpVect force = cpv(0, -kWeightForce * zent->mass());
             PhysicsBody::applyForce(body_, force, cpvsub(zent->pos(), cpBodyGetPosition(body_)));

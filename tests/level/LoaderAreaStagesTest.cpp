@@ -1,6 +1,8 @@
 // What the area, surface, chain and sprite stages make of small fixture levels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/Defaults.h"
 #include "level/BatchNodeData.h"
 #include "effects/SlimeAreaConstruct.h"
@@ -65,6 +67,34 @@ TEST_F(LoaderTest, ChainsHingesAndTheirSounds) {
     ASSERT_TRUE(plainHinge);
     EXPECT_TRUE(plainHinge->tickParentUniqueName().empty());
     EXPECT_FALSE(plainHinge->tickParent());
+}
+
+// A plain hinge that gives its hinged moment gets a body of that mass and moment, at rest, pinned where
+// it stands, so that it can swing; without one it keeps the placed body and is not pinned.
+TEST_F(LoaderTest, PlainHingeWithItsMomentSwingsOnItsPin) {
+    loadFixture(level(record("seesaw", "METAL_AREA_TAG", "{300, 100}", box(300, 100, 120, 10),
+                             texts({{"isHinged", "true"}, {"hingedMoment", "5000"}})) +
+                          record("stiff", "METAL_AREA_TAG", "{600, 100}", box(600, 100, 120, 10), texts({{"isHinged", "true"}})),
+                      ""));
+    auto* seesaw = dynamic_cast<HingedMetalArea*>(named("seesaw"));
+    auto* stiff = dynamic_cast<HingedMetalArea*>(named("stiff"));
+    ASSERT_TRUE(seesaw && stiff);
+    EXPECT_EQ(seesaw->hingeType(), HingedMetalArea::kPlainHinge);
+    ASSERT_NE(seesaw->hinge(), nullptr);
+    EXPECT_DOUBLE_EQ(cpBodyGetMass(seesaw->body()), 5000);
+    EXPECT_DOUBLE_EQ(cpBodyGetMoment(seesaw->body()), 5000);
+    EXPECT_EQ(cpBodyGetAngularVelocity(seesaw->body()), 0) << "starts at rest";
+    EXPECT_EQ(stiff->hinge(), nullptr);
+    EXPECT_FALSE(std::isfinite(cpBodyGetMass(stiff->body())));
+    EXPECT_DOUBLE_EQ(cpBodyGetAngularVelocity(stiff->body()), 0.1);
+
+    // A push off-centre turns it about the point where it stands, and its picture follows.
+    cpBodyApplyImpulseAtWorldPoint(seesaw->body(), cpv(0, -2000), cpv(350, 100));
+    for (int i = 0; i < 30; ++i) world->tick(1.0f / 60, false);
+    EXPECT_LT(cpBodyGetAngle(seesaw->body()), -0.05);
+    EXPECT_NEAR(seesaw->pos().x, 300, 1e-3);
+    EXPECT_NEAR(seesaw->pos().y, 100, 1e-3);
+    EXPECT_TRUE(seesaw->dirty());
 }
 
 TEST_F(LoaderTest, AreasOfTheirRecords) {

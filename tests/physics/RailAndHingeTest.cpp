@@ -219,6 +219,7 @@ TEST_F(HingeTest, PlainHingeSwingsUnderTheCreaturesWeight) {
     EXPECT_EQ(p->hingeType(), HingedMetalArea::kPlainHinge);
     ASSERT_NE(p->hinge(), nullptr);
     ASSERT_EQ(p->constraints().size(), 1u);
+    EXPECT_TRUE(cpConstraintIsPivotJoint(p->hinge())) << "a pin of length 0 is a pivot";
     auto zent = makeRef<TestZent>(2.0f, cpv(240, 110));  // off-centre to the right
     world->spawnPhysConstruct(zent.get());
     world->spawnPhysConstruct(p.get());
@@ -228,6 +229,7 @@ TEST_F(HingeTest, PlainHingeSwingsUnderTheCreaturesWeight) {
     for (int i = 0; i < 20; ++i) world->tick(1.0f / 60, false);
     EXPECT_LT(cpBodyGetAngle(p->body()), -0.01) << "turned clockwise, down on the creature's side";
     expectNear(p->pos(), cpv(200, 100), 1e-3);  // about its own initial position
+    EXPECT_TRUE(p->dirty()) << "its picture and outlines follow the swing";
     EXPECT_FLOAT_EQ(p->pathAngularVelocity(), p->angularVelocity());
     EXPECT_NEAR(p->angularVelocity(), cpBodyGetAngularVelocity(p->body()), 1e-3);
 
