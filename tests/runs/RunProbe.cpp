@@ -63,6 +63,23 @@ TEST(RecordedRunProbe, DISABLED_Probe) {
         const cpVect v = zent->body() ? cpBodyGetVelocity(zent->body()) : cpvzero;
         std::printf("tick %5lld  pos %7.1f %7.1f  vel %7.1f %7.1f  state %d legs %zu%s\n", static_cast<long long>(tick), p.x,
                     p.y, v.x, v.y, zent->currentState(), zent->connectedTentacles().size(), zent->isDying() ? " dying" : "");
+        // ZENT_PROBE_TYPES lists construct types (44,45,56,57: the roaches, shredders and mines) whose
+        // every member's position is printed, for constructs made during the run that have no fixed name.
+        if (const char* types = std::getenv("ZENT_PROBE_TYPES")) {
+            std::string list = types;
+            for (size_t at = 0; at <= list.size();) {
+                size_t end = list.find(',', at);
+                if (end == std::string::npos) end = list.size();
+                const uint64_t type = std::strtoull(list.substr(at, end - at).c_str(), nullptr, 10);
+                at = end + 1;
+                for (const auto& c : world->constructsOfType(type)) {
+                    if (!c->body()) continue;
+                    const cpVect q = cpBodyGetPosition(c->body());
+                    std::printf("tick %5lld    type %llu %7.1f %7.1f\n", static_cast<long long>(tick),
+                                static_cast<unsigned long long>(type), q.x, q.y);
+                }
+            }
+        }
         // ZENT_PROBE_WATCH names constructs whose position and angle are printed as well.
         if (const char* watch = std::getenv("ZENT_PROBE_WATCH")) {
             std::string names = watch;

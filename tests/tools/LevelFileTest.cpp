@@ -24,7 +24,8 @@ const std::map<std::string, int> kTypes = {
     {"GOAL_TAG", 14},       {"TRIGGER_AREA_TAG", 51},    {"ZENT_TAG", 10},  {"STAR_TAG", 21},
     {"SPRITE_TAG", 50},     {"COLOR_SETTINGS_TYPE", 125}, {"SCRIPT_TAG", 46}, {"SILVER_GOAL_SETTINGS_TAG", 70},
     {"GOLD_GOAL_SETTINGS_TAG", 71}, {"EMPTY_TAG", 89},
-    {"WATER_TAG", 67},      {"WIND_AREA_TAG", 73}};
+    {"WATER_TAG", 67},      {"WIND_AREA_TAG", 73},
+    {"ENEMY_SPAWNER_TAG", 47}};
 
 using Poly = std::vector<std::pair<double, double>>;
 
@@ -230,6 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile, ::testing::Values("level01.cpd", "l
                          [](const auto& info) { return std::string(info.param).substr(0, 7); });
 INSTANTIATE_TEST_SUITE_P(Boss, LevelFile, ::testing::Values("final_boss_test_4.cpd"),
                          [](const auto&) { return std::string("final_boss_test_4"); });
+INSTANTIATE_TEST_SUITE_P(Enemies, LevelFile, ::testing::Values("level08.cpd"), [](const auto&) { return std::string("level08"); });
 INSTANTIATE_TEST_SUITE_P(Slime, LevelFile, ::testing::Values("level09.cpd"), [](const auto&) { return std::string("level09"); });
 
 TEST(MovingLevel, HasAPistonARotationAPathAndAScriptedTrigger) {
