@@ -18,8 +18,11 @@ namespace {
 constexpr const char* kName = "final_boss_test_4";
 constexpr double kW = 5200, kH = 1500, kFloor = 160;
 
-// Where the machine starts and where its track ends (it stops when its centre passes the end).
-constexpr Pt kMachine = {190, 560};
+// Where the machine starts and where its track ends (it stops when its centre passes the end). Its
+// saw wall stands kReach ahead of its centre, so that while it chases (rushing when the creature leads
+// by more than 750, braking at 650) the wall and the shredders show at the left of the screen.
+constexpr Pt kMachine = {-60, 560};
+constexpr double kReach = 250;
 constexpr double kTrackEnd = 3050;
 
 PlistValue texts(std::initializer_list<std::pair<const char*, std::string>> kv) {
@@ -66,14 +69,14 @@ Poly blade(Pt c, double r, int teeth, double inner) {
 void machine(LevelWriter& l) {
     PlistValue& m = l.sprite("btt", "BUNNY_TRONOTRON_TAG", kMachine);
     m.set("custom_data", PlistValue::dict());
-    const double x = kMachine.x;
-    // Hull: a tall housing with a chimney, riding on the machine.
+    const double x = kMachine.x, f = x + kReach;
+    // Hull: a long housing with a chimney, riding on the machine.
     rider(l, "btt_hull", {{x - 250, 1180}, {x - 120, 1180}, {x - 120, 1260}, {x - 80, 1260}, {x - 80, 1180},
-                          {x + 120, 1180}, {x + 150, 1120}, {x + 150, kFloor + 10}, {x - 250, kFloor + 10}},
+                          {f + 120, 1180}, {f + 150, 1120}, {f + 150, kFloor + 10}, {x - 250, kFloor + 10}},
           "btt");
-    rider(l, "btt_teeth", sawTeeth(x + 150, kFloor + 6, 1120, 56, 16), "btt");
+    rider(l, "btt_teeth", sawTeeth(f + 150, kFloor + 6, 1120, 56, 16), "btt");
     // The deadly front: a spike area along the teeth, riding on the machine.
-    l.area("btt_spikes", "SPIKE_TAG", box(x + 150, kFloor + 6, x + 206, 1120), texts({{"pathParent", "btt"}}));
+    l.area("btt_spikes", "SPIKE_TAG", box(f + 150, kFloor + 6, f + 206, 1120), texts({{"pathParent", "btt"}}));
 
     // Shredders: a horizontal one grinding along the floor in front of the teeth, a vertical one
     // chewing up and down the teeth; each carries its blade.
@@ -90,11 +93,11 @@ void machine(LevelWriter& l) {
         (void)s;
         rider(l, id + "_blade", blade(at, radius + 14, 10, 0.72), id);
     };
-    shredder("btt_shredder_floor", {x + 300, kFloor}, false, 150, 4, 0.0, 46);
-    shredder("btt_shredder_teeth", {x + 232, 640}, true, 700, 6, 0.25, 40);
+    shredder("btt_shredder_floor", {f + 300, kFloor}, false, 150, 4, 0.0, 46);
+    shredder("btt_shredder_teeth", {f + 232, 640}, true, 700, 6, 0.25, 40);
     // The rotator spins a star blade high on the hull.
-    l.sprite("btt_rotator", "BTT_ROTATOR_TAG", {x - 40, 900}, texts({{"pathParent", "btt"}}));
-    rider(l, "btt_rotor", blade({x - 40, 900}, 110, 6, 0.35), "btt_rotator");
+    l.sprite("btt_rotator", "BTT_ROTATOR_TAG", {f - 40, 900}, texts({{"pathParent", "btt"}}));
+    rider(l, "btt_rotor", blade({f - 40, 900}, 110, 6, 0.35), "btt_rotator");
 }
 
 // The hall: floor with a spiked pit, a raised deck, the arena with the bunny's hatch.

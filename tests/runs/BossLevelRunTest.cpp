@@ -40,7 +40,7 @@ namespace {
 constexpr const char* kLevel = "final_boss_test_4";
 // The level's layout (tools/BossLevel.cpp): the machine's start, the end of its track, its saw wall's
 // front, the arena where the bunny is shot out.
-constexpr double kMachineStartX = 190, kTrackEnd = 3050, kSawFront = 206, kArenaX = 3200;
+constexpr double kMachineStartX = -60, kTrackEnd = 3050, kSawFront = 456, kArenaX = 3200;
 
 struct Step {
     int64_t tick;
