@@ -38,10 +38,10 @@ std::string level06() {
     l.spikes("cliff_spikes", kPoolRight - 16, kWaterTop + 20, kPoolRight, kCliffTop - 20, true);
     // The pool: the water's surface is its top edge, drawn by its own triangles.
     l.area("pool", "WATER_TAG", box(kPoolLeft, kPoolFloor, kPoolRight, kWaterTop));
-    // The game draws no water of its own: the pool shows as deep blue fills just behind the play
-    // plane, a darker body under a bright surface band.
-    l.fill("pool_body", box(kPoolLeft, kPoolFloor, kPoolRight, kWaterTop - 8), -90, 20, 5);
-    l.fill("pool_surface", box(kPoolLeft, kWaterTop - 8, kPoolRight, kWaterTop), -80, -5, 35);
+    // The game draws no water of its own: the pool shows as a deep blue fill just behind the play
+    // plane, at a depth that does not scroll against it. (The fills of that depth band share one
+    // colour, so the plate below is drawn in the same blue.)
+    l.fill("pool_body", box(kPoolLeft, kPoolFloor, kPoolRight, kWaterTop), -90, 20, 5);
     // The updraft over the pool, blowing up and a little to the right. Its path runs from the area's
     // foot along the wind and gives the streaks their direction and length.
     const double windAngle = 90 * M_PI / 180;
@@ -67,7 +67,7 @@ std::string level06() {
     plate.set("eventRepeatable", "false");
     plate.set("onlyIfZentWalks", "true");
     l.area("plate_trigger", "TRIGGER_AREA_TAG", box(kPlateLeft, kCliffTop, kPlateRight, kCliffTop + 120), plate);
-    l.fill("plate", box(kPlateLeft + 10, kCliffTop - 4, kPlateRight - 10, kCliffTop + 6), 0);
+    l.fill("plate", box(kPlateLeft + 10, kCliffTop - 4, kPlateRight - 10, kCliffTop + 7), -90, 20, 5);
     // The gate: from the cliff to the ceiling, so that nothing passes it; the script starts it, and
     // it rises into the ceiling.
     PlistValue gate = PlistValue::dict();
