@@ -7,6 +7,7 @@
 #include "BunnyArt.h"
 #include "BunnyPartsArt.h"
 #include "BunnyRopeArt.h"
+#include "ChainLevelArt.h"
 #include "GhostArt.h"
 #include "ContentFiles.h"
 #include "EndMenuArt.h"
@@ -42,6 +43,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeBunnyPartsArt(dir) && ok;
     ok = writeBunnyRopeArt(dir) && ok;
     ok = writeGhostArt(dir) && ok;
+    ok = writeChainLinkArt(dir) && ok;
     ok = writeMenuArt(dir) && ok;
     ok = writeFadeArt(dir) && ok;
     ok = writeReplayMenuArt(dir) && ok;

@@ -21,6 +21,7 @@ const std::map<std::string, int> kTypes = {
     {"METAL_AREA_TAG", 25}, {"SPIKE_TAG", 38},           {"FILL_TAG", 96},  {"CAMERA_BOX_TAG", 100},
     {"BUNNY_TRONOTRON_TAG", 157}, {"BTT_SHREDDER_HOLDER_TAG", 158}, {"BTT_ROTATOR_TAG", 159}, {"BUNNY_SHOOTER_TAG", 151},
     {"BOSS_GOAL_SETTINGS_TAG", 68},
+    {"CHAIN_TAG", 80}, {"RAIL_FOLLOWER_TAG", 102},
     {"GOAL_TAG", 14},       {"TRIGGER_AREA_TAG", 51},    {"ZENT_TAG", 10},  {"STAR_TAG", 21},
     {"SPRITE_TAG", 50},     {"COLOR_SETTINGS_TYPE", 125}, {"SCRIPT_TAG", 46}, {"SILVER_GOAL_SETTINGS_TAG", 70},
     {"GOLD_GOAL_SETTINGS_TAG", 71}, {"EMPTY_TAG", 89},
@@ -150,7 +151,10 @@ TEST_P(LevelFile, SurfaceOutlinesMatchTheirConstructs) {
     ASSERT_TRUE(l.plist.root);
     plist_t outlines = l.section("surface_outlines");
     std::set<std::string> used;
-    for (auto& [key, rec] : l.records("constructs")) {
+    // Chains are grabbable constructs of their own section.
+    std::vector<std::pair<std::string, plist_t>> grabbable = l.records("constructs"), chains = l.records("chains");
+    grabbable.insert(grabbable.end(), chains.begin(), chains.end());
+    for (auto& [key, rec] : grabbable) {
         plist_t ids = plist_dict_get_item(rec, "surface_outline_ids");
         auto type = str(plist_dict_get_item(rec, "type")).value_or("");
         if (type == "METAL_AREA_TAG") EXPECT_TRUE(ids) << key << ": a grabbable surface needs its outline";
@@ -231,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile, ::testing::Values("level01.cpd", "l
                          [](const auto& info) { return std::string(info.param).substr(0, 7); });
 INSTANTIATE_TEST_SUITE_P(Boss, LevelFile, ::testing::Values("final_boss_test_4.cpd"),
                          [](const auto&) { return std::string("final_boss_test_4"); });
+INSTANTIATE_TEST_SUITE_P(Chains, LevelFile, ::testing::Values("level07.cpd"), [](const auto&) { return std::string("level07"); });
 INSTANTIATE_TEST_SUITE_P(Enemies, LevelFile, ::testing::Values("level08.cpd"), [](const auto&) { return std::string("level08"); });
 INSTANTIATE_TEST_SUITE_P(Slime, LevelFile, ::testing::Values("level09.cpd"), [](const auto&) { return std::string("level09"); });
 
