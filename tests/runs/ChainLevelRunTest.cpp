@@ -1,0 +1,155 @@
+// level07 played through the whole application, headless, by its recorded run: the conveyor chain
+// carries the creature up over the first chasm faster than it walks, its links running round; the
+// cart stands at the start of its rail until the creature's weight is on it, then rolls the creature
+// to the far end; each hinged platform stays level until the creature lands on it and then tips
+// towards its side. The run ends at the bunny with the star and inside the silver time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/MyNavigationController.h"
+#include "core/GameRunner.h"
+#include "core/SimulationTimer.h"
+#include "creature/Zent2.h"
+#include "framework/CCDirector.h"
+#include "framework/audio/AudioEngine.h"
+#include "input/ReplaySlotFiles.h"
+#include "physics/Chain2.h"
+#include "physics/RailedObject.h"
+#include "platform/Files.h"
+#include "platform/GLView.h"
+#include "scene/GameSimulationLayer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLevel = "level07";
+// The level's layout (tools/ChainLevel.cpp): the rail's ends, the hinges' pivots.
+constexpr double kRailStart = 2240, kRailEnd = 2760, kWalkSpeed = 190;
+
+struct Step {
+    int64_t tick;
+    cpVect zent, zentV;
+    bool dying;
+    float chainSpeed;
+    int linkPhase;  // the chain's link steps so far and its first link's offset, as one number
+    double cartX, hinge0, hinge1;
+};
+
+class ChainLevelRun : public testing::Test {
+protected:
+    static fs::path content() { return fs::path(ZENT_SOURCE_DIR) / "content"; }
+
+    void SetUp() override {
+        if (!fs::exists(content() / (std::string(kLevel) + ".cpd")) ||
+            !fs::exists(content() / (std::string(kLevel) + "_recorded_run.data")))
+            GTEST_SKIP() << "content bundle not generated";
+        previousBundle_ = Files::bundleDir();
+    }
+    void TearDown() override {
+        if (delegate_) delegate_->shutdown();
+        delegate_.reset();
+        GameSimulationLayer::setDirectStartLevel("");
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+        if (!previousBundle_.empty()) Files::setBundleDir(previousBundle_);
+    }
+
+    // Plays the recorded run to its end, one step a world tick.
+    std::vector<Step> play() {
+        AudioEngine::startSilent();
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+        RunOptions o;
+        o.headless = true;
+        o.width = 256;
+        o.height = 192;
+        o.bundleDir = content().string();
+        o.level = kLevel;
+        Files::setBundleDir(o.bundleDir);
+        GameSimulationLayer::setDirectStartLevel(kLevel);
+        ReplaySlotFiles::SlotRead read =
+            ReplaySlotFiles::readSlotFile((content() / (std::string(kLevel) + "_recorded_run.data")).string());
+        EXPECT_EQ(read.outcome, ReplaySlotFiles::SlotRead::Outcome::Commands) << read.error;
+        delegate_ = makeRef<AppDelegate>();
+        delegate_->setReplay(read.commands, kLevel, true);
+        EXPECT_TRUE(delegate_->application(o));
+        delegate_->onLifecycle(LifecycleEvent::DidBecomeActive);
+        std::vector<Step> steps;
+        for (int frame = 0; frame < 20000 && !delegate_->wantsQuit(); ++frame) {
+            delegate_->window()->makeCurrent();
+            delegate_->drawFrame();
+            delegate_->window()->swapBuffers();
+            GameRunner* world = GameRunner::instance();
+            SimulationTimer* timer = SimulationTimer::instance();
+            Zent2* zent = world ? world->theZent() : nullptr;
+            if (!timer || !zent || !delegate_->replayStarted()) continue;
+            if (!steps.empty() && steps.back().tick == timer->nTicks()) continue;
+            auto* chain = dynamic_cast<Chain2*>(world->findConstructWithID("belt"));
+            auto* wheel = dynamic_cast<RailedObject*>(world->findConstructWithID("cart_wheel"));
+            PhysConstruct* h0 = world->findConstructWithID("hinge_0");
+            PhysConstruct* h1 = world->findConstructWithID("hinge_1");
+            if (!chain || !wheel || !h0 || !h1) {
+                ADD_FAILURE() << "a chain, cart wheel or hinge is missing";
+                break;
+            }
+            steps.push_back({timer->nTicks(), zent->pos(), zent->body() ? cpBodyGetVelocity(zent->body()) : cpvzero,
+                             zent->isDying(), chain->chainSpeed(),
+                             static_cast<int>(std::lround(chain->totalOffset() * chain->linkLength() + chain->firstLinkOffset())),
+                             wheel->pos().x, cpBodyGetAngle(h0->body()), cpBodyGetAngle(h1->body())});
+        }
+        return steps;
+    }
+
+    RefPtr<AppDelegate> delegate_;
+    fs::path previousBundle_;
+};
+
+TEST_F(ChainLevelRun, ChainCartAndHingesCarryTheCreatureToTheBunny) {
+    const std::vector<Step> steps = play();
+    ASSERT_GT(steps.size(), 1000u);
+    const std::string result = AppDelegate::runResultLine();
+    EXPECT_NE(result.find("finished"), std::string::npos) << result;
+    EXPECT_NE(result.find("medal=gold"), std::string::npos) << result;
+    for (const Step& s : steps) ASSERT_FALSE(s.dying) << "tick " << s.tick;
+
+    // On the chain's rising run (x 900 to 1400) the creature goes up and faster than it walks.
+    int onChain = 0;
+    for (const Step& s : steps) {
+        if (s.zent.x < 900 || s.zent.x > 1400 || s.tick > 500) continue;
+        ++onChain;
+        EXPECT_GT(s.zentV.x, kWalkSpeed + 60) << "tick " << s.tick << ": carried by the chain";
+        EXPECT_GT(s.zentV.y, 0) << "tick " << s.tick;
+    }
+    EXPECT_GT(onChain, 20);
+    // The links run round the ring all the while, at the chain's speed.
+    EXPECT_FLOAT_EQ(steps.back().chainSpeed, 160);
+    EXPECT_NE(steps[10].linkPhase, steps[100].linkPhase);
+
+    // The cart waits at the rail's start until the creature is on it, then rolls to the far end with
+    // the creature on it, over the spiked chasm.
+    for (const Step& s : steps) {
+        if (s.zent.x < 2050) EXPECT_NEAR(s.cartX, kRailStart, 0.5) << "tick " << s.tick << ": nobody on the cart";
+        if (s.cartX > kRailStart + 20 && s.cartX < kRailEnd - 20) {
+            EXPECT_GT(s.zent.y, 500) << "tick " << s.tick << ": the creature rides above the rail";
+            EXPECT_NEAR(s.zent.x, s.cartX, 200) << "tick " << s.tick;
+        }
+    }
+    EXPECT_NEAR(steps.back().cartX, kRailEnd, 1.0) << "stopped at the rail's end";
+
+    // Each hinge is level until the creature reaches it, then tips down on the side it stands on.
+    for (const Step& s : steps) {
+        if (s.zent.x < 3200) EXPECT_NEAR(s.hinge0, 0, 1e-9) << "tick " << s.tick;
+        if (s.zent.x < 3520) EXPECT_NEAR(s.hinge1, 0, 1e-9) << "tick " << s.tick;
+    }
+    EXPECT_LT(steps.back().hinge0, -0.2);
+    EXPECT_LT(steps.back().hinge1, -0.2);
+    EXPECT_GT(steps.back().zent.x, 3850) << "on the bunny's rock";
+}
+
+}  // namespace
