@@ -90,19 +90,35 @@ fs::path documentsPath(std::string_view name) {
     return documentsDir() / leaf;
 }
 
+namespace {
+// The whole stream to its end, read in blocks (a regular file's size is reserved first). False
+// when reading fails part way.
+template <class Out>
+bool readAll(std::ifstream& in, const fs::path& path, Out& out) {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) {
+        const auto size = fs::file_size(path, ec);
+        if (!ec && size < (uintmax_t(1) << 31)) out.reserve(size_t(size));
+    }
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) out.insert(out.end(), block, block + in.gcount());
+    return !in.bad();
+}
+}  // namespace
+
 std::optional<std::vector<uint8_t>> readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    if (!readAll(in, path, bytes)) return std::nullopt;
     return bytes;
 }
 
 std::optional<std::string> readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    std::string text;
+    if (!readAll(in, path, text)) return std::nullopt;
     return text;
 }
 
