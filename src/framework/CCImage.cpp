@@ -144,11 +144,16 @@ std::optional<CCImage> CCImage::decodePNG(const uint8_t* bytes, size_t size, std
         png_image_free(&img);
         return std::nullopt;
     }
-    // Textures hold colour premultiplied by alpha (rounded to nearest).
-    for (size_t i = 0; i < out.data.size(); i += 4) {
-        unsigned a = out.data[i + 3];
-        if (a == 255) continue;
-        for (int c = 0; c < 3; ++c) out.data[i + c] = uint8_t((out.data[i + c] * a + 127) / 255);
+    // Textures hold colour premultiplied by alpha, rounded to nearest: (c a + 127) / 255, here as
+    // (t + 1 + t / 256) / 256 with t = c a + 127, which equals it for every c and a (an opaque
+    // pixel keeps its colour) and leaves the loop free of divisions and branches.
+    uint8_t* p = out.data.data();
+    for (size_t i = 0, n = out.data.size() / 4; i < n; ++i, p += 4) {
+        const unsigned a = p[3];
+        for (int c = 0; c < 3; ++c) {
+            const unsigned t = p[c] * a + 127;
+            p[c] = uint8_t((t + 1 + (t >> 8)) >> 8);
+        }
     }
     return out;
 }

@@ -1,6 +1,7 @@
 // Image decoding, premultiplication and the texel-format conversions textures are made with.
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <tiffio.h>
 
 #include <cstdio>
@@ -322,3 +323,39 @@ TEST(PvrContainer, RefusesWhatItCannotUpload) {
         EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
     }
 }
+
+namespace {
+
+// Every colour value at every alpha: a 256 x 256 PNG whose pixel (c, a) is grey c at alpha a,
+// decoded, holds c premultiplied by a and rounded to nearest.
+TEST(ImageDecode, PremultipliesEveryColourAtEveryAlphaRoundedToNearest) {
+    std::vector<uint8_t> rgba(256 * 256 * 4);
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c) {
+            uint8_t* p = rgba.data() + (size_t(a) * 256 + size_t(c)) * 4;
+            p[0] = uint8_t(c), p[1] = uint8_t(255 - c), p[2] = uint8_t(c), p[3] = uint8_t(a);
+        }
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    img.width = 256;
+    img.height = 256;
+    img.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr));
+    std::vector<uint8_t> png(size);
+    ASSERT_TRUE(png_image_write_to_memory(&img, png.data(), &size, 0, rgba.data(), 0, nullptr));
+    auto decoded = CCImage::decodePNG(png.data(), size);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->data.size(), rgba.size());
+    int wrong = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        const unsigned a = rgba[i + 3];
+        for (int c = 0; c < 3; ++c)
+            if (decoded->data[i + c] != uint8_t((rgba[i + c] * a + 127) / 255)) ++wrong;
+        if (decoded->data[i + 3] != a) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
