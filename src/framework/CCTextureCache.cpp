@@ -1,6 +1,7 @@
 #include "framework/CCTextureCache.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -43,11 +44,44 @@ CCTexture2D* CCTextureCache::addImage(const std::string& path) {
         zlog::error("CCTextureCache: image {} not found", path);
         return nullptr;
     }
+    if (auto pending = prefetched_.find(key); pending != prefetched_.end()) {
+        std::optional<CCImage> image = pending->second.get();
+        prefetched_.erase(pending);
+        auto tex = makeRef<CCTexture2D>();
+        if (image && tex->initWithImage(*image)) {
+            textures_[key] = tex;
+            return tex.get();
+        }
+        // Not decoded by the workers (not a PNG, or damaged): the usual way says why.
+    }
     auto tex = CCTexture2D::textureWithFile(key);
     if (!tex) return nullptr;  // the reason is logged by the texture
     textures_[key] = tex;
     return tex.get();
 }
+
+void CCTextureCache::prefetchImages(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (path.empty()) continue;
+        std::string key = keyForPath(path);
+        if (textures_.count(key) || prefetched_.count(key)) continue;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(key, ec)) continue;
+        // The worker only reads and decodes: no GL, no log lines, no shared state.
+        auto decode = [key]() -> std::optional<CCImage> {
+            auto bytes = Files::readBytes(key);
+            if (!bytes || bytes->size() < 8 || (*bytes)[0] != 0x89 || (*bytes)[1] != 'P') return std::nullopt;
+            return CCImage::decodePNG(bytes->data(), bytes->size());
+        };
+        try {
+            prefetched_.emplace(key, std::async(std::launch::async, decode));
+        } catch (const std::system_error&) {
+            return;  // no thread to be had: addImage decodes the rest itself
+        }
+    }
+}
+
+void CCTextureCache::dropPrefetched() { prefetched_.clear(); }
 
 void CCTextureCache::addTexture(CCTexture2D* texture, const std::string& key) {
     if (texture) textures_[key] = texture;
@@ -59,7 +93,10 @@ CCTexture2D* CCTextureCache::textureForKey(const std::string& key) const {
     return it == textures_.end() ? nullptr : it->second.get();
 }
 
-void CCTextureCache::removeAllTextures() { textures_.clear(); }
+void CCTextureCache::removeAllTextures() {
+    textures_.clear();
+    prefetched_.clear();
+}
 
 void CCTextureCache::removeUnusedTextures() {
     for (auto it = textures_.begin(); it != textures_.end();) {

@@ -2,10 +2,13 @@
 // Textures loaded from image files, shared by key. The key is the path the image was found at
 // (a bundle file name resolves to its full bundle path), so asking twice for the same image
 // loads it once.
+#include <future>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "framework/CCImage.h"
 #include "framework/CCTexture2D.h"
 #include "platform/Ref.h"
 
@@ -31,6 +34,15 @@ public:
     void removeTexture(CCTexture2D* texture);
     void removeTextureForKey(const std::string& key);
 
+    // Starts reading and decoding the named PNG images on worker threads, one each, so that the
+    // addImage calls that follow only make their textures (on the calling thread, in the order they
+    // are asked for, in the pixel format then in force). Images already in the cache are skipped.
+    // A picture the workers cannot read is loaded by addImage as if it had not been prefetched.
+    void prefetchImages(const std::vector<std::string>& paths);
+    // Waits for the prefetched pictures that addImage did not take and throws them away.
+    void dropPrefetched();
+    size_t prefetchedCount() const { return prefetched_.size(); }
+
     size_t count() const { return textures_.size(); }
     std::vector<std::string> keys() const;
 
@@ -40,4 +52,5 @@ public:
 
 private:
     std::unordered_map<std::string, RefPtr<CCTexture2D>> textures_;
+    std::unordered_map<std::string, std::future<std::optional<CCImage>>> prefetched_;
 };

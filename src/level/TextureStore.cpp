@@ -100,6 +100,13 @@ void TextureStore::loadAllwaysActiveSheets() {
         allwaysActiveSheets_.push_back(name.stringValue());
     }
     const int format = usePVRTC() ? kPixelFormatPVRTC4 : kPixelFormatRGBA4444;
+    // The sheets' pictures are decoded side by side while they are loaded one after the other.
+    std::vector<std::string> images;
+    for (const std::string& name : allwaysActiveSheets_)
+        if (!loadedSheetNames_.count(sanitizeName(name)))
+            if (auto image = CrossPlatformPaths::spritesheetPngFileForSheet(name, !isCompressed(format)))
+                images.push_back(*image);
+    CCTextureCache::sharedTextureCache()->prefetchImages(images);
     for (const std::string& name : allwaysActiveSheets_) {
         std::string sanitized = sanitizeName(name);
         if (loadedSheetNames_.count(sanitized)) continue;
@@ -113,6 +120,7 @@ void TextureStore::loadAllwaysActiveSheets() {
                 allwaysActiveTextures_.emplace_back(texture);
         }
     }
+    CCTextureCache::sharedTextureCache()->dropPrefetched();
 }
 
 bool TextureStore::isAllwaysActive(const std::string& sanitized) const {
@@ -169,8 +177,16 @@ void TextureStore::setCurrentSpriteSheets(const std::vector<std::string>& sheets
         if (!wanted.count(name) || current != formatOf(name)) forget.push_back(name);
     }
     for (const std::string& name : forget) forgetDynamicSheet(name);
+    // The pictures of the sheets to load are decoded side by side, then loaded one after the other.
+    std::vector<std::string> images;
+    for (const std::string& name : wanted)
+        if (!spritesheetLoaded(name) && !isAllwaysActive(sanitizeName(name)))
+            if (auto image = CrossPlatformPaths::spritesheetPngFileForSheet(sanitizeName(name), !isCompressed(formatOf(name))))
+                images.push_back(*image);
+    CCTextureCache::sharedTextureCache()->prefetchImages(images);
     for (const std::string& name : wanted)
         if (!spritesheetLoaded(name)) loadDynamicSheet(name, formatOf(name));
+    CCTextureCache::sharedTextureCache()->dropPrefetched();
 }
 
 void TextureStore::loadDynamicSheet(const std::string& name, int pixelFormat) {
