@@ -56,7 +56,7 @@ std::string level08() {
 
     // Walking roaches along the start plain, one every few seconds, from a nest at its end.
     nest(l, "walker_nest", {1600, 300}, 30, 200);
-    spawner(l, "walker_spawner", {1600, 300}, 0, "WALKING_ROACH", 60, 1, 0, 9, 0, 0);
+    spawner(l, "walker_spawner", {1600, 300}, 0, "WALKING_ROACH", 4, 1, 0, 9, 0, 0);
     // Rolling roaches from a nest on the hill, down the ramp and into the ditch.
     nest(l, "roller_nest", {2820, 560}, 30, 470);
     spawner(l, "roller_spawner", {2820, 560}, 0, "ROLLING_ROACH", 70, 1, 0, 8, 1, 0);
@@ -84,9 +84,9 @@ const char* const kLevel08Run = R"(# level08: walk along the plain and jump the 
 # shredders has passed (the star hangs over the pit; the next pair flies over the landing creature),
 # and walk to the bunny.
 60 hold 1700 400
-390 release
-390 tap 1300 800
-400 hold 3500 600
+427 release
+427 tap 1400 800
+437 hold 3500 600
 568 release
 568 tap 1800 500
 580 hold 3500 600
