@@ -9,6 +9,7 @@
 #include "BunnyRopeArt.h"
 #include "ChainLevelArt.h"
 #include "GhostArt.h"
+#include "GhostRuns.h"
 #include "ContentFiles.h"
 #include "EndMenuArt.h"
 #include "FadeArt.h"
@@ -49,6 +50,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeReplayMenuArt(dir) && ok;
     ok = writeLevels(dir) && ok;
     ok = writeRecordedRuns(dir) && ok;
+    ok = writeGhostRuns(dir) && ok;
     ok = writeSubMenuArt(dir) && ok;
     ok = writeEndMenuArt(dir) && ok;
     ok = writeScreenArt(dir) && ok;
