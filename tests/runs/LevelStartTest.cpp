@@ -69,8 +69,11 @@ TEST_F(RunLevelLoad, LoadsWithoutAWarningAndHasWhatALevelNeeds) {
             EXPECT_GE(countOf<Star>(), 1u) << "a star";
             auto* goals = dynamic_cast<GoalSettingsBase*>(world->currentGoal());
             ASSERT_TRUE(goals) << "a goal set";
-            EXPECT_TRUE(dynamic_cast<TimeGoal*>(goals->silverGoal())) << "a time goal";
-            EXPECT_TRUE(dynamic_cast<StarGoal*>(goals->goldGoal())) << "a star goal";
+            // Silver and gold are a time and the star, in either order (level01 keeps the star for silver).
+            auto* silver = goals->silverGoal();
+            auto* gold = goals->goldGoal();
+            EXPECT_TRUE(dynamic_cast<TimeGoal*>(silver) || dynamic_cast<TimeGoal*>(gold)) << "a time goal";
+            EXPECT_TRUE(dynamic_cast<StarGoal*>(silver) || dynamic_cast<StarGoal*>(gold)) << "a star goal";
         }
         EXPECT_GT(loader->worldBoundary().size.width, 1024) << "the camera travels";
         // Depth layers: fills at three or more depths behind the play plane.
