@@ -231,13 +231,15 @@ TEST_P(LevelFile, HasWhatEveryLevelNeeds) {
     EXPECT_TRUE(start->second > world[1] && start->second < world[1] + world[3]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile, ::testing::Values("level01.cpd", "level02.cpd", "level03.cpd", "level04.cpd", "level05.cpd", "level06.cpd"),
-                         [](const auto& info) { return std::string(info.param).substr(0, 7); });
-INSTANTIATE_TEST_SUITE_P(Boss, LevelFile, ::testing::Values("final_boss_test_4.cpd"),
-                         [](const auto&) { return std::string("final_boss_test_4"); });
-INSTANTIATE_TEST_SUITE_P(Chains, LevelFile, ::testing::Values("level07.cpd"), [](const auto&) { return std::string("level07"); });
-INSTANTIATE_TEST_SUITE_P(Enemies, LevelFile, ::testing::Values("level08.cpd"), [](const auto&) { return std::string("level08"); });
-INSTANTIATE_TEST_SUITE_P(Slime, LevelFile, ::testing::Values("level09.cpd"), [](const auto&) { return std::string("level09"); });
+// Every bundled level, named by its file without ".cpd".
+INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile,
+                         ::testing::Values("level01.cpd", "level02.cpd", "level03.cpd", "level04.cpd", "level05.cpd",
+                                           "level06.cpd", "level07.cpd", "level08.cpd", "level09.cpd",
+                                           "final_boss_test_4.cpd"),
+                         [](const auto& info) {
+                             const std::string file = info.param;
+                             return file.substr(0, file.size() - 4);
+                         });
 
 TEST(MovingLevel, HasAPistonARotationAPathAndAScriptedTrigger) {
     Level l = load("level02.cpd");
