@@ -154,22 +154,22 @@ const std::vector<LevelPlan>& plans() {
         // quicker pair that hops often.
         {"level03",
          nearHills(0.4, 3400),
-         {{"hill_runner", -120, 3520, 1.0, {420, 1180, 1900, 2650, 3150}, 1.5, 0.15, 3, true, 0, 0, 90},
-          {"hill_hopper", -120, 3520, 1.25, {250, 700, 1120, 1600, 2050, 2480, 2900, 3300}, 1.3, 0.1, 2, false, 5,
+         {{"hill_runner", -120, 3520, 1.0, {420, 1180, 1900, 2650, 3150}, 1.15, 0.1, 3, true, 0, 0, 90},
+          {"hill_hopper", -120, 3520, 1.25, {250, 700, 1120, 1600, 2050, 2480, 2900, 3300}, 1.0, 0.1, 2, false, 5,
            2, 60}}},
         // level04 (scenery phase 2.2, 3600 wide): its ground lies low, so the hills show along the
         // whole level.
         {"level04",
          nearHills(2.2, 3600),
-         {{"hill_runner", -120, 3720, 1.0, {520, 1350, 2100, 2900}, 1.5, 0.15, 3, true, 0, 0, 90},
-          {"hill_hopper", -120, 3720, 1.25, {300, 760, 1200, 1650, 2150, 2600, 3050, 3450}, 1.3, 0.1, 2, false, 5,
+         {{"hill_runner", -120, 3720, 1.0, {520, 1350, 2100, 2900}, 1.15, 0.1, 3, true, 0, 0, 90},
+          {"hill_hopper", -120, 3720, 1.25, {300, 760, 1200, 1650, 2150, 2600, 3050, 3450}, 1.0, 0.1, 2, false, 5,
            2, 60}}},
         // level05 (scenery phase 4.0, 3900 wide): the hills show over its first half; behind the
         // cliff the ghosts run on unseen.
         {"level05",
          nearHills(4.0, 3900),
-         {{"hill_runner", -120, 4020, 1.0, {600, 1500, 2300, 3100, 3700}, 1.5, 0.15, 3, true, 0, 0, 90},
-          {"hill_hopper", -120, 4020, 1.2, {350, 900, 1400, 1950, 2500, 3000, 3500}, 1.3, 0.1, 2, false, 6, 2,
+         {{"hill_runner", -120, 4020, 1.0, {600, 1500, 2300, 3100, 3700}, 1.15, 0.1, 3, true, 0, 0, 90},
+          {"hill_hopper", -120, 4020, 1.2, {350, 900, 1400, 1950, 2500, 3000, 3500}, 1.0, 0.1, 2, false, 6, 2,
            60}}},
     };
     return all;

@@ -92,7 +92,7 @@ TEST_F(BundledGhostRuns, ReadBackWithEveryRunAndFrame) {
         EXPECT_TRUE(archive->savedRunsOfLayer(1).empty());
         EXPECT_TRUE(archive->savedRunsOfLayer(2).empty());
         for (const RefPtr<SavedRun>& run : background) {
-            EXPECT_GT(run->effectiveScale(), 1.0f);
+            EXPECT_NEAR(run->effectiveScale(), 1.0f, 0.3f);
             EXPECT_LT(run->currentNdx(), run->runLength());
         }
     }
