@@ -8,32 +8,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <functional>
 #include <vector>
 
-#include "app/AppDelegate.h"
-#include "app/MyNavigationController.h"
 #include "core/EventMemory.h"
 #include "core/GameRunner.h"
-#include "core/SimulationTimer.h"
 #include "creature/Zent2.h"
 #include "enemies/BTTRotator.h"
 #include "enemies/BTTShredder.h"
 #include "enemies/DizerIzaruzaza.h"
 #include "framework/CCDirector.h"
-#include "framework/audio/AudioEngine.h"
-#include "input/HoldGestureCommand.h"
-#include "input/ReplaySlotFiles.h"
 #include "physics/SpikeArea.h"
-#include "platform/Files.h"
-#include "platform/GLView.h"
+#include "runs/LevelRunFixture.h"
 #include "scene/GameSimulationLayer.h"
 #include "tutorial/FinalFadeController.h"
 #include "ui/CreditsScreen.h"
 #include "ui/LevelTimer.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -54,24 +43,9 @@ struct Step {
     bool endReached, bunnyOut, bunnyCaught, credits;
 };
 
-class BossLevelRun : public testing::Test {
+class BossLevelRun : public LevelRunFixture {
 protected:
-    static fs::path content() { return fs::path(ZENT_SOURCE_DIR) / "content"; }
-
-    void SetUp() override {
-        if (!fs::exists(content() / (std::string(kLevel) + ".cpd")) ||
-            !fs::exists(content() / (std::string(kLevel) + "_recorded_run.data")))
-            GTEST_SKIP() << "content bundle not generated";
-        previousBundle_ = Files::bundleDir();
-    }
-    void TearDown() override {
-        if (delegate_) delegate_->shutdown();
-        delegate_.reset();
-        GameSimulationLayer::setDirectStartLevel("");
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        if (!previousBundle_.empty()) Files::setBundleDir(previousBundle_);
-    }
+    void SetUp() override { skipUnlessGenerated(kLevel); }
 
     static CreditsScreen* creditsOf(CCNode* scene) {
         if (!scene) return nullptr;
@@ -81,36 +55,9 @@ protected:
     }
 
     // Plays the commands on the level until the replay ends; one Step per world step.
-    std::vector<Step> play(std::vector<RefPtr<GestureCommand>> commands) {
-        AudioEngine::startSilent();
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        RunOptions o;
-        o.headless = true;
-        o.width = 256;
-        o.height = 192;
-        o.bundleDir = content().string();
-        o.level = kLevel;
-        Files::setBundleDir(o.bundleDir);
-        GameSimulationLayer::setDirectStartLevel(kLevel);
-        delegate_ = makeRef<AppDelegate>();
-        delegate_->setReplay(std::move(commands), kLevel, true);
+    std::vector<Step> play(Commands commands) {
         std::vector<Step> steps;
-        if (!delegate_->application(o)) {
-            ADD_FAILURE() << "the application did not start";
-            return steps;
-        }
-        delegate_->onLifecycle(LifecycleEvent::DidBecomeActive);
-        for (int frame = 0; frame < 6000 && !delegate_->wantsQuit(); ++frame) {
-            delegate_->window()->makeCurrent();
-            delegate_->drawFrame();
-            delegate_->window()->swapBuffers();
-            GameRunner* world = GameRunner::instance();
-            SimulationTimer* timer = SimulationTimer::instance();
-            Zent2* zent = world ? world->theZent() : nullptr;
-            if (!timer || !zent || !delegate_->replayStarted()) continue;
-            const int64_t tick = timer->nTicks();
-            if (!steps.empty() && steps.back().tick == tick) continue;
+        LevelRunFixture::play(kLevel, std::move(commands), [&](GameRunner& world, Zent2& zent, int64_t tick) {
             if (GameSimulationLayer* layer = GameSimulationLayer::instance()) {
                 sceneChecked_ = true;
                 clockShown_ = clockShown_ || (layer->timer() && layer->timer()->parent());
@@ -121,40 +68,29 @@ protected:
                 }
             }
             DizerIzaruzaza* machine = DizerIzaruzaza::instance();
-            PhysConstruct* floorShredder = world->findConstructWithID("btt_shredder_floor");
-            PhysConstruct* rotor = world->findConstructWithID("btt_rotator");
+            PhysConstruct* floorShredder = world.findConstructWithID("btt_shredder_floor");
+            PhysConstruct* rotor = world.findConstructWithID("btt_rotator");
             EventMemory* events = EventMemory::instance();
             const cpVect m = machine ? machine->pos() : cpvzero;
-            steps.push_back({tick, zent->pos(), zent->currentState(), zent->isDying(), m,
+            steps.push_back({tick, zent.pos(), zent.currentState(), zent.isDying(), m,
                              machine ? machine->currentMovementType() : -1,
                              floorShredder && floorShredder->body() ? cpBodyGetPosition(floorShredder->body()).x - m.x : 0,
                              rotor && rotor->body() ? cpBodyGetAngle(rotor->body()) : 0,
                              events->hasEvent("BTT_HORIZONTAL_END_REACHED"), events->hasEvent("SPAWN_BUNNY"),
                              events->hasEvent("BUNNY_DIED"), events->hasEvent("SHOW_CREDITS")});
-            if (zent->isDying()) deathCause_ = zent->deathCause();
-        }
-        result_ = AppDelegate::runResultLine();
+            if (zent.isDying()) deathCause_ = zent.deathCause();
+        });
         return steps;
     }
 
-    static const Step* first(const std::vector<Step>& steps, const std::function<bool(const Step&)>& pred) {
-        auto it = std::find_if(steps.begin(), steps.end(), pred);
-        return it == steps.end() ? nullptr : &*it;
-    }
-
-    RefPtr<AppDelegate> delegate_;
-    std::string result_;
     int32_t deathCause_ = -1;
     bool sceneChecked_ = false, clockShown_ = false, finalFade_ = false, creditsMade_ = false, creditsEnabled_ = false;
-
-private:
-    fs::path previousBundle_;
 };
 
 TEST_F(BossLevelRun, TheMachineChasesTheRunToItsTrackEndAndTheCaughtBunnyWinsTheFight) {
-    ReplaySlotFiles::SlotRead read = ReplaySlotFiles::readSlotFile(content() / (std::string(kLevel) + "_recorded_run.data"));
-    ASSERT_EQ(read.outcome, ReplaySlotFiles::SlotRead::Outcome::Commands) << read.error;
-    const std::vector<Step> steps = play(read.commands);
+    Commands commands;
+    ASSERT_TRUE(readRecordedRun(kLevel, &commands));
+    const std::vector<Step> steps = play(commands);
     ASSERT_FALSE(steps.empty());
     // A won boss fight: finished, without medals (a boss fight has none).
     EXPECT_NE(result_.find("replay: finished"), std::string::npos) << result_;
@@ -214,10 +150,7 @@ TEST_F(BossLevelRun, ACreatureThatStaysIsCaughtByTheSawWall) {
     // start. Without a lead to rush for, the machine gathers its cruising speed slowly (10 a second
     // each second) and reaches the creature after about 600 steps.
     const int64_t from = 900, ticks = 10;
-    std::vector<cpVect> at(static_cast<size_t>(ticks), cpv(4000, 400));
-    std::vector<RefPtr<GestureCommand>> commands = {HoldGestureCommand::initWithTimeStamp(
-        from, static_cast<float>(from) * (0.85f / 60), static_cast<float>(from + ticks) * (0.85f / 60), at)};
-    const std::vector<Step> steps = play(commands);
+    const std::vector<Step> steps = play(holdAt(from, ticks, cpv(4000, 400)));
     const Step* died = first(steps, [](const Step& s) { return s.dying; });
     ASSERT_TRUE(died) << "the creature did not die; it ended at " << steps.back().zent.x << ", " << steps.back().zent.y;
     EXPECT_EQ(deathCause_, SpikeArea::kDeathBySpikes);

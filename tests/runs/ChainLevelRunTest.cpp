@@ -6,25 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "app/MyNavigationController.h"
 #include "core/GameRunner.h"
-#include "core/SimulationTimer.h"
 #include "creature/Zent2.h"
-#include "framework/CCDirector.h"
-#include "framework/audio/AudioEngine.h"
-#include "input/ReplaySlotFiles.h"
 #include "physics/Chain2.h"
 #include "physics/RailedObject.h"
-#include "platform/Files.h"
-#include "platform/GLView.h"
-#include "scene/GameSimulationLayer.h"
-
-namespace fs = std::filesystem;
+#include "runs/LevelRunFixture.h"
 
 namespace {
 
@@ -41,73 +31,35 @@ struct Step {
     double cartX, hinge0, hinge1;
 };
 
-class ChainLevelRun : public testing::Test {
+class ChainLevelRun : public LevelRunFixture {
 protected:
-    static fs::path content() { return fs::path(ZENT_SOURCE_DIR) / "content"; }
-
-    void SetUp() override {
-        if (!fs::exists(content() / (std::string(kLevel) + ".cpd")) ||
-            !fs::exists(content() / (std::string(kLevel) + "_recorded_run.data")))
-            GTEST_SKIP() << "content bundle not generated";
-        previousBundle_ = Files::bundleDir();
-    }
-    void TearDown() override {
-        if (delegate_) delegate_->shutdown();
-        delegate_.reset();
-        GameSimulationLayer::setDirectStartLevel("");
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        if (!previousBundle_.empty()) Files::setBundleDir(previousBundle_);
-    }
+    void SetUp() override { skipUnlessGenerated(kLevel); }
 
     // Plays the recorded run to its end, one step a world tick.
     std::vector<Step> play() {
-        AudioEngine::startSilent();
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        RunOptions o;
-        o.headless = true;
-        o.width = 256;
-        o.height = 192;
-        o.bundleDir = content().string();
-        o.level = kLevel;
-        Files::setBundleDir(o.bundleDir);
-        GameSimulationLayer::setDirectStartLevel(kLevel);
-        ReplaySlotFiles::SlotRead read =
-            ReplaySlotFiles::readSlotFile((content() / (std::string(kLevel) + "_recorded_run.data")).string());
-        EXPECT_EQ(read.outcome, ReplaySlotFiles::SlotRead::Outcome::Commands) << read.error;
-        delegate_ = makeRef<AppDelegate>();
-        delegate_->setReplay(read.commands, kLevel, true);
-        EXPECT_TRUE(delegate_->application(o));
-        delegate_->onLifecycle(LifecycleEvent::DidBecomeActive);
+        Commands commands;
+        EXPECT_TRUE(readRecordedRun(kLevel, &commands));
         std::vector<Step> steps;
-        for (int frame = 0; frame < 20000 && !delegate_->wantsQuit(); ++frame) {
-            delegate_->window()->makeCurrent();
-            delegate_->drawFrame();
-            delegate_->window()->swapBuffers();
-            GameRunner* world = GameRunner::instance();
-            SimulationTimer* timer = SimulationTimer::instance();
-            Zent2* zent = world ? world->theZent() : nullptr;
-            if (!timer || !zent || !delegate_->replayStarted()) continue;
-            if (!steps.empty() && steps.back().tick == timer->nTicks()) continue;
-            auto* chain = dynamic_cast<Chain2*>(world->findConstructWithID("belt"));
-            auto* wheel = dynamic_cast<RailedObject*>(world->findConstructWithID("cart_wheel"));
-            PhysConstruct* h0 = world->findConstructWithID("hinge_0");
-            PhysConstruct* h1 = world->findConstructWithID("hinge_1");
-            if (!chain || !wheel || !h0 || !h1) {
-                ADD_FAILURE() << "a chain, cart wheel or hinge is missing";
-                break;
-            }
-            steps.push_back({timer->nTicks(), zent->pos(), zent->body() ? cpBodyGetVelocity(zent->body()) : cpvzero,
-                             zent->isDying(), chain->chainSpeed(),
-                             static_cast<int>(std::lround(chain->totalOffset() * chain->linkLength() + chain->firstLinkOffset())),
-                             wheel->pos().x, cpBodyGetAngle(h0->body()), cpBodyGetAngle(h1->body())});
-        }
+        LevelRunFixture::play(
+            kLevel, std::move(commands),
+            [&](GameRunner& world, Zent2& zent, int64_t tick) {
+                auto* chain = dynamic_cast<Chain2*>(world.findConstructWithID("belt"));
+                auto* wheel = dynamic_cast<RailedObject*>(world.findConstructWithID("cart_wheel"));
+                PhysConstruct* h0 = world.findConstructWithID("hinge_0");
+                PhysConstruct* h1 = world.findConstructWithID("hinge_1");
+                if (!chain || !wheel || !h0 || !h1) {
+                    ADD_FAILURE() << "a chain, cart wheel or hinge is missing";
+                    stopPlaying();
+                    return;
+                }
+                steps.push_back({tick, zent.pos(), zent.body() ? cpBodyGetVelocity(zent.body()) : cpvzero, zent.isDying(),
+                                 chain->chainSpeed(),
+                                 static_cast<int>(std::lround(chain->totalOffset() * chain->linkLength() + chain->firstLinkOffset())),
+                                 wheel->pos().x, cpBodyGetAngle(h0->body()), cpBodyGetAngle(h1->body())});
+            },
+            20000);
         return steps;
     }
-
-    RefPtr<AppDelegate> delegate_;
-    fs::path previousBundle_;
 };
 
 TEST_F(ChainLevelRun, ChainCartAndHingesCarryTheCreatureToTheBunny) {

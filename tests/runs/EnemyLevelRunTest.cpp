@@ -7,27 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate.h"
-#include "app/MyNavigationController.h"
 #include "core/GameRunner.h"
-#include "core/SimulationTimer.h"
 #include "creature/Zent2.h"
-#include "framework/CCDirector.h"
-#include "framework/audio/AudioEngine.h"
-#include "input/HoldGestureCommand.h"
-#include "input/ReplaySlotFiles.h"
-#include "platform/Files.h"
-#include "platform/GLView.h"
-#include "scene/GameSimulationLayer.h"
-
-namespace fs = std::filesystem;
+#include "runs/LevelRunFixture.h"
 
 namespace {
 
@@ -52,85 +39,33 @@ struct Step {
     std::vector<Enemy> enemies;
 };
 
-class EnemyLevelRun : public testing::Test {
+class EnemyLevelRun : public LevelRunFixture {
 protected:
-    static fs::path content() { return fs::path(ZENT_SOURCE_DIR) / "content"; }
-
-    void SetUp() override {
-        if (!fs::exists(content() / "level08.cpd") || !fs::exists(content() / "level08_recorded_run.data"))
-            GTEST_SKIP() << "content bundle not generated";
-        previousBundle_ = Files::bundleDir();
-    }
-    void TearDown() override {
-        if (delegate_) delegate_->shutdown();
-        delegate_.reset();
-        GameSimulationLayer::setDirectStartLevel("");
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        if (!previousBundle_.empty()) Files::setBundleDir(previousBundle_);
-    }
+    void SetUp() override { skipUnlessGenerated(kLevel); }
 
     // Plays the commands on the level until the replay ends; one Step per world step.
-    std::vector<Step> play(std::vector<RefPtr<GestureCommand>> commands) {
-        AudioEngine::startSilent();
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
-        RunOptions o;
-        o.headless = true;
-        o.width = 256;
-        o.height = 192;
-        o.bundleDir = content().string();
-        o.level = kLevel;
-        Files::setBundleDir(o.bundleDir);
-        GameSimulationLayer::setDirectStartLevel(kLevel);
-        delegate_ = makeRef<AppDelegate>();
-        delegate_->setReplay(std::move(commands), kLevel, true);
+    std::vector<Step> play(Commands commands) {
         std::vector<Step> steps;
-        if (!delegate_->application(o)) {
-            ADD_FAILURE() << "the application did not start";
-            return steps;
-        }
-        delegate_->onLifecycle(LifecycleEvent::DidBecomeActive);
-        for (int frame = 0; frame < 6000 && !delegate_->wantsQuit(); ++frame) {
-            delegate_->window()->makeCurrent();
-            delegate_->drawFrame();
-            delegate_->window()->swapBuffers();
-            GameRunner* world = GameRunner::instance();
-            SimulationTimer* timer = SimulationTimer::instance();
-            Zent2* zent = world ? world->theZent() : nullptr;
-            if (!timer || !zent || !delegate_->replayStarted()) continue;
-            const int64_t tick = timer->nTicks();
-            if (!steps.empty() && steps.back().tick == tick) continue;
-            Step s{tick, zent->pos(), zent->isDying(), {}};
+        LevelRunFixture::play(kLevel, std::move(commands), [&](GameRunner& world, Zent2& zent, int64_t tick) {
+            Step s{tick, zent.pos(), zent.isDying(), {}};
             for (uint64_t type : {kRoach, kShredder, kMine})
-                for (const auto& c : world->constructsOfType(type))
+                for (const auto& c : world.constructsOfType(type))
                     if (c->body() && c->state() == 0) s.enemies.push_back({type, c->uniqueName(), cpBodyGetPosition(c->body())});
             steps.push_back(std::move(s));
             // The cause of the first death (what follows it may be a new start).
-            if (zent->isDying() && !died_) died_ = true, deathCause_ = zent->deathCause();
-        }
-        result_ = AppDelegate::runResultLine();
+            if (zent.isDying() && !died_) died_ = true, deathCause_ = zent.deathCause();
+        });
         return steps;
     }
 
-    static const Step* first(const std::vector<Step>& steps, const std::function<bool(const Step&)>& pred) {
-        auto it = std::find_if(steps.begin(), steps.end(), pred);
-        return it == steps.end() ? nullptr : &*it;
-    }
-
-    RefPtr<AppDelegate> delegate_;
-    std::string result_;
     int32_t deathCause_ = 0;
     bool died_ = false;
-
-private:
-    fs::path previousBundle_;
 };
 
 TEST_F(EnemyLevelRun, TheRunPassesEveryKindOfEnemyAlive) {
-    ReplaySlotFiles::SlotRead read = ReplaySlotFiles::readSlotFile(content() / "level08_recorded_run.data");
-    ASSERT_EQ(read.outcome, ReplaySlotFiles::SlotRead::Outcome::Commands) << read.error;
-    const std::vector<Step> steps = play(read.commands);
+    Commands commands;
+    ASSERT_TRUE(readRecordedRun(kLevel, &commands));
+    const std::vector<Step> steps = play(commands);
     ASSERT_FALSE(steps.empty());
     EXPECT_NE(result_.find("finished"), std::string::npos) << result_;
     EXPECT_NE(result_.find("medal=gold"), std::string::npos) << result_;
@@ -216,10 +151,7 @@ TEST_F(EnemyLevelRun, TheRunPassesEveryKindOfEnemyAlive) {
 
 TEST_F(EnemyLevelRun, ACreatureThatWalksOnWithoutJumpingIsKilledByTheFirstRoach) {
     const int64_t from = 60, ticks = 900;
-    std::vector<cpVect> at(static_cast<size_t>(ticks), cpv(1700, 400));
-    std::vector<RefPtr<GestureCommand>> commands = {HoldGestureCommand::initWithTimeStamp(
-        from, static_cast<float>(from) * (0.85f / 60), static_cast<float>(from + ticks) * (0.85f / 60), at)};
-    const std::vector<Step> steps = play(commands);
+    const std::vector<Step> steps = play(holdAt(from, ticks, cpv(1700, 400)));
     const Step* died = first(steps, [](const Step& s) { return s.dying; });
     ASSERT_TRUE(died) << "the creature did not die; it ended at " << steps.back().zent.x << ", " << steps.back().zent.y;
     EXPECT_EQ(deathCause_, Zent2::kDeathByEnemy);

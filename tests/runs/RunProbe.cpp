@@ -7,99 +7,70 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "app/MyNavigationController.h"
 #include "core/GameRunner.h"
-#include "core/SimulationTimer.h"
 #include "creature/Zent2.h"
-#include "framework/CCDirector.h"
-#include "framework/audio/AudioEngine.h"
-#include "input/ReplaySlotFiles.h"
-#include "platform/Files.h"
-#include "platform/GLView.h"
-#include "scene/GameSimulationLayer.h"
+#include "runs/LevelRunFixture.h"
 
-TEST(RecordedRunProbe, DISABLED_Probe) {
+namespace {
+
+using RecordedRunProbe = LevelRunFixture;
+
+TEST_F(RecordedRunProbe, DISABLED_Probe) {
     const char* level = std::getenv("ZENT_PROBE_LEVEL");
     const char* run = std::getenv("ZENT_PROBE_RUN");
     if (!level || !run) GTEST_SKIP() << "set ZENT_PROBE_LEVEL and ZENT_PROBE_RUN";
     const char* everyText = std::getenv("ZENT_PROBE_EVERY");
     const int64_t every = everyText ? std::atoll(everyText) : 10;
-    AudioEngine::startSilent();
-    CCDirector::purgeSharedDirector();
-    MyNavigationController::setStartFinished(false);
-    RunOptions o;
-    o.headless = true;
-    o.width = 256;
-    o.height = 192;
     // ZENT_PROBE_BUNDLE plays from another bundle folder (one written by a build of one's own).
-    const char* bundle = std::getenv("ZENT_PROBE_BUNDLE");
-    o.bundleDir = bundle ? std::string(bundle) : (std::filesystem::path(ZENT_SOURCE_DIR) / "content").string();
-    o.level = level;
-    Files::setBundleDir(o.bundleDir);
-    GameSimulationLayer::setDirectStartLevel(level);
-    ReplaySlotFiles::SlotRead read = ReplaySlotFiles::readSlotFile(run);
-    ASSERT_EQ(read.outcome, ReplaySlotFiles::SlotRead::Outcome::Commands) << read.error;
-    RefPtr<AppDelegate> delegate = makeRef<AppDelegate>();
-    delegate->setReplay(read.commands, level, true);
-    ASSERT_TRUE(delegate->application(o));
-    delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
-    int64_t lastPrinted = -1;
-    for (int frame = 0; frame < 20000 && !delegate->wantsQuit(); ++frame) {
-        delegate->window()->makeCurrent();
-        delegate->drawFrame();
-        delegate->window()->swapBuffers();
-        GameRunner* world = GameRunner::instance();
-        SimulationTimer* timer = SimulationTimer::instance();
-        Zent2* zent = world ? world->theZent() : nullptr;
-        if (!timer || !zent || !delegate->replayStarted()) continue;
-        const int64_t tick = timer->nTicks();
-        if (tick == lastPrinted || tick % every != 0) continue;
-        lastPrinted = tick;
-        const cpVect p = zent->pos();
-        const cpVect v = zent->body() ? cpBodyGetVelocity(zent->body()) : cpvzero;
-        std::printf("tick %5lld  pos %7.1f %7.1f  vel %7.1f %7.1f  state %d legs %zu%s\n", static_cast<long long>(tick), p.x,
-                    p.y, v.x, v.y, zent->currentState(), zent->connectedTentacles().size(), zent->isDying() ? " dying" : "");
-        // ZENT_PROBE_TYPES lists construct types (44,45,56,57: the roaches, shredders and mines) whose
-        // every member's position is printed, for constructs made during the run that have no fixed name.
-        if (const char* types = std::getenv("ZENT_PROBE_TYPES")) {
-            std::string list = types;
-            for (size_t at = 0; at <= list.size();) {
-                size_t end = list.find(',', at);
-                if (end == std::string::npos) end = list.size();
-                const uint64_t type = std::strtoull(list.substr(at, end - at).c_str(), nullptr, 10);
-                at = end + 1;
-                for (const auto& c : world->constructsOfType(type)) {
-                    if (!c->body()) continue;
-                    const cpVect q = cpBodyGetPosition(c->body());
-                    std::printf("tick %5lld    type %llu %7.1f %7.1f\n", static_cast<long long>(tick),
-                                static_cast<unsigned long long>(type), q.x, q.y);
+    if (const char* bundle = std::getenv("ZENT_PROBE_BUNDLE")) bundleDir_ = bundle;
+    Commands commands;
+    ASSERT_TRUE(readRun(run, &commands));
+    play(
+        level, std::move(commands),
+        [&](GameRunner& world, Zent2& zent, int64_t tick) {
+            if (tick % every != 0) return;
+            const cpVect p = zent.pos();
+            const cpVect v = zent.body() ? cpBodyGetVelocity(zent.body()) : cpvzero;
+            std::printf("tick %5lld  pos %7.1f %7.1f  vel %7.1f %7.1f  state %d legs %zu%s\n", static_cast<long long>(tick), p.x,
+                        p.y, v.x, v.y, zent.currentState(), zent.connectedTentacles().size(), zent.isDying() ? " dying" : "");
+            // ZENT_PROBE_TYPES lists construct types (44,45,56,57: the roaches, shredders and mines) whose
+            // every member's position is printed, for constructs made during the run that have no fixed name.
+            if (const char* types = std::getenv("ZENT_PROBE_TYPES")) {
+                std::string list = types;
+                for (size_t at = 0; at <= list.size();) {
+                    size_t end = list.find(',', at);
+                    if (end == std::string::npos) end = list.size();
+                    const uint64_t type = std::strtoull(list.substr(at, end - at).c_str(), nullptr, 10);
+                    at = end + 1;
+                    for (const auto& c : world.constructsOfType(type)) {
+                        if (!c->body()) continue;
+                        const cpVect q = cpBodyGetPosition(c->body());
+                        std::printf("tick %5lld    type %llu %7.1f %7.1f\n", static_cast<long long>(tick),
+                                    static_cast<unsigned long long>(type), q.x, q.y);
+                    }
                 }
             }
-        }
-        // ZENT_PROBE_WATCH names constructs whose position and angle are printed as well.
-        if (const char* watch = std::getenv("ZENT_PROBE_WATCH")) {
-            std::string names = watch;
-            for (size_t at = 0; at <= names.size();) {
-                size_t end = names.find(',', at);
-                if (end == std::string::npos) end = names.size();
-                const std::string name = names.substr(at, end - at);
-                at = end + 1;
-                PhysConstruct* c = world->findConstructWithID(name);
-                if (!c || !c->body()) continue;
-                const cpVect q = cpBodyGetPosition(c->body());
-                std::printf("tick %5lld    %s %7.1f %7.1f  angle %6.1f\n", static_cast<long long>(tick), name.c_str(), q.x, q.y,
-                            cpBodyGetAngle(c->body()) * 180 / M_PI);
+            // ZENT_PROBE_WATCH names constructs whose position and angle are printed as well.
+            if (const char* watch = std::getenv("ZENT_PROBE_WATCH")) {
+                std::string names = watch;
+                for (size_t at = 0; at <= names.size();) {
+                    size_t end = names.find(',', at);
+                    if (end == std::string::npos) end = names.size();
+                    const std::string name = names.substr(at, end - at);
+                    at = end + 1;
+                    PhysConstruct* c = world.findConstructWithID(name);
+                    if (!c || !c->body()) continue;
+                    const cpVect q = cpBodyGetPosition(c->body());
+                    std::printf("tick %5lld    %s %7.1f %7.1f  angle %6.1f\n", static_cast<long long>(tick), name.c_str(), q.x, q.y,
+                                cpBodyGetAngle(c->body()) * 180 / M_PI);
+                }
             }
-        }
-    }
-    std::printf("%s\n", AppDelegate::runResultLine().c_str());
-    delegate->shutdown();
-    delegate.reset();
-    GameSimulationLayer::setDirectStartLevel("");
-    CCDirector::purgeSharedDirector();
-    MyNavigationController::setStartFinished(false);
+        },
+        20000);
+    std::printf("%s\n", result_.c_str());
 }
+
+}  // namespace
