@@ -23,6 +23,7 @@
 #include "platform/Files.h"
 #include "platform/GLView.h"
 #include "platform/Screenshot.h"
+#include "support/HeadlessRun.h"
 
 namespace {
 
@@ -58,11 +59,7 @@ protected:
         Files::setBundleDir(kContent);
     }
     void TearDown() override {
-        if (delegate_) delegate_->shutdown();
-        delegate_.reset();
-        GameSimulationLayer::setDirectStartLevel("");
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
+        testsupport::endApplication(delegate_);
     }
 
     // Draws n frames as the run loop does; returns the last one, opaque.

@@ -29,6 +29,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "scene/GameSimulationLayer.h"
+#include "support/HeadlessRun.h"
 
 namespace fs = std::filesystem;
 
@@ -62,11 +63,7 @@ protected:
         Files::setDocumentsDir(root / "docs");
     }
     void TearDown() override {
-        if (delegate) delegate->shutdown();
-        delegate.reset();
-        GameSimulationLayer::setDirectStartLevel("");
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
+        testsupport::endApplication(delegate);
         fs::remove_all(root);
     }
 

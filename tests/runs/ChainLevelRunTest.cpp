@@ -86,7 +86,9 @@ TEST_F(ChainLevelRun, ChainCartAndHingesCarryTheCreatureToTheBunny) {
     // The cart waits at the rail's start until the creature is on it, then rolls to the far end with
     // the creature on it, over the spiked chasm.
     for (const Step& s : steps) {
-        if (s.zent.x < 2050) EXPECT_NEAR(s.cartX, kRailStart, 0.5) << "tick " << s.tick << ": nobody on the cart";
+        if (s.zent.x < 2050) {
+            EXPECT_NEAR(s.cartX, kRailStart, 0.5) << "tick " << s.tick << ": nobody on the cart";
+        }
         if (s.cartX > kRailStart + 20 && s.cartX < kRailEnd - 20) {
             EXPECT_GT(s.zent.y, 500) << "tick " << s.tick << ": the creature rides above the rail";
             EXPECT_NEAR(s.zent.x, s.cartX, 200) << "tick " << s.tick;
@@ -96,8 +98,12 @@ TEST_F(ChainLevelRun, ChainCartAndHingesCarryTheCreatureToTheBunny) {
 
     // Each hinge is level until the creature reaches it, then tips down on the side it stands on.
     for (const Step& s : steps) {
-        if (s.zent.x < 3200) EXPECT_NEAR(s.hinge0, 0, 1e-9) << "tick " << s.tick;
-        if (s.zent.x < 3520) EXPECT_NEAR(s.hinge1, 0, 1e-9) << "tick " << s.tick;
+        if (s.zent.x < 3200) {
+            EXPECT_NEAR(s.hinge0, 0, 1e-9) << "tick " << s.tick;
+        }
+        if (s.zent.x < 3520) {
+            EXPECT_NEAR(s.hinge1, 0, 1e-9) << "tick " << s.tick;
+        }
     }
     EXPECT_LT(steps.back().hinge0, -0.2);
     EXPECT_LT(steps.back().hinge1, -0.2);

@@ -26,6 +26,7 @@
 #include "platform/Files.h"
 #include "platform/GLView.h"
 #include "scene/GameSimulationLayer.h"
+#include "support/HeadlessRun.h"
 
 class LevelRunFixture : public testing::Test {
 protected:
@@ -46,11 +47,7 @@ protected:
     }
 
     void TearDown() override {
-        if (delegate_) delegate_->shutdown();
-        delegate_.reset();
-        GameSimulationLayer::setDirectStartLevel("");
-        CCDirector::purgeSharedDirector();
-        MyNavigationController::setStartFinished(false);
+        testsupport::endApplication(delegate_);
         if (!previousBundle_.empty()) Files::setBundleDir(previousBundle_);
     }
 

@@ -1,7 +1,7 @@
 // A tool for writing recorded runs, not a check: plays a recorded run on its level frame by frame in
 // a small headless window and prints where the creature is every few steps, so that the controls
 // of a run can be timed. Run it with
-//   ZENT_PROBE_LEVEL=level03 ZENT_PROBE_RUN=content/level03_recorded_run.data \
+//   ZENT_PROBE_LEVEL=level03 ZENT_PROBE_RUN=content/level03_recorded_run.data
 //     ./test_runs --gtest_also_run_disabled_tests --gtest_filter='*Probe*'
 #include <gtest/gtest.h>
 

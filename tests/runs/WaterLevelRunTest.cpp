@@ -73,7 +73,9 @@ TEST_F(WaterLevelRun, TheUpdraftCarriesTheCreatureOverThePoolAndThePlateOpensThe
     EXPECT_GT(opened->tick, across->tick);
     EXPECT_GT(opened->zent.x, 2100);
     for (const Step& s : steps)
-        if (s.tick <= opened->tick) EXPECT_DOUBLE_EQ(s.gateY, kGateRestY) << "tick " << s.tick;
+        if (s.tick <= opened->tick) {
+            EXPECT_DOUBLE_EQ(s.gateY, kGateRestY) << "tick " << s.tick;
+        }
     const Step* rising = first(steps, [](const Step& s) { return s.gateY > kGateRestY + 1; });
     ASSERT_TRUE(rising) << "the gate never moved";
     EXPECT_GE(rising->tick - opened->tick, 30) << "the script waits half a second (about 35 steps)";

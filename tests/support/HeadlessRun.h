@@ -52,6 +52,16 @@ inline void runLevelAndGrab(const std::string& level, int64_t frames, const std:
     runHeadlessAndGrab(o, tag, w, h, px);
 }
 
+// Shuts a started application down and leaves no director, no level to start directly and no
+// finished start sequence behind, for the next test's start.
+inline void endApplication(RefPtr<AppDelegate>& delegate) {
+    if (delegate) delegate->shutdown();
+    delegate.reset();
+    GameSimulationLayer::setDirectStartLevel("");
+    CCDirector::purgeSharedDirector();
+    MyNavigationController::setStartFinished(false);
+}
+
 // Leaves no director, no level to start directly, no finished start sequence and no sound settings
 // behind a run, so the next test of the program starts as a program of its own would. The settings
 // matter to pictures: with them a creature's sound groups have files, and playing one draws random
