@@ -17,11 +17,12 @@
 #include "level/LevelOrder2.h"
 #include "platform/Files.h"
 #include "support/ContentBundle.h"
+#include "SoundTestSupport.h"
 #include "ui/SavedStats.h"
 
 namespace {
 
-constexpr int kRate = 44100;
+using soundtest::kRate;
 constexpr float kTick = 1.0f / 60.0f;
 
 // The group names the game plays, by the code that plays them.
@@ -68,16 +69,7 @@ protected:
         AudioEngine::shutdown();
     }
     // Runs the engine for the time; the root mean square of the left channel.
-    double render(double seconds) {
-        size_t frames = size_t(seconds * kRate);
-        std::vector<float> out(frames * 2);
-        for (size_t done = 0; done < frames; done += 735) {
-            size_t n = std::min<size_t>(735, frames - done);
-            engine->renderLoopback(out.data() + done * 2, n);
-            engine->update(double(n) / kRate);
-        }
-        return audiotest::rms(audiotest::left(out));
-    }
+    double render(double seconds) { return audiotest::rms(audiotest::left(soundtest::renderLoopback(engine, seconds))); }
 
     testsupport::ContentBundle bundle;
     AudioEngine* engine = nullptr;

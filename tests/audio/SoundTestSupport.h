@@ -1,6 +1,7 @@
 #pragma once
 // A level's sound set up on the engine's loopback device with a temporary bundle of sine tones and
 // settings given as text.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,19 @@ namespace soundtest {
 
 constexpr int kRate = 44100;
 constexpr float kTick = 1.0f / 60.0f;
+
+// Lets the loopback engine run for the time in steps of one 60th of a second, as the game's frames
+// do; the interleaved stereo samples it played.
+inline std::vector<float> renderLoopback(AudioEngine* engine, double seconds) {
+    size_t frames = size_t(seconds * kRate);
+    std::vector<float> out(frames * 2);
+    for (size_t done = 0; done < frames; done += 735) {
+        size_t n = std::min<size_t>(735, frames - done);
+        engine->renderLoopback(out.data() + done * 2, n);
+        engine->update(double(n) / kRate);
+    }
+    return out;
+}
 
 class LevelSound : public ::testing::Test {
 protected:
@@ -53,16 +67,7 @@ protected:
         }
     }
 
-    std::vector<float> render(double seconds) {
-        size_t frames = size_t(seconds * kRate);
-        std::vector<float> out(frames * 2);
-        for (size_t done = 0; done < frames; done += 735) {
-            size_t n = std::min<size_t>(735, frames - done);
-            engine->renderLoopback(out.data() + done * 2, n);
-            engine->update(double(n) / kRate);
-        }
-        return out;
-    }
+    std::vector<float> render(double seconds) { return renderLoopback(engine, seconds); }
     double renderRms(double seconds) { return audiotest::rms(audiotest::left(render(seconds), 441)); }
 
     // Voices of a group that are still sounding.
