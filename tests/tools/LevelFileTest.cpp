@@ -26,7 +26,7 @@ const std::map<std::string, int> kTypes = {
     {"SPRITE_TAG", 50},     {"COLOR_SETTINGS_TYPE", 125}, {"SCRIPT_TAG", 46}, {"SILVER_GOAL_SETTINGS_TAG", 70},
     {"GOLD_GOAL_SETTINGS_TAG", 71}, {"EMPTY_TAG", 89},
     {"WATER_TAG", 67},      {"WIND_AREA_TAG", 73},
-    {"ENEMY_SPAWNER_TAG", 47}};
+    {"ENEMY_SPAWNER_TAG", 47}, {"SMOKE_SPAWNER_TAG", 63}};
 
 using Poly = std::vector<std::pair<double, double>>;
 
