@@ -345,6 +345,19 @@ inline void scenery(LevelWriter& l, double phase, int trees) {
 }
 
 
+// Mist: a smoke spawner whose faint clouds drift slowly along the path from `from` to `to` in the
+// middle depth layer.
+inline void mist(LevelWriter& l, const std::string& id, Pt from, Pt to, const std::string& alpha = "0.3") {
+    PlistValue m = PlistValue::dict();
+    for (auto [key, value] : {std::pair<const char*, std::string>{"pathName", "path_" + id}, {"delayBetweenClouds", "7"},
+                              {"delayVariance", "2"}, {"speed", "9"}, {"speedVariance", "2"}, {"rotSpeed", "0"},
+                              {"rotSpeedVariance", "0.05"}, {"alpha", alpha}, {"alphaVariance", "0.08"}, {"scale", "2.4"},
+                              {"z", "-6000"}})
+        m.set(key, value);
+    l.sprite(id, "SMOKE_SPAWNER_TAG", {std::round(from.x + 700), from.y}, m);
+    l.path("path_" + id, {from, to});
+}
+
 // One generated level: its name (the level file without ".cpd"), the function that writes the level
 // file, the recorded run that finishes it (RecordedRuns.h), and any other bundle files the level
 // needs (its script, say), by file name.

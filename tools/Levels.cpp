@@ -98,13 +98,7 @@ std::string level04() {
     l.goals(30);
     l.colours(0.6, 0.07, 0.45, 0.35, 0.6, 0.85);
     // Mist drifting slowly through the middle depth, over the chasm and along the level.
-    PlistValue mist = PlistValue::dict();
-    for (auto [key, value] : {std::pair{"pathName", "path_mist"}, {"delayBetweenClouds", "7"}, {"delayVariance", "2"},
-                              {"speed", "9"}, {"speedVariance", "2"}, {"rotSpeed", "0"}, {"rotSpeedVariance", "0.05"},
-                              {"alpha", "0.3"}, {"alphaVariance", "0.08"}, {"scale", "2.4"}, {"z", "-6000"}})
-        mist.set(key, value);
-    l.sprite("mist", "SMOKE_SPAWNER_TAG", {400, 380}, mist);
-    l.path("path_mist", {{-300, 380}, {3900, 440}});
+    mist(l, "mist", {-300, 380}, {3900, 440});
     const double grass[][2] = {{200, 200}, {560, 200}, {820, 200}, {2100, 200}, {2500, 200}, {2900, 200}, {3450, 200}};
     for (size_t i = 0; i < std::size(grass); ++i)
         l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {grass[i][0], grass[i][1] + 12}, 0.8);
