@@ -179,8 +179,7 @@ std::string level() {
     l.colours(0.04, 0.97, 0.45, 0.5, 0.3, 0.55);
     const double grass[][2] = {{400, kFloor}, {1100, kFloor}, {2100, kFloor}, {2750, 290}, {3500, kFloor},
                                {4000, kFloor}, {4700, kFloor}};
-    for (size_t i = 0; i < std::size(grass); ++i)
-        l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {grass[i][0], grass[i][1] + 12}, 0.8);
+    grassTufts(l, grass);
     return l.text();
 }
 

@@ -136,8 +136,7 @@ std::string level07() {
     l.colours(0.62, 0.04, 0.5, 0.4, 0.5, 0.8);
     l.batch("links", "chain_links", 0);
     const double grass[][2] = {{180, 200}, {470, 200}, {1650, 560}, {1950, 560}, {3000, 560}, {3950, 560}, {4180, 560}};
-    for (size_t i = 0; i < std::size(grass); ++i)
-        l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {grass[i][0], grass[i][1] + 12}, 0.8);
+    grassTufts(l, grass);
 
     // The chain's record belongs in the chains section.
     std::optional<PlistValue> root = Plist::parse(l.text());

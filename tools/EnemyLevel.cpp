@@ -73,8 +73,7 @@ std::string level08() {
     l.colours(0.76, 0.93, 0.4, 0.35, 0.5, 0.8);
     const double grass[][2] = {{180, 200}, {480, 200}, {820, 200}, {1180, 200}, {1480, 200},
                                {2640, 470}, {2820, 470}, {3300, 470}, {3650, 470}};
-    for (size_t i = 0; i < std::size(grass); ++i)
-        l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {grass[i][0], grass[i][1] + 12}, 0.8);
+    grassTufts(l, grass);
     return l.text();
 }
 

@@ -144,9 +144,12 @@ PlistValue runEntry(const HillLine& hill, const RunPlan& plan, int* frameCount) 
     return r;
 }
 
-// The near hills of a level's scenery (LevelWriter.h `scenery`: base 250, height 60, the level's
-// phase plus 3.1), drawn at depth -1500 like the "Background" ghost layer, in a level this wide.
-HillLine nearHills(double levelPhase, double levelWidth) { return HillLine{250, 60, levelPhase + 3.1, levelWidth}; }
+// The near hills of a level's scenery (LevelWriter.h `kSceneryLayers`), drawn at depth -1500 like the
+// "Background" ghost layer, in a level this wide.
+HillLine nearHills(double levelPhase, double levelWidth) {
+    const SceneryLayer& near = kSceneryLayers[2];
+    return HillLine{near.base, near.amp, levelPhase + near.phaseOffset, levelWidth};
+}
 
 const std::vector<LevelPlan>& plans() {
     static const std::vector<LevelPlan> all = {

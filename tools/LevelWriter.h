@@ -89,14 +89,16 @@ inline Poly skyline(const std::vector<Pt>& top, double bottom) {
     return p;
 }
 
-// Deterministic hills: a sum of sines sampled every `step` points from x0 to x1.
+// The height of deterministic hills at x: a sum of sines.
+inline double hillHeight(double x, double base, double amp, double phase) {
+    return base + amp * (0.6 * std::sin(x / 310.0 + phase) + 0.3 * std::sin(x / 97.0 + 2 * phase) +
+                         0.1 * std::sin(x / 41.0 + 3 * phase));
+}
+
+// The hills sampled every `step` points from x0 to x1.
 inline std::vector<Pt> hills(double x0, double x1, double step, double base, double amp, double phase) {
     std::vector<Pt> out;
-    for (double x = x0; x <= x1 + 1e-9; x += step) {
-        double y = base + amp * (0.6 * std::sin(x / 310.0 + phase) + 0.3 * std::sin(x / 97.0 + 2 * phase) +
-                                 0.1 * std::sin(x / 41.0 + 3 * phase));
-        out.push_back({x, std::round(y)});
-    }
+    for (double x = x0; x <= x1 + 1e-9; x += step) out.push_back({x, std::round(hillHeight(x, base, amp, phase))});
     return out;
 }
 
@@ -301,9 +303,21 @@ inline void tree(LevelWriter& l, const std::string& id, Pt foot, double size, in
     l.fill(id + "_crown_c", circle({foot.x + size * 0.3, foot.y + height - size * 0.02}, size * 0.32), z);
 }
 
-inline double hillHeight(double x, double base, double amp, double phase) {
-    return base + amp * (0.6 * std::sin(x / 310.0 + phase) + 0.3 * std::sin(x / 97.0 + 2 * phase) +
-                         0.1 * std::sin(x / 41.0 + 3 * phase));
+// The three depth layers of the scenery, far to near: hills of this base height and amplitude, at the
+// level's phase plus the layer's offset, with trees of this size.
+struct SceneryLayer {
+    const char* name;
+    int z;
+    double base, amp, phaseOffset, treeSize;
+};
+inline constexpr SceneryLayer kSceneryLayers[] = {
+    {"far", -7000, 470, 80, 0, 60}, {"mid", -4000, 370, 100, 1.7, 95}, {"near", -1500, 250, 60, 3.1, 130}};
+
+// Grass tufts in front of the play plane, standing on the given ground points.
+template <size_t N>
+inline void grassTufts(LevelWriter& l, const double (&feet)[N][2]) {
+    for (size_t i = 0; i < N; ++i)
+        l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {feet[i][0], feet[i][1] + 12}, 0.8);
 }
 
 // The frame of the level: walls and ceiling, a sky gradient, three depth layers of hills with
@@ -313,23 +327,16 @@ inline void scenery(LevelWriter& l, double phase, int trees) {
     l.metal("wall_left", box(0, 0, 60, h - 60));
     l.metal("wall_right", box(w - 60, 0, w, h - 60));
     l.metal("ceiling", box(0, h - 60, w, h));
-    struct Layer {
-        const char* name;
-        int z;
-        double base, amp, phase, treeSize;
-    };
-    const Layer layers[] = {{"far", -7000, 470, 80, phase, 60},
-                            {"mid", -4000, 370, 100, phase + 1.7, 95},
-                            {"near", -1500, 250, 60, phase + 3.1, 130}};
     int layerNdx = 0;
-    for (const Layer& layer : layers) {
+    for (const SceneryLayer& layer : kSceneryLayers) {
+        const double layerPhase = phase + layer.phaseOffset;
         // Wider than the world, so that the layer's ends never show.
-        l.fill(std::string("hills_") + layer.name, skyline(hills(-600, w + 600, 40, layer.base, layer.amp, layer.phase), -400),
+        l.fill(std::string("hills_") + layer.name, skyline(hills(-600, w + 600, 40, layer.base, layer.amp, layerPhase), -400),
                layer.z);
         const int n = trees + layerNdx * 2;
         for (int i = 0; i < n; ++i) {
             const double x = std::round(-200 + (i + 0.5) * (w + 400) / n + 60 * std::sin(i * 2.3 + layerNdx));
-            const double y = std::round(hillHeight(x, layer.base, layer.amp, layer.phase)) - 6;
+            const double y = std::round(hillHeight(x, layer.base, layer.amp, layerPhase)) - 6;
             tree(l, fmt::format("tree_{}_{}", layer.name, i), {x, y}, layer.treeSize * (0.8 + 0.4 * std::fabs(std::sin(i * 1.7))),
                  layer.z);
         }

@@ -59,8 +59,7 @@ std::string level03() {
     // Decorations in front of the play plane: grass on the ground and a pillar by the pit.
     const double grass[][2] = {{180, 160}, {520, 160}, {860, 160}, {1150, 260}, {1420, 260},
                                {1850, 260}, {2200, 260}, {2800, 330}, {3250, 330}};
-    for (size_t i = 0; i < std::size(grass); ++i)
-        l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {grass[i][0], grass[i][1] + 12}, 0.8);
+    grassTufts(l, grass);
     return l.text();
 }
 
@@ -100,8 +99,7 @@ std::string level04() {
     // Mist drifting slowly through the middle depth, over the chasm and along the level.
     mist(l, "mist", {-300, 380}, {3900, 440});
     const double grass[][2] = {{200, 200}, {560, 200}, {820, 200}, {2100, 200}, {2500, 200}, {2900, 200}, {3450, 200}};
-    for (size_t i = 0; i < std::size(grass); ++i)
-        l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {grass[i][0], grass[i][1] + 12}, 0.8);
+    grassTufts(l, grass);
     return l.text();
 }
 
@@ -174,8 +172,7 @@ std::string level05() {
     l.goals(45);
     l.colours(0.57, 0.1, 0.45, 0.3, 0.62, 0.88);
     const double grass[][2] = {{200, 220}, {520, 220}, {1450, 220}, {1950, 220}, {2450, 620}, {2950, 620}, {3700, 620}};
-    for (size_t i = 0; i < std::size(grass); ++i)
-        l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {grass[i][0], grass[i][1] + 12}, 0.8);
+    grassTufts(l, grass);
     return l.text();
 }
 
@@ -216,11 +213,7 @@ const std::vector<LevelDef>& defs() {
     static const std::vector<LevelDef> d = [] {
         std::vector<LevelDef> all = {{"level03", level03, kLevel03Run}, {"level04", level04, kLevel04Run},
                                      {"level05", level05, kLevel05Run}};
-        for (LevelDef (*later)() : {waterLevel, chainLevel, enemyLevel, slimeLevel, bossLevel}) {
-            LevelDef def = later();
-            // A level still being made has no file yet.
-            if (def.file && !def.file().empty()) all.push_back(std::move(def));
-        }
+        for (LevelDef (*later)() : {waterLevel, chainLevel, enemyLevel, slimeLevel, bossLevel}) all.push_back(later());
         return all;
     }();
     return d;

@@ -95,8 +95,7 @@ std::string level09() {
     }
     const double grass[][2] = {{180, 200}, {460, 200}, {880, 200}, {1300, 200}, {1600, 200},
                                {2250, 200}, {2550, 200}, {3000, 200}, {3300, 200}, {3560, 200}};
-    for (size_t i = 0; i < std::size(grass); ++i)
-        l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {grass[i][0], grass[i][1] + 12}, 0.8);
+    grassTufts(l, grass);
     return l.text();
 }
 
