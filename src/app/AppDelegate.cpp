@@ -471,7 +471,11 @@ int runApplication(const RunOptions& options) {
             sayUsageError("--replay needs the level it was recorded on: add --level NAME");
             return 2;
         }
+        // The readers' own log lines are held back: the one line below says what is wrong.
+        const zlog::Level logLevel = zlog::level();
+        zlog::setLevel(zlog::Level::Silent);
         ReplaySlotFiles::SlotRead read = ReplaySlotFiles::readSlotFile(options.replay);
+        zlog::setLevel(logLevel);
         if (read.outcome != ReplaySlotFiles::SlotRead::Outcome::Commands) {
             sayUsageError("--replay " + read.error);
             return 2;

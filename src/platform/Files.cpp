@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -124,11 +127,19 @@ std::optional<std::string> readText(const fs::path& path) {
 
 bool writeAtomically(const fs::path& path, const void* data, size_t size) {
     fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    fs::path tmp = path;
-    tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The temporary file has a name of its own ("<name>.tmp-<pid>-<n>", made exclusively), so two
+    // programs or threads saving the same file never write into each other's temporary file.
+    static std::atomic<unsigned> serial{0};
+    fs::path tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = path;
+        tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
-        zlog::error("cannot write {}", tmp.string());
+        zlog::error("cannot write {}: {}", tmp.string(), std::strerror(errno));
         return false;
     }
     const char* p = static_cast<const char*>(data);
@@ -151,11 +162,18 @@ bool writeAtomically(const fs::path& path, const void* data, size_t size) {
     }
     std::error_code ec;
     if (fs::exists(path, ec)) {
+        // A hard link keeps the previous contents as the backup while the rename replaces the name.
+        // It is made under a name of its own and renamed over the old backup, so there is always a
+        // backup and two writers never take each other's link.
         fs::path bak = path;
         bak += ".bak";
-        fs::remove(bak, ec);
-        // A hard link keeps the previous contents as the backup while the rename replaces the name.
-        if (::link(path.c_str(), bak.c_str()) != 0) fs::copy_file(path, bak, ec);
+        fs::path bakTmp = tmp;
+        bakTmp += ".bak";
+        if (::link(path.c_str(), bakTmp.c_str()) == 0 || fs::copy_file(path, bakTmp, ec))
+            ::rename(bakTmp.c_str(), bak.c_str());
+        // Left behind when the rename failed, or when the backup already was this very file
+        // (another writer linked it), where a rename does nothing.
+        ::unlink(bakTmp.c_str());
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         ::unlink(tmp.c_str());

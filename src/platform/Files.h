@@ -31,9 +31,10 @@ std::filesystem::path documentsPath(std::string_view name);
 std::optional<std::vector<uint8_t>> readBytes(const std::filesystem::path& path);
 std::optional<std::string> readText(const std::filesystem::path& path);
 
-// Atomic replace: writes a temporary file in the same folder, flushes and fsyncs it, keeps the
-// previous file as "<name>.bak", renames over and fsyncs the folder. False on any failure, with
-// the previous file left in place.
+// Atomic replace: writes a temporary file of a name of its own in the same folder ("<name>.tmp-"
+// with the process id and a serial number), flushes and fsyncs it, keeps the previous file as
+// "<name>.bak", renames over and fsyncs the folder. False on any failure, with the previous file
+// left in place and the temporary file removed.
 bool writeAtomically(const std::filesystem::path& path, const void* data, size_t size);
 
 }  // namespace Files

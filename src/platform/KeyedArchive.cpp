@@ -1,6 +1,7 @@
 #include "platform/KeyedArchive.h"
 
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -396,6 +397,50 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Archive reader
 
+namespace {
+// Text is taken as the writer will store it (well-formed UTF-8, up to its first NUL byte), so a
+// name read from a file compares, sorts and is written again as it is kept in memory.
+PlistValue writtenValue(const PlistValue& v) {
+    if (v.isString()) return PlistValue(Plist::writtenText(v.stringValue()));
+    if (v.isArray()) {
+        PlistValue out = PlistValue::array();
+        for (const auto& item : v.items()) out.push(writtenValue(item));
+        return out;
+    }
+    if (v.isDict()) {
+        PlistValue out = PlistValue::dict();
+        for (const auto& [key, item] : v.entries()) out.set(Plist::writtenText(key), writtenValue(item));
+        return out;
+    }
+    return v;
+}
+
+// Collects the keys of one object's fields as written; of keys that read the same once unescaped
+// and cleaned, the first is kept. A plist dictionary's own keys are distinct, so the keys are only
+// tracked from the first one that differs from its raw form.
+class FieldKeys {
+public:
+    explicit FieldKeys(const std::vector<ArchiveField>& fields) : fields_(fields) {}
+
+    // The field's key as written, or none when an earlier field already has it.
+    std::optional<std::string> key(const std::string& raw) {
+        std::string key = Plist::writtenText(unescapeKey(raw));
+        if (!tracking_) {
+            if (key == raw) return key;
+            tracking_ = true;
+            for (const auto& f : fields_) seen_.insert(f.key);
+        }
+        if (!seen_.insert(key).second) return std::nullopt;
+        return key;
+    }
+
+private:
+    const std::vector<ArchiveField>& fields_;
+    std::unordered_set<std::string> seen_;
+    bool tracking_ = false;
+};
+}  // namespace
+
 class KeyedArchiveReader {
 public:
     explicit KeyedArchiveReader(const PlistValue& objects)
@@ -441,15 +486,18 @@ public:
 
     bool decodeTop(const PlistValue& top, ArchiveRef& out) {
         ArchiveRef t = ArchiveObject::object("");
+        FieldKeys keys(t->fields_);
         for (const auto& [key, v] : top.entries()) {
+            std::optional<std::string> k = keys.key(key);
+            if (!k) continue;
             ArchiveField f;
-            f.key = unescapeKey(key);
+            f.key = std::move(*k);
             uint64_t uid = 0;
             if (uidOf(v, uid)) {
                 f.isObject = true;
                 if (!decode(uid, 1, f.object)) return false;
             } else {
-                f.value = v;
+                f.value = writtenValue(v);
             }
             t->fields_.push_back(std::move(f));
         }
@@ -472,13 +520,13 @@ private:
         const PlistValue* n = cls.find("$classname");
         if (!n || !n->isString() || n->stringValue().empty() || n->stringValue().find('\0') != std::string::npos)
             return fail(fmt::format("object {} refers to a class record without a valid name", uid));
-        name = n->stringValue();
+        name = Plist::writtenText(n->stringValue());
         chain.clear();
         if (const PlistValue* list = cls.find("$classes")) {
             if (!list->isArray()) return fail(fmt::format("class {} has a $classes that is not an array", name));
             for (const auto& s : list->items()) {
                 if (!s.isString()) return fail(fmt::format("class {} has a $classes entry that is not a string", name));
-                chain.push_back(s.stringValue());
+                chain.push_back(Plist::writtenText(s.stringValue()));
             }
         }
         return true;
@@ -504,7 +552,7 @@ private:
     bool build(uint64_t uid, const PlistValue& rec, int depth, ArchiveRef& out) {
         using T = PlistValue::Type;
         switch (rec.type()) {
-        case T::String:
+        case T::String: out = ArchiveObject::value(writtenValue(rec)); return true;
         case T::Integer:
         case T::Real:
         case T::Bool:
@@ -533,7 +581,7 @@ private:
         } else if (name == "NSString" || name == "NSMutableString") {
             const PlistValue* s = rec.find("NS.string");
             if (!s || !s->isString()) return fail(fmt::format("string object {} has no NS.string text", uid));
-            out = ArchiveObject::value(*s);
+            out = ArchiveObject::value(writtenValue(*s));
         } else if (name == "NSDate") {
             const PlistValue* t = rec.find("NS.time");
             if (!t || !(t->isReal() || t->isInteger())) return fail(fmt::format("date object {} has no NS.time", uid));
@@ -554,16 +602,19 @@ private:
             out = ArchiveObject::value(*d);
         } else {
             out = ArchiveObject::object(name, chain);
+            FieldKeys keys(out->fields_);
             for (const auto& [key, v] : rec.entries()) {
                 if (key == "$class") continue;
+                std::optional<std::string> k = keys.key(key);
+                if (!k) continue;
                 ArchiveField f;
-                f.key = unescapeKey(key);
+                f.key = std::move(*k);
                 uint64_t child = 0;
                 if (uidOf(v, child)) {
                     f.isObject = true;
                     if (!decode(child, depth + 1, f.object)) return false;
                 } else {
-                    f.value = v;
+                    f.value = writtenValue(v);
                 }
                 out->fields_.push_back(std::move(f));
             }

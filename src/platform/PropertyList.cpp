@@ -915,6 +915,12 @@ std::vector<uint8_t> serialise(const PlistValue& value, Format format) {
 
 }  // namespace
 
+std::string writtenText(std::string_view text) {
+    std::string clean = cleanUtf8(std::string(text));
+    clean.resize(std::min(clean.size(), clean.find('\0')));
+    return clean;
+}
+
 std::optional<PlistValue> parse(const uint8_t* data, size_t size, std::string* error) {
     if (!data || size == 0) {
         fail(error, "empty input");

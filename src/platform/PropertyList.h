@@ -162,6 +162,8 @@ std::optional<PlistValue> readFile(const std::filesystem::path& path, std::strin
 // become U+FFFD, and text ends at its first NUL byte.
 std::vector<uint8_t> toXml(const PlistValue& value);
 std::vector<uint8_t> toBinary(const PlistValue& value);
+// A text as the writers store it (as above), so a reader can take text as it will be written.
+std::string writtenText(std::string_view text);
 // Writes the value atomically (Files::writeAtomically). False on failure, logged.
 bool writeFile(const std::filesystem::path& path, const PlistValue& value, Format format = Format::Xml);
 

@@ -189,12 +189,40 @@ fs::path setAside(const fs::path& p) {
     return {};
 }
 
+// One stats file read: missing, unreadable (no store), read with values of the wrong type (a store
+// and wrongKeys), or read cleanly.
 struct ReadAttempt {
     std::unique_ptr<SavedStats> store;
     bool missing = false;
     std::string why;
     std::vector<std::string> wrongKeys;
+    bool keptInPlace = false;  // set when it could not be moved aside
+
+    bool clean() const { return store && wrongKeys.empty(); }
 };
+
+// The read whose store is used: a clean file before a clean backup, then whatever of the file
+// and then of the backup could be read; null when neither holds a store.
+ReadAttempt* preferred(ReadAttempt& main, ReadAttempt& backup) {
+    if (main.clean()) return &main;
+    if (backup.clean()) return &backup;
+    if (main.store) return &main;
+    if (backup.store) return &backup;
+    return nullptr;
+}
+
+// Moves a file that did not read cleanly aside and says what was wrong with it and where it is
+// kept, after `label` (empty for the file itself, which is named by its path).
+std::string setAsideAndSay(const fs::path& p, ReadAttempt& r, const std::string& label) {
+    const std::string name = label.empty() ? p.string() : label + p.filename().string();
+    const std::string problem = r.store ? fmt::format("holds values of the wrong type under {}", fmt::join(r.wrongKeys, ", "))
+                                        : fmt::format("cannot be read ({})", r.why);
+    fs::path moved = setAside(p);
+    r.keptInPlace = moved.empty();
+    if (!moved.empty()) return fmt::format("{} {} and is kept as {}", name, problem, moved.filename().string());
+    return fmt::format("{} {}; it could not be moved aside and is {}", name, problem,
+                       label.empty() ? "not saved over" : "left where it is");
+}
 
 ReadAttempt readOne(const fs::path& p) {
     ReadAttempt r;
@@ -256,13 +284,13 @@ fs::path SavedStats::savedStatsFile(int slot) {
 
 int SavedStats::nStarsCollectedInSlot(int slot) {
     fs::path p = savedStatsFile(slot);
-    ReadAttempt r = quietly([&] { return readOne(p); });
-    if (!r.store) {
-        fs::path bak = p;
-        bak += ".bak";
-        r = quietly([&] { return readOne(bak); });
-    }
-    return r.store ? r.store->nStarsCollected() : 0;
+    fs::path bak = p;
+    bak += ".bak";
+    ReadAttempt main = quietly([&] { return readOne(p); });
+    ReadAttempt backup;
+    if (!main.clean()) backup = quietly([&] { return readOne(bak); });
+    ReadAttempt* used = preferred(main, backup);
+    return used ? used->store->nStarsCollected() : 0;
 }
 
 std::unique_ptr<SavedStats> SavedStats::readFile(const fs::path& path) {
@@ -270,35 +298,27 @@ std::unique_ptr<SavedStats> SavedStats::readFile(const fs::path& path) {
     bak += ".bak";
     g_kept.erase(path);
     ReadAttempt main = quietly([&] { return readOne(path); });
-    if (main.store) {
-        if (!main.wrongKeys.empty())
-            zlog::warn("saved progress: {} holds values of the wrong type under {}; they read as their defaults",
-                       path.string(), fmt::join(main.wrongKeys, ", "));
-        return std::move(main.store);
-    }
-    std::string aside;
-    if (!main.missing) {
-        fs::path moved = setAside(path);
-        if (moved.empty()) g_kept.insert(path);
-        aside = moved.empty() ? "it could not be moved aside and is not saved over"
-                              : "kept as " + moved.filename().string();
-    }
+    if (main.clean()) return std::move(main.store);
     ReadAttempt backup = quietly([&] { return readOne(bak); });
     if (main.missing && backup.missing) return nullptr;  // a first start
-    std::string what = main.missing ? fmt::format("{} is missing", path.string())
-                                    : fmt::format("{} cannot be read ({}; {})", path.string(), main.why, aside);
-    if (backup.store) {
-        zlog::error("saved progress: {}; using the backup {}", what, bak.filename().string());
-        return std::move(backup.store);
-    }
-    if (!backup.missing) {
-        fs::path moved = setAside(bak);
-        zlog::error("saved progress: {}; the backup cannot be read either ({}{}); starting fresh", what, backup.why,
-                    moved.empty() ? "" : ", kept as " + moved.filename().string());
+
+    // Every file that did not read cleanly is moved aside, so that no save writes over it and no
+    // save rotates a good backup out for it; the store is taken from the best of the two.
+    ReadAttempt* used = preferred(main, backup);
+    std::string what = main.missing ? fmt::format("{} is missing", path.string()) : setAsideAndSay(path, main, "");
+    if (!main.missing && main.keptInPlace) g_kept.insert(path);
+    std::string outcome;
+    if (used == &backup && backup.clean()) {
+        outcome = fmt::format("using the backup {}", bak.filename().string());
     } else {
-        zlog::error("saved progress: {}; there is no backup; starting fresh", what);
+        std::string backupText = backup.missing ? std::string("there is no backup")
+                                                : setAsideAndSay(bak, backup, "the backup ");
+        if (!used) outcome = backupText + "; starting fresh";
+        else if (used == &main) outcome = backupText + "; the rest of the file is used";
+        else outcome = backupText + "; the rest of the backup is used";
     }
-    return nullptr;
+    zlog::error("saved progress: {}; {}", what, outcome);
+    return used ? std::move(used->store) : nullptr;
 }
 
 std::unique_ptr<SavedStats> SavedStats::fromData(const uint8_t* data, size_t size, std::string* why,

@@ -8,8 +8,10 @@
 //
 // The file is a keyed archive whose root object has the class "SavedStats". Reading it is reading
 // outside input: only the expected containers and value types are taken, anything else reads as
-// the key's default; a file that cannot be read at all is set aside and its backup tried, and with
-// neither the store starts fresh. A folder that cannot be written leaves the store in memory right.
+// the key's default. A file that does not read cleanly (cannot be read at all, or holds values of
+// the wrong type) is set aside, so that no save writes over it or rotates its backup out, and the
+// backup is used when it reads cleanly; otherwise what could be read is used, or the store starts
+// fresh. A folder that cannot be written leaves the store in memory right.
 //
 // The recording and query operations are virtual so tests can stand in for the store.
 #include <cstdint>
@@ -45,12 +47,14 @@ public:
     static void loadSlotToInstance(int slot);
     // "stats.data" for slot -1, else "stats_<slot>.data", in the documents folder.
     static std::filesystem::path savedStatsFile(int slot);
-    // The stars of the store saved in a slot (0 when there is none). Reads without changing files.
+    // The stars of the store saved in a slot (0 when there is none), from the file readFile would
+    // take. Reads without changing files.
     static int nStarsCollectedInSlot(int slot);
 
-    // Reads a stats file: the file itself, else its backup ("<file>.bak"), else nothing. An
-    // unreadable file is renamed aside ("<file>.damaged-<time>") so that no later save overwrites
-    // it; each fallback is logged in one line.
+    // Reads a stats file: the file itself when it reads cleanly, else its backup ("<file>.bak")
+    // when that does, else what could be read of the file and then of the backup, else nothing.
+    // Each of the two that did not read cleanly is renamed aside ("<name>.damaged-<time>") so
+    // that no later save overwrites it; a fallback is logged in one line.
     static std::unique_ptr<SavedStats> readFile(const std::filesystem::path& path);
     // Decodes the bytes of a stats file; null with *why set when they hold no store. Keys of the
     // wrong type read as their defaults and are named in *wrongKeys.

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <system_error>
+#include <vector>
+
+#include <fmt/ranges.h>
 
 #include "audio/ZentDJ.h"
 #include "platform/Files.h"
@@ -22,28 +26,52 @@ std::unique_ptr<SettingsData>& slot() {
     return settings;
 }
 
-// An integer under the key; none when it is missing or of another type (the decoder logs that).
-std::optional<int64_t> optionalInt(const KeyedDecoder& coder, const char* key) {
-    DecodeStatus status = DecodeStatus::Ok;
-    const int64_t v = coder.decodeInt64ForKey(key, &status);
-    if (status != DecodeStatus::Ok) return std::nullopt;
+// An integer under the key; none when it is missing or of another type (the decoder logs that),
+// with what was found in *status.
+std::optional<int64_t> optionalInt(const KeyedDecoder& coder, const char* key, DecodeStatus* status) {
+    *status = DecodeStatus::Ok;
+    const int64_t v = coder.decodeInt64ForKey(key, status);
+    if (*status != DecodeStatus::Ok) return std::nullopt;
     return v;
 }
 
-enum class Read { Loaded, Missing, Damaged };
+// Runs f with logging off: the archive reader and the decoder log every fault in their own words,
+// and loading reports what happened to the file in one line of its own.
+template <class F>
+auto quietly(F&& f) {
+    struct Restore {
+        zlog::Level level = zlog::level();
+        ~Restore() { zlog::setLevel(level); }
+    } restore;
+    zlog::setLevel(zlog::Level::Silent);
+    return f();
+}
 
-Read readFile(const fs::path& file, SettingsData& out, std::string& why) {
+// One settings file read: missing, unreadable (no settings), read with values of the wrong type
+// (settings and wrongKeys), or read cleanly.
+struct Attempt {
+    bool missing = false;
+    std::optional<SettingsData> settings;
+    std::string why;
+    std::vector<std::string> wrongKeys;
+
+    bool clean() const { return settings && wrongKeys.empty(); }
+};
+
+Attempt readFile(const fs::path& file) {
+    Attempt r;
     std::error_code ec;
-    if (!fs::exists(file, ec)) return Read::Missing;
+    if (!fs::exists(file, ec)) {
+        r.missing = true;
+        return r;
+    }
     auto bytes = Files::readBytes(file);
     if (!bytes) {
-        why = "cannot be read";
-        return Read::Damaged;
+        r.why = "it cannot be opened";
+        return r;
     }
-    auto settings = SettingsData::fromArchiveData(bytes->data(), bytes->size(), &why);
-    if (!settings) return Read::Damaged;
-    out = *settings;
-    return Read::Loaded;
+    r.settings = SettingsData::fromArchiveData(bytes->data(), bytes->size(), &r.why, &r.wrongKeys);
+    return r;
 }
 
 // Unreadable files that could not be moved aside: never written over.
@@ -52,8 +80,9 @@ std::set<fs::path>& keptFiles() {
     return files;
 }
 
-// Moves an unreadable file out of the way so that a later save does not destroy it.
-void setAside(const fs::path& file) {
+// Moves a file that did not read cleanly out of the way, so that a later save neither destroys it
+// nor rotates the backup out for it; the new name, or empty when it could not be moved.
+fs::path setAside(const fs::path& file) {
     std::error_code ec;
     fs::path aside = file;
     aside += ".corrupt";
@@ -62,15 +91,22 @@ void setAside(const fs::path& file) {
         aside += ".corrupt-" + std::to_string(n);
     }
     // Every name for it is taken: renaming would destroy an earlier damaged file.
-    if (fs::exists(aside, ec)) ec = std::make_error_code(std::errc::file_exists);
-    else fs::rename(file, aside, ec);
-    if (ec) {
-        zlog::error("settings: {} could not be moved aside ({}); it is kept and not saved over", file.string(),
-                    ec.message());
-        keptFiles().insert(file);
-    } else {
-        zlog::warn("settings: the unreadable file was moved to {}", aside.string());
-    }
+    if (fs::exists(aside, ec)) return {};
+    fs::rename(file, aside, ec);
+    return ec ? fs::path() : aside;
+}
+
+// Sets a file that did not read cleanly aside and says what was wrong with it and where it is.
+std::string setAsideAndSay(const fs::path& file, const Attempt& r, bool isBackup) {
+    const std::string name = isBackup ? "the backup " + file.filename().string() : file.string();
+    const std::string problem =
+        r.settings ? fmt::format("holds values of the wrong type under {}", fmt::join(r.wrongKeys, ", "))
+                   : fmt::format("is damaged ({})", r.why);
+    const fs::path moved = setAside(file);
+    if (!moved.empty()) return fmt::format("{} {} and is kept as {}", name, problem, moved.filename().string());
+    if (!isBackup) keptFiles().insert(file);
+    return fmt::format("{} {}; it could not be moved aside and is {}", name, problem,
+                       isBackup ? "left where it is" : "kept and not saved over");
 }
 
 }  // namespace
@@ -131,18 +167,27 @@ void SettingsData::encodeWithCoder(KeyedEncoder& coder) const {
     coder.encodeBool(kModeKey, ambientMode_);
 }
 
-SettingsData SettingsData::initWithCoder(const KeyedDecoder& coder) {
+SettingsData SettingsData::initWithCoder(const KeyedDecoder& coder, std::vector<std::string>* wrongKeys) {
     SettingsData s;
-    s.setSoundVolN(optionalInt(coder, kSoundKey));
-    s.setEffectsVolN(optionalInt(coder, kEffectsKey));
-    s.setAmbientVolN(optionalInt(coder, kAmbientKey));
+    auto note = [&](const char* key, DecodeStatus status) {
+        if (status == DecodeStatus::TypeMismatch && wrongKeys) wrongKeys->push_back(key);
+    };
     DecodeStatus status = DecodeStatus::Ok;
+    s.setSoundVolN(optionalInt(coder, kSoundKey, &status));
+    note(kSoundKey, status);
+    s.setEffectsVolN(optionalInt(coder, kEffectsKey, &status));
+    note(kEffectsKey, status);
+    s.setAmbientVolN(optionalInt(coder, kAmbientKey, &status));
+    note(kAmbientKey, status);
+    status = DecodeStatus::Ok;
     const bool mode = coder.decodeBoolForKey(kModeKey, &status);
+    note(kModeKey, status);
     s.setAmbientMode(status == DecodeStatus::Ok && mode);
     return s;
 }
 
-std::optional<SettingsData> SettingsData::fromArchiveData(const uint8_t* data, size_t size, std::string* why) {
+std::optional<SettingsData> SettingsData::fromArchiveData(const uint8_t* data, size_t size, std::string* why,
+                                                          std::vector<std::string>* wrongKeys) {
     std::string error;
     ArchiveRef root = KeyedArchive::unarchiveObjectWithData(data, size, &error);
     if (!root) {
@@ -153,7 +198,7 @@ std::optional<SettingsData> SettingsData::fromArchiveData(const uint8_t* data, s
         if (why) *why = "the root object is not of the class SettingsData";
         return std::nullopt;
     }
-    return initWithCoder(KeyedDecoder(root));
+    return initWithCoder(KeyedDecoder(root), wrongKeys);
 }
 
 std::vector<uint8_t> SettingsData::archiveData() const {
@@ -161,26 +206,29 @@ std::vector<uint8_t> SettingsData::archiveData() const {
 }
 
 SettingsData SettingsData::loadFrom(const fs::path& file) {
-    SettingsData settings;
-    std::string why;
-    const Read main = readFile(file, settings, why);
-    if (main == Read::Loaded) return settings;
+    fs::path backupFile = file;
+    backupFile += ".bak";
+    keptFiles().erase(file);
+    Attempt main = quietly([&] { return readFile(file); });
+    if (main.clean()) return *main.settings;
+    Attempt backup = quietly([&] { return readFile(backupFile); });
+    if (main.missing && backup.missing) return SettingsData();
 
-    fs::path backup = file;
-    backup += ".bak";
-    if (main == Read::Damaged) {
-        zlog::error("settings: {} is damaged ({})", file.string(), why);
-        setAside(file);
+    // A clean file before a clean backup, then what could be read of the file and then of the
+    // backup, then the defaults; every file that did not read cleanly is set aside.
+    const Attempt* used = backup.clean() ? &backup : main.settings ? &main : backup.settings ? &backup : nullptr;
+    const std::string what = main.missing ? file.string() + " is missing" : setAsideAndSay(file, main, false);
+    std::string outcome;
+    if (used == &backup && backup.clean()) {
+        outcome = "using the backup " + backupFile.filename().string();
+    } else {
+        outcome = backup.missing ? std::string("there is no backup") : setAsideAndSay(backupFile, backup, true);
+        if (!used) outcome += "; using the default sound settings";
+        else if (used == &main) outcome += "; the rest of the file is used";
+        else outcome += "; the rest of the backup is used";
     }
-    std::string backupWhy;
-    const Read fallback = readFile(backup, settings, backupWhy);
-    if (fallback == Read::Loaded) {
-        zlog::warn("settings: read from the backup {}", backup.string());
-        return settings;
-    }
-    if (fallback == Read::Damaged) zlog::error("settings: the backup {} is damaged too ({})", backup.string(), backupWhy);
-    if (main == Read::Damaged || fallback == Read::Damaged) zlog::warn("settings: using the default sound settings");
-    return SettingsData();
+    zlog::error("settings: {}; {}", what, outcome);
+    return used ? *used->settings : SettingsData();
 }
 
 bool SettingsData::save() const {

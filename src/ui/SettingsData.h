@@ -8,9 +8,11 @@
 // "settings.data" is a keyed archive whose root object has the class "SettingsData" and the keys
 // "soundVolume", "effectsVolume", "ambientVolume" (integers) and "ambientMode" (a boolean).
 // Reading it is reading outside input: a missing or wrongly typed key reads as its default and
-// numbers are clamped to 0..100. A file that is not such an archive is moved aside (never written
-// over) and the backup the last save kept is tried before the defaults; each step is logged.
-// Saving replaces the file atomically and keeps the previous one as "settings.data.bak".
+// numbers are clamped to 0..100. A file that does not read cleanly (not such an archive, or
+// holding a value of the wrong type) is moved aside, never written over, and the backup the last
+// save kept is used when it reads cleanly; otherwise what could be read is used, or the defaults.
+// Such a load is logged in one line. Saving replaces the file atomically and keeps the previous
+// one as "settings.data.bak".
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -72,14 +74,17 @@ public:
     // ---- coding ----
     std::string archiveClassName() const override { return kClassName; }
     void encodeWithCoder(KeyedEncoder& coder) const override;
-    // Reads the four keys, each defaulting when missing or of another type.
-    static SettingsData initWithCoder(const KeyedDecoder& coder);
-    // The settings in an archive's bytes; none (with `why`) when the bytes are not a settings archive.
-    static std::optional<SettingsData> fromArchiveData(const uint8_t* data, size_t size, std::string* why = nullptr);
+    // Reads the four keys, each defaulting when missing or of another type; the keys of another
+    // type are added to *wrongKeys.
+    static SettingsData initWithCoder(const KeyedDecoder& coder, std::vector<std::string>* wrongKeys = nullptr);
+    // The settings in an archive's bytes; none (with `why`) when the bytes are not a settings
+    // archive. Keys of another type read as their defaults and are named in *wrongKeys.
+    static std::optional<SettingsData> fromArchiveData(const uint8_t* data, size_t size, std::string* why = nullptr,
+                                                       std::vector<std::string>* wrongKeys = nullptr);
     std::vector<uint8_t> archiveData() const;
 
     // Reads the settings file, falling back to its backup and then to the defaults as described
-    // above.
+    // above (moving a file that does not read cleanly aside).
     static SettingsData loadFrom(const std::filesystem::path& file);
 
     bool operator==(const SettingsData& o) const {

@@ -204,7 +204,7 @@ TEST_F(ReplayRun, FilesThatCannotBeReplayedExitWithStatusTwoAndOneLine) {
         std::vector<std::string> lines;
         std::istringstream in(r.stderrText);
         for (std::string line; std::getline(in, line);)
-            if (!line.empty() && line.front() != '[') lines.push_back(line);
+            if (!line.empty()) lines.push_back(line);  // the readers' own log lines count too
         ASSERT_EQ(lines.size(), 1u) << c.name << "\n" << r.stderrText;
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << c.name << ": " << lines[0];
         EXPECT_TRUE(r.line.empty()) << c.name << ": no result line for a run that never started";

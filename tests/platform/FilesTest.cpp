@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -66,7 +69,53 @@ TEST(Files, DocumentsPathStaysInsideFolderAndAtomicWriteKeepsBackup) {
     fs::path bak = p;
     bak += ".bak";
     EXPECT_EQ(*Files::readText(bak), "first");
-    EXPECT_FALSE(fs::exists(fs::path(p).concat(".tmp")));
+    // Nothing else is left in the folder: no temporary file, no half-made backup.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "docs"), fs::directory_iterator()), 2);
+}
+
+// Two programs saving the same file at once (two games on one documents folder): every save
+// succeeds, the file and its backup always hold one whole save, and no temporary file is left.
+TEST(Files, TwoWritersOfOneFileNeverShareATemporaryFile) {
+    TempDir dir;
+    const fs::path p = dir.path / "stats.data";
+    constexpr int kSaves = 60;
+    constexpr size_t kSize = 200000;
+    std::vector<pid_t> children;
+    for (char fill : {'a', 'b'}) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::string text(kSize, fill);
+            int failed = 0;
+            for (int i = 0; i < kSaves; ++i) failed += !Files::writeAtomically(p, text.data(), text.size());
+            _exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    // Whatever is in place while they write is one whole save.
+    auto whole = [&](const fs::path& f) {
+        std::optional<std::string> text = Files::readText(f);
+        return !text || (text->size() == kSize && text->find_first_not_of(text->front()) == std::string::npos);
+    };
+    int partial = 0;
+    std::vector<int> statuses;
+    while (statuses.size() < children.size()) {
+        partial += !whole(p) + !whole(fs::path(p).concat(".bak"));
+        for (pid_t& c : children) {
+            int status = 0;
+            if (c > 0 && waitpid(c, &status, WNOHANG) == c) {
+                statuses.push_back(status);
+                c = 0;
+            }
+        }
+    }
+    for (int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    EXPECT_EQ(partial, 0);
+    EXPECT_TRUE(whole(p) && whole(fs::path(p).concat(".bak")));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"stats.data", "stats.data.bak"}));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -369,6 +370,64 @@ ArchiveRef unarchive(const std::string& xml, std::string* error) {
 }
 
 }  // namespace
+
+// Text in a file need not be well-formed: a byte that is not UTF-8 reads as U+FFFD and a NUL ends
+// the text, as the writer stores it, so what is read compares and sorts as it will be written.
+// Keys that read the same once cleaned keep the first.
+TEST(KeyedArchive, TextReadsAsTheWriterStoresIt) {
+    ArchiveRef root = ArchiveObject::object("Cl~G");
+    KeyedEncoder coder(root);
+    coder.encodeInt("k~B", 5);
+    coder.encodeString("name", "nm~A");
+    coder.encodeString("cut", "cut~F");
+    coder.encodeObject("set", ArchiveObject::set({ArchiveObject::string("s~C")}));
+    ArchiveRef dict = ArchiveObject::dictionary();
+    dict->setEntry("d~E", ArchiveObject::number(int64_t(1)));
+    coder.encodeObject("dict", dict);
+    PlistValue archive = parsed(KeyedArchive::archivedDataWithRootObject(root));
+    archive.findMutable("$top")->set("note", "t~H");  // an inline text
+    PlistValue& record = *archive.findMutable("$objects")->mutableAt(archive.get("$top").get("root").uidValue());
+    record.set("k\xEF\xBF\xBD" "B", 6);  // the cleaned form of "k~B", spelt out
+    std::vector<uint8_t> bytes = Plist::toBinary(archive);
+    // Binary plists store plain-ASCII text as it is: the marked bytes become a stray UTF-8 lead
+    // byte, or a NUL for "~F".
+    for (const char* mark : {"~A", "~B", "~C", "~E", "~F", "~G", "~H"}) {
+        auto at = std::search(bytes.begin(), bytes.end(), mark, mark + 2);
+        ASSERT_NE(at, bytes.end()) << mark;
+        *at = mark[1] == 'F' ? 0x00 : 0xCC;
+    }
+
+    const std::string bad = "\xEF\xBF\xBD";
+    std::string error;
+    ArchiveRef top = KeyedArchive::unarchiveTopWithData(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(top) << error;
+    ASSERT_TRUE(top->field("note"));
+    EXPECT_EQ(top->field("note")->value.stringValue(), "t" + bad + "H");
+    ArchiveRef back = top->field("root")->object;
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->className(), "Cl" + bad + "G");
+    KeyedDecoder d(back);
+    EXPECT_EQ(d.decodeStringForKey("name"), "nm" + bad + "A");
+    EXPECT_EQ(d.decodeStringForKey("cut"), "cut");
+    EXPECT_EQ(d.decodeObjectForKey("set")->items().at(0)->stringValue(), "s" + bad + "C");
+    EXPECT_EQ(d.decodeObjectForKey("dict")->keys().at(0)->stringValue(), "d" + bad + "E");
+    int sameKey = 0;
+    for (const auto& f : back->fields()) sameKey += f.key == "k" + bad + "B";
+    EXPECT_EQ(sameKey, 1);
+
+    // Written and read again, every text is what was read the first time.
+    std::vector<uint8_t> again = KeyedArchive::archivedDataWithTop(top, &error);
+    ASSERT_FALSE(again.empty()) << error;
+    ArchiveRef top2 = KeyedArchive::unarchiveTopWithData(again.data(), again.size(), &error);
+    ASSERT_TRUE(top2) << error;
+    EXPECT_EQ(KeyedArchive::archivedDataWithTop(top2), again);
+    ArchiveRef back2 = top2->field("root")->object;
+    EXPECT_EQ(back2->className(), back->className());
+    ASSERT_EQ(back2->fields().size(), back->fields().size());
+    for (size_t i = 0; i < back->fields().size(); ++i) EXPECT_EQ(back2->fields()[i].key, back->fields()[i].key);
+    EXPECT_EQ(KeyedDecoder(back2).decodeStringForKey("name"), d.decodeStringForKey("name"));
+    EXPECT_EQ(top2->field("note")->value.stringValue(), top->field("note")->value.stringValue());
+}
 
 TEST(KeyedArchive, TypedReadsReportValuesOfAnotherType) {
     QuietLog quiet;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -205,7 +206,8 @@ TEST_F(SaveFilesTest, ValuesOfTheWrongTypeReadAsTheirDefaults) {
     coder.encodeObject("current_map_path", ArchiveObject::array({ArchiveObject::string("T")}));
     // A set with a number among its names keeps its names.
     coder.encodeObject("playedLevels", ArchiveObject::set({ArchiveObject::string("lvl_c"), ArchiveObject::number(int64_t(3))}));
-    write(statsFile(), KeyedArchive::archivedDataWithRootObject(root));
+    const std::vector<uint8_t> bytes = KeyedArchive::archivedDataWithRootObject(root);
+    write(statsFile(), bytes);
 
     testing::internal::CaptureStderr();
     auto back = SavedStats::readFile(statsFile());
@@ -213,15 +215,176 @@ TEST_F(SaveFilesTest, ValuesOfTheWrongTypeReadAsTheirDefaults) {
     ASSERT_TRUE(back);
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_NE(log.find("levelTimeRecords2"), std::string::npos) << log;
+    EXPECT_NE(log.find("there is no backup"), std::string::npos) << log;
     EXPECT_TRUE(back->levelTimeRecords().empty());
     EXPECT_FALSE(back->dwUnlocked());
     EXPECT_EQ(back->defaultSong(), "zent_cave_gm.mp3");
     EXPECT_TRUE(back->currentMapPath()->openedParts.empty());
     EXPECT_EQ(back->playedLevels(), std::set<std::string>{"lvl_c"});
-    // The rest of the file is taken as it is, and the file stays where it is.
+    // The rest of the file is taken as it is; the file itself is kept aside as it was.
     EXPECT_EQ(back->finishedGoldGoals(), std::set<std::string>{"lvl_c"});
     EXPECT_TRUE(back->dwButtonPressed());
-    EXPECT_TRUE(filesStartingWith("stats.data.damaged-").empty());
+    EXPECT_FALSE(fs::exists(statsFile()));
+    std::vector<std::string> aside = filesStartingWith("stats.data.damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(Files::readBytes(dir / aside[0]), bytes);
+}
+
+// A file that reads but holds values of the wrong type is kept aside like an unreadable one, and
+// a backup that reads cleanly is used instead: what only the backup held survives the saves of
+// the next start, which would otherwise rotate the backup out for the partly read file.
+TEST_F(SaveFilesTest, AFileWithValuesOfTheWrongTypeNeverPushesAGoodBackupOut) {
+    // The backup: a time and a gold goal the newer file does not hold.
+    auto older = std::make_unique<SavedStats>();
+    older->setDontSave(true);
+    older->noteGoalMet("lvl_b", 0);
+    older->noteGoalMet("lvl_b", 2);
+    older->notifyNewLevelTime(7.75, "lvl_b", 0);
+    older->fixDataIfNecessary();
+    const std::vector<uint8_t> goodBackup = older->archivedData();
+
+    // The newer file: one more goal, but its times and data fixes are of the wrong type.
+    auto newer = std::make_unique<SavedStats>();
+    newer->setDontSave(true);
+    newer->noteGoalMet("lvl_b", 0);
+    newer->noteGoalMet("lvl_c", 0);
+    newer->notifyNewLevelTime(9.5, "lvl_c", 0);
+    auto wrongTyped = [](const SavedStats& store) {
+        std::vector<uint8_t> data = store.archivedData();
+        ArchiveRef root = KeyedArchive::unarchiveObjectWithData(data.data(), data.size());
+        KeyedEncoder coder(root);
+        coder.encodeObject("levelTimeRecords2", ArchiveObject::array({ArchiveObject::number(int64_t(950))}));
+        coder.encodeObject("dataFixes", ArchiveObject::string("mapOrderFix01"));
+        return KeyedArchive::archivedDataWithRootObject(root);
+    };
+    const std::vector<uint8_t> badFile = wrongTyped(*newer);
+    const std::vector<uint8_t> wrongTypedBackup = wrongTyped(*older);
+    const std::vector<uint8_t> unreadableBackup(goodBackup.begin(), goodBackup.begin() + long(goodBackup.size() / 2));
+
+    enum class Uses { Backup, File, BackupRest };
+    struct Case {
+        const char* name;
+        bool withFile;
+        const std::vector<uint8_t>* backup;  // null: none
+        Uses uses;
+        const char* says;
+    } cases[] = {
+        {"a good backup", true, &goodBackup, Uses::Backup, "using the backup stats.data.bak"},
+        {"no backup", true, nullptr, Uses::File, "there is no backup; the rest of the file is used"},
+        {"a wrongly typed backup", true, &wrongTypedBackup, Uses::File, "the rest of the file is used"},
+        {"an unreadable backup", true, &unreadableBackup, Uses::File, "the rest of the file is used"},
+        {"only a wrongly typed backup", false, &wrongTypedBackup, Uses::BackupRest, "the rest of the backup is used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        if (c.withFile) write(statsFile(), badFile);
+        if (c.backup) write(backupFile(), *c.backup);
+
+        testing::internal::CaptureStderr();
+        SavedStats::loadSlotToInstance(-1);
+        SavedStats* s = SavedStats::instance();
+        // Two saves, as a start-up makes them (the data fix, the song played first).
+        s->setDefaultSong("zent_forest.mp3");
+        s->markReviewRequested();
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+
+        // Every file that did not read cleanly is kept aside byte for byte.
+        std::vector<std::string> aside = filesStartingWith("stats.data.damaged-");
+        if (c.withFile) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(Files::readBytes(dir / aside[0]), badFile);
+        }
+        std::vector<std::string> backupAside = filesStartingWith("stats.data.bak.damaged-");
+        if (c.backup && c.backup != &goodBackup) {
+            ASSERT_EQ(backupAside.size(), 1u);
+            EXPECT_EQ(Files::readBytes(dir / backupAside[0]), *c.backup);
+        } else {
+            EXPECT_TRUE(backupAside.empty());
+        }
+
+        // The file now in place holds what was used, and the saves went on from it.
+        auto saved = SavedStats::readFile(statsFile());
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->defaultSong(), "zent_forest.mp3");
+        EXPECT_TRUE(saved->reviewRequested());
+        EXPECT_TRUE(saved->dataFixes().count(SavedStats::kMapOrderFix));
+        switch (c.uses) {
+        case Uses::Backup:
+            EXPECT_EQ(saved->levelTimeRecords(), (std::map<std::string, int64_t>{{"lvl_b", 775}}));
+            EXPECT_EQ(saved->finishedGoldGoals(), std::set<std::string>{"lvl_b"});
+            EXPECT_EQ(saved->finishedBronzeGoals(), std::set<std::string>{"lvl_b"});
+            break;
+        case Uses::File:
+            EXPECT_TRUE(saved->levelTimeRecords().empty());
+            EXPECT_EQ(saved->finishedBronzeGoals(), (std::set<std::string>{"lvl_b", "lvl_c"}));
+            break;
+        case Uses::BackupRest:
+            EXPECT_TRUE(saved->levelTimeRecords().empty());
+            EXPECT_EQ(saved->finishedGoldGoals(), std::set<std::string>{"lvl_b"});
+            break;
+        }
+        // The backup the saves left is a clean file too.
+        auto bak = Files::readBytes(backupFile());
+        ASSERT_TRUE(bak);
+        std::vector<std::string> wrong;
+        std::string why;
+        EXPECT_TRUE(SavedStats::fromData(bak->data(), bak->size(), &why, &wrong)) << why;
+        EXPECT_TRUE(wrong.empty());
+    }
+}
+
+// A name holding a byte that is not UTF-8 is read as it will be written (the byte as U+FFFD), so
+// it sorts where it stays and the file does not change when it is saved again.
+TEST_F(SaveFilesTest, NamesWithStrayBytesReadAsTheyAreWritten) {
+    auto store = std::make_unique<SavedStats>();
+    store->setDontSave(true);
+    for (const char* level : {"lvl_~", "lvl_b", "lvl_\xEF\xBF\xBC"}) store->noteGoalMet(level, 0);
+    store->notifyNewLevelTime(5.5, "lvl_~", 0);
+    std::vector<uint8_t> bytes = store->archivedData();
+    // The written "lvl_~" texts (plain ASCII, stored as they are) get a stray lead byte instead.
+    const std::string mark = "lvl_~";
+    int marked = 0;
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), mark.begin(), mark.end())) != bytes.end(); ++marked)
+        at[4] = 0xCC;
+    ASSERT_GE(marked, 1);
+
+    std::string why;
+    auto read = SavedStats::fromData(bytes.data(), bytes.size(), &why);
+    ASSERT_TRUE(read) << why;
+    const std::string cleaned = "lvl_\xEF\xBF\xBD";
+    EXPECT_EQ(read->finishedBronzeGoals(), (std::set<std::string>{"lvl_b", "lvl_\xEF\xBF\xBC", cleaned}));
+    EXPECT_EQ(read->levelTimeRecords(), (std::map<std::string, int64_t>{{cleaned, 550}}));
+    EXPECT_TRUE(read->bronzeGoalMet(cleaned));
+
+    const std::vector<uint8_t> written = read->archivedData();
+    std::vector<std::string> wrong;
+    auto again = SavedStats::fromData(written.data(), written.size(), &why, &wrong);
+    ASSERT_TRUE(again) << why;
+    EXPECT_TRUE(wrong.empty());
+    expectSameSavedState(*again, *read);
+    EXPECT_EQ(again->archivedData(), written);
+}
+
+// The slot's stars come from the file a load would take, and counting them moves nothing.
+TEST_F(SaveFilesTest, StarsOfASlotComeFromTheFileALoadWouldTake) {
+    auto store = std::make_unique<SavedStats>();
+    store->setDontSave(true);
+    store->noteGoalMet("lvl_b", 0);
+    store->noteGoalMet("lvl_b", 2);
+    std::vector<uint8_t> good = store->archivedData();
+    ArchiveRef root = KeyedArchive::unarchiveObjectWithData(good.data(), good.size());
+    KeyedEncoder(root).encodeObject("finishedGoldGoals", ArchiveObject::string("lvl_b"));
+    const std::vector<uint8_t> wrongTyped = KeyedArchive::archivedDataWithRootObject(root);
+
+    write(dir / "stats_2.data", wrongTyped);
+    EXPECT_EQ(SavedStats::nStarsCollectedInSlot(2), 1);  // no backup: what could be read
+    write(dir / "stats_2.data.bak", good);
+    EXPECT_EQ(SavedStats::nStarsCollectedInSlot(2), 2);  // a clean backup first
+    EXPECT_EQ(Files::readBytes(dir / "stats_2.data"), wrongTyped);
+    EXPECT_TRUE(filesStartingWith("stats_2.data.damaged-").empty());
 }
 
 // An unreadable file that cannot be moved aside (every aside name is taken) is never saved over.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -110,7 +111,7 @@ TEST_F(SettingsDataTest, SavedSettingsReadBackAfterARestart) {
     EXPECT_EQ(SettingsData::loadFrom(fs::path(file) += ".bak"), saved);
 }
 
-TEST_F(SettingsDataTest, OutOfRangeAndWronglyTypedKeysReadAsClampedOrDefault) {
+TEST_F(SettingsDataTest, OutOfRangeAndMissingKeysReadAsClampedOrDefault) {
     testing::internal::CaptureStderr();
     writeBytes(file, archive("SettingsData", [](KeyedEncoder& c) {
                    c.encodeInt("soundVolume", 150);
@@ -121,34 +122,42 @@ TEST_F(SettingsDataTest, OutOfRangeAndWronglyTypedKeysReadAsClampedOrDefault) {
     EXPECT_EQ(SettingsData::loadFrom(file), with(100, 0, 100, true));
 
     writeBytes(file, archive("SettingsData", [](KeyedEncoder& c) {
-                   c.encodeString("soundVolume", "40");     // a text where a number belongs
-                   c.encodeBool("effectsVolume", true);     // a boolean where a number belongs
-                   c.encodeDouble("ambientVolume", 30.0);   // a whole real counts as the integer
-                   c.encodeInt("ambientMode", 1);           // a number where a boolean belongs
+                   c.encodeInt("effectsVolume", 20);
+                   c.encodeDouble("ambientVolume", 30.0);  // a whole real counts as the integer
                }));
-    EXPECT_EQ(SettingsData::loadFrom(file), with(75, 100, 30, false));
-
-    writeBytes(file, archive("SettingsData", [](KeyedEncoder& c) { c.encodeInt("effectsVolume", 20); }));
-    EXPECT_EQ(SettingsData::loadFrom(file), with(75, 20, 100, false));
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("soundVolume"), std::string::npos);
-    EXPECT_NE(log.find("ambientMode"), std::string::npos);
-    EXPECT_FALSE(fs::exists(fs::path(file) += ".corrupt"));  // a readable archive is not damaged
+    EXPECT_EQ(SettingsData::loadFrom(file), with(75, 20, 30, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fs::exists(fs::path(file) += ".corrupt"));  // a file that reads cleanly stays
 }
 
+// Files that do not read cleanly: the backup is used when it reads cleanly, then what could be
+// read of the file, then the defaults; each such file is kept aside, and the load says so in one
+// line.
 TEST_F(SettingsDataTest, ADamagedFileFallsBackToTheBackupThenToTheDefaults) {
     const SettingsData backup = with(10, 20, 30, true);
     const std::vector<uint8_t> good = backup.archiveData();
     struct Damage {
         const char* name;
         std::vector<uint8_t> bytes;
+        SettingsData withoutBackup;  // what is read when there is no backup
+        const char* says;
     };
     const std::vector<Damage> damages = {
-        {"empty", {}},
-        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2))},
-        {"not an archive", {'h', 'e', 'l', 'l', 'o'}},
-        {"another class", archive("SavedStats", [](KeyedEncoder& c) { c.encodeInt("soundVolume", 5); })},
-        {"a plain root", KeyedArchive::archivedDataWithRootObject(ArchiveObject::number(int64_t(40)))},
+        {"empty", {}, SettingsData(), "damaged"},
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)), SettingsData(),
+         "damaged"},
+        {"not an archive", {'h', 'e', 'l', 'l', 'o'}, SettingsData(), "damaged"},
+        {"another class", archive("SavedStats", [](KeyedEncoder& c) { c.encodeInt("soundVolume", 5); }),
+         SettingsData(), "damaged"},
+        {"a plain root", KeyedArchive::archivedDataWithRootObject(ArchiveObject::number(int64_t(40))), SettingsData(),
+         "damaged"},
+        {"values of the wrong type", archive("SettingsData", [](KeyedEncoder& c) {
+             c.encodeString("soundVolume", "40");  // a text where a number belongs
+             c.encodeBool("effectsVolume", true);  // a boolean where a number belongs
+             c.encodeInt("ambientVolume", 60);
+             c.encodeInt("ambientMode", 1);  // a number where a boolean belongs
+         }),
+         with(75, 100, 60, false), "wrong type under soundVolume, effectsVolume, ambientMode"},
     };
     for (const Damage& d : damages) {
         for (bool withBackup : {true, false}) {
@@ -161,16 +170,38 @@ TEST_F(SettingsDataTest, ADamagedFileFallsBackToTheBackupThenToTheDefaults) {
             SettingsData::resetInstance();
             const SettingsData loaded = *SettingsData::instance();
             const std::string log = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(loaded, withBackup ? backup : SettingsData());
-            EXPECT_NE(log.find("damaged"), std::string::npos);
-            // The damaged file is kept aside, never written over by the next save.
+            EXPECT_EQ(loaded, withBackup ? backup : d.withoutBackup);
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+            EXPECT_NE(log.find(d.says), std::string::npos) << log;
+            EXPECT_NE(log.find(withBackup ? "using the backup" : "there is no backup"), std::string::npos) << log;
+            // The damaged file is kept aside, never written over by the next save, and the backup
+            // is not rotated out for it.
             EXPECT_FALSE(fs::exists(file));
             EXPECT_TRUE(fs::exists(fs::path(file) += ".corrupt"));
+            if (withBackup) {
+                EXPECT_EQ(Files::readBytes(fs::path(file) += ".bak"), good);
+            }
             ASSERT_TRUE(SettingsData::instance()->save());
             EXPECT_EQ(Files::readBytes(fs::path(file) += ".corrupt"), d.bytes);
             EXPECT_EQ(SettingsData::loadFrom(file), loaded);
         }
     }
+
+    // A file missing with a damaged backup, and a damaged file with a wrongly typed backup: one
+    // line each, and what could be read is used.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    writeBytes(fs::path(file) += ".bak", damages.back().bytes);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SettingsData::loadFrom(file), damages.back().withoutBackup);
+    writeBytes(file, damages.front().bytes);
+    writeBytes(fs::path(file) += ".bak", damages.back().bytes);
+    EXPECT_EQ(SettingsData::loadFrom(file), damages.back().withoutBackup);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_TRUE(fs::exists(fs::path(file) += ".corrupt"));
+    EXPECT_TRUE(fs::exists(fs::path(file) += ".bak.corrupt"));
+    EXPECT_TRUE(fs::exists(fs::path(file) += ".bak.corrupt-1"));
 }
 
 TEST_F(SettingsDataTest, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver) {
@@ -191,13 +222,14 @@ TEST_F(SettingsDataTest, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver) {
 TEST_F(SettingsDataTest, AFailedSaveIsReportedAndKeepsTheSettingsInMemory) {
     SettingsData* s = SettingsData::instance();
     s->setEffectsVolume(30);
-    // The temporary file's name is taken by a folder: the write cannot happen.
-    fs::create_directories(fs::path(file) += ".tmp");
+    // The file's name is taken by a folder: the write cannot happen, and leaves no temporary file.
+    fs::create_directories(file);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(s->save());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be saved"), std::string::npos);
     EXPECT_EQ(s->effectsVol(), 30);
-    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(SettingsDataTest, VolumesReachTheMusicManagerAndTheSoundSourcesAtOnce) {
