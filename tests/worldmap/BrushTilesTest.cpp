@@ -9,9 +9,7 @@
 #include "level/ConstructData.h"
 #include "level/LevelDataReader.h"
 #include "platform/PropertyList.h"
-#include "render/CustomShaders.h"
-#include "render/RenderTestSupport.h"
-#include "support/GoldenImage.h"
+#include "worldmap/MapGLSupport.h"
 #include "worldmap/BrushTestSupport.h"
 #include "worldmap/brush/BrushFork.h"
 #include "worldmap/brush/BrushLayer.h"
@@ -24,9 +22,7 @@ namespace {
 constexpr float kTick = 1.0f / 60.0f;
 constexpr int kRegion = 128;
 
-std::filesystem::path golden(const std::string& name) {
-    return std::filesystem::path(ZENT_SOURCE_DIR) / "tests/worldmap/golden" / (name + ".png");
-}
+using maptest::golden;
 
 // A soft round brush: white, alpha falling from the centre to the rim (premultiplied).
 std::vector<uint8_t> roundBrushPixels() {
@@ -62,21 +58,19 @@ std::vector<uint8_t> channelPanels(const std::vector<uint8_t>& px, int w, int h)
     return out;
 }
 
-class BrushTiles : public rendertest::GLRenderTest {
+// One GL context for every drawing test of the program (shader programs belong to their context).
+class BrushTiles : public maptest::MapGLTest {
 protected:
     void SetUp() override {
-        GLRenderTest::SetUp();
+        MapGLTest::SetUp();
         if (HasFatalFailure()) return;
-        static bool shaders = (CustomShaders::loadCustomShaders(), true);
-        (void)shaders;
-        MapHijackLayer::createTextures(MapHijackLayer::kMapTiles, false);
         ASSERT_EQ(MapHijackLayer::poolSize(), MapHijackLayer::kMapTiles);
         brush_ = rendertest::makeTexture(64, 64, roundBrushPixels());
         owner.textures["round"] = brush_;
     }
     void TearDown() override {
         if (brush_) glDeleteTextures(1, &brush_);
-        GLRenderTest::TearDown();
+        MapGLTest::TearDown();
     }
 
     // Ticks the layers and paints them into the tiles until all are finished.
