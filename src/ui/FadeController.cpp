@@ -475,6 +475,7 @@ void FadeController::drawBrushedTitle() {
     const float a = std::clamp(opacity_, 0.0f, 1.0f);
     program->use();
     program->setUniformsForBuiltins();
+    program->setUniformLocationWith1i(program->uniformLocationForName("CC_Texture1"), 1);
     program->setUniformLocationWith2f(program->uniformLocationForName("u_offset_vec"), 0, 0);
     program->setUniformLocationWith4f(program->uniformLocationForName("u_color"), a, a, a, a);
     ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
