@@ -14,6 +14,7 @@
 #include "framework/CCProtocols.h"
 #include "framework/CCShaderCache.h"
 #include "framework/CCSpriteFrameCache.h"
+#include "framework/CCTextureCache.h"
 #include "framework/ccGLStateCache.h"
 #include "render/AnimatedSprite.h"
 #include "render/GLHelper.h"
@@ -229,14 +230,23 @@ void FadeController::initBrushedImages(int bossIndex) {
         fork->setColor(ccColor4F{1, 0, 0, 1});
         fork->setBrushStarted(true);
         fork->setParentMDL(this);
-        if (TextureStore* store = TextureStore::instance())
-            if (std::optional<std::string> path = CrossPlatformPaths::crossplatformPathFor(fork->brushFile(), "png", "../brushes"))
-                brushTexturesByFile_[fork->brushFile()] = store->loadFileToTexture(*path, false, true);
+        if (std::optional<std::string> path = CrossPlatformPaths::crossplatformPathFor(fork->brushFile(), "png", "../brushes")) {
+            GLuint texture = 0;
+            if (TextureStore* store = TextureStore::instance()) texture = store->loadFileToTexture(*path, false, true);
+            else if (CCTexture2D* t = CCTextureCache::sharedTextureCache()->addImage(*path)) texture = t->name();
+            brushTexturesByFile_[fork->brushFile()] = texture;
+        }
         brushLayer_->setBrushes({{fork->brushFile(), {fork}}}, false);
     } else {
         zlog::warn("fade layer: no \"assessment_brush\" record among the particle templates; the world title is not painted");
     }
     brushedTitle_ = CCSprite::spriteWithFile(title);
+    // The title is drawn over the form, which stands at z 1000 too and was added before.
+    if (titleNode_) titleNode_->removeFromParentAndCleanup(true);
+    titleNode_ = makeRef<BrushedTitleNode>();
+    titleNode_->init();
+    titleNode_->owner = this;
+    addChild(titleNode_.get(), 1000);
 }
 
 void FadeController::notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) {
@@ -417,7 +427,45 @@ void FadeController::draw() {
         }
     }
     if (waitingForLastFrame_) lastFrameDrawn_ = true;
-    drawBrushedTitle();
+}
+
+namespace {
+
+const char* const kTitleVert = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+attribute vec2 a_texCoord2;
+uniform mat4 CC_MVPMatrix;
+uniform vec2 u_offset_vec;
+varying lowp vec4 v_fragmentColor;
+varying mediump vec2 v_texCoord;
+varying mediump vec2 v_texCoord2;
+void main() {
+    gl_Position = CC_MVPMatrix * a_position;
+    v_fragmentColor = a_color;
+    v_texCoord = a_texCoord;
+    v_texCoord2 = a_texCoord2 - u_offset_vec;
+}
+)";
+
+const char* const kTitleFrag = R"(
+precision mediump float;
+varying lowp vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+varying vec2 v_texCoord2;
+uniform lowp vec4 u_color;
+uniform sampler2D CC_Texture0;
+uniform sampler2D CC_Texture1;
+void main() {
+    gl_FragColor = u_color * texture2D(CC_Texture0, v_texCoord) * texture2D(CC_Texture1, v_texCoord2).a * v_fragmentColor.a;
+}
+)";
+
+}  // namespace
+
+void BrushedTitleNode::draw() {
+    if (owner && parent() == owner) owner->drawBrushedTitle();
 }
 
 void FadeController::paintBrushedTitle() {
@@ -450,8 +498,18 @@ void FadeController::paintBrushedTitle() {
 
 void FadeController::drawBrushedTitle() {
     if (!brushHijacker_ || !brushedTitle_ || !brushedTitle_->texture()) return;
-    CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey("BrushedLine");
-    if (!program) return;
+    // The title keeps its own colours: the picture times the mask's alpha.
+    if (!titleProgram_) {
+        titleProgram_ = makeRef<CCGLProgram>();
+        if (!titleProgram_->buildWithAttributes(kTitleVert, kTitleFrag,
+                                                kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color |
+                                                    kCCVertexAttribFlag_TexCoords | kCCVertexAttribFlag_TexCoords2)) {
+            zlog::error("fade layer: the brushed title's program does not build");
+            return;
+        }
+        titleProgram_->updateUniforms();
+    }
+    CCGLProgram* program = titleProgram_.get();
     // The title centred on the screen, shown where the band has painted the mask's alpha.
     const CCSize size = brushedTitle_->textureRect().size;
     const CCPoint c = offsetCheckPos(ccp(512, 384));

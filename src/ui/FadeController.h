@@ -17,6 +17,7 @@
 
 #include "core/EventListener.h"
 #include "core/Tickable.h"
+#include "framework/CCGLProgram.h"
 #include "framework/CCLayer.h"
 #include "framework/CCSprite.h"
 #include "framework/CCVertexBuffer.h"
@@ -26,6 +27,15 @@
 #include "worldmap/brush/BrushLayer.h"
 #include "worldmap/brush/BrushTextureStore.h"
 #include "worldmap/brush/MapHijackLayer.h"
+
+class FadeController;
+
+// Draws the fade layer's brushed title where it stands among the layer's children.
+class BrushedTitleNode : public CCNode {
+public:
+    void draw() override;
+    FadeController* owner = nullptr;  // the parent, which outlives its child's drawing
+};
 
 class FadeController : public CCLayer, public Tickable, public EventListener, public BrushTextureStore {
 public:
@@ -135,11 +145,14 @@ private:
     bool waitingForTap_ = false;
     float labelAnimTimer_ = 0;
     RefPtr<CCNode> tapLabel_;
+    friend class BrushedTitleNode;
     void paintBrushedTitle();
     void drawBrushedTitle();
 
     RefPtr<BrushLayer> brushLayer_;
     RefPtr<MapHijackLayer> brushHijacker_;
+    RefPtr<BrushedTitleNode> titleNode_;
+    RefPtr<CCGLProgram> titleProgram_;
     std::map<std::string, GLuint> brushTexturesByFile_;
     // The title picture, drawn through the painted mask (not a child).
     RefPtr<CCSprite> brushedTitle_;

@@ -12,6 +12,7 @@
 #include "framework/CCMatrixStack.h"
 #include "framework/CCShaderCache.h"
 #include "framework/ccGLStateCache.h"
+#include "platform/GLView.h"
 #include "platform/Log.h"
 #include "render/GLHelper.h"
 
@@ -23,6 +24,7 @@ struct Pool {
     GLuint pattern = 0;
     bool made = false;
     void* context = nullptr;
+    uint64_t generation = 0;  // GLView::contextsMade() when it was made
 };
 
 Pool& pool() {
@@ -30,11 +32,11 @@ Pool& pool() {
     return p;
 }
 
-// The pool belongs to the GL context it was made in; a new context (tests, a re-made window) makes
-// it anew.
+// The pool belongs to the GL context it was made in; another or a new context (tests, a re-made
+// window, which may reuse the old one's address) makes it anew.
 bool poolUsable() {
     Pool& p = pool();
-    return p.made && p.context == SDL_GL_GetCurrentContext();
+    return p.made && p.context == SDL_GL_GetCurrentContext() && p.generation == GLView::contextsMade();
 }
 
 constexpr float kTexCoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
@@ -48,6 +50,7 @@ void MapHijackLayer::createTextures(int count, bool /*andAlphaTextures*/) {
     Pool& p = pool();
     p = Pool{};
     p.context = SDL_GL_GetCurrentContext();
+    p.generation = GLView::contextsMade();
     if (count < 0) count = 0;
     if (std::optional<std::string> path = CrossPlatformPaths::crossplatformPathFor("karttatextuuri", "png",
                                                                                     "../sprites/map_drawings")) {
