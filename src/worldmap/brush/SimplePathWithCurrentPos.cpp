@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/VectorWrapper.h"
+
 RefPtr<SimplePathWithCurrentPos> SimplePathWithCurrentPos::initWithPoints(const std::vector<cpVect>& points) {
     auto w = makeRef<SimplePathWithCurrentPos>();
     w->pathPoints_ = points;
@@ -15,6 +17,13 @@ RefPtr<SimplePathWithCurrentPos> SimplePathWithCurrentPos::initWithPoints(const 
         w->prevNdx_ = w->nPathPoints_;
     }
     return w;
+}
+
+RefPtr<SimplePathWithCurrentPos> SimplePathWithCurrentPos::initWithVWs(const std::vector<RefPtr<VectorWrapper>>& points) {
+    std::vector<cpVect> p;
+    for (const RefPtr<VectorWrapper>& v : points)
+        if (v) p.push_back(v->v());
+    return initWithPoints(p);
 }
 
 void SimplePathWithCurrentPos::updatePos(float d) {

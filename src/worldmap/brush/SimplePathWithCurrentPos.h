@@ -11,11 +11,14 @@
 
 #include "platform/Ref.h"
 
+class VectorWrapper;
+
 class SimplePathWithCurrentPos : public Ref {
 public:
     // Needs two points or more; with fewer the walker stands at its end (at the one point, or at
     // the origin with none).
     static RefPtr<SimplePathWithCurrentPos> initWithPoints(const std::vector<cpVect>& points);
+    static RefPtr<SimplePathWithCurrentPos> initWithVWs(const std::vector<RefPtr<VectorWrapper>>& points);
 
     void updatePos(float distance);
     bool atEnd() const { return prevNdx_ == nPathPoints_ && distanceFromPrevPoint_ == 0; }
