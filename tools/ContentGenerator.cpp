@@ -4,6 +4,7 @@
 
 #include "Art.h"
 #include "BitmapFont.h"
+#include "BrushArt.h"
 #include "BunnyArt.h"
 #include "BunnyPartsArt.h"
 #include "BunnyRopeArt.h"
@@ -47,6 +48,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeChainLinkArt(dir) && ok;
     ok = writeMenuArt(dir) && ok;
     ok = writeFadeArt(dir) && ok;
+    ok = writeBrushArt(dir) && ok;
     ok = writeReplayMenuArt(dir) && ok;
     ok = writeLevels(dir) && ok;
     ok = writeRecordedRuns(dir) && ok;

@@ -14,13 +14,21 @@
 #include "framework/CCProtocols.h"
 #include "framework/CCShaderCache.h"
 #include "framework/CCSpriteFrameCache.h"
+#include "framework/CCTextureCache.h"
 #include "framework/ccGLStateCache.h"
 #include "render/AnimatedSprite.h"
 #include "render/GLHelper.h"
 #include "scene/GameSimulationLayer.h"
+#include "platform/Log.h"
 #include "ui/LoadingImg.h"
 #include "ui/SavedStats.h"
-#include "worldmap/BrushLayer.h"
+#include "app/CrossPlatformPaths.h"
+#include "level/ConstructData.h"
+#include "level/LevelDataReader.h"
+#include "level/TextureStore.h"
+#include "level/ZentLevelLoader.h"
+#include "framework/CCGLProgram.h"
+#include "framework/CCMatrixStack.h"
 
 namespace {
 
@@ -203,19 +211,42 @@ void FadeController::initBrushedImages(int bossIndex) {
                         : bossIndex == 2 ? "teksti_ruins.png"
                         : bossIndex == 3 ? "teksti_sky.png"
                                          : "teksti_forest.png";
-    brushLayer_ = BrushLayer::init();
-    if (brushedTitle_) brushedTitle_->removeFromParentAndCleanup(true);
-    brushedTitle_ = CCSprite::spriteWithFile(title);
-    if (brushedTitle_) {
-        brushedTitleSize_ = brushedTitle_->textureRect().size;
-        // Painted from the left edge: the anchor is there so that the shown part stays in place.
-        brushedTitle_->setAnchorPoint(ccp(0, 0.5));
-        const CCPoint centre = offsetCheckPos(ccp(512, 384));
-        brushedTitle_->setPositionInPixels(ccp(centre.x - brushedTitleSize_.width / 2, centre.y));
-        const CCRect r = brushedTitle_->textureRect();
-        brushedTitle_->setTextureRect(CCRect(r.origin.x, r.origin.y, 0, brushedTitleSize_.height));
-        addChild(brushedTitle_.get(), 1000);
+    // The title's mask: one tile of the shared pool over the 1024 x 768 reference screen, painted by
+    // the "assessment_brush" band of the particle templates.
+    brushTexturesByFile_.clear();
+    MapHijackLayer::createTextures(1, false);
+    const CCPoint origin = offsetCheckPos(ccp(0, 0));
+    brushHijacker_ = MapHijackLayer::initWithOffset(cpv(origin.x, origin.y - 128), 0);
+    brushHijacker_->setTextureToNdx(0);
+    brushLayer_ = BrushLayer::initWithBrushesByFile({}, 0, false);
+    brushLayer_->setParentMDL(this);
+    LevelDataReader* templates = ZentLevelLoader::particlesData();
+    const ConstructData* record = templates ? templates->constructForID("assessment_brush") : nullptr;
+    if (record) {
+        LevelDataReader::setOffset(cpv(origin.x, origin.y));
+        RefPtr<BrushFork> fork =
+            BrushFork::initWithSettings(record->customData(), record->ID(), false, nullptr, nullptr, record->type());
+        LevelDataReader::removeOffset();
+        fork->setColor(ccColor4F{1, 0, 0, 1});
+        fork->setBrushStarted(true);
+        fork->setParentMDL(this);
+        if (std::optional<std::string> path = CrossPlatformPaths::crossplatformPathFor(fork->brushFile(), "png", "../brushes")) {
+            GLuint texture = 0;
+            if (TextureStore* store = TextureStore::instance()) texture = store->loadFileToTexture(*path, false, true);
+            else if (CCTexture2D* t = CCTextureCache::sharedTextureCache()->addImage(*path)) texture = t->name();
+            brushTexturesByFile_[fork->brushFile()] = texture;
+        }
+        brushLayer_->setBrushes({{fork->brushFile(), {fork}}}, false);
+    } else {
+        zlog::warn("fade layer: no \"assessment_brush\" record among the particle templates; the world title is not painted");
     }
+    brushedTitle_ = CCSprite::spriteWithFile(title);
+    // The title is drawn over the form, which stands at z 1000 too and was added before.
+    if (titleNode_) titleNode_->removeFromParentAndCleanup(true);
+    titleNode_ = makeRef<BrushedTitleNode>();
+    titleNode_->init();
+    titleNode_->owner = this;
+    addChild(titleNode_.get(), 1000);
 }
 
 void FadeController::notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) {
@@ -281,11 +312,6 @@ void FadeController::tick(float dt) {
             if (brushAnimWaitTimer_ < 0) playMenuSound("MENU_TEXT");
         }
         if (brushAnimWaitTimer_ < 0) brushLayer_->tick(dt);
-        if (brushedTitle_) {
-            const CCRect r = brushedTitle_->textureRect();
-            brushedTitle_->setTextureRect(CCRect(r.origin.x, r.origin.y,
-                                                 brushedTitleSize_.width * brushLayer_->paintedFraction(), r.size.height));
-        }
     }
     if (tapLabel_) {
         labelAnimTimer_ += dt;
@@ -345,7 +371,6 @@ void FadeController::tick(float dt) {
 
     const auto shown = static_cast<uint8_t>(std::clamp(opacity_, 0.0f, 1.0f) * 255.0f);
     for (const RefPtr<CCSprite>& s : imgSprites_) s->setOpacity(shown);
-    if (brushedTitle_) brushedTitle_->setOpacity(shown);
     if (checkAnim_) checkAnim_->setOpacity(shown);
 }
 
@@ -388,6 +413,7 @@ void FadeController::fireCallback() {
 }
 
 void FadeController::draw() {
+    paintBrushedTitle();
     if (opacity_ > 0) {
         if (shaderProgram()) {
             const float zoom = GLHelper::deviceZoom();
@@ -401,4 +427,129 @@ void FadeController::draw() {
         }
     }
     if (waitingForLastFrame_) lastFrameDrawn_ = true;
+}
+
+namespace {
+
+const char* const kTitleVert = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+attribute vec2 a_texCoord2;
+uniform mat4 CC_MVPMatrix;
+uniform vec2 u_offset_vec;
+varying lowp vec4 v_fragmentColor;
+varying mediump vec2 v_texCoord;
+varying mediump vec2 v_texCoord2;
+void main() {
+    gl_Position = CC_MVPMatrix * a_position;
+    v_fragmentColor = a_color;
+    v_texCoord = a_texCoord;
+    v_texCoord2 = a_texCoord2 - u_offset_vec;
+}
+)";
+
+const char* const kTitleFrag = R"(
+precision mediump float;
+varying lowp vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+varying vec2 v_texCoord2;
+uniform lowp vec4 u_color;
+uniform sampler2D CC_Texture0;
+uniform sampler2D CC_Texture1;
+void main() {
+    gl_FragColor = u_color * texture2D(CC_Texture0, v_texCoord) * texture2D(CC_Texture1, v_texCoord2).a * v_fragmentColor.a;
+}
+)";
+
+}  // namespace
+
+void BrushedTitleNode::draw() {
+    if (owner && parent() == owner) owner->drawBrushedTitle();
+}
+
+void FadeController::paintBrushedTitle() {
+    if (!brushHijacker_ || !brushLayer_) return;
+    CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor);
+    if (!program || !brushLayer_->currentChangedBB()) {
+        brushLayer_->cleanUpAfterDraw();
+        return;
+    }
+    // The stamps' colour and alpha go into the tile as they are: red, with the brush's alpha.
+    brushHijacker_->startHijacking();
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLPushMatrix();
+    kmGLLoadMatrix(kmMat4OrthographicProjection(0, float(MapHijackLayer::kTileSize), 0, float(MapHijackLayer::kTileSize),
+                                                -1024, 1024));
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    program->use();
+    program->setUniformsForBuiltins();
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color | kCCVertexAttribFlag_TexCoords);
+    glEnable(GL_BLEND);
+    ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    brushLayer_->drawWithParent(this);
+    brushLayer_->cleanUpAfterDraw();
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLPopMatrix();
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    brushHijacker_->stopHijacking();
+    GLHelper::afterSlimeLayerViewPort();
+}
+
+void FadeController::drawBrushedTitle() {
+    if (!brushHijacker_ || !brushedTitle_ || !brushedTitle_->texture()) return;
+    // The title keeps its own colours: the picture times the mask's alpha.
+    if (!titleProgram_) {
+        titleProgram_ = makeRef<CCGLProgram>();
+        if (!titleProgram_->buildWithAttributes(kTitleVert, kTitleFrag,
+                                                kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color |
+                                                    kCCVertexAttribFlag_TexCoords | kCCVertexAttribFlag_TexCoords2)) {
+            zlog::error("fade layer: the brushed title's program does not build");
+            return;
+        }
+        titleProgram_->updateUniforms();
+    }
+    CCGLProgram* program = titleProgram_.get();
+    // The title centred on the screen, shown where the band has painted the mask's alpha.
+    const CCSize size = brushedTitle_->textureRect().size;
+    const CCPoint c = offsetCheckPos(ccp(512, 384));
+    const cpVect o = brushHijacker_->offset();
+    const float x0 = c.x - size.width / 2, x1 = c.x + size.width / 2;
+    const float y0 = c.y - size.height / 2, y1 = c.y + size.height / 2;
+    CCTexture2D* tex = brushedTitle_->texture();
+    const float tw = float(tex->pixelsWide()), th = float(tex->pixelsHigh());
+    const CCRect r = brushedTitle_->textureRect();
+    const float u0 = r.origin.x / tw, u1 = (r.origin.x + r.size.width) / tw;
+    const float v0 = r.origin.y / th, v1 = (r.origin.y + r.size.height) / th;
+    auto fade = [&](float x, float y) { return std::pair<float, float>{float((x - o.x) / 1024), float((y - o.y) / 1024)}; };
+    const auto f00 = fade(x0, y0), f10 = fade(x1, y0), f01 = fade(x0, y1), f11 = fade(x1, y1);
+    // Per vertex: position, colour, texture coordinates, mask coordinates.
+    const float quad[4][10] = {
+        {x0, y0, 1, 1, 1, 1, u0, v1, f00.first, f00.second},
+        {x1, y0, 1, 1, 1, 1, u1, v1, f10.first, f10.second},
+        {x0, y1, 1, 1, 1, 1, u0, v0, f01.first, f01.second},
+        {x1, y1, 1, 1, 1, 1, u1, v0, f11.first, f11.second},
+    };
+    const float a = std::clamp(opacity_, 0.0f, 1.0f);
+    program->use();
+    program->setUniformsForBuiltins();
+    program->setUniformLocationWith1i(program->uniformLocationForName("CC_Texture1"), 1);
+    program->setUniformLocationWith2f(program->uniformLocationForName("u_offset_vec"), 0, 0);
+    program->setUniformLocationWith4f(program->uniformLocationForName("u_color"), a, a, a, a);
+    ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    ccGLBindTexture2DN(0, tex->name());
+    ccGLBindTexture2DN(1, brushHijacker_->texture());
+    ccGLActiveTexture(GL_TEXTURE0);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color | kCCVertexAttribFlag_TexCoords |
+                            kCCVertexAttribFlag_TexCoords2);
+    ccGLBindVAO(0);
+    titleBuffer_.bindWithData(quad, sizeof(quad));
+    const GLsizei stride = 10 * sizeof(float);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(8 * sizeof(float)));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }

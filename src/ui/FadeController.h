@@ -10,20 +10,34 @@
 // "FADE_IN" fades a new scene in from black. The layer also carries the vignette corners that level
 // scripts show and hide with "SHOW_VIGNETTE" and "HIDE_VIGNETTE". It ticks while the world is paused.
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/EventListener.h"
 #include "core/Tickable.h"
+#include "framework/CCGLProgram.h"
 #include "framework/CCLayer.h"
 #include "framework/CCSprite.h"
 #include "framework/CCVertexBuffer.h"
 #include "render/AnimatedSprite.h"
 #include "ui/Vignettes.h"
-#include "worldmap/BrushLayer.h"
+#include "worldmap/brush/BrushFork.h"
+#include "worldmap/brush/BrushLayer.h"
+#include "worldmap/brush/BrushTextureStore.h"
+#include "worldmap/brush/MapHijackLayer.h"
 
-class FadeController : public CCLayer, public Tickable, public EventListener {
+class FadeController;
+
+// Draws the fade layer's brushed title where it stands among the layer's children.
+class BrushedTitleNode : public CCNode {
+public:
+    void draw() override;
+    FadeController* owner = nullptr;  // the parent, which outlives its child's drawing
+};
+
+class FadeController : public CCLayer, public Tickable, public EventListener, public BrushTextureStore {
 public:
     static constexpr float kFadeTime = 0.21f;
     static constexpr float kCheckAnimWait = 2.2f;
@@ -80,6 +94,8 @@ public:
     const std::vector<RefPtr<CCSprite>>& imgSprites() const { return imgSprites_; }
     CCSprite* brushedTitle() const { return brushedTitle_.get(); }
     BrushLayer* brushLayer() const { return brushLayer_.get(); }
+    MapHijackLayer* brushHijacker() const { return brushHijacker_.get(); }
+    const std::map<std::string, GLuint>& brushTexturesByFile() const override { return brushTexturesByFile_; }
     void setFadingIn(bool on) { fadingIn_ = on; }
     void setFadingOut(bool on) { fadingOut_ = on; }
     void setFadeTimer(float t) { fadeTimer_ = t; }
@@ -129,9 +145,18 @@ private:
     bool waitingForTap_ = false;
     float labelAnimTimer_ = 0;
     RefPtr<CCNode> tapLabel_;
+    friend class BrushedTitleNode;
+    void paintBrushedTitle();
+    void drawBrushedTitle();
+
     RefPtr<BrushLayer> brushLayer_;
+    RefPtr<MapHijackLayer> brushHijacker_;
+    RefPtr<BrushedTitleNode> titleNode_;
+    RefPtr<CCGLProgram> titleProgram_;
+    std::map<std::string, GLuint> brushTexturesByFile_;
+    // The title picture, drawn through the painted mask (not a child).
     RefPtr<CCSprite> brushedTitle_;
-    CCSize brushedTitleSize_;
+    CCVertexBuffer titleBuffer_;
     RefPtr<Vignettes> vignettes_;
     CCVertexBuffer overlayBuffer_;
 };

@@ -291,7 +291,7 @@ TEST_F(FadeTest, BossAssessmentWaitsForItsTapBeforeTheCall) {
     EXPECT_EQ(calls, 0) << "waits for the tap";
     // The title was painted meanwhile.
     ASSERT_NE(fade->brushLayer(), nullptr);
-    EXPECT_EQ(fade->brushLayer()->paintedFraction(), 1.0f);
+    EXPECT_TRUE(fade->brushLayer()->allBrushesFinished());
 
     // A click is a tap: the assessment takes it ahead of an open menu (-130) and swallows it.
     struct Menu : CCTargetedTouchDelegate {

@@ -17,6 +17,8 @@
 #include "framework/CCLayer.h"
 #include "framework/audio/AudioEngine.h"
 #include "render/GLHelper.h"
+#include "level/LevelDataReader.h"
+#include "level/ZentLevelLoader.h"
 #include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
@@ -38,6 +40,10 @@ protected:
         view = testsupport::freshHeadlessView(kW, kH);
         ASSERT_TRUE(view) << "no headless GL context";
         bundle = std::make_unique<testsupport::ContentBundle>();
+        // The title band of the boss assessment comes from the bundled particle templates.
+        previousTemplates = ZentLevelLoader::particlesData();
+        ZentLevelLoader::setTemplateReaders(RefPtr<LevelDataReader>(ZentLevelLoader::particlesTemplatesData()),
+                                            LevelDataReader::readerWithLevel("new_particles"));
         GLHelper::mapMode();
         Defaults::initWithDisplaySize(CCSize(kW, kH));
         EventSystem::initializeEventSystem();
@@ -57,6 +63,8 @@ protected:
         root->addChild(fade.get(), 99999);
     }
     void TearDown() override {
+        ZentLevelLoader::setTemplateReaders(RefPtr<LevelDataReader>(ZentLevelLoader::particlesTemplatesData()),
+                                            previousTemplates);
         FadeController::setCurrentLevelSource(nullptr);
         SavedStats::setInstance(nullptr);
         EventSystem::teardown();
@@ -88,6 +96,7 @@ protected:
     GLView* view = nullptr;
     std::unique_ptr<testsupport::ContentBundle> bundle;
     std::unique_ptr<SavedStats> stats;
+    RefPtr<LevelDataReader> previousTemplates;
     std::optional<std::string> level;
     RefPtr<CCNode> root;
     RefPtr<FadeController> fade;
