@@ -116,7 +116,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ReplayRun, ScriptedRunSavedAndReplayedHeadlessEndsInTheSameWorldTwice) {
+TEST_F(ReplayRun, ScriptedRunSavedAndReplayedHeadlessEndsInTheSameWorldInTwoWindowShapes) {
     ASSERT_NO_FATAL_FAILURE(startLevelHeadless());
     GameSimulationLayer* layer = GameSimulationLayer::instance();
     ASSERT_NE(layer, nullptr);

@@ -2,7 +2,7 @@
 # result lines with the level's line of the expectation file. Run as a script:
 #   cmake -DZENT=<zent> -DCONTENT=<bundle> -DLEVEL=<level> -DEXPECTED=<file> -DWORK=<folder>
 #         [-DSIZES=WxH,WxH...] -P PlayRecordedRun.cmake
-# SIZES defaults to 1024x768,1920x1080; one size plays the run once (the sanitizer build, where the run
+# SIZES defaults to 1024x768,1280x720; one size plays the run once (the sanitizer build, where the run
 # is checked for memory faults and the slower game would double the time for nothing new).
 # The expectation line is "LEVEL OUTCOME MEDAL HASH"; each run's line must say the same outcome, medal
 # and world hash, and the runs must end in the same world whatever the window: their lines (time,
@@ -32,7 +32,7 @@ if(NOT EXISTS ${run_file})
 endif()
 
 if(NOT DEFINED SIZES)
-  set(SIZES 1024x768,1920x1080)
+  set(SIZES 1024x768,1280x720)
 endif()
 string(REPLACE "," ";" sizes "${SIZES}")
 # All shapes are played before anything is judged, so that a failure shows every line.

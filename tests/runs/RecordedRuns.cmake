@@ -1,8 +1,9 @@
 # One CTest per line of content/recorded_runs.txt: the level's recorded run, played headless by the
-# game in two window shapes (1024x768 and 1920x1080), must end as the line says both times: the world
-# a run simulates does not depend on the window. Labelled "recorded_runs" ("recorded_runs_sanitize" in
-# a sanitizer build, which plays it once), so that CI can run or leave out these longer tests as one
-# group.
+# game in two window shapes, must end as the line says both times: the world a run simulates does not
+# depend on the window. 1024x768 is the reference view; 1280x720 shows the same 1365x768 world points
+# as any 16:9 window (1920x1080 among them: the view is always 768 points high) at little more drawing
+# than 1024x768. Labelled "recorded_runs" ("recorded_runs_sanitize" in a sanitizer build, which plays
+# it once), so that CI can run or leave out these longer tests as one group.
 if(NOT TARGET zent)
   return()
 endif()
@@ -14,7 +15,7 @@ if(ZENT_SANITIZE)
   set(run_sizes 1024x768)
 else()
   set(run_label recorded_runs)
-  set(run_sizes 1024x768,1920x1080)
+  set(run_sizes 1024x768,1280x720)
 endif()
 foreach(line IN LISTS run_lines)
   string(REGEX MATCH "^[A-Za-z0-9_]+" level "${line}")

@@ -39,7 +39,7 @@ TEST_F(RunResultLine, HashLeavesTheCameraBodyOutAndTheLineSaysWhereTheCreatureIs
         cpBody* camera = cameras.front()->body();
         ASSERT_NE(camera, nullptr);
         const cpVect cameraAt = cpBodyGetPosition(camera);
-        cpBodySetPosition(camera, cpvadd(cameraAt, cpv(448, 156)));  // as a 1920x1080 window moves it
+        cpBodySetPosition(camera, cpvadd(cameraAt, cpv(448, 156)));  // where another window shape puts it
         EXPECT_EQ(AppDelegate::worldStateHash(&world), before) << "the camera body is view state";
         cpBodySetPosition(camera, cameraAt);
 
