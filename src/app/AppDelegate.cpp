@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fmt/ranges.h>
+
 #include "app/Defaults.h"
 #include "core/GameRunner.h"
 #include "core/SimulationTimer.h"
@@ -14,6 +16,7 @@
 #include "input/ReplaySlotFiles.h"
 #include "input/TapOnlyReplayController.h"
 #include "input/ZentRunArchive.h"
+#include "scene/CameraBody.h"
 #include "scene/ReplaySettings.h"
 #include "ui/LevelTimer.h"
 #include "scene/DelayedReplaceSceneCommand.h"
@@ -310,6 +313,8 @@ uint64_t AppDelegate::worldStateHash(GameRunner* world) {
     };
     for (const auto& c : world->constructs()) {
         if (!c) continue;
+        // Where the camera body is depends on the size of the visible area; nothing touches it.
+        if (c->collisionType() == CameraBody::kCollisionType) continue;
         mixBits(c->collisionType());
         cpBody* body = c->body();
         if (!body || cpBodyGetType(body) == CP_BODY_TYPE_STATIC) continue;
@@ -331,9 +336,9 @@ uint64_t AppDelegate::worldStateHash(GameRunner* world) {
     return hash;
 }
 
-std::string AppDelegate::runMedal(GoalSettings* goalSet, bool finished) {
+std::vector<std::string> AppDelegate::runGoalsMet(GoalSettings* goalSet, bool finished) {
     auto* goals = dynamic_cast<GoalSettingsBase*>(goalSet);
-    if (!goals || !finished || goals->isBossFight()) return "none";
+    if (!goals || !finished || goals->isBossFight()) return {};
     // The run's own goals, judged from the goal objects (the saved progress does not count a replay).
     const int32_t time = goals->runTime();
     auto met = [&](SingleGoal* goal) {
@@ -345,10 +350,16 @@ std::string AppDelegate::runMedal(GoalSettings* goalSet, bool finished) {
         if (auto* parts = dynamic_cast<StarPartGoal*>(goal)) return parts->nStarPartsReached() >= parts->nStars();
         return false;
     };
-    if (met(goals->goldGoal())) return "gold";
-    if (met(goals->silverGoal())) return "silver";
-    if (met(goals->bronzeGoal())) return "bronze";
-    return "none";
+    std::vector<std::string> result;
+    if (met(goals->bronzeGoal())) result.emplace_back("bronze");
+    if (met(goals->silverGoal())) result.emplace_back("silver");
+    if (met(goals->goldGoal())) result.emplace_back("gold");
+    return result;
+}
+
+std::string AppDelegate::runMedal(GoalSettings* goalSet, bool finished) {
+    const std::vector<std::string> met = runGoalsMet(goalSet, finished);
+    return met.empty() ? "none" : met.back();
 }
 
 std::string AppDelegate::runResultLine() {
@@ -364,10 +375,19 @@ std::string AppDelegate::runResultLine() {
         outcome = "failed";
     SimulationTimer* timer = SimulationTimer::instance();
     const double time = layer && layer->timer() ? layer->timer()->time() : (timer ? timer->runTime() : 0.0);
-    const std::string medal = runMedal(world ? world->currentGoal() : nullptr, std::string_view(outcome) == "finished");
-    return fmt::format("replay: {} level={} time={:.3f} ticks={} medal={} hash={:016x}", outcome,
+    GoalSettings* goals = world ? world->currentGoal() : nullptr;
+    const bool finished = std::string_view(outcome) == "finished";
+    const std::vector<std::string> met = runGoalsMet(goals, finished);
+    const std::string medal = met.empty() ? "none" : met.back();
+    const std::string goalList = met.empty() ? "none" : fmt::format("{}", fmt::join(met, ","));
+    std::string at = "none";
+    if (PhysConstruct* creature = world ? world->creatureConstruct() : nullptr) {
+        const cpVect p = creature->pos();
+        at = fmt::format("{:.1f},{:.1f}", p.x, p.y);
+    }
+    return fmt::format("replay: {} level={} time={:.3f} ticks={} medal={} goals={} at={} hash={:016x}", outcome,
                        layer ? layer->currentLevel() : std::string("none"), time, timer ? timer->nTicks() : 0,
-                       medal, worldStateHash(world));
+                       medal, goalList, at, worldStateHash(world));
 }
 
 namespace {

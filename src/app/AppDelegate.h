@@ -63,15 +63,20 @@ public:
     // The step at which a replay of the list is over: the latest end of a command (a hold ends one
     // step per location after its stamp) plus the tail.
     static int64_t replayEndTick(const std::vector<RefPtr<GestureCommand>>& commands);
-    // A hash of the running world: every construct's type and, for moving ones, body position,
+    // A hash of the simulated world: every construct's type and, for moving ones, body position,
     // angle and velocities, in the world's order; the creature's holder and legs; then the level's
-    // step count. 0 without a world.
+    // step count. The camera body, which follows the visible area and so the window's shape, is view
+    // state and left out: the same run gives the same hash in any window. 0 without a world.
     static uint64_t worldStateHash(GameRunner* world);
+    // The goal colours a finished run met, in the order bronze, silver, gold; none for a run that did
+    // not finish, or plays a level without a goal set or a boss fight.
+    static std::vector<std::string> runGoalsMet(GoalSettings* goals, bool finished);
     // The best goal colour a finished run met ("gold", "silver" or "bronze"), "none" for a run that
     // did not finish, met no goal, or plays a level without a goal set or a boss fight.
     static std::string runMedal(GoalSettings* goals, bool finished);
-    // "replay: <finished|failed|running> level=NAME time=SECONDS ticks=N medal=MEDAL hash=HEX" of
-    // the level running now.
+    // "replay: <finished|failed|running> level=NAME time=SECONDS ticks=N medal=MEDAL goals=LIST
+    // at=X,Y hash=HEX" of the level running now: LIST names the goal colours met, comma-separated
+    // ("none" when none), and X,Y is the creature's body in world points ("at=none" without one).
     static std::string runResultLine();
     bool replayStarted() const { return replayStarted_; }
     bool replayDone() const { return replayDone_; }

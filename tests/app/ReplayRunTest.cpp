@@ -1,8 +1,8 @@
 // A run played by hand and the same run played again from its saved record. A scripted live run on
 // a bundled level (touches at chosen steps, through the application's own touch entry) is recorded
 // by the level's controls and saved as a replay slot file; the game's executable then replays that
-// file headless and must end in the same world state, and do so again on a second run. Files that
-// cannot be replayed end the program with status 2 and one line.
+// file headless and must end in the same world state, in the live run's window shape and in another.
+// Files that cannot be replayed end the program with status 2 and one line.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -116,7 +116,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ReplayRun, ScriptedRunSavedAndReplayedHeadlessEndsInTheSameWorldTwice) {
+TEST_F(ReplayRun, ScriptedRunSavedAndReplayedHeadlessEndsInTheSameWorldInTwoWindowShapes) {
     ASSERT_NO_FATAL_FAILURE(startLevelHeadless());
     GameSimulationLayer* layer = GameSimulationLayer::instance();
     ASSERT_NE(layer, nullptr);
@@ -158,20 +158,26 @@ TEST_F(ReplayRun, ScriptedRunSavedAndReplayedHeadlessEndsInTheSameWorldTwice) {
     delegate->shutdown();
     delegate.reset();
 
-    const std::regex pattern(R"(replay: (finished|failed|running) level=level01 time=[0-9.]+ ticks=([0-9]+) medal=(none|bronze|silver|gold) hash=([0-9a-f]{16}))");
+    const std::regex pattern(
+        R"(replay: (finished|failed|running) level=level01 time=[0-9.]+ ticks=([0-9]+) medal=(none|bronze|silver|gold) )"
+        R"(goals=((?:bronze|silver|gold)(?:,(?:silver|gold))*|none) at=(-?[0-9]+\.[0-9],-?[0-9]+\.[0-9]) hash=([0-9a-f]{16}))");
     std::smatch live;
     ASSERT_TRUE(std::regex_match(liveLine, live, pattern)) << liveLine;
-    const std::vector<std::string> args = {"--headless", "--size", "1024x768", "--bundle", kContent.string(),
-                                           "--documents", (root / "docs").string(), "--level", kLevel,
-                                           "--replay", slot.string()};
-    for (int run = 0; run < 2; ++run) {
+    // The live run was played in a 1024x768 window; the replay must end in the same world in that
+    // shape and in a wider and taller one.
+    for (const char* size : {"1024x768", "1920x1080"}) {
+        const std::vector<std::string> args = {"--headless", "--size", size, "--bundle", kContent.string(),
+                                               "--documents", (root / "docs").string(), "--level", kLevel,
+                                               "--replay", slot.string()};
         Outcome r = replay(args);
         ASSERT_EQ(r.status, 0) << r.stderrText;
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(r.line, m, pattern)) << "run " << run << ": " << r.line << "\n" << r.stderrText;
-        EXPECT_EQ(m[2], live[2]) << "run " << run << ": steps of the replay and the live run";
-        EXPECT_EQ(m[4], live[4]) << "run " << run << ": world state of the replay and the live run\nlive:   " << liveLine
-                                 << "\nreplay: " << r.line;
+        ASSERT_TRUE(std::regex_match(r.line, m, pattern)) << size << ": " << r.line << "\n" << r.stderrText;
+        const std::string says = std::string(size) + "\nlive:   " + liveLine + "\nreplay: " + r.line;
+        EXPECT_EQ(m[2], live[2]) << "steps of the replay and the live run at " << says;
+        EXPECT_EQ(m[4], live[4]) << "goals met in the replay and the live run at " << says;
+        EXPECT_EQ(m[5], live[5]) << "where the creature is in the replay and the live run at " << says;
+        EXPECT_EQ(m[6], live[6]) << "world state of the replay and the live run at " << says;
     }
 }
 

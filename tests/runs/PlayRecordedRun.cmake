@@ -1,10 +1,12 @@
-# Plays one level's recorded run headless twice and compares both result lines with the level's
-# line of the expectation file. Run as a script:
-#   cmake -DZENT=<zent> -DCONTENT=<bundle> -DLEVEL=<level> -DEXPECTED=<file> -DWORK=<folder> -P PlayRecordedRun.cmake
-# -DPLAYS=1 plays it once (the sanitizer build, where the run is checked for memory faults and the
-# slower game would double the time for nothing new).
-# The expectation line is "LEVEL OUTCOME MEDAL HASH"; the run's line must say the same outcome,
-# medal and world hash, and both runs must end in the same world.
+# Plays one level's recorded run headless once in each of the given window shapes and compares the
+# result lines with the level's line of the expectation file. Run as a script:
+#   cmake -DZENT=<zent> -DCONTENT=<bundle> -DLEVEL=<level> -DEXPECTED=<file> -DWORK=<folder>
+#         [-DSIZES=WxH,WxH...] -P PlayRecordedRun.cmake
+# SIZES defaults to 1024x768,1280x720; one size plays the run once (the sanitizer build, where the run
+# is checked for memory faults and the slower game would double the time for nothing new).
+# The expectation line is "LEVEL OUTCOME MEDAL HASH"; each run's line must say the same outcome, medal
+# and world hash, and the runs must end in the same world whatever the window: their lines (time,
+# steps, goals met, where the creature is, hash) are the same.
 foreach(var ZENT CONTENT LEVEL EXPECTED WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "PlayRecordedRun: -D${var}=... is missing")
@@ -29,33 +31,46 @@ if(NOT EXISTS ${run_file})
   message(FATAL_ERROR "${run_file} is missing: run scripts/content")
 endif()
 
-if(NOT DEFINED PLAYS)
-  set(PLAYS 2)
+if(NOT DEFINED SIZES)
+  set(SIZES 1024x768,1280x720)
 endif()
-set(previous "")
-foreach(attempt RANGE 1 ${PLAYS})
-  set(docs ${WORK}/${LEVEL}_${attempt})
+string(REPLACE "," ";" sizes "${SIZES}")
+# All shapes are played before anything is judged, so that a failure shows every line.
+set(results "")
+foreach(size IN LISTS sizes)
+  if(NOT size MATCHES "^[0-9]+x[0-9]+$")
+    message(FATAL_ERROR "PlayRecordedRun: \"${size}\" in -DSIZES is not WxH")
+  endif()
+  set(docs ${WORK}/${LEVEL}_${size})
   file(REMOVE_RECURSE ${docs})
   file(MAKE_DIRECTORY ${docs})
   execute_process(
-    COMMAND ${ZENT} --headless --size 1024x768 --bundle ${CONTENT} --documents ${docs} --level ${LEVEL}
+    COMMAND ${ZENT} --headless --size ${size} --bundle ${CONTENT} --documents ${docs} --level ${LEVEL}
             --replay ${run_file}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   string(REGEX MATCH "replay: [^\n]*" line "${out}")
   if(NOT status EQUAL 0 OR NOT line)
-    message(FATAL_ERROR "run ${attempt} of ${LEVEL}: exit status ${status}, no result line\n${out}\n${err}")
+    message(FATAL_ERROR "${LEVEL} at ${size}: exit status ${status}, no result line\n${out}\n${err}")
   endif()
-  message(STATUS "run ${attempt}: ${line}")
-  string(REGEX MATCH "^replay: ([a-z]+) level=([^ ]+) time=[0-9.]+ ticks=[0-9]+ medal=([a-z]+) hash=([0-9a-f]+)$" parsed "${line}")
+  message(STATUS "${size}: ${line}")
+  string(APPEND results "\n  ${size}: ${line}")
+  set(lines_${size} "${line}")
+endforeach()
+
+set(previous "")
+foreach(size IN LISTS sizes)
+  set(line "${lines_${size}}")
+  string(REGEX MATCH "^replay: ([a-z]+) level=([^ ]+) time=[0-9.]+ ticks=[0-9]+ medal=([a-z]+) goals=[a-z,]+ at=[^ ]+ hash=([0-9a-f]+)$"
+         parsed "${line}")
   if(NOT parsed)
-    message(FATAL_ERROR "run ${attempt} of ${LEVEL}: the result line \"${line}\" does not read")
-  endif()
-  if(NOT CMAKE_MATCH_1 STREQUAL want_outcome OR NOT CMAKE_MATCH_3 STREQUAL want_medal OR NOT CMAKE_MATCH_4 STREQUAL want_hash)
-    message(FATAL_ERROR "run ${attempt} of ${LEVEL}: ${CMAKE_MATCH_1} medal=${CMAKE_MATCH_3} hash=${CMAKE_MATCH_4}, "
-                        "expected ${want_outcome} medal=${want_medal} hash=${want_hash} (${EXPECTED})")
+    message(FATAL_ERROR "${LEVEL} at ${size}: the result line \"${line}\" does not read")
   endif()
   if(previous AND NOT previous STREQUAL line)
-    message(FATAL_ERROR "the two runs of ${LEVEL} differ:\n${previous}\n${line}")
+    message(FATAL_ERROR "the run of ${LEVEL} ends differently with the window:${results}")
+  endif()
+  if(NOT CMAKE_MATCH_1 STREQUAL want_outcome OR NOT CMAKE_MATCH_3 STREQUAL want_medal OR NOT CMAKE_MATCH_4 STREQUAL want_hash)
+    message(FATAL_ERROR "${LEVEL}: ${CMAKE_MATCH_1} medal=${CMAKE_MATCH_3} hash=${CMAKE_MATCH_4}, "
+                        "expected ${want_outcome} medal=${want_medal} hash=${want_hash} (${EXPECTED}):${results}")
   endif()
   set(previous "${line}")
 endforeach()

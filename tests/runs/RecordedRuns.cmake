@@ -1,6 +1,9 @@
-# One CTest per line of content/recorded_runs.txt: the level's recorded run, played headless twice
-# by the game, must end as the line says. Labelled "recorded_runs" ("recorded_runs_sanitize" in a
-# sanitizer build), so that CI can run or leave out these longer tests as one group.
+# One CTest per line of content/recorded_runs.txt: the level's recorded run, played headless by the
+# game in two window shapes, must end as the line says both times: the world a run simulates does not
+# depend on the window. 1024x768 is the reference view; 1280x720 shows the same 1365x768 world points
+# as any 16:9 window (1920x1080 among them: the view is always 768 points high) at little more drawing
+# than 1024x768. Labelled "recorded_runs" ("recorded_runs_sanitize" in a sanitizer build, which plays
+# it once), so that CI can run or leave out these longer tests as one group.
 if(NOT TARGET zent)
   return()
 endif()
@@ -9,16 +12,16 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZENT_RECORDED_R
 file(STRINGS ${ZENT_RECORDED_RUNS} run_lines REGEX "^[A-Za-z0-9_]+ ")
 if(ZENT_SANITIZE)
   set(run_label recorded_runs_sanitize)
-  set(run_plays 1)
+  set(run_sizes 1024x768)
 else()
   set(run_label recorded_runs)
-  set(run_plays 2)
+  set(run_sizes 1024x768,1280x720)
 endif()
 foreach(line IN LISTS run_lines)
   string(REGEX MATCH "^[A-Za-z0-9_]+" level "${line}")
   add_test(NAME recorded_run.${level}
            COMMAND ${CMAKE_COMMAND} -DZENT=$<TARGET_FILE:zent> -DCONTENT=${CMAKE_SOURCE_DIR}/content
-                   -DLEVEL=${level} -DPLAYS=${run_plays} -DEXPECTED=${ZENT_RECORDED_RUNS} -DWORK=${CMAKE_BINARY_DIR}/recorded_runs
+                   -DLEVEL=${level} -DSIZES=${run_sizes} -DEXPECTED=${ZENT_RECORDED_RUNS} -DWORK=${CMAKE_BINARY_DIR}/recorded_runs
                    -P ${CMAKE_SOURCE_DIR}/tests/runs/PlayRecordedRun.cmake)
   set_tests_properties(recorded_run.${level} PROPERTIES LABELS ${run_label} TIMEOUT 900
                        ENVIRONMENT "${ZENT_TEST_ENV}")
