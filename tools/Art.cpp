@@ -239,21 +239,60 @@ void drawBird(cairo_t* cr, double w, double h) {
     circle(cr, w * 0.78, h * 0.42, h * 0.05);
     cairo_fill(cr);
 }
+// A strip of steel spikes pointing up: each blade lit on its left flank and shaded on its right,
+// with a dark edge, red tips and a dull red glow at their feet, so that they stand out from the black
+// ground and grass (their sprites keep these colours instead of the depth colour).
 void drawSpikes(cairo_t* cr, double w, double h) {
-    int n = std::max(1, int(w / (h * 0.8)));
-    double step = w / n;
-    for (int i = 0; i < n; ++i) {
-        cairo_move_to(cr, i * step, h);
-        cairo_line_to(cr, i * step + step / 2, 1);
-        cairo_line_to(cr, (i + 1) * step, h);
-        cairo_close_path(cr);
-    }
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.85, 0.85, 0.9);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.2, 0.2, 0.24);
-    cairo_set_source(cr, g);
+    const int n = std::max(1, int(w / (h * 0.8)));
+    const double step = w / n, top = 2;
+    // The glow at the feet, behind the blades.
+    cairo_pattern_t* glow = cairo_pattern_create_linear(0, h * 0.35, 0, h);
+    cairo_pattern_add_color_stop_rgba(glow, 0, 0.75, 0.08, 0.06, 0);
+    cairo_pattern_add_color_stop_rgba(glow, 1, 0.75, 0.08, 0.06, 0.85);
+    cairo_set_source(cr, glow);
+    cairo_rectangle(cr, 0, h * 0.35, w, h * 0.65);
     cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    cairo_pattern_destroy(glow);
+    for (int i = 0; i < n; ++i) {
+        const double x0 = i * step, x1 = (i + 1) * step, tip = x0 + step / 2;
+        // Lit flank and shaded flank.
+        cairo_pattern_t* lit = cairo_pattern_create_linear(0, top, 0, h);
+        cairo_pattern_add_color_stop_rgb(lit, 0, 0.97, 0.97, 1.0);
+        cairo_pattern_add_color_stop_rgb(lit, 1, 0.62, 0.66, 0.74);
+        cairo_set_source(cr, lit);
+        cairo_move_to(cr, x0, h);
+        cairo_line_to(cr, tip, top);
+        cairo_line_to(cr, tip, h);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_pattern_destroy(lit);
+        cairo_pattern_t* shade = cairo_pattern_create_linear(0, top, 0, h);
+        cairo_pattern_add_color_stop_rgb(shade, 0, 0.66, 0.68, 0.74);
+        cairo_pattern_add_color_stop_rgb(shade, 1, 0.3, 0.32, 0.38);
+        cairo_set_source(cr, shade);
+        cairo_move_to(cr, tip, top);
+        cairo_line_to(cr, x1, h);
+        cairo_line_to(cr, tip, h);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_pattern_destroy(shade);
+        // Red tip.
+        const double tipH = (h - top) * 0.3;
+        rgba(cr, 0xD81E1A);
+        cairo_move_to(cr, tip, top);
+        cairo_line_to(cr, tip + step / 2 * tipH / (h - top), top + tipH);
+        cairo_line_to(cr, tip - step / 2 * tipH / (h - top), top + tipH);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        // Dark edge.
+        rgba(cr, 0x141418);
+        cairo_set_line_width(cr, 1.5);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo_move_to(cr, x0 + 0.75, h);
+        cairo_line_to(cr, tip, top);
+        cairo_line_to(cr, x1 - 0.75, h);
+        cairo_stroke(cr);
+    }
 }
 void drawRoachBall(cairo_t* cr, double w, double h) {
     double r = std::min(w, h) / 2 - 2;

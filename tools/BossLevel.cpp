@@ -17,6 +17,9 @@ namespace {
 
 constexpr const char* kName = "final_boss_test_4";
 constexpr double kW = 5200, kH = 1500, kFloor = 160;
+// The floor of the spiked pit (its spikes stand on it). The saw wall reaches down to just above it,
+// so that it sweeps the pit as it passes: hanging on the pit's walls is no hiding place.
+constexpr double kPitFloor = 60, kSawBottom = kPitFloor + 4;
 
 // Where the machine starts and where its track ends (it stops when its centre passes the end). Its
 // saw wall stands kReach ahead of its centre, so that while it chases (rushing when the creature leads
@@ -74,9 +77,10 @@ void machine(LevelWriter& l) {
     rider(l, "btt_hull", {{x - 250, 1180}, {x - 120, 1180}, {x - 120, 1260}, {x - 80, 1260}, {x - 80, 1180},
                           {f + 120, 1180}, {f + 150, 1120}, {f + 150, kFloor + 10}, {x - 250, kFloor + 10}},
           "btt");
-    rider(l, "btt_teeth", sawTeeth(f + 150, kFloor + 6, 1120, 56, 16), "btt");
+    // The teeth go down below the floor line (where the floor hides them) into the pit as they pass it.
+    rider(l, "btt_teeth", sawTeeth(f + 150, kSawBottom, 1120, 56, 18), "btt");
     // The deadly front: a spike area along the teeth, riding on the machine.
-    l.area("btt_spikes", "SPIKE_TAG", box(f + 150, kFloor + 6, f + 206, 1120), texts({{"pathParent", "btt"}}));
+    l.area("btt_spikes", "SPIKE_TAG", box(f + 150, kSawBottom, f + 206, 1120), texts({{"pathParent", "btt"}}));
 
     // Shredders: a horizontal one grinding along the floor in front of the teeth, a vertical one
     // chewing up and down the teeth; each carries its blade.
@@ -102,9 +106,9 @@ void machine(LevelWriter& l) {
 
 // The hall: floor with a spiked pit, a raised deck, the arena with the bunny's hatch.
 void hall(LevelWriter& l) {
-    l.metal("floor", {{60, kFloor}, {1700, kFloor}, {1700, 60}, {1860, 60}, {1860, kFloor}, {2440, kFloor},
+    l.metal("floor", {{60, kFloor}, {1700, kFloor}, {1700, kPitFloor}, {1860, kPitFloor}, {1860, kFloor}, {2440, kFloor},
                       {2600, 290}, {2900, 290}, {3080, kFloor}, {5140, kFloor}, {5140, 0}, {60, 0}});
-    l.spikes("pit_spikes", 1700, 60, 1860, 90);
+    l.spikes("pit_spikes", 1700, kPitFloor, 1860, kPitFloor + 30);
     // Girders hanging from the ceiling, drawn in the play plane.
     for (int i = 0; i < 9; ++i) {
         const double gx = 500 + i * 540;

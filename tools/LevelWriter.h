@@ -207,6 +207,8 @@ public:
 
     // A spike area and the spike pictures that show it, in the play plane: strips along the area's
     // long side, pointing up, or, for an area standing on its end, pointing left (`towardsLeft`).
+    // The pictures keep their own steel and red (no depth colour), so that spikes never pass for the
+    // black grass and ground around them.
     void spikes(const std::string& id, double x0, double y0, double x1, double y1, bool towardsLeft = false) {
         area(id, "SPIKE_TAG", content::box(x0, y0, x1, y1));
         const double length = towardsLeft ? y1 - y0 : x1 - x0, depth = towardsLeft ? x1 - x0 : y1 - y0;
@@ -214,7 +216,10 @@ public:
         const double each = length / n;
         for (int i = 0; i < n; ++i) {
             const Pt at = towardsLeft ? Pt{(x0 + x1) / 2, y0 + (i + 0.5) * each} : Pt{x0 + (i + 0.5) * each, (y0 + y1) / 2};
-            PlistValue& s = sprite(fmt::format("{}_picture_{}", id, i), "SPRITE_TAG", {std::round(at.x), std::round(at.y)});
+            PlistValue ownColours = PlistValue::dict();
+            ownColours.set("affectColors", "false");
+            PlistValue& s = sprite(fmt::format("{}_picture_{}", id, i), "SPRITE_TAG", {std::round(at.x), std::round(at.y)},
+                                   ownColours);
             s.set("lh_sprite_name", "spike_strip.png");
             s.set("parent_sheet", "tiles_front");
             s.set("rot", towardsLeft ? "90" : "0");  // degrees, counter-clockwise

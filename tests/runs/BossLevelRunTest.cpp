@@ -3,7 +3,7 @@
 // with its floor shredder swinging and its rotor spinning; at the end of its track it stops and the
 // bunny is shot out, the creature catches and eats it, and the credits roll. The scene is the final
 // boss's: no level clock, the final fade layer, the credits screen. A creature that stays where it
-// starts is caught by the machine's saw wall.
+// starts is caught by the machine's saw wall, and so is one that hides hanging in the spiked pit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,8 +28,9 @@ namespace {
 
 constexpr const char* kLevel = "final_boss_test_4";
 // The level's layout (tools/BossLevel.cpp): the machine's start, the end of its track, its saw wall's
-// front, the arena where the bunny is shot out.
+// front, the arena where the bunny is shot out, the floor and the spiked pit in it.
 constexpr double kMachineStartX = -60, kTrackEnd = 3050, kSawFront = 456, kArenaX = 3200;
+constexpr double kFloor = 160, kPitLeft = 1700, kPitRight = 1860, kPitSpikesTop = 90;
 
 struct Step {
     int64_t tick;
@@ -156,6 +157,30 @@ TEST_F(BossLevelRun, ACreatureThatStaysIsCaughtByTheSawWall) {
     EXPECT_EQ(deathCause_, SpikeArea::kDeathBySpikes);
     EXPECT_LT(died->tick, from) << "before it ever moved";
     EXPECT_NEAR(died->machine.x + kSawFront, died->zent.x, 60) << "at the saw wall";
+    EXPECT_NE(result_.find("replay: failed"), std::string::npos) << result_;
+}
+
+TEST_F(BossLevelRun, ACreatureHangingInThePitIsCaughtByTheSawWall) {
+    // Walk over the pit's edge and down its wall, stop there (a hold along the wall's normal brakes)
+    // above the spikes, and hang on until the machine has come; a last hold keeps the replay going.
+    Commands commands = holdAt(60, 418, cpv(1800, 100));
+    for (Commands more : {holdAt(480, 40, cpv(2600, 130)), holdAt(2400, 10, cpv(2600, 130))})
+        commands.insert(commands.end(), more.begin(), more.end());
+    const std::vector<Step> steps = play(commands);
+    const Step* hanging = first(steps, [](const Step& s) { return s.tick == 560; });
+    ASSERT_TRUE(hanging);
+    EXPECT_FALSE(hanging->dying);
+    EXPECT_GT(hanging->zent.x, kPitLeft);
+    EXPECT_LT(hanging->zent.x, kPitRight);
+    EXPECT_LT(hanging->zent.y, kFloor - 20) << "in the pit";
+    EXPECT_GT(hanging->zent.y, kPitSpikesTop + 20) << "above its spikes";
+    const Step* died = first(steps, [](const Step& s) { return s.dying; });
+    ASSERT_TRUE(died) << "the creature did not die; it ended at " << steps.back().zent.x << ", " << steps.back().zent.y;
+    EXPECT_EQ(deathCause_, SpikeArea::kDeathBySpikes);
+    EXPECT_NEAR(died->zent.x, hanging->zent.x, 2) << "where it hung";
+    EXPECT_NEAR(died->zent.y, hanging->zent.y, 2);
+    EXPECT_NEAR(died->machine.x + kSawFront, died->zent.x, 40) << "at the saw wall";
+    EXPECT_FALSE(died->endReached) << "long before the machine's track ends";
     EXPECT_NE(result_.find("replay: failed"), std::string::npos) << result_;
 }
 

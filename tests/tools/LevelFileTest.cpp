@@ -91,6 +91,23 @@ Level load(const std::string& name) {
 
 class LevelFile : public ::testing::TestWithParam<const char*> {};
 
+// Every bundled level file.
+const char* const kBundledLevels[] = {"level01.cpd", "level02.cpd", "level03.cpd", "level04.cpd", "level05.cpd",
+                                      "level06.cpd", "level07.cpd", "level08.cpd", "level09.cpd", "final_boss_test_4.cpd"};
+
+// The title of each level in the level order (its node's "levelScreenName", which the level-end
+// menu and the map show), by level name.
+std::map<std::string, std::string> titlesInTheLevelOrder() {
+    std::map<std::string, std::string> titles;
+    Level map = load("mock_world_map.cpd");
+    for (plist_t node : map.ofType("sprites", "MAP_LEVEL_NODE_DRAWING")) {
+        plist_t custom = plist_dict_get_item(node, "custom_data");
+        if (auto level = str(plist_dict_get_item(custom, "levelFile")))
+            titles[*level] = str(plist_dict_get_item(custom, "levelScreenName")).value_or("");
+    }
+    return titles;
+}
+
 }  // namespace
 
 TEST_P(LevelFile, SectionsAndRecordsHaveTheFormat) {
@@ -231,11 +248,36 @@ TEST_P(LevelFile, HasWhatEveryLevelNeeds) {
     EXPECT_TRUE(start->second > world[1] && start->second < world[1] + world[3]);
 }
 
+// A level is named by a title of its own: no other bundled level has it.
+TEST_P(LevelFile, HasATitleOfItsOwnInTheLevelOrder) {
+    const std::string file = GetParam(), level = file.substr(0, file.size() - 4);
+    const std::map<std::string, std::string> titles = titlesInTheLevelOrder();
+    auto own = titles.find(level);
+    ASSERT_NE(own, titles.end()) << level << " has no node in the level order";
+    EXPECT_FALSE(own->second.empty());
+    for (const char* otherFile : kBundledLevels) {
+        const std::string other = std::string(otherFile).substr(0, std::string(otherFile).size() - 4);
+        auto theirs = titles.find(other);
+        if (other != level && theirs != titles.end()) EXPECT_NE(theirs->second, own->second) << level << " and " << other;
+    }
+}
+
+// Spike pictures keep the steel and red of their picture instead of taking the depth colour of the
+// play plane, the black of the ground and grass.
+TEST_P(LevelFile, SpikePicturesKeepTheirOwnColours) {
+    Level l = load(GetParam());
+    ASSERT_TRUE(l.plist.root);
+    int pictures = 0;
+    for (auto& [key, rec] : l.records("sprites")) {
+        if (str(plist_dict_get_item(rec, "lh_sprite_name")) != "spike_strip.png") continue;
+        ++pictures;
+        EXPECT_EQ(str(plist_dict_get_item(plist_dict_get_item(rec, "custom_data"), "affectColors")), "false") << key;
+    }
+    EXPECT_GE(pictures, 1) << "the spikes are drawn";
+}
+
 // Every bundled level, named by its file without ".cpd".
-INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile,
-                         ::testing::Values("level01.cpd", "level02.cpd", "level03.cpd", "level04.cpd", "level05.cpd",
-                                           "level06.cpd", "level07.cpd", "level08.cpd", "level09.cpd",
-                                           "final_boss_test_4.cpd"),
+INSTANTIATE_TEST_SUITE_P(Bundled, LevelFile, ::testing::ValuesIn(kBundledLevels),
                          [](const auto& info) {
                              const std::string file = info.param;
                              return file.substr(0, file.size() - 4);
