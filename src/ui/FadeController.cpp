@@ -19,7 +19,7 @@
 #include "render/GLHelper.h"
 #include "scene/GameSimulationLayer.h"
 #include "ui/LoadingImg.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 #include "worldmap/BrushLayer.h"
 
 namespace {

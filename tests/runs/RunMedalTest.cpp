@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDelegate.h"
-#include "enemies/GoalSettingsBase.h"
+#include "goals/GoalSettingsBase.h"
 
 namespace {
 
