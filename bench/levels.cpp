@@ -20,7 +20,7 @@
 #include "framework/CCDirector.h"
 #include "framework/CCScheduler.h"
 #include "framework/audio/AudioEngine.h"
-#include "input/ReplaySlotFiles.h"
+#include "replay/ReplaySlotFiles.h"
 #include "scene/GameSimulationLayer.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/RandomHelper.h"
-#include "input/SimpleSavedZentLayer.h"
-#include "input/ZentRunArchive.h"
+#include "replay/SimpleSavedZentLayer.h"
+#include "replay/ZentRunArchive.h"
 #include "platform/Log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

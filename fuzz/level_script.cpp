@@ -7,7 +7,7 @@
 #include "audio/EventListeningSoundSource.h"
 #include "core/EventMemory.h"
 #include "core/EventSystem.h"
-#include "enemies/GoalSettingsBase.h"
+#include "goals/GoalSettingsBase.h"
 #include "level/LevelDataReader.h"
 #include "level/LevelOrder2.h"
 #include "level/TimedEvent.h"

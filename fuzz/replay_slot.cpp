@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "input/HoldGestureCommand.h"
-#include "input/ReplaySlotFiles.h"
+#include "replay/ReplaySlotFiles.h"
 #include "input/TapGestureCommand.h"
 #include "input/ThreeFingerGestureCommand.h"
 #include "platform/Log.h"

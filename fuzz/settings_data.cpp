@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/Log.h"
-#include "ui/SettingsData.h"
+#include "progress/SettingsData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/Log.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {

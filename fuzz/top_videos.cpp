@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "input/EveryPlayAPIWrapper.h"
+#include "replay/EveryPlayAPIWrapper.h"
 #include "platform/Log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/SavedZentState.h"
+#include "replay/SavedZentState.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 

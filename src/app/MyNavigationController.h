@@ -3,9 +3,9 @@
 // set up and authentication is done (or when start-up asks it directly), answers the interface
 // orientation questions (landscape only), and receives the video service's notices.
 #include "framework/CCDirector.h"
-#include "input/EveryplayIntegration.h"
+#include "replay/EveryplayIntegration.h"
 #include "platform/Ref.h"
-#include "ui/GameCenterWrapper.h"
+#include "progress/GameCenterWrapper.h"
 
 class MyNavigationController : public Ref,
                                public CCDirectorDelegate,

@@ -5,7 +5,7 @@
 
 #include "audio/PositionSensitiveSoundSystem.h"
 #include "core/EventSystem.h"
-#include "enemies/DizerIzaruzaza.h"
+#include "boss/DizerIzaruzaza.h"
 
 namespace {
 float axisDistance(DizerIzaruzaza* btt, cpVect point) {

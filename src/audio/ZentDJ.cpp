@@ -12,8 +12,8 @@
 #include "framework/audio/MusicPlayer.h"
 #include "level/LevelOrder2.h"
 #include "platform/Log.h"
-#include "ui/SavedStats.h"
-#include "ui/SettingsData.h"
+#include "progress/SavedStats.h"
+#include "progress/SettingsData.h"
 
 namespace {
 

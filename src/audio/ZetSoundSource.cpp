@@ -7,7 +7,7 @@
 #include "audio/SoundSourcesHandler.h"
 #include "core/EventSystem.h"
 #include "framework/audio/AudioEngine.h"
-#include "ui/SettingsData.h"
+#include "progress/SettingsData.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/SimulationTimer.h"
 #include "creature/Tentacle4.h"
 #include "creature/Zent2.h"
-#include "enemies/GoalSettings.h"
+#include "goals/GoalSettings.h"
 #include "input/Animater.h"
 #include "input/GestureControllerBase.h"
 #include "level/LoadTimer.h"
@@ -19,7 +19,7 @@
 #include "physics/PhysicsShape.h"
 #include "physics/PhysicsSpace.h"
 #include "platform/Log.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 

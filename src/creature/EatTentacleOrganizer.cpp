@@ -8,8 +8,8 @@
 #include "creature/InertiaTentacleRepresentation.h"
 #include "creature/TentacleExploBunnyConnection.h"
 #include "creature/Zent2.h"
-#include "enemies/ExplodingBunny.h"
-#include "enemies/MultiSpriteConstruct.h"
+#include "bunnies/ExplodingBunny.h"
+#include "bunnies/MultiSpriteConstruct.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "core/GameRunner.h"
 #include "creature/EatTentacleOrganizer.h"
-#include "enemies/MultiSpriteConstruct.h"
+#include "bunnies/MultiSpriteConstruct.h"
 
 RefPtr<RippingTentacleTeam> RippingTentacleTeam::initForPartGroup(
     PartGroup* group, const std::vector<RefPtr<TentacleActionWrapper>>& tentacles) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "creature/TailLayer.h"
-#include "input/SavedZentState.h"
+#include "replay/SavedZentState.h"
 
 RefPtr<Tail> Tail::initWithNPoints(int32_t nPoints, float fadeTime, float visibleAlpha, cpVect startPos, Color color,
                                    bool addToLayer) {

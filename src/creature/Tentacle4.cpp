@@ -13,7 +13,7 @@
 #include "creature/TentacleFlipper.h"
 #include "creature/TentacleRepresentation.h"
 #include "creature/Zent2.h"
-#include "input/SavedZentState.h"
+#include "replay/SavedZentState.h"
 #include "level/StepPosition.h"
 #include "physics/CollisionHandler.h"
 #include "physics/PhysicsSpace.h"

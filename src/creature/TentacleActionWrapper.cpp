@@ -7,7 +7,7 @@
 #include "creature/Tentacle4.h"
 #include "creature/TentacleExploBunnyConnection.h"
 #include "creature/Zent2.h"
-#include "enemies/MultiSpriteConstruct.h"
+#include "bunnies/MultiSpriteConstruct.h"
 #include "physics/PhysicsSpace.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/GameRunner.h"
 #include "creature/Tentacle4.h"
-#include "input/SavedZentState.h"
+#include "replay/SavedZentState.h"
 #include "physics/SimplePath.h"
 
 RefPtr<TentacleBulger> TentacleBulger::node() {

@@ -6,8 +6,8 @@
 #include "creature/InertiaTentacleRepresentation.h"
 #include "creature/Tentacle4.h"
 #include "creature/Zent2.h"
-#include "enemies/ExplodingBunny.h"
-#include "enemies/MultiSpriteConstruct.h"
+#include "bunnies/ExplodingBunny.h"
+#include "bunnies/MultiSpriteConstruct.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsSpace.h"
 

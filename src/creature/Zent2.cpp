@@ -17,7 +17,7 @@
 #include "creature/ZentSingleEye.h"
 #include "creature/ZentTrajectory.h"
 #include "framework/CCTexture2D.h"
-#include "input/SavedZentState.h"
+#include "replay/SavedZentState.h"
 #include "level/LevelDataReader.h"
 #include "level/StepPosition.h"
 #include "level/SurfaceOutline.h"

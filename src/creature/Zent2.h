@@ -27,7 +27,7 @@
 #include "creature/ZentSingleEye.h"
 #include "creature/ZentTrajectory.h"
 #include "effects/OnStepParticles.h"
-#include "enemies/ExplodingBunny.h"
+#include "bunnies/ExplodingBunny.h"
 #include "framework/CCSprite.h"
 #include "level/StepPosition.h"
 #include "level/SurfaceOutline.h"

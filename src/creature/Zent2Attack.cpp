@@ -9,7 +9,7 @@
 #include "creature/Tentacle4.h"
 #include "creature/Zent2.h"
 #include "creature/ZentSingleEye.h"
-#include "enemies/ExplodingBunny.h"
+#include "bunnies/ExplodingBunny.h"
 #include "physics/PhysConstruct.h"
 
 void Zent2::updateAttackingTentacles(float dt) {

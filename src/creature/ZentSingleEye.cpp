@@ -13,7 +13,7 @@
 #include "effects/PopeyeParticleSystem.h"
 #include "framework/CCShaderCache.h"
 #include "framework/CCSpriteFrameCache.h"
-#include "input/SavedZentState.h"
+#include "replay/SavedZentState.h"
 #include "platform/Files.h"
 #include "render/CCSpriteWithStencilSettings.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/GameRunner.h"
 #include "effects/ParticleEmitterPool.h"
-#include "input/SavedZentState.h"
+#include "replay/SavedZentState.h"
 #include "physics/ChipmunkHelper.h"
 
 float OnCrashParticles::lerpForCrashSpeed(float atMin, float atFull, float crashSpeed) {

@@ -4,7 +4,7 @@
 
 #include "core/GameRunner.h"
 #include "effects/ParticleEmitterPool.h"
-#include "input/SavedZentState.h"
+#include "replay/SavedZentState.h"
 #include "physics/ChipmunkHelper.h"
 
 RefPtr<BetterParticleSystem> OnGrabParticles::particlesOnCrabAt(cpVect point, cpVect zentPos, cpVect surfaceNormal) {

@@ -12,7 +12,7 @@
 #include "level/ZLEnumTypeDefinition.h"
 #include "level/ZentLevelLoader.h"
 #include "platform/Log.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 

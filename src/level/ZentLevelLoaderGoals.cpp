@@ -1,6 +1,6 @@
 // The goal set of a level, the boss-fight goal and the test bunnies.
-#include "enemies/GoalSettingsBase.h"
-#include "enemies/RagdollBunny.h"
+#include "goals/GoalSettingsBase.h"
+#include "bunnies/RagdollBunny.h"
 #include "level/ConstructData.h"
 #include "level/LevelDataReader.h"
 #include "level/LevelOrder2.h"

@@ -9,7 +9,7 @@
 #include "effects/SlimeCache.h"
 #include "framework/CCSpriteFrameCache.h"
 #include "framework/CCTexture2D.h"
-#include "input/ZentRunArchive.h"
+#include "replay/ZentRunArchive.h"
 #include "level/BatchNodeData.h"
 #include "level/ColoredSpriteData.h"
 #include "level/ConstructData.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "enemies/BunnyRope.h"
+#include "bunnies/BunnyRope.h"
 #include "framework/CCGLProgram.h"
 #include "framework/CCShaderCache.h"
 #include "framework/CCTextureAtlas.h"

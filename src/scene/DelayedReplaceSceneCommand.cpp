@@ -3,7 +3,7 @@
 #include "core/GameRunner.h"
 #include "framework/CCActionManager.h"
 #include "framework/CCDirector.h"
-#include "input/EveryplayIntegration.h"
+#include "replay/EveryplayIntegration.h"
 #include "input/GestureControllerBase.h"
 #include "level/LevelDataReader.h"
 #include "platform/Log.h"

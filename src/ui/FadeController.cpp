@@ -21,7 +21,7 @@
 #include "scene/GameSimulationLayer.h"
 #include "platform/Log.h"
 #include "ui/LoadingImg.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 #include "app/CrossPlatformPaths.h"
 #include "level/ConstructData.h"
 #include "level/LevelDataReader.h"

@@ -17,7 +17,7 @@
 #include "ui/CCLabelTTFWithAnimData.h"
 #include "ui/FadeController.h"
 #include "ui/LevelEndMenu2.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "framework/CCLabelBMFont.h"
 #include "framework/audio/AudioEngine.h"
 #include "framework/audio/MusicPlayer.h"
-#include "input/EveryplayIntegration.h"
+#include "replay/EveryplayIntegration.h"
 #include "platform/Log.h"
 
 namespace {

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "framework/CCLabelTTF.h"
-#include "input/EveryPlayAPIWrapper.h"
+#include "replay/EveryPlayAPIWrapper.h"
 #include "ui/ButtonFlashSequence.h"
-#include "ui/GameCenterWrapper.h"
+#include "progress/GameCenterWrapper.h"
 #include "ui/MenuOverlay.h"
 #include "ui/OverlayRow.h"
 

@@ -4,7 +4,7 @@
 
 #include "framework/CCDirector.h"
 #include "framework/CCLabelBMFont.h"
-#include "ui/ZentTimeScore.h"
+#include "progress/ZentTimeScore.h"
 
 namespace {
 constexpr const char* kFont = "existence_20_b1.fnt";

@@ -5,7 +5,7 @@
 #include "level/LevelStructure.h"
 #include "scene/GameSimulationLayer.h"
 #include "scene/ReplaySettings.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 RefPtr<LevelButton> LevelButton::buttonWithNdx(int ndx, int nStarsUnlocked) {
     auto b = makeRef<LevelButton>();

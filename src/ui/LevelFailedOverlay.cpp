@@ -11,7 +11,7 @@
 #include "framework/CCLabelBMFont.h"
 #include "framework/CCLabelTTF.h"
 #include "ui/LevelEndOverlays.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "framework/CCSprite.h"
 #include "level/LevelStructure.h"
 #include "scene/GameSimulationLayer.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 constexpr const char* kFont = "existence_font.fnt";

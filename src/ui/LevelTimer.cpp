@@ -8,11 +8,11 @@
 #include "core/GameRunner.h"
 #include "core/SimulationTimer.h"
 #include "creature/Zent2.h"
-#include "enemies/GoalSettingsBase.h"
+#include "goals/GoalSettingsBase.h"
 #include "framework/CCTexture2D.h"
 #include "level/LevelOrder2.h"
 #include "ui/CCLabelTTFWithAnimData.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "framework/CCSprite.h"
 #include "ui/AnimatedHourglass.h"
 #include "ui/StarSprite.h"
-#include "ui/ZentTimeScore.h"
+#include "progress/ZentTimeScore.h"
 
 class GoalSettingsBase;
 class SingleGoal;

@@ -12,7 +12,7 @@
 #include "physics/ChipmunkHelper.h"
 #include "platform/Log.h"
 #include "render/GLHelper.h"
-#include "ui/SettingsData.h"
+#include "progress/SettingsData.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/MyNavigationController.h"
 #include "platform/Log.h"
 #include "services/ReviewPromptService.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 bool g_askedThisLaunch = false;

@@ -1,6 +1,6 @@
 #pragma once
 // The saved sound settings and the store's review prompt.
-#include "ui/SettingsData.h"
+#include "progress/SettingsData.h"
 
 class ReviewRequester {
 public:

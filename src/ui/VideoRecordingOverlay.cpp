@@ -6,8 +6,8 @@
 #include "app/Localisations.h"
 #include "core/SimulationTimer.h"
 #include "framework/CCLabelBMFont.h"
-#include "input/EveryplayIntegration.h"
-#include "input/EveryplayRunData.h"
+#include "replay/EveryplayIntegration.h"
+#include "replay/EveryplayRunData.h"
 #include "platform/Log.h"
 #include "ui/CCLabelTTFWithAnimData.h"
 

@@ -5,7 +5,7 @@
 #include "level/LevelOrder2.h"
 #include "level/ZLEnumTypeDefinition.h"
 #include "platform/Log.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 RefPtr<MapOpeningPath> MapOpeningPath::initWithFirstLevelUnlocked(bool) { return makeRef<MapOpeningPath>(); }
 

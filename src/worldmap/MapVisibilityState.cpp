@@ -2,7 +2,7 @@
 
 #include "level/LevelOrder2.h"
 #include "level/ZLEnumTypeDefinition.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 #include "worldmap/MapOpeningPath.h"
 
 void MapVisibilityState::updateState(int value, const std::string& targetName, Values& collection) {

@@ -14,7 +14,7 @@
 #include "framework/CCScene.h"
 #include "framework/audio/AudioEngine.h"
 #include "framework/audio/MusicPlayer.h"
-#include "ui/GameCenterWrapper.h"
+#include "progress/GameCenterWrapper.h"
 #include "ui/LoadingLayer.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/Files.h"
 #include "support/ContentBundle.h"
 #include "SoundTestSupport.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "level/LevelOrder2.h"
 #include "level/LevelTestSupport.h"
 #include "level/SpriteData.h"
-#include "ui/SavedStats.h"
-#include "ui/SettingsData.h"
+#include "progress/SavedStats.h"
+#include "progress/SettingsData.h"
 
 using namespace soundtest;
 

@@ -16,7 +16,7 @@
 #include "audio/PositionSensitiveSoundSystem.h"
 #include "audio/RadialDynamicSoundSource.h"
 #include "audio/SoundEventVisualizer.h"
-#include "enemies/DizerIzaruzaza.h"
+#include "boss/DizerIzaruzaza.h"
 #include "level/LevelTestSupport.h"
 #include "level/SpriteData.h"
 #include "physics/PhysConstructBase.h"

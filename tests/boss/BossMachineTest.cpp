@@ -16,7 +16,7 @@
 #include "effects/BetterParticleSystem.h"
 #include "effects/SlimeAreaConstruct.h"
 #include "effects/SlimeParticleSystem.h"
-#include "enemies/DizerIzaruzaza.h"
+#include "boss/DizerIzaruzaza.h"
 #include "level/LoaderTestSupport.h"
 #include "physics/MetalArea.h"
 #include "render/CustomShaders.h"

@@ -10,7 +10,7 @@
 
 #include "core/RandomHelper.h"
 #include "core/SimulationTimer.h"
-#include "enemies/Bunny.h"
+#include "bunnies/Bunny.h"
 #include "framework/CCLayer.h"
 #include "framework/skeleton/SkeletonAnimation.h"
 #include "level/LoaderTestSupport.h"

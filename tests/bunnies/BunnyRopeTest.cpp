@@ -15,9 +15,9 @@
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "creature/CreatureTestSupport.h"
-#include "enemies/BVerletRope.h"
-#include "enemies/BunnyRope.h"
-#include "enemies/MultiSpriteConstruct.h"
+#include "bunnies/BVerletRope.h"
+#include "bunnies/BunnyRope.h"
+#include "bunnies/MultiSpriteConstruct.h"
 #include "physics/PhysConstructBase.h"
 #include "physics/PhysicsSpace.h"
 

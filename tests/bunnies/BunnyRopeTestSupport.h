@@ -3,7 +3,7 @@
 // small dynamic body with one circle, outside any bunny, with a grab offset.
 #include <chipmunk/chipmunk.h>
 
-#include "enemies/MultiSpriteConstruct.h"
+#include "bunnies/MultiSpriteConstruct.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsShape.h"
 

@@ -13,12 +13,12 @@
 #include "core/RandomHelper.h"
 #include "core/SimulationTimer.h"
 #include "creature/Zent2.h"
-#include "enemies/Bunny.h"
-#include "enemies/ExplodingBunny.h"
-#include "enemies/GoalSettingsBase.h"
-#include "enemies/MultiSpriteConstruct.h"
+#include "bunnies/Bunny.h"
+#include "bunnies/ExplodingBunny.h"
+#include "goals/GoalSettingsBase.h"
+#include "bunnies/MultiSpriteConstruct.h"
 #include "level/LoaderTestSupport.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 

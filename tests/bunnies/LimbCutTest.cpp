@@ -12,9 +12,9 @@
 #include "creature/Zent2.h"
 #include "effects/BetterParticleSystem.h"
 #include "effects/BloodEmitter.h"
-#include "enemies/BleedingLimbBehaviour.h"
-#include "enemies/BoxLimb.h"
-#include "enemies/TentacleBunnyConnection.h"
+#include "bunnies/BleedingLimbBehaviour.h"
+#include "bunnies/BoxLimb.h"
+#include "bunnies/TentacleBunnyConnection.h"
 #include "physics/PhysicsBody.h"
 
 namespace {

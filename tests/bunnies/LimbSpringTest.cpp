@@ -7,9 +7,9 @@
 
 #include "RagdollTestWorld.h"
 #include "effects/SlimeCollisionsHandler.h"
-#include "enemies/BoxLimb.h"
-#include "enemies/LimbGroup.h"
-#include "enemies/TentacleBunnyConnection.h"
+#include "bunnies/BoxLimb.h"
+#include "bunnies/LimbGroup.h"
+#include "bunnies/TentacleBunnyConnection.h"
 #include "physics/PhysicsBody.h"
 
 namespace {

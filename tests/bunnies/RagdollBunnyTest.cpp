@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "RagdollTestWorld.h"
-#include "enemies/BoxLimb.h"
-#include "enemies/DeformedLimbRenderer.h"
+#include "bunnies/BoxLimb.h"
+#include "bunnies/DeformedLimbRenderer.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsShape.h"
 #include "physics/CollisionHandler.h"

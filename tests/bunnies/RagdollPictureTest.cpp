@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "RagdollTestWorld.h"
-#include "enemies/DeformedLimbRenderer.h"
+#include "bunnies/DeformedLimbRenderer.h"
 #include "framework/CCLayer.h"
 #include "framework/CCSprite.h"
 #include "framework/CCTextureCache.h"

@@ -13,8 +13,8 @@
 #include "core/GameRunner.h"
 #include "core/RandomHelper.h"
 #include "core/SimulationTimer.h"
-#include "enemies/RagdollBunny.h"
-#include "enemies/StiffLimb.h"
+#include "bunnies/RagdollBunny.h"
+#include "bunnies/StiffLimb.h"
 #include "physics/ChipmunkHelper.h"
 #include "physics/PhysicsSpace.h"
 

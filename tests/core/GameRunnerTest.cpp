@@ -10,8 +10,8 @@
 #include "core/GameRunner.h"
 #include "core/LevelSceneDelegate.h"
 #include "creature/Zent2.h"
-#include "enemies/GoalSettings.h"
-#include "ui/SavedStats.h"
+#include "goals/GoalSettings.h"
+#include "progress/SavedStats.h"
 #include "input/Animater.h"
 #include "level/ZentLevelLoader.h"
 

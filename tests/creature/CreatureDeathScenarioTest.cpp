@@ -7,7 +7,7 @@
 #include "CreatureHazardSupport.h"
 #include "creature/ZentBodyPart.h"
 #include "effects/SlimeCollisionsHandler.h"
-#include "enemies/ExplodingBunny.h"
+#include "bunnies/ExplodingBunny.h"
 #include "physics/PhysicsSpace.h"
 #include "physics/SpikeArea.h"
 #include "physics/WaterArea.h"

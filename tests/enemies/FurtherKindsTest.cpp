@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "../creature/CreatureTestSupport.h"
-#include "enemies/Coin.h"
+#include "goals/Coin.h"
 #include "enemies/EnemyBase2.h"
 #include "enemies/EnemyLayer.h"
 #include "enemies/Fairy.h"

@@ -10,7 +10,7 @@
 
 #include "EnemyTestSupport.h"
 #include "enemies/Bouncer.h"
-#include "enemies/Coin.h"
+#include "goals/Coin.h"
 #include "enemies/Fairy.h"
 #include "enemies/SpriteAnimationWrapper.h"
 #include "framework/CCTextureCache.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "creature/CreatureTestSupport.h"
-#include "enemies/Bird.h"
-#include "enemies/GoalSettingsBase.h"
-#include "enemies/HUDNCollectedBirds.h"
-#include "enemies/Star.h"
+#include "goals/Bird.h"
+#include "goals/GoalSettingsBase.h"
+#include "goals/HUDNCollectedBirds.h"
+#include "goals/Star.h"
 
 namespace collectibles {
 

@@ -8,13 +8,13 @@
 
 #include "core/GameRunner.h"
 #include "creature/CreatureTestSupport.h"
-#include "enemies/GoalSettingsBase.h"
-#include "enemies/Star.h"
+#include "goals/GoalSettingsBase.h"
+#include "goals/Star.h"
 #include "framework/CCLabelBMFont.h"
 #include "level/LevelOrder2.h"
 #include "support/ContentBundle.h"
 #include "ui/LevelEndMenu2.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "enemies/Bird.h"
-#include "enemies/GoalSettingsBase.h"
-#include "enemies/HUDNCollectedBirds.h"
-#include "enemies/Star.h"
+#include "goals/Bird.h"
+#include "goals/GoalSettingsBase.h"
+#include "goals/HUDNCollectedBirds.h"
+#include "goals/Star.h"
 #include "level/LoaderTestSupport.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 

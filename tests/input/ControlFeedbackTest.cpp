@@ -24,7 +24,7 @@
 #include "input/ControlFeedback.h"
 #include "input/ControlVisualization.h"
 #include "input/TapOnlyControls.h"
-#include "input/TapOnlyReplayController.h"
+#include "replay/TapOnlyReplayController.h"
 #include "input/TapWorldFixture.h"
 #include "platform/Files.h"
 #include "support/ContentBundle.h"

@@ -21,7 +21,7 @@
 #include "input/TapOnlyControls.h"
 #include "input/ThreeFingerActions.h"
 #include "input/ThreeFingerGestureCommand.h"
-#include "input/TrailerTimer.h"
+#include "replay/TrailerTimer.h"
 #include "core/EventSystem.h"
 #include "platform/Files.h"
 #include "ui/FadeController.h"

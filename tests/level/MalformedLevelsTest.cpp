@@ -7,7 +7,7 @@
 #include <set>
 
 #include "creature/Zent2.h"
-#include "enemies/GoalSettingsBase.h"
+#include "goals/GoalSettingsBase.h"
 #include "level/LoaderTestSupport.h"
 #include "level/TimedEvent.h"
 #include "physics/PhysConstructBase.h"

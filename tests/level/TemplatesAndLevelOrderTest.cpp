@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "enemies/GoalSettingsBase.h"
+#include "goals/GoalSettingsBase.h"
 #include "scene/GameSimulationLayer.h"
 #include "level/LevelOrder2.h"
 #include "level/LoaderTestSupport.h"
 #include "level/TemplateData.h"
 #include "physics/ChipmunkHelper.h"
 #include "render/BodyFollowingSprite.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "level/LevelTestSupport.h"
 #include "level/SpriteData.h"
 #include "services/AnalyticsService.h"
-#include "ui/GameAnalyticsWrapper.h"
+#include "progress/GameAnalyticsWrapper.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "level/SpriteData.h"
 #include "platform/Files.h"
 #include "services/LocalGameCenter.h"
-#include "ui/GameCenterWrapper.h"
+#include "progress/GameCenterWrapper.h"
 #include "ui/LeaderboardOverlay.h"
 
 namespace fs = std::filesystem;

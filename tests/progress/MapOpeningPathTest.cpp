@@ -11,7 +11,7 @@
 #include "level/LevelTestSupport.h"
 #include "level/SpriteData.h"
 #include "platform/KeyedArchive.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 #include "worldmap/MapOpeningPath.h"
 
 namespace {

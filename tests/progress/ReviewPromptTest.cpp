@@ -9,7 +9,7 @@
 #include "framework/CCDirector.h"
 #include "platform/Files.h"
 #include "services/ReviewPromptService.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 #include "ui/UiStatics.h"
 
 namespace fs = std::filesystem;

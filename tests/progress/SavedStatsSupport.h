@@ -16,8 +16,8 @@
 #include "scene/GameSimulationLayer.h"
 #include "services/AnalyticsService.h"
 #include "services/GameCenterService.h"
-#include "ui/GameCenterWrapper.h"
-#include "ui/SavedStats.h"
+#include "progress/GameCenterWrapper.h"
+#include "progress/SavedStats.h"
 
 namespace progresstest {
 

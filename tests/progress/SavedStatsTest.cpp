@@ -7,7 +7,7 @@
 #include "core/LevelSceneDelegate.h"
 #include "core/RandomHelper.h"
 #include "core/SimulationTimer.h"
-#include "enemies/GoalSettingsBase.h"
+#include "goals/GoalSettingsBase.h"
 
 namespace {
 

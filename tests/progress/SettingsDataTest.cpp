@@ -14,7 +14,7 @@
 #include "framework/audio/MusicPlayer.h"
 #include "platform/Files.h"
 #include "platform/KeyedArchive.h"
-#include "ui/SettingsData.h"
+#include "progress/SettingsData.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/ZentTimeScore.h"
+#include "progress/ZentTimeScore.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "RenderTestSupport.h"
 #include "LevelLayersSupport.h"
-#include "enemies/BunnyRope.h"
+#include "bunnies/BunnyRope.h"
 #include "framework/CCSprite.h"
 #include "framework/CCSpriteFrame.h"
 #include "level/SpriteData.h"

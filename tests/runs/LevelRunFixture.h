@@ -22,7 +22,7 @@
 #include "framework/audio/AudioEngine.h"
 #include "input/GestureCommand.h"
 #include "input/HoldGestureCommand.h"
-#include "input/ReplaySlotFiles.h"
+#include "replay/ReplaySlotFiles.h"
 #include "platform/Files.h"
 #include "platform/GLView.h"
 #include "scene/GameSimulationLayer.h"

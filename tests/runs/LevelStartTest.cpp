@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "enemies/Bunny.h"
-#include "enemies/BunnySpawner.h"
-#include "enemies/DizerIzaruzaza.h"
-#include "enemies/GoalSettingsBase.h"
-#include "enemies/Star.h"
+#include "bunnies/Bunny.h"
+#include "bunnies/BunnySpawner.h"
+#include "boss/DizerIzaruzaza.h"
+#include "goals/GoalSettingsBase.h"
+#include "goals/Star.h"
 #include "level/LoaderTestSupport.h"
 #include "physics/MetalArea.h"
 #include "render/CustomShaders.h"

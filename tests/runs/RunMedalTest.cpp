@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "enemies/GoalSettingsBase.h"
+#include "goals/GoalSettingsBase.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "ui/FinishHimOverlay.h"
 #include "ui/LevelEndMenu2.h"
 #include "ui/LevelFailedOverlay.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace fs = std::filesystem;
 

@@ -36,7 +36,7 @@
 #include "ui/LevelEndMenu2.h"
 #include "ui/LevelEndOverlays.h"
 #include "ui/LevelTimer.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 #include "worldmap/MapDrawingLayer.h"
 #include "worldmap/MapOpeningPath.h"
 #include "worldmap/MapOpeningState.h"

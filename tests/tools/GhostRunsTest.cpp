@@ -11,9 +11,9 @@
 
 #include "GhostRuns.h"
 #include "core/RandomHelper.h"
-#include "input/RunFrame.h"
-#include "input/SavedRun.h"
-#include "input/ZentRunArchive.h"
+#include "replay/RunFrame.h"
+#include "replay/SavedRun.h"
+#include "replay/ZentRunArchive.h"
 #include "platform/Log.h"
 #include "support/WorldFixture.h"
 

@@ -23,7 +23,7 @@
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessGL.h"
-#include "enemies/GoalSettingsBase.h"
+#include "goals/GoalSettingsBase.h"
 #include "render/AnimatedSprite.h"
 #include "ui/AnimatedHourglass.h"
 #include "ui/BossFightStartLayer.h"

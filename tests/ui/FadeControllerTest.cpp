@@ -25,7 +25,7 @@
 #include "platform/Files.h"
 #include "ui/FadeController.h"
 #include "ui/LoadingImg.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 #include "worldmap/MapDrawingLayer.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "support/HeadlessGL.h"
 #include "ui/FadeController.h"
 #include "ui/LoadingImg.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "ui/CCSpriteWithAnimData.h"
 #include "ui/LevelEndOverlayFixture.h"
 #include "ui/LevelEndOverlays.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 

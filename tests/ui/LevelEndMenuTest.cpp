@@ -13,7 +13,7 @@
 #include "app/Defaults.h"
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
-#include "enemies/GoalSettingsBase.h"
+#include "goals/GoalSettingsBase.h"
 #include "framework/CCActionManager.h"
 #include "framework/CCDirector.h"
 #include "framework/CCLabelBMFont.h"
@@ -34,7 +34,7 @@
 #include "support/HeadlessGL.h"
 #include "ui/FadeController.h"
 #include "ui/LevelEndMenu2.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace fs = std::filesystem;
 

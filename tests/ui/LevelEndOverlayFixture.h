@@ -22,7 +22,7 @@
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessGL.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace testsupport {
 

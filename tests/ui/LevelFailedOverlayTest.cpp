@@ -24,7 +24,7 @@
 #include "support/HeadlessGL.h"
 #include "ui/LevelEndOverlayFixture.h"
 #include "ui/LevelEndOverlays.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "app/Defaults.h"
 #include "core/EventSystem.h"
-#include "enemies/GoalSettingsBase.h"
+#include "goals/GoalSettingsBase.h"
 #include "framework/CCDirector.h"
 #include "framework/CCScene.h"
 #include "framework/GLTestSupport.h"

@@ -22,7 +22,7 @@
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessGL.h"
-#include "ui/SettingsData.h"
+#include "progress/SettingsData.h"
 #include "ui/SettingsMenu.h"
 
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include "framework/audio/AudioSource.h"
 #include "framework/audio/MusicPlayer.h"
 #include "platform/Files.h"
-#include "ui/SettingsData.h"
+#include "progress/SettingsData.h"
 #include "ui/SettingsMenu.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include "app/Defaults.h"
 #include "core/SimulationTimer.h"
 #include "framework/CCLabelBMFont.h"
-#include "input/EveryplayRunData.h"
+#include "replay/EveryplayRunData.h"
 #include "scene/SceneTestSupport.h"
 #include "services/VideoService.h"
 #include "support/ContentBundle.h"

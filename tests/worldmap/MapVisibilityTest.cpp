@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "level/LevelOrder2.h"
-#include "ui/SavedStats.h"
+#include "progress/SavedStats.h"
 #include "worldmap/MapOpeningPath.h"
 #include "worldmap/MapVisibilityState.h"
 

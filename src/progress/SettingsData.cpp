@@ -1,0 +1,245 @@
+#include "progress/SettingsData.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fmt/ranges.h>
+
+#include "audio/ZentDJ.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSoundKey = "soundVolume";
+constexpr const char* kEffectsKey = "effectsVolume";
+constexpr const char* kAmbientKey = "ambientVolume";
+constexpr const char* kModeKey = "ambientMode";
+
+std::unique_ptr<SettingsData>& slot() {
+    static std::unique_ptr<SettingsData> settings;
+    return settings;
+}
+
+// An integer under the key; none when it is missing or of another type (the decoder logs that),
+// with what was found in *status.
+std::optional<int64_t> optionalInt(const KeyedDecoder& coder, const char* key, DecodeStatus* status) {
+    *status = DecodeStatus::Ok;
+    const int64_t v = coder.decodeInt64ForKey(key, status);
+    if (*status != DecodeStatus::Ok) return std::nullopt;
+    return v;
+}
+
+// Runs f with logging off: the archive reader and the decoder log every fault in their own words,
+// and loading reports what happened to the file in one line of its own.
+template <class F>
+auto quietly(F&& f) {
+    struct Restore {
+        zlog::Level level = zlog::level();
+        ~Restore() { zlog::setLevel(level); }
+    } restore;
+    zlog::setLevel(zlog::Level::Silent);
+    return f();
+}
+
+// One settings file read: missing, unreadable (no settings), read with values of the wrong type
+// (settings and wrongKeys), or read cleanly.
+struct Attempt {
+    bool missing = false;
+    std::optional<SettingsData> settings;
+    std::string why;
+    std::vector<std::string> wrongKeys;
+
+    bool clean() const { return settings && wrongKeys.empty(); }
+};
+
+Attempt readFile(const fs::path& file) {
+    Attempt r;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        r.missing = true;
+        return r;
+    }
+    auto bytes = Files::readBytes(file);
+    if (!bytes) {
+        r.why = "it cannot be opened";
+        return r;
+    }
+    r.settings = SettingsData::fromArchiveData(bytes->data(), bytes->size(), &r.why, &r.wrongKeys);
+    return r;
+}
+
+// Unreadable files that could not be moved aside: never written over.
+std::set<fs::path>& keptFiles() {
+    static std::set<fs::path> files;
+    return files;
+}
+
+// Moves a file that did not read cleanly out of the way, so that a later save neither destroys it
+// nor rotates the backup out for it; the new name, or empty when it could not be moved.
+fs::path setAside(const fs::path& file) {
+    std::error_code ec;
+    fs::path aside = file;
+    aside += ".corrupt";
+    for (int n = 1; fs::exists(aside, ec) && n < 1000; ++n) {
+        aside = file;
+        aside += ".corrupt-" + std::to_string(n);
+    }
+    // Every name for it is taken: renaming would destroy an earlier damaged file.
+    if (fs::exists(aside, ec)) return {};
+    fs::rename(file, aside, ec);
+    return ec ? fs::path() : aside;
+}
+
+// Sets a file that did not read cleanly aside and says what was wrong with it and where it is.
+std::string setAsideAndSay(const fs::path& file, const Attempt& r, bool isBackup) {
+    const std::string name = isBackup ? "the backup " + file.filename().string() : file.string();
+    const std::string problem =
+        r.settings ? fmt::format("holds values of the wrong type under {}", fmt::join(r.wrongKeys, ", "))
+                   : fmt::format("is damaged ({})", r.why);
+    const fs::path moved = setAside(file);
+    if (!moved.empty()) return fmt::format("{} {} and is kept as {}", name, problem, moved.filename().string());
+    if (!isBackup) keptFiles().insert(file);
+    return fmt::format("{} {}; it could not be moved aside and is {}", name, problem,
+                       isBackup ? "left where it is" : "kept and not saved over");
+}
+
+}  // namespace
+
+SettingsData* SettingsData::instance() {
+    if (!slot()) slot() = std::make_unique<SettingsData>(loadFrom(settingsFile()));
+    return slot().get();
+}
+
+void SettingsData::resetInstance() { slot().reset(); }
+
+fs::path SettingsData::settingsFile() { return Files::documentsPath(kFileName); }
+
+int SettingsData::clampVolume(int64_t percent) { return int(std::clamp<int64_t>(percent, 0, 100)); }
+
+void SettingsData::setSoundVolume(int percent) {
+    soundVol_ = clampVolume(percent);
+    ZentDJ::instance()->setMusicVolume(soundVolume());
+}
+
+void SettingsData::setEffectsVolume(int percent) { effectsVol_ = clampVolume(percent); }
+void SettingsData::setAmbienVolume(int percent) { ambientVol_ = clampVolume(percent); }
+
+void SettingsData::setSoundVolN(std::optional<int64_t> percent) {
+    soundVol_ = percent ? clampVolume(*percent) : kDefaultSoundVol;
+}
+void SettingsData::setEffectsVolN(std::optional<int64_t> percent) {
+    effectsVol_ = percent ? clampVolume(*percent) : kDefaultEffectsVol;
+}
+void SettingsData::setAmbientVolN(std::optional<int64_t> percent) {
+    ambientVol_ = percent ? clampVolume(*percent) : kDefaultAmbientVol;
+}
+
+int SettingsData::currentVol(int index) {
+    SettingsData* s = instance();
+    switch (index) {
+    case 0: return s->soundVol();
+    case 1: return s->effectsVol();
+    case 2: return s->ambientVol();
+    default: return -1;
+    }
+}
+
+void SettingsData::setNewVolume(int value, int target) {
+    SettingsData* s = instance();
+    switch (target) {
+    case 0: s->setSoundVolume(value); break;
+    case 1: s->setEffectsVolume(value); break;
+    case 2: s->setAmbienVolume(value); break;
+    default: break;
+    }
+}
+
+void SettingsData::encodeWithCoder(KeyedEncoder& coder) const {
+    coder.encodeInt32(kSoundKey, soundVol_);
+    coder.encodeInt32(kEffectsKey, effectsVol_);
+    coder.encodeInt32(kAmbientKey, ambientVol_);
+    coder.encodeBool(kModeKey, ambientMode_);
+}
+
+SettingsData SettingsData::initWithCoder(const KeyedDecoder& coder, std::vector<std::string>* wrongKeys) {
+    SettingsData s;
+    auto note = [&](const char* key, DecodeStatus status) {
+        if (status == DecodeStatus::TypeMismatch && wrongKeys) wrongKeys->push_back(key);
+    };
+    DecodeStatus status = DecodeStatus::Ok;
+    s.setSoundVolN(optionalInt(coder, kSoundKey, &status));
+    note(kSoundKey, status);
+    s.setEffectsVolN(optionalInt(coder, kEffectsKey, &status));
+    note(kEffectsKey, status);
+    s.setAmbientVolN(optionalInt(coder, kAmbientKey, &status));
+    note(kAmbientKey, status);
+    status = DecodeStatus::Ok;
+    const bool mode = coder.decodeBoolForKey(kModeKey, &status);
+    note(kModeKey, status);
+    s.setAmbientMode(status == DecodeStatus::Ok && mode);
+    return s;
+}
+
+std::optional<SettingsData> SettingsData::fromArchiveData(const uint8_t* data, size_t size, std::string* why,
+                                                          std::vector<std::string>* wrongKeys) {
+    std::string error;
+    ArchiveRef root = KeyedArchive::unarchiveObjectWithData(data, size, &error);
+    if (!root) {
+        if (why) *why = error.empty() ? "no root object" : error;
+        return std::nullopt;
+    }
+    if (!root->isObject() || root->className() != kClassName) {
+        if (why) *why = "the root object is not of the class SettingsData";
+        return std::nullopt;
+    }
+    return initWithCoder(KeyedDecoder(root), wrongKeys);
+}
+
+std::vector<uint8_t> SettingsData::archiveData() const {
+    return KeyedArchive::archivedDataWithRootObject(ArchiveObject::encode(*this));
+}
+
+SettingsData SettingsData::loadFrom(const fs::path& file) {
+    fs::path backupFile = file;
+    backupFile += ".bak";
+    keptFiles().erase(file);
+    Attempt main = quietly([&] { return readFile(file); });
+    if (main.clean()) return *main.settings;
+    Attempt backup = quietly([&] { return readFile(backupFile); });
+    if (main.missing && backup.missing) return SettingsData();
+
+    // A clean file before a clean backup, then what could be read of the file and then of the
+    // backup, then the defaults; every file that did not read cleanly is set aside.
+    const Attempt* used = backup.clean() ? &backup : main.settings ? &main : backup.settings ? &backup : nullptr;
+    const std::string what = main.missing ? file.string() + " is missing" : setAsideAndSay(file, main, false);
+    std::string outcome;
+    if (used == &backup && backup.clean()) {
+        outcome = "using the backup " + backupFile.filename().string();
+    } else {
+        outcome = backup.missing ? std::string("there is no backup") : setAsideAndSay(backupFile, backup, true);
+        if (!used) outcome += "; using the default sound settings";
+        else if (used == &main) outcome += "; the rest of the file is used";
+        else outcome += "; the rest of the backup is used";
+    }
+    zlog::error("settings: {}; {}", what, outcome);
+    return used ? *used->settings : SettingsData();
+}
+
+bool SettingsData::save() const {
+    if (keptFiles().count(settingsFile())) {
+        zlog::error("settings: not saved, the unreadable {} is kept as it is", settingsFile().string());
+        return false;
+    }
+    const std::vector<uint8_t> bytes = archiveData();
+    if (bytes.empty() || !Files::writeAtomically(settingsFile(), bytes.data(), bytes.size())) {
+        zlog::error("settings: the sound settings could not be saved to {}", settingsFile().string());
+        return false;
+    }
+    return true;
+}

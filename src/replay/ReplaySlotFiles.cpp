@@ -1,0 +1,149 @@
+#include "replay/ReplaySlotFiles.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+#include "platform/Files.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+#include "scene/GameSimulationLayer.h"
+#include "scene/ReplaySettings.h"
+
+namespace ReplaySlotFiles {
+
+namespace {
+// The flag file's root, or an empty dictionary when it is missing or damaged (logged).
+ArchiveRef readToggles() {
+    const std::filesystem::path path = Files::documentsPath(kTogglesFileName);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return ArchiveObject::dictionary("NSMutableDictionary");
+    std::string error;
+    ArchiveRef root = KeyedArchive::unarchiveObjectWithFile(path, &error);
+    if (!root || !root->isDictionary()) {
+        zlog::warn("{}: {}; every replay slot reads as off", path.string(),
+                   root ? "the root is not a dictionary" : (error.empty() ? "no root object" : error));
+        return ArchiveObject::dictionary("NSMutableDictionary");
+    }
+    return root;
+}
+
+// A slot key is a number holding an integer.
+bool isSlotKey(const ArchiveRef& key, int slot) {
+    return key && key->isValue() && key->value().isInteger() && key->value().asInt64() == slot;
+}
+
+// The flag under the slot of a level entry; NO when absent or not a boolean.
+bool slotFlag(const ArchiveRef& entry, int slot) {
+    if (!entry || !entry->isDictionary()) return false;
+    for (size_t i = 0; i < entry->keys().size() && i < entry->items().size(); ++i) {
+        if (!isSlotKey(entry->keys()[i], slot)) continue;
+        const ArchiveRef& v = entry->items()[i];
+        return v && v->isValue() && v->value().isBool() && v->value().asBool();
+    }
+    return false;
+}
+
+std::string withoutExtension(const std::string& level) {
+    const size_t dot = level.rfind('.');
+    return dot == std::string::npos ? level : level.substr(0, dot);
+}
+}  // namespace
+
+std::string slotFileName(const std::string& level, int slot) {
+    return fmt::format("{}_replay_{}.data", withoutExtension(level), slot);
+}
+
+std::filesystem::path slotFilePath(const std::string& level, int slot) {
+    return Files::documentsPath(slotFileName(level, slot));
+}
+
+SlotRead readSlotData(const uint8_t* data, size_t size, const std::string& name) {
+    SlotRead read;
+    bool ok = true;
+    std::string error;
+    read.commands = GestureCommand::decodeListFromData(data, size, &ok, &error);
+    if (!ok) {
+        read.outcome = SlotRead::Outcome::Refused;
+        read.error = fmt::format("{}: damaged replay: {}", name, error);
+        read.commands.clear();
+    } else {
+        read.outcome = SlotRead::Outcome::Commands;
+    }
+    return read;
+}
+
+SlotRead readSlotFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return {SlotRead::Outcome::Missing, {}, path.string() + ": no such file"};
+    std::optional<std::vector<uint8_t>> bytes = Files::readBytes(path);
+    if (!bytes) return {SlotRead::Outcome::Refused, {}, path.string() + ": cannot be read"};
+    return readSlotData(bytes->data(), bytes->size(), path.string());
+}
+
+bool writeSlotFile(const std::filesystem::path& path, const std::vector<RefPtr<GestureCommand>>& commands,
+                   std::string* error) {
+    std::string why;
+    if (!KeyedArchive::archiveRootObject(GestureCommand::encodeList(commands), path, &why)) {
+        if (error) *error = fmt::format("{}: {}", path.string(), why.empty() ? "cannot be written" : why);
+        return false;
+    }
+    return true;
+}
+
+bool saveRun(const std::string& level, int slot, const std::vector<RefPtr<GestureCommand>>& commands,
+             std::string* error) {
+    return writeSlotFile(slotFilePath(level, slot), commands, error);
+}
+
+bool statusOfSlot(const std::string& level, int slot) {
+    ArchiveRef root = readToggles();
+    return slotFlag(root->lookup(level), slot);
+}
+
+bool toggleStatusOfSlot(const std::string& level, int slot) {
+    ArchiveRef root = readToggles();
+    ArchiveRef entry = root->lookup(level);
+    if (!entry || !entry->isDictionary()) {
+        entry = ArchiveObject::dictionary("NSMutableDictionary");
+        for (int i = 0; i < kDefaultSlotCount; ++i) entry->setEntry(ArchiveObject::number(int64_t(i)), ArchiveObject::boolean(false));
+        root->setEntry(level, entry);
+    }
+    const bool flipped = !slotFlag(entry, slot);
+    // Rebuilt in its order, with the slot's flag replaced (or added at the end).
+    ArchiveRef rebuilt = ArchiveObject::dictionary(entry->className().empty() ? "NSMutableDictionary" : entry->className());
+    bool placed = false;
+    for (size_t i = 0; i < entry->keys().size() && i < entry->items().size(); ++i) {
+        if (isSlotKey(entry->keys()[i], slot)) {
+            if (placed) continue;
+            rebuilt->setEntry(entry->keys()[i], ArchiveObject::boolean(flipped));
+            placed = true;
+        } else {
+            rebuilt->setEntry(entry->keys()[i], entry->items()[i]);
+        }
+    }
+    if (!placed) rebuilt->setEntry(ArchiveObject::number(int64_t(slot)), ArchiveObject::boolean(flipped));
+    root->setEntry(level, rebuilt);
+    std::string error;
+    if (!KeyedArchive::archiveRootObject(root, Files::documentsPath(kTogglesFileName), &error)) {
+        zlog::warn("{}: {}", kTogglesFileName, error);
+        return false;
+    }
+    return true;
+}
+
+bool loadReplay(const std::string& level, int slot, bool restartCurrent) {
+    SlotRead read = readSlotFile(slotFilePath(level, slot));
+    if (read.outcome == SlotRead::Outcome::Refused) zlog::error("{}; the level starts without it", read.error);
+    if (read.outcome == SlotRead::Outcome::Commands && !read.commands.empty()) {
+        GameSimulationLayer::replayLevel(level, &read.commands, ReplaySettings::replaySettingsForReplay().get());
+        return true;
+    }
+    if (restartCurrent)
+        GameSimulationLayer::restartLevelShowingStartMenu(false, false, ReplaySettings::replaySettingsForGame().get());
+    else
+        GameSimulationLayer::startLevel(level, true, ReplaySettings::replaySettingsForGame().get());
+    return false;
+}
+
+}  // namespace ReplaySlotFiles

@@ -1,0 +1,260 @@
+// Replay slot files and the slot flags: names, round trips, the flag file's rules, and saved runs
+// that are damaged in every way a file on disk can be, each refused whole with a reason.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "input/HoldGestureCommand.h"
+#include "replay/ReplaySlotFiles.h"
+#include "input/TapGestureCommand.h"
+#include "input/ThreeFingerGestureCommand.h"
+#include "platform/Files.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+using ReplaySlotFiles::SlotRead;
+
+namespace {
+
+class SlotFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = Files::documentsDir();
+        dir_ = fs::temp_directory_path() / ("zent-slots-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Files::setDocumentsDir(dir_);
+    }
+    void TearDown() override {
+        Files::setDocumentsDir(previous_);
+        fs::remove_all(dir_);
+    }
+    fs::path dir_, previous_;
+};
+
+std::string uid(int n) { return "<dict><key>CF$UID</key><integer>" + std::to_string(n) + "</integer></dict>"; }
+
+// A keyed archive in XML whose root is object 1; `objects` follow "$null" at index 0.
+std::string xmlArchive(const std::string& objects, int root = 1) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>$archiver</key><string>NSKeyedArchiver</string><key>$version</key><integer>100000</integer>"
+           "<key>$top</key><dict><key>root</key>" + uid(root) + "</dict>"
+           "<key>$objects</key><array><string>$null</string>" + objects + "</array></dict></plist>\n";
+}
+
+std::string classRecord(const std::string& name) {
+    return "<dict><key>$classname</key><string>" + name + "</string><key>$classes</key><array><string>" + name +
+           "</string><string>NSObject</string></array></dict>";
+}
+
+// Object 1 an array of the items given by UID, object 2 its class, then `rest` from object 3.
+std::string listOf(const std::vector<int>& items, const std::string& rest) {
+    std::string refs;
+    for (int i : items) refs += uid(i);
+    return "<dict><key>NS.objects</key><array>" + refs + "</array><key>$class</key>" + uid(2) + "</dict>" +
+           classRecord("NSMutableArray") + rest;
+}
+
+// A tap (object 3, class at 4) with the given key-value text.
+std::string tapWith(const std::string& fields) {
+    return listOf({3}, "<dict>" + fields + "<key>$class</key>" + uid(4) + "</dict>" + classRecord("TapGestureCommand"));
+}
+
+SlotRead readText(const std::string& text) {
+    return ReplaySlotFiles::readSlotData(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "test.data");
+}
+
+std::vector<uint8_t> archived(const std::vector<RefPtr<GestureCommand>>& commands) {
+    return KeyedArchive::archivedDataWithRootObject(GestureCommand::encodeList(commands));
+}
+
+}  // namespace
+
+TEST_F(SlotFiles, NamesDropTheLevelsExtensionAndLieInTheDocumentsFolder) {
+    EXPECT_EQ(ReplaySlotFiles::slotFileName("level01.cpd", 2), "level01_replay_2.data");
+    EXPECT_EQ(ReplaySlotFiles::slotFileName("level01", 0), "level01_replay_0.data");
+    EXPECT_EQ(ReplaySlotFiles::slotFileName("a.b.cpd", 12), "a.b_replay_12.data") << "only the last extension goes";
+    EXPECT_EQ(ReplaySlotFiles::slotFilePath("level01", 1), dir_ / "level01_replay_1.data");
+}
+
+TEST_F(SlotFiles, SavedRunReadsBackInOrderWithItsValuesAndFreshIDs) {
+    std::vector<RefPtr<GestureCommand>> run = {
+        TapGestureCommand::initWithTimeStamp(200, cpv(10.9, -4.2)),
+        HoldGestureCommand::initWithTimeStamp(120, 1.5f, 4.25f, {cpv(1, 2), cpv(-3, 4), cpv(5, 6)}),
+        ThreeFingerGestureCommand::initWithTimeStamp(310, cpv(512.7, 384.2)),
+        HoldGestureCommand::initWithTimeStamp(320, 4.5f),
+    };
+    std::string error;
+    ASSERT_TRUE(ReplaySlotFiles::saveRun("level07.cpd", 1, run, &error)) << error;
+    SlotRead read = ReplaySlotFiles::readSlotFile(dir_ / "level07_replay_1.data");
+    ASSERT_EQ(read.outcome, SlotRead::Outcome::Commands) << read.error;
+    ASSERT_EQ(read.commands.size(), run.size());
+    for (size_t i = 0; i < run.size(); ++i) {
+        EXPECT_EQ(read.commands[i]->description(), run[i]->description()) << i;
+        EXPECT_EQ(typeid(*read.commands[i]), typeid(*run[i])) << i;
+        EXPECT_NE(read.commands[i]->ID(), run[i]->ID()) << "a decoded command gets a fresh ID";
+    }
+    auto* tap = dynamic_cast<TapGestureCommand*>(read.commands[0].get());
+    ASSERT_NE(tap, nullptr);
+    EXPECT_EQ(tap->p().x, 10);
+    EXPECT_EQ(tap->p().y, -4);
+
+    // A later save to the slot replaces the file; an empty run is a list, not a damaged file.
+    ASSERT_TRUE(ReplaySlotFiles::saveRun("level07", 1, {}, &error)) << error;
+    read = ReplaySlotFiles::readSlotFile(dir_ / "level07_replay_1.data");
+    EXPECT_EQ(read.outcome, SlotRead::Outcome::Commands);
+    EXPECT_TRUE(read.commands.empty());
+    EXPECT_EQ(ReplaySlotFiles::readSlotFile(dir_ / "level07_replay_5.data").outcome, SlotRead::Outcome::Missing);
+}
+
+TEST_F(SlotFiles, HandWrittenArchiveIsReadAndMissingKeysReadAsDefaults) {
+    // An XML archive as another keyed archiver writes it: a tap with all keys, a three-finger
+    // command without its position, a hold without "endTime" and with a shared location object.
+    const std::string text = xmlArchive(
+        listOf({3, 5, 7},
+               "<dict><key>timeStamp</key><integer>250</integer><key>x</key><real>33</real><key>y</key><real>-7</real>"
+               "<key>$class</key>" + uid(4) + "</dict>" + classRecord("TapGestureCommand") +
+               "<dict><key>timeStamp</key><integer>9</integer><key>$class</key>" + uid(6) + "</dict>" +
+               classRecord("ThreeFingerGestureCommand") +
+               "<dict><key>timeStamp</key><integer>400</integer><key>startTime</key><real>2.5</real>"
+               "<key>locations</key>" + uid(9) + "<key>$class</key>" + uid(8) + "</dict>" +
+               classRecord("HoldGestureCommand") +
+               "<dict><key>NS.objects</key><array>" + uid(10) + uid(10) + "</array><key>$class</key>" + uid(2) +
+               "</dict>" +
+               "<dict><key>x</key><real>5</real><key>y</key><real>6</real><key>$class</key>" + uid(11) + "</dict>" +
+               classRecord("VectorWrapper")));
+    SlotRead read = readText(text);
+    ASSERT_EQ(read.outcome, SlotRead::Outcome::Commands) << read.error;
+    ASSERT_EQ(read.commands.size(), 3u);
+    EXPECT_EQ(read.commands[0]->description(), "TAP:(33.000000,-7.000000) at:[250]");
+    EXPECT_EQ(read.commands[1]->description(), "TFT:(0.000000,0.000000) at:[9]");
+    auto* hold = dynamic_cast<HoldGestureCommand*>(read.commands[2].get());
+    ASSERT_NE(hold, nullptr);
+    EXPECT_EQ(hold->startTime(), 2.5f);
+    EXPECT_EQ(hold->endTime(), 0.0f);
+    ASSERT_EQ(hold->locations().size(), 2u);
+    EXPECT_EQ(hold->locations()[1].x, 5);
+}
+
+TEST_F(SlotFiles, DamagedFilesAreRefusedWholeWithAReason) {
+    zlog::setLevel(zlog::Level::Silent);
+    const std::vector<uint8_t> good = archived({TapGestureCommand::initWithTimeStamp(5, cpv(1, 2)),
+                                                HoldGestureCommand::initWithTimeStamp(9, 0, 1, {cpv(1, 1)})});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* says;  // part of the reason
+    };
+    const std::string tapClass = "<key>$class</key>" + uid(4);
+    std::string nanTap;
+    {
+        ArchiveRef tap = ArchiveObject::object("TapGestureCommand");
+        KeyedEncoder coder(tap);
+        coder.encodeInt("timeStamp", 3);
+        coder.encodeDouble("x", std::nan(""));
+        std::vector<uint8_t> bytes = KeyedArchive::archivedDataWithRootObject(ArchiveObject::array({tap}, "NSMutableArray"));
+        nanTap.assign(bytes.begin(), bytes.end());
+    }
+    const std::vector<Case> cases = {
+        {"empty file", "", ""},
+        {"truncated binary archive", std::string(good.begin(), good.begin() + good.size() / 2), ""},
+        {"truncated XML archive", xmlArchive(tapWith("<key>timeStamp</key><integer>1</integer>")).substr(0, 300), ""},
+        {"not a property list", "replay of level01: tap at 3,4", ""},
+        {"root that is a dictionary",
+         xmlArchive("<dict><key>NS.keys</key><array/><key>NS.objects</key><array/><key>$class</key>" + uid(2) +
+                    "</dict>" + classRecord("NSMutableDictionary")),
+         "not an array"},
+        {"root that is a plain string", xmlArchive("<string>taps</string>"), "not an array"},
+        {"no root", xmlArchive("<string>x</string>", 0), "root"},
+        {"command of another class",
+         xmlArchive(listOf({3}, "<dict><key>timeStamp</key><integer>1</integer><key>$class</key>" + uid(4) + "</dict>" +
+                                    classRecord("NSURL"))),
+         "NSURL"},
+        {"command that is a plain number", xmlArchive(listOf({3}, "<integer>7</integer>")), "not an archived object"},
+        {"step stored as text", xmlArchive(tapWith("<key>timeStamp</key><string>12</string>")), "timeStamp"},
+        {"position stored as a boolean", xmlArchive(tapWith("<key>x</key><true/>")), "\"x\""},
+        {"negative step", xmlArchive(tapWith("<key>timeStamp</key><integer>-3</integer>")), "out of range"},
+        {"step beyond 32 bits", xmlArchive(tapWith("<key>timeStamp</key><integer>4294967296</integer>")), "out of range"},
+        {"position beyond single precision", xmlArchive(tapWith("<key>y</key><real>1e300</real>")), "finite"},
+        {"position that is not a number", nanTap, "finite"},
+        {"locations that are a string",
+         xmlArchive(listOf({3}, "<dict><key>locations</key>" + uid(5) + tapClass + "</dict>" +
+                                    classRecord("HoldGestureCommand") + "<string>(1,2)</string>")),
+         "locations"},
+        {"location of another class",
+         xmlArchive(listOf({3}, "<dict><key>locations</key>" + uid(5) + tapClass + "</dict>" +
+                                    classRecord("HoldGestureCommand") + "<dict><key>NS.objects</key><array>" + uid(6) +
+                                    "</array><key>$class</key>" + uid(2) + "</dict>" +
+                                    "<dict><key>x</key><real>1</real><key>$class</key>" + uid(7) + "</dict>" +
+                                    classRecord("NSValue"))),
+         "location 0"},
+        {"location with a text coordinate",
+         xmlArchive(listOf({3}, "<dict><key>locations</key>" + uid(5) + tapClass + "</dict>" +
+                                    classRecord("HoldGestureCommand") + "<dict><key>NS.objects</key><array>" + uid(6) +
+                                    "</array><key>$class</key>" + uid(2) + "</dict>" +
+                                    "<dict><key>x</key><string>1</string><key>$class</key>" + uid(7) + "</dict>" +
+                                    classRecord("VectorWrapper"))),
+         "\"x\""},
+        {"index past the objects", xmlArchive(listOf({3, 99}, "<dict>" + tapClass + "</dict>" + classRecord("TapGestureCommand"))), ""},
+        {"class index past the objects", xmlArchive(listOf({3}, "<dict><key>$class</key>" + uid(77) + "</dict>")), ""},
+        {"list that contains itself", xmlArchive(listOf({1}, "")), ""},
+        {"hold whose locations are the hold's list",
+         xmlArchive(listOf({3}, "<dict><key>locations</key>" + uid(1) + tapClass + "</dict>" + classRecord("HoldGestureCommand"))),
+         ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = dir_ / "damaged.data";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        SlotRead read = ReplaySlotFiles::readSlotFile(path);
+        EXPECT_EQ(read.outcome, SlotRead::Outcome::Refused) << c.name;
+        EXPECT_TRUE(read.commands.empty()) << c.name;
+        EXPECT_NE(read.error.find("damaged.data"), std::string::npos) << c.name << ": " << read.error;
+        EXPECT_NE(read.error.find(c.says), std::string::npos) << c.name << ": " << read.error;
+        EXPECT_EQ(read.error.find('\n'), std::string::npos) << c.name << ": one line";
+    }
+    zlog::setLevel(zlog::Level::Info);
+}
+
+TEST_F(SlotFiles, FlagsPerLevelAndSlot) {
+    EXPECT_FALSE(ReplaySlotFiles::statusOfSlot("level01", 2)) << "no file: every flag is off";
+    ASSERT_TRUE(ReplaySlotFiles::toggleStatusOfSlot("level01", 2));
+    EXPECT_TRUE(ReplaySlotFiles::statusOfSlot("level01", 2));
+    EXPECT_FALSE(ReplaySlotFiles::statusOfSlot("level01", 1));
+    EXPECT_FALSE(ReplaySlotFiles::statusOfSlot("level02", 2)) << "flags are per level";
+
+    // The new entry holds slots 0 to 9, off but slot 2; a slot outside them is added.
+    ArchiveRef root = KeyedArchive::unarchiveObjectWithFile(dir_ / "replaytoggles.data");
+    ASSERT_TRUE(root && root->isDictionary());
+    ArchiveRef entry = root->lookup("level01");
+    ASSERT_TRUE(entry && entry->isDictionary());
+    EXPECT_EQ(entry->size(), 10u);
+    ASSERT_TRUE(ReplaySlotFiles::toggleStatusOfSlot("level01", 15));
+    EXPECT_TRUE(ReplaySlotFiles::statusOfSlot("level01", 15));
+    ASSERT_TRUE(ReplaySlotFiles::toggleStatusOfSlot("level01", 2));
+    EXPECT_FALSE(ReplaySlotFiles::statusOfSlot("level01", 2)) << "a second toggle turns it off";
+    root = KeyedArchive::unarchiveObjectWithFile(dir_ / "replaytoggles.data");
+    EXPECT_EQ(root->lookup("level01")->size(), 11u) << "slot 2 replaced in place, slot 15 added";
+
+    // A damaged flag file reads as all off and the next toggle starts it afresh.
+    zlog::setLevel(zlog::Level::Silent);
+    std::ofstream(dir_ / "replaytoggles.data", std::ios::binary | std::ios::trunc) << "bplist00garbage";
+    EXPECT_FALSE(ReplaySlotFiles::statusOfSlot("level01", 15));
+    ASSERT_TRUE(ReplaySlotFiles::toggleStatusOfSlot("level01", 3));
+    EXPECT_TRUE(ReplaySlotFiles::statusOfSlot("level01", 3));
+    EXPECT_FALSE(ReplaySlotFiles::statusOfSlot("level01", 15));
+    // A flag stored as something else than a boolean reads as off.
+    ArchiveRef odd = ArchiveObject::dictionary("NSMutableDictionary");
+    ArchiveRef oddEntry = ArchiveObject::dictionary("NSMutableDictionary");
+    oddEntry->setEntry(ArchiveObject::number(int64_t(4)), ArchiveObject::string("YES"));
+    odd->setEntry("level01", oddEntry);
+    ASSERT_TRUE(KeyedArchive::archiveRootObject(odd, dir_ / "replaytoggles.data"));
+    EXPECT_FALSE(ReplaySlotFiles::statusOfSlot("level01", 4));
+    zlog::setLevel(zlog::Level::Info);
+}
