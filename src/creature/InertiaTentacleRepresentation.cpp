@@ -476,9 +476,11 @@ void InertiaTentacleRepresentation::updateCurvePoints() {
         const cpVect bpos = zentBody ? cpBodyGetPosition(zentBody) : cpvzero;
         cpVect n = zent_ ? zent_->meanSurfaceNormal() : cpv(0, 1);
         if (cpvlengthsq(n) < 0.9 && zent_) n = zent_->targetSurfaceNormal();
-        const cpVect o = parent_->standOffset();
-        const cpVect turned = cpv(o.x * n.x - o.y * n.y, o.x * n.y + o.y * n.x);
-        const cpVect p0 = cpvadd(bpos, turned);
+        // The leg's rest offset, turned with the surface; the curve bows out to the side that offset
+        // lies on.
+        const cpVect rest = parent_->standOffset();
+        const cpVect o = cpv(rest.x * n.x - rest.y * n.y, rest.x * n.y + rest.y * n.x);
+        const cpVect p0 = cpvadd(bpos, o);
         const cpVect side = cpvcross(n, o) < 0 ? cpv(n.y, -n.x) : cpv(-n.y, n.x);
         const cpVect p1 = cpvmult(cpvadd(cpvadd(p0, cpvmult(side, 40 * sideStepMultiplier())), walkPos_), 0.5);
         const cpVect control[3] = {p0, p1, walkPos_};

@@ -299,8 +299,14 @@ cpVect Tentacle4::tipPosition() { return representation_ ? representation_->tipP
 cpVect Tentacle4::kneePosition() { return representation_ ? representation_->kneePosition() : tentacleStartPosition(); }
 
 cpVect Tentacle4::graphicsTipPosition() {
-    // The drawn tip is the tip of the representation's shape; without one, the creature's centre.
-    if (representation_) return representation_->tipPosition();
+    // The drawn tip: the last vertex of the mesh the representation drew last (the point just beyond
+    // the tip of its curve), so the trail starts where the tentacle is seen to end. Without a mesh,
+    // the creature's centre.
+    if (VBORenderDataVertIndicesColors* mesh = representation_ ? representation_->renderData() : nullptr;
+        mesh && mesh->nVerts() > 0 && mesh->verts()) {
+        const ccVertex2F& v = mesh->verts()[mesh->nVerts() - 1];
+        return cpv(v.x, v.y);
+    }
     if (zent_ && zent_->body()) return cpBodyGetPosition(zent_->body());
     return tipPosition_;
 }

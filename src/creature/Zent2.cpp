@@ -16,6 +16,7 @@
 #include "creature/WitheringController.h"
 #include "creature/ZentSingleEye.h"
 #include "creature/ZentTrajectory.h"
+#include "effects/CollisionEffects.h"
 #include "framework/CCTexture2D.h"
 #include "replay/SavedZentState.h"
 #include "level/LevelDataReader.h"
@@ -423,15 +424,24 @@ void Zent2::notifyEvent(const std::string& eventName, Ref* triggerer, const Even
 // ---------------------------------------------------------------- collisions
 
 bool Zent2::handleCollisionWith(cpShape* other, cpVect collisionPoint, cpVect collisionNormal, float depth) {
-    (void)collisionPoint, (void)depth;
     if (!initialised_) return PhysConstructBase::handleCollisionWith(other, collisionPoint, collisionNormal, depth);
     const cpCollisionType type = other ? cpShapeGetCollisionType(other) : 0;
     if (type == 817) {
-        if (miniZentMode()) return false;
-        explodeAt(pos(), 0, cpvzero, 2);
+        // Free slime on the slime circle bursts the creature; droplets thrown off a splash do not.
+        if (miniZentMode() || isHarmlessSlime(other)) return false;
+        burstInSlime(pos(), other, collisionPoint, collisionNormal);
         return false;
     }
     if (type == 104) return false;
+    if (type == MetalArea::kCollisionType && isDying_) {
+        // The ragdoll's body (collision type 813 from its death on) striking metal.
+        cpBody* metal = other ? cpShapeGetBody(other) : nullptr;
+        const cpVect own = body_ ? cpBodyGetVelocity(body_) : cpvzero;
+        const cpVect relative = cpvsub(own, metal ? cpBodyGetVelocity(metal) : cpvzero);
+        if (CollisionEffects* effects = CollisionEffects::instance())
+            effects->onCollisionAt(collisionPoint, collisionNormal, relative, true, CollisionEffects::kGroundCollision,
+                                   "ZENT");
+    }
     headTouchingGround_ = true;
     currentCollisionNormal_ = collisionNormal;
     currentCollisionShape_ = other;

@@ -253,7 +253,13 @@ public:
     void onDeathStarted();
     void ragdollify();
     // The per-step slime test: probes around the body while standing, swept segments while flying.
+    // Slime droplets (whose owner answers notDeadly) never count.
     void reactToSlime();
+    // Whether a shape is a slime droplet (a slime-ball shape whose owner answers notDeadly), which
+    // never hurts the creature.
+    static bool isHarmlessSlime(cpShape* shape);
+    // The slime colour index of a slime shape's owner (0 when its owner has none).
+    static int32_t slimeColorOf(cpShape* shape);
     void commitSuicide();
     void startDrippingBlood() override;
     void doStartDrippingBlood();
@@ -399,6 +405,9 @@ private:
     // plain construct.
     bool initialised_ = false;
     void removeBodyFromSpace(GameRunner* world);
+    // Death in slime, by contact or by the creature's own slime test: the burst at `at`, the slime's
+    // drag as gravity controller, and the splash reported where the slime shape was hit.
+    void burstInSlime(cpVect at, cpShape* slime, cpVect hitPoint, cpVect hitNormal);
     static void moveLeg(std::vector<RefPtr<Tentacle4>>& from, std::vector<RefPtr<Tentacle4>>& to, Tentacle4* leg);
 
     std::vector<RefPtr<Tentacle4>> freeTentacles_;

@@ -16,8 +16,13 @@
 #include "creature/Zent2.h"
 #include "creature/ZentBodyPart.h"
 #include "creature/ZentSingleEye.h"
+#include "effects/CollisionEffects.h"
+#include "effects/SlimeAreaConstruct.h"
+#include "effects/SlimeBall.h"
 #include "effects/SlimeCollisionsHandler.h"
+#include "effects/SlimeParticles.h"
 #include "enemies/Bouncer.h"
+#include "physics/CollisionHandler.h"
 #include "physics/PhysicsBody.h"
 #include "physics/ShapeQueryResult.h"
 #include "physics/SlimeAndMetalQIP.h"
@@ -190,6 +195,31 @@ void Zent2::setInsideSlime(bool inside, cpVect normal, float depth) {
     setGravityController(SlimeCollisionsHandler::instance());
 }
 
+bool Zent2::isHarmlessSlime(cpShape* shape) {
+    if (!shape || cpShapeGetCollisionType(shape) != SlimeParticle::kCollisionType) return false;
+    const auto* droplet = dynamic_cast<const SlimeParticle*>(shapeOwner(shape));
+    return droplet && droplet->notDeadly();
+}
+
+int32_t Zent2::slimeColorOf(cpShape* shape) {
+    Ref* owner = shapeOwner(shape);
+    if (const auto* ball = dynamic_cast<const SlimeBall*>(owner)) return ball->color();
+    if (const auto* droplet = dynamic_cast<const SlimeParticle*>(owner)) return droplet->color();
+    if (const auto* area = dynamic_cast<const SlimeAreaConstruct*>(owner)) return area->color();
+    return 0;
+}
+
+void Zent2::burstInSlime(cpVect at, cpShape* slime, cpVect hitPoint, cpVect hitNormal) {
+    explodeAt(at, 0, cpvzero, kDeathBySlime);
+    setGravityController(SlimeCollisionsHandler::instance());
+    cpBody* other = slime ? cpShapeGetBody(slime) : nullptr;
+    const cpVect own = body_ ? cpBodyGetVelocity(body_) : cpvzero;
+    const cpVect relative = cpvsub(own, other ? cpBodyGetVelocity(other) : cpvzero);
+    if (CollisionEffects* effects = CollisionEffects::instance())
+        effects->onCollisionAt(hitPoint, hitNormal, relative, true, CollisionEffects::kSlimeCollision, "ZENT",
+                               slimeColorOf(slime));
+}
+
 void Zent2::reactToSlime() {
     GameRunner* world = GameRunner::instance();
     if (miniZentMode_ || bodyRemoved_ || !world || !body_ || !collsionSanityCheckQuery_) return;
@@ -218,7 +248,7 @@ void Zent2::reactToSlime() {
                     hit = nullptr;
                     break;
                 }
-                if (isSlimeType(t)) hit = h;
+                if (isSlimeType(t) && !isHarmlessSlime(h->shape)) hit = h;
             }
             kill = hit;
         }
@@ -238,7 +268,7 @@ void Zent2::reactToSlime() {
         }
         for (const cpVect& s : shifts) {
             RefPtr<RayCastResult> hit = world->findFirstObjetFrom(cpvadd(a, s), cpvadd(b, s), policy);
-            if (hit && hit->hitFound && isSlimeCentreOrBall(typeOf(hit.get()))) {
+            if (hit && hit->hitFound && isSlimeCentreOrBall(typeOf(hit.get())) && !isHarmlessSlime(hit->shape)) {
                 kill = hit;
                 break;
             }
@@ -249,12 +279,11 @@ void Zent2::reactToSlime() {
                 auto* h = dynamic_cast<RayCastResult*>(entry.get());
                 const cpCollisionType t = typeOf(h);
                 if (t == kMetalType) break;
-                if (isSlimeCentreOrBall(t)) kill = h;
+                if (isSlimeCentreOrBall(t) && !isHarmlessSlime(h->shape)) kill = h;
             }
         }
     }
     if (!kill) return;
     slimeDepth_ = 0;
-    explodeAt(centre, 0, cpvzero, kDeathBySlime);
-    setGravityController(SlimeCollisionsHandler::instance());
+    burstInSlime(centre, kill->shape, kill->hitLocation, kill->normal);
 }

@@ -66,8 +66,8 @@ public:
     // A collision report: point, unit surface normal, relative velocity, whether the object is big,
     // the kind (kSlimeCollision, kGroundCollision) and what hit ("ZENT", "TENTACLE", "ZENT_PART",
     // "BUNNY_PART", "METAL_BUNNY_PART").
-    void onCollisionAt(cpVect point, cpVect normal, cpVect relativeSpeed, bool bigObject, int32_t collisionType,
-                       const std::string& colliderSubType, int32_t slimeColor = 0);
+    virtual void onCollisionAt(cpVect point, cpVect normal, cpVect relativeSpeed, bool bigObject,
+                               int32_t collisionType, const std::string& colliderSubType, int32_t slimeColor = 0);
     // Throws slime droplets (and a splash) along the velocity mirrored about the surface.
     virtual void shootSlimeParticlesAt(cpVect point, cpVect normal, cpVect relativeSpeed, bool isBigCollision,
                                        int32_t slimeColor);

@@ -16,11 +16,13 @@ float OnCrashParticles::lerpForCrashSpeed(float atMin, float atFull, float crash
 
 RefPtr<BetterParticleSystem> OnCrashParticles::particlesOnCrashAt(cpVect point, cpVect surfaceNormal, cpVect crashSpeed,
                                                                   cpVect velocityBeforeCollision) {
+    // Every landing goes into the visual replay, soft ones too: its playback calls this again and the
+    // same test decides there what is shown.
+    if (SavedZentState* frame = SavedZentState::currentFrame())
+        frame->saveCrashParticlesAt(point, surfaceNormal, crashSpeed, velocityBeforeCollision);
     const float s = static_cast<float>(cpvlength(crashSpeed));
     // Soft landings (and unusable speeds) take no emitter.
     if (!(s > kMinCrashSpeed) || !std::isfinite(s)) return nullptr;
-    if (SavedZentState* frame = SavedZentState::currentFrame())
-        frame->saveCrashParticlesAt(point, surfaceNormal, crashSpeed, velocityBeforeCollision);
     GameRunner* world = GameRunner::instance();
     CCNode* layer = world ? world->beforeZentLayer() : nullptr;
     if (!layer) return nullptr;

@@ -432,6 +432,9 @@ void SavedZentState::saveGrabParticlesAt(cpVect pos, cpVect zentPos, cpVect norm
 
 void SavedZentState::saveCrashParticlesAt(cpVect pos, cpVect normal, cpVect crashV, cpVect vBeforeCollision) {
     if (!isSavingReplay() || crashParticles_.size() >= kMaxItemsPerList) return;
+    // A landing with a number that is not finite could not be read back: the file would not load.
+    for (cpVect v : {pos, normal, crashV, vBeforeCollision})
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
     crashParticles_.push_back(CrashParticlesState{pos, normal, crashV, vBeforeCollision});
 }
 

@@ -2,6 +2,8 @@
 // bundled settings whose files decode, and every level of the level order starts its own song.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -9,9 +11,12 @@
 
 #include "audio/SoundGroup.h"
 #include "audio/SoundSettings.h"
+#include "audio/SoundSourcesHandler.h"
+#include "audio/ZetSoundSource.h"
 #include "audio/ZentDJ.h"
 #include "core/EventSystem.h"
 #include "framework/audio/AudioEngine.h"
+#include "framework/audio/AudioSource.h"
 #include "framework/audio/AudioTestSupport.h"
 #include "framework/audio/MusicPlayer.h"
 #include "level/LevelOrder2.h"
@@ -94,6 +99,49 @@ TEST_F(BundleSounds, EveryGroupTheCodePlaysIsInTheSettingsWithFilesThatDecode) {
     for (const auto& [name, group] : settings->groupsByDataName())
         for (const std::string& f : group->soundEffects) files.insert(f);
     for (const std::string& f : files) EXPECT_TRUE(engine->preloadEffect(f)) << f;
+}
+
+// The creature catching an exploded bunny: in one step it plays its catch, the bunny its own, and each
+// of the legs handed to the feast (up to nine) its grab of a body part. With the bundle's settings and
+// files at full effects volume the mix of that step stays below full scale.
+TEST_F(BundleSounds, AllLegsGrabbingTheBunnyInOneStepStayBelowFullScale) {
+    auto text = Files::readText((testsupport::contentDir() / "sound_settings.txt").string());
+    ASSERT_TRUE(text);
+    SoundSettings::setInstance(makeRef<SoundSettings>(*text));
+    ZetSoundSource::initializeLevel();
+    ZetSoundSource::setVolumeSettings(1, 1, 1);
+    auto creature = makeRef<ZetSoundSource>();
+    for (const char* g : {"ZENT_GRABS_BUNNY", "ZENT_TENTACLE_GRAB_BUNNY_PART"}) creature->initGroupOfDataName(g);
+    auto bunny = makeRef<ZetSoundSource>();
+    bunny->initGroupOfDataName("BUNNY_GRABBED");
+
+    const auto sounding = [](ZetSoundSource* s, const char* group) {
+        int n = 0;
+        for (const auto& v : s->groupForName(group)->soundSources()) n += v.source && v.source->isPlaying() ? 1 : 0;
+        return n;
+    };
+    creature->playOnceFromGroup("ZENT_GRABS_BUNNY");
+    bunny->playOnceFromGroup("BUNNY_GRABBED");
+    for (int leg = 0; leg < 9; ++leg) creature->playOnceFromGroup("ZENT_TENTACLE_GRAB_BUNNY_PART");
+    EXPECT_GE(sounding(creature.get(), "ZENT_GRABS_BUNNY") + sounding(bunny.get(), "BUNNY_GRABBED"), 1);
+    float peak = 0;
+    int laterGrabs = 0;
+    for (int tick = 0; tick < 30; ++tick) {
+        // A leg that grabs a part a few steps later is heard again.
+        if (tick == 8) {
+            creature->playOnceFromGroup("ZENT_TENTACLE_GRAB_BUNNY_PART");
+            laterGrabs = sounding(creature.get(), "ZENT_TENTACLE_GRAB_BUNNY_PART");
+        }
+        creature->tick(kTick);
+        bunny->tick(kTick);
+        SoundSourcesHandler::instance()->tick(kTick);
+        for (float v : soundtest::renderLoopback(engine, kTick)) peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GE(laterGrabs, 1);
+    EXPECT_GT(peak, 0.1f) << "the grabs sound";
+    EXPECT_LT(peak, 1.0f);
+    ZetSoundSource::teardownLevel();
+    SoundSettings::setInstance(nullptr);
 }
 
 class LevelSongs : public BundleSounds {

@@ -6,8 +6,11 @@
 
 #include "CreatureHazardSupport.h"
 #include "creature/ZentBodyPart.h"
+#include "effects/CollisionEffects.h"
+#include "effects/SlimeBall.h"
 #include "effects/SlimeCollisionsHandler.h"
 #include "bunnies/ExplodingBunny.h"
+#include "effects/SlimeParticles.h"
 #include "physics/PhysicsSpace.h"
 #include "physics/SpikeArea.h"
 #include "physics/WaterArea.h"
@@ -16,6 +19,23 @@ namespace {
 
 using hazardtest::HazardWorld;
 using hazardtest::Step;
+
+// Keeps every collision report instead of making sounds and droplets of it.
+struct Report {
+    cpVect point, normal, relativeSpeed;
+    bool big;
+    int32_t type;
+    std::string subType;
+    int32_t color;
+};
+class ReportingEffects : public CollisionEffects {
+public:
+    void onCollisionAt(cpVect point, cpVect normal, cpVect relativeSpeed, bool bigObject, int32_t collisionType,
+                       const std::string& colliderSubType, int32_t slimeColor) override {
+        reports.push_back({point, normal, relativeSpeed, bigObject, collisionType, colliderSubType, slimeColor});
+    }
+    std::vector<Report> reports;
+};
 
 // An empty bunny placed at the point (where the creature's death position goes when it eats it) that
 // counts the creature's notice that the feast proper started.
@@ -60,7 +80,32 @@ protected:
         extraShapes.push_back(s);
         return s;
     }
+    // A slime ball (colour 2) or a slime droplet of the colour, resting at the point in the space.
+    SlimeBall* addBall(cpVect at) {
+        RefPtr<SlimeBall> ball = SlimeBall::init();
+        cpBodySetPosition(ball->body(), at);
+        ball->addToSpace(world->physicsSpace());
+        balls.push_back(ball);
+        return ball.get();
+    }
+    SlimeParticle* addDroplet(cpVect at, int32_t color = 1) {
+        RefPtr<SlimeParticle> droplet = SlimeParticle::initWithColor(color);
+        cpBodySetPosition(droplet->body(), at);
+        GameRunner::addBodyLogging(world->physicsSpace(), droplet->body());
+        GameRunner::addShapeLogging(world->physicsSpace(), droplet->shape());
+        droplets.push_back(droplet);
+        return droplet.get();
+    }
+    // Collision reports go to `effects` from here on.
+    void reportEffects() {
+        effects = makeRef<ReportingEffects>();
+        CollisionEffects::setInstance(effects);
+    }
     void TearDown() override {
+        balls.clear();
+        droplets.clear();
+        effects.reset();
+        CollisionEffects::setInstance(nullptr);
         for (cpShape* s : extraShapes) {
             if (world && world->physicsSpace()->containsShape(s)) cpSpaceRemoveShape(world->physicsSpace()->space(), s);
             cpShapeFree(s);
@@ -75,6 +120,9 @@ protected:
         return holders;
     }
     std::vector<cpShape*> extraShapes;
+    std::vector<RefPtr<SlimeBall>> balls;
+    std::vector<RefPtr<SlimeParticle>> droplets;
+    RefPtr<ReportingEffects> effects;
 };
 
 TEST_F(DeathScenario, OnSpikesTheCreatureBurstsIntoThreePartsThatCarryItsLegs) {
@@ -253,6 +301,150 @@ TEST_F(DeathScenario, SlimeProbesAndSweeps) {
         }
         restart();
     }
+}
+
+// Droplets thrown off a splash are slime-ball shapes too, but harmless: wherever the slime test meets
+// one it goes on as if it were not there, while a slime ball in the same place kills.
+TEST_F(DeathScenario, SlimeDropletsNeverKillTheCreature) {
+    struct Case {
+        const char* what;
+        bool standing;
+        bool ball;      // a slime ball instead of a droplet
+        cpVect offset;  // from the body (after the move when sweeping)
+        bool sweep;     // the creature moves 200 down between two steps, past the slime
+        bool dies;
+    };
+    const std::vector<Case> cases = {
+        {"standing, a droplet in the centre probe", true, false, cpv(0, 0), false, false},
+        {"standing, a droplet in a rim probe", true, false, cpv(11.5, 0), false, false},
+        {"standing, a ball in the centre probe", true, true, cpv(0, 0), false, true},
+        {"flying, a droplet nearby", false, false, cpv(0, -8), false, false},
+        {"flying, a ball nearby", false, true, cpv(0, -8), false, true},
+        {"flying past a droplet between two steps", false, false, cpv(0, 100), true, false},
+        {"flying past a ball between two steps", false, true, cpv(0, 100), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spawnFloorAndCreature(c.standing ? cpv(0, 60) : cpv(0, 300));
+        ticks(c.standing ? 240 : 1);
+        ASSERT_EQ(zent->connectedTentacles().empty(), !c.standing);
+        cpVect at = zent->pos();
+        if (c.sweep) {
+            at = cpvadd(at, cpv(0, -200));
+            PhysicsBody::setPosition(zent->body(), at);
+        }
+        const cpVect slimeAt = cpvadd(at, c.offset);
+        if (c.ball) addBall(slimeAt);
+        else addDroplet(slimeAt);
+        zent->reactToSlime();
+        EXPECT_EQ(zent->bodyRemoved(), c.dies);
+        EXPECT_EQ(zent->isInsideSlime(), c.dies);
+        restart();
+    }
+    // A droplet touching the slime circle is refused without harm; a ball there bursts the creature.
+    spawnFloorAndCreature(cpv(0, 300));
+    ticks(1);
+    SlimeParticle* droplet = addDroplet(cpvadd(zent->pos(), cpv(0, -18)));
+    EXPECT_FALSE(zent->handleCollisionWith(droplet->shape(), cpvadd(zent->pos(), cpv(0, -18)), cpv(0, -1), 1));
+    EXPECT_FALSE(zent->bodyRemoved());
+    EXPECT_FALSE(zent->isInsideSlime());
+}
+
+// Death in slime is reported to the collision effects as a big slime hit of the creature, with the
+// velocity against the slime and the slime's colour; a body that hits metal after its death reports
+// the impact as a ground hit.
+TEST_F(DeathScenario, SlimeDeathsAndDeadImpactsAreReported) {
+    // The slime test, flying: a ball right below the falling creature.
+    spawnFloorAndCreature(cpv(0, 300));
+    ticks(1);
+    reportEffects();
+    SlimeBall* ball = addBall(cpvadd(zent->pos(), cpv(0, -8)));
+    PhysicsBody::setVelocity(ball->body(), cpv(10, 0));
+    PhysicsBody::setVelocity(zent->body(), cpv(30, -250));
+    zent->reactToSlime();
+    ASSERT_TRUE(zent->bodyRemoved());
+    EXPECT_EQ(zent->gravityController(), SlimeCollisionsHandler::instance());
+    ASSERT_EQ(effects->reports.size(), 1u);
+    const Report& fromTest = effects->reports[0];
+    EXPECT_EQ(fromTest.type, CollisionEffects::kSlimeCollision);
+    EXPECT_EQ(fromTest.subType, "ZENT");
+    EXPECT_TRUE(fromTest.big);
+    EXPECT_EQ(fromTest.color, SlimeBall::kColor);
+    EXPECT_NEAR(fromTest.relativeSpeed.x, 20, 1e-9);
+    EXPECT_NEAR(fromTest.relativeSpeed.y, -250, 1e-9);
+    EXPECT_LT(cpvdist(fromTest.point, ball->position()), SlimeBall::kRadius + 12 + 1e-6) << "where the ball was met";
+    restart();
+
+    // A ball on the slime circle: the contact's point and normal are reported; mini mode ignores it.
+    for (const bool mini : {false, true}) {
+        SCOPED_TRACE(mini ? "mini mode" : "full size");
+        spawnFloorAndCreature(cpv(0, 300));
+        ticks(1);
+        reportEffects();
+        zent->setMiniZentMode(mini);
+        SlimeBall* touching = addBall(cpvadd(zent->pos(), cpv(25, 0)));
+        PhysicsBody::setVelocity(zent->body(), cpv(300, 0));
+        EXPECT_FALSE(zent->handleCollisionWith(touching->shape(), cpv(1, 2), cpv(1, 0), 5));
+        EXPECT_EQ(zent->bodyRemoved(), !mini);
+        EXPECT_EQ(zent->isInsideSlime(), !mini);
+        if (mini) {
+            EXPECT_TRUE(effects->reports.empty());
+        } else {
+            ASSERT_EQ(effects->reports.size(), 1u);
+            const Report& r = effects->reports[0];
+            EXPECT_EQ(r.point.x, 1);
+            EXPECT_EQ(r.point.y, 2);
+            EXPECT_EQ(r.normal.x, 1);
+            EXPECT_EQ(r.type, CollisionEffects::kSlimeCollision);
+            EXPECT_EQ(r.subType, "ZENT");
+            EXPECT_EQ(r.color, SlimeBall::kColor);
+            EXPECT_NEAR(r.relativeSpeed.x, 300, 1e-9);
+        }
+        restart();
+    }
+
+    // Metal: nothing is reported while the creature lives; after its death the ragdoll's body reports
+    // its impacts.
+    spawnFloorAndCreature(cpv(0, 300));
+    ticks(1);
+    reportEffects();
+    cpShape* metal = floor->shapes().front();
+    PhysicsBody::setVelocity(zent->body(), cpv(0, -400));
+    zent->handleCollisionWith(metal, cpv(0, 0), cpv(0, 1), 1);
+    EXPECT_TRUE(effects->reports.empty());
+    zent->takeDamage(100, false, zent->pos(), Zent2::kDeathByEnemy);
+    ticks(1);
+    ASSERT_EQ(zent->currentState(), Zent2::kStateDead);
+    PhysicsBody::setVelocity(zent->body(), cpv(0, -400));
+    zent->handleCollisionWith(metal, cpv(3, 0), cpv(0, 1), 1);
+    ASSERT_EQ(effects->reports.size(), 1u);
+    EXPECT_EQ(effects->reports[0].type, CollisionEffects::kGroundCollision);
+    EXPECT_EQ(effects->reports[0].subType, "ZENT");
+    EXPECT_TRUE(effects->reports[0].big);
+    EXPECT_EQ(effects->reports[0].point.x, 3);
+    EXPECT_NEAR(effects->reports[0].relativeSpeed.y, -400, 1e-9);
+}
+
+// A ball that falls onto the creature reaches it through the world's collision dispatch: the outer
+// slime circle meets the ball before any probe does, and the creature bursts with the splash.
+TEST_F(DeathScenario, AFallingBallBurstsTheStandingCreatureThroughItsSlimeCircle) {
+    spawnFloorAndCreature(cpv(0, 60));
+    ticks(240);
+    ASSERT_FALSE(zent->connectedTentacles().empty());
+    reportEffects();
+    SlimeBall* ball = addBall(cpvadd(zent->pos(), cpv(0, 45)));
+    PhysicsBody::setVelocity(ball->body(), cpv(0, -300));
+    double distanceAtDeath = -1;
+    for (int i = 0; i < 30 && distanceAtDeath < 0; ++i) {
+        ticks(1);
+        if (zent->bodyRemoved()) distanceAtDeath = cpvdist(ball->position(), zent->deathPos());
+    }
+    ASSERT_GE(distanceAtDeath, 0) << "the ball never burst the creature";
+    EXPECT_GT(distanceAtDeath, 12 + SlimeBall::kRadius) << "the slime circle met it, not the probes";
+    EXPECT_EQ(zent->deathCause(), Zent2::kDeathBySlime);
+    ASSERT_FALSE(effects->reports.empty());
+    EXPECT_EQ(effects->reports[0].subType, "ZENT");
+    EXPECT_EQ(effects->reports[0].color, SlimeBall::kColor);
 }
 
 TEST_F(DeathScenario, EatingHandsTheRightLegsToTheFeast) {

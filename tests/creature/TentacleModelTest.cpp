@@ -8,6 +8,7 @@
 
 #include "creature/CurveTentacleRepr.h"
 #include "creature/InertiaTentacleRepresentation.h"
+#include "creature/Tail.h"
 #include "creature/Tentacle4.h"
 #include "creature/TentaclePointCollisionWrapper.h"
 #include "creature/Zent2.h"
@@ -367,6 +368,78 @@ TEST_F(TentacleModelTest, StandingCreatureParksItsChainsAndDrawsOnlyItsStandingL
     for (int k = 0; k < 2; ++k) legs[k]->setRepresentation(nullptr);
     standing->letGo();
     PhysicsBody::freeBody(floorBody);
+}
+
+// The standing curve starts at the leg's rest offset turned with the surface, and bows out on the side
+// that turned offset lies on: legs on either side of the body bow away from each other, whichever
+// way the surface faces. The trail of a leg starts at the last point of its drawn mesh.
+TEST_F(TentacleModelTest, StandingLegsBowOutOnTheSideOfTheirTurnedOffsetAndTheTrailStartsAtTheDrawnTip) {
+    struct Case {
+        const char* what;
+        cpVect normal;
+        cpVect standOffset;
+        cpVect grip;
+    };
+    const Case cases[] = {
+        {"floor, offset to the right", cpv(0, 1), cpv(-10, -20), cpv(130, 170)},
+        {"floor, offset to the left", cpv(0, 1), cpv(-10, 20), cpv(70, 170)},
+        {"wall on the right, offset below", cpv(-1, 0), cpv(-10, -20), cpv(130, 170)},
+        {"wall on the right, offset above", cpv(-1, 0), cpv(-10, 20), cpv(130, 230)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto zent = makeRef<StandingZent>(cpv(100, 200));
+        zent->setMeanSurfaceNormal(c.normal);
+        zent->setTargetSurfaceNormal(c.normal);
+        auto leg = Tentacle4::initWithZent(zent.get(), 0, 1);
+        leg->setCurrentTentacleHolder(holder);
+        auto m = InertiaTentacleRepresentation::initWithZent(zent.get(), leg->tentacleStartPosition(), leg.get());
+        leg->setRepresentation(m.get());
+        m->setStepNdx(0);  // an outer walking leg: the full side step
+        leg->setStandOffset(c.standOffset);
+        const cpVect n = c.normal;
+        auto ground = Edge::edgeFrom(cpvsub(c.grip, cpv(-n.y * 50, n.x * 50)), cpvadd(c.grip, cpv(-n.y * 50, n.x * 50)),
+                                     n, 25);
+        cpBody* groundBody = PhysicsBody::newRogueBody();
+        leg->grabAtEdge(ground.get(), groundBody, c.grip, false);
+        zent->connect(leg.get());
+        m->tick(kDt);
+        m->updateRenderData();
+
+        const cpVect o = c.standOffset;
+        const cpVect turned = cpv(o.x * n.x - o.y * n.y, o.x * n.y + o.y * n.x);
+        const cpVect p0 = cpvadd(cpv(100, 200), turned);
+        // The curve bows away from the body, along the surface, to the side of the turned offset.
+        const cpVect along = cpv(-n.y, n.x);
+        const cpVect side = cpvdot(turned, along) > 0 ? along : cpvneg(along);
+        const cpVect p1 = cpvmult(cpvadd(cpvadd(p0, cpvmult(side, 40)), c.grip), 0.5);
+        const int count = m->nSoftCurvePoints();
+        const cpVect* q = m->softCurvePoints();
+        EXPECT_NEAR(cpvdist(q[0], p0), 0, 1e-6);
+        EXPECT_NEAR(cpvdist(q[count - 1], c.grip), 0, 1e-4);
+        for (int k = 1; k < count - 1; ++k) {
+            const double t = double(k) / (count - 1);
+            const cpVect expected =
+                cpvadd(cpvadd(cpvmult(p0, (1 - t) * (1 - t)), cpvmult(p1, 2 * t * (1 - t))), cpvmult(c.grip, t * t));
+            EXPECT_NEAR(cpvdist(q[k], expected), 0, 1e-4) << "soft point " << k;
+        }
+
+        // The trail: the drawn tip is the mesh's last vertex, just beyond the end of the curve.
+        const VBORenderDataVertIndicesColors* mesh = m->renderData();
+        ASSERT_TRUE(mesh);
+        const ccVertex2F last = mesh->verts()[mesh->nVerts() - 1];
+        EXPECT_EQ(leg->graphicsTipPosition().x, last.x);
+        EXPECT_EQ(leg->graphicsTipPosition().y, last.y);
+        EXPECT_NEAR(cpvdist(leg->graphicsTipPosition(), c.grip), 1, 1e-4);
+        leg->setTail(Tail::initWithNPoints(30, 0.5f, 0.6f, cpvzero, {1, 1, 1, 0}, false).get());
+        leg->updateTail(kDt);
+        EXPECT_EQ(leg->tail()->prevPos().x, last.x);
+        EXPECT_EQ(leg->tail()->prevPos().y, last.y);
+
+        leg->setRepresentation(nullptr);
+        leg->letGo();
+        PhysicsBody::freeBody(groundBody);
+    }
 }
 
 // The chains of a real creature that falls onto a floor: in the last second before the predicted

@@ -15,6 +15,7 @@
 #include "effects/RunSmoke.h"
 #include "effects/SharedParticleSystemProxy.h"
 #include "framework/CCDirector.h"
+#include "replay/SavedZentState.h"
 #include "support/ContentBundle.h"
 #include "support/WorldFixture.h"
 
@@ -88,6 +89,30 @@ TEST_F(ContactEffects, CrashBurstsFollowTheCrashSpeedAndBounceOffTheSurface) {
     // Five emitters: the sixth crash within one burst's life shows nothing.
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(OnCrashParticles::particlesOnCrashAt(cpvzero, up, cpv(0, -500), cpv(0, -500)));
     EXPECT_FALSE(OnCrashParticles::particlesOnCrashAt(cpvzero, up, cpv(0, -500), cpv(0, -500)));
+}
+
+// The visual replay gets every landing, also the soft ones that show nothing: its playback runs the
+// same burst again and decides there what is shown.
+TEST_F(ContactEffects, EveryLandingIsRecordedForTheVisualReplayEvenWithoutABurst) {
+    SavedZentState::cancelRecording();
+    SavedZentState::startSavingReplay();
+    SavedZentState* frame = SavedZentState::currentFrame();
+    ASSERT_TRUE(frame);
+    const cpVect up = cpv(0, 1);
+    EXPECT_FALSE(OnCrashParticles::particlesOnCrashAt(cpv(1, 2), up, cpv(0, -100), cpv(30, -100)));
+    EXPECT_FALSE(OnCrashParticles::particlesOnCrashAt(cpv(3, 4), up, cpv(0, -230), cpv(0, -230)));
+    EXPECT_TRUE(OnCrashParticles::particlesOnCrashAt(cpv(5, 6), up, cpv(0, -500), cpv(0, -500)));
+    // A landing that could not be written and read back is left out of the record (and shows nothing).
+    EXPECT_FALSE(OnCrashParticles::particlesOnCrashAt(cpv(7, 8), up, cpv(0, NAN), cpv(0, -230)));
+    const std::vector<CrashParticlesState>& recorded = frame->crashParticles();
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0].pos.x, 1);
+    EXPECT_EQ(recorded[0].crashV.y, -100);
+    EXPECT_EQ(recorded[0].vBeforeCollision.x, 30);
+    EXPECT_EQ(recorded[1].pos.x, 3);
+    EXPECT_EQ(recorded[2].pos.x, 5);
+    EXPECT_EQ(recorded[2].normal.y, 1);
+    SavedZentState::cancelRecording();
 }
 
 TEST_F(ContactEffects, ACrashAtAnyImpactSpeedStaysInsideItsBuffers) {
