@@ -10,6 +10,7 @@
 #include "creature/Zent2.h"
 #include "enemies/GoalSettingsBase.h"
 #include "enemies/GoalTime.h"
+#include "input/GestureControllerBase.h"
 #include "input/HoldGestureCommand.h"
 #include "input/ReplaySlotFiles.h"
 #include "input/TapOnlyReplayController.h"
@@ -211,6 +212,11 @@ void AppDelegate::onTouches(TouchPhase phase, const std::vector<TouchPoint>& poi
         case TouchPhase::Ended: dispatcher->touchesEnded(set); break;
         case TouchPhase::Cancelled: dispatcher->touchesCancelled(set); break;
     }
+}
+
+void AppDelegate::onThreeFingerCommand(float x, float y) {
+    if (!director_) return;
+    GestureControllerBase::threeFingerCommandAtView(x, y);
 }
 
 void AppDelegate::onLifecycle(LifecycleEvent event) {

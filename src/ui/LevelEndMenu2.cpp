@@ -445,8 +445,10 @@ void LevelEndMenu2::playNewPersonalBest() { playMenuSound("MENU_PERSONAL_BEST");
 
 // ---- buttons -----------------------------------------------------------------------------------------------
 
+// Once replay or next has been pressed the menu is on its way out: the sub-menus stay shut, or the
+// fade's call after next would find the menu disabled and leave the screen black.
 void LevelEndMenu2::settingsPressed() {
-    if (!settingsMenu_ || settingsMenu_->parent()) return;
+    if (buttonPressed_ || !settingsMenu_ || settingsMenu_->parent()) return;
     disabled_ = true;
     settingsMenuOpen_ = true;
     CCLayer::addChild(settingsMenu_.get());
@@ -455,13 +457,13 @@ void LevelEndMenu2::settingsPressed() {
 }
 
 void LevelEndMenu2::replayPressed() {
-    if (disabled_) return;
+    if (disabled_ || buttonPressed_) return;
     EveryPlayAPIWrapper::teardownLevel();
     showReplayMenu();
 }
 
 void LevelEndMenu2::tutorialPressed() {
-    if (!highScoresMenu_ || highScoresMenu_->parent()) return;
+    if (buttonPressed_ || !highScoresMenu_ || highScoresMenu_->parent()) return;
     disabled_ = true;
     highScoresOpen_ = true;
     if (everyplayAPI_) everyplayAPI_->fetchTopVideos();

@@ -279,6 +279,37 @@ TEST_F(LevelEndMenuTest, SubMenusOpenOverTheMenuAndBlockItsButtonsUntilClosed) {
     EXPECT_FALSE(menu_->disabled());
 }
 
+// Next, then, while its fade runs, sound settings, rankings or video: the sub-menu stays shut and
+// the menu stays enabled, so the fade's end still goes on to the next level.
+TEST_F(LevelEndMenuTest, AfterNextNoSubMenuOpens) {
+    struct Case {
+        const char* name;
+        void (LevelEndMenu2::*press)();
+    };
+    const Case cases[] = {{"sound settings", &LevelEndMenu2::settingsPressed},
+                          {"rankings", &LevelEndMenu2::tutorialPressed},
+                          {"video", &LevelEndMenu2::replayPressed}};
+    run(true);
+    stats_->noteGoalMet("level01", 0);
+    for (const Case& c : cases) {
+        show("level01", {TapGestureCommand::initWithTimeStamp(0, cpvzero)});
+        fade_ = FadeController::initNormal();
+        menu_->levelMenuPressed();
+        ASSERT_TRUE(fade_->fadingOut()) << c.name;
+        (menu_.get()->*c.press)();
+        EXPECT_FALSE(menu_->disabled()) << c.name;
+        EXPECT_FALSE(menu_->settingsMenuOpen()) << c.name;
+        EXPECT_FALSE(menu_->highScoresOpen()) << c.name;
+        EXPECT_EQ(menu_->settingsMenu()->parent(), nullptr) << c.name;
+        EXPECT_EQ(menu_->highScoresMenu()->parent(), nullptr) << c.name;
+        EXPECT_EQ(menu_->replayMenu(), nullptr) << c.name;
+        CCDirector::sharedDirector()->actionManager()->removeAllActions();
+        root_->removeAllChildrenWithCleanup(true);
+        menu_.reset();
+        fade_.reset();
+    }
+}
+
 TEST_F(LevelEndMenuTest, OneCurrentMenuTickedByTheWorldAlsoWhilePaused) {
     run(true);
     show();
