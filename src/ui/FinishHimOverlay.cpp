@@ -304,7 +304,8 @@ void FinishHimOverlay::fadeOut(CCNode* node) {
 
 void FinishHimOverlay::animate(CCNode* node) {
     if (!node) return;
-    const float width = CCDirector::sharedDirector()->winSize().width * GLHelper::deviceZoom();
+    // A screen width in the layout's units (the places of the hints are in them, zoomed or not).
+    const float width = static_cast<float>(phone(480, 0).x);
     node->runAction(CCMoveBy::actionWithDuration(kFadeTime, CCPoint(-width, 0)).get());
 }
 

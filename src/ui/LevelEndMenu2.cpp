@@ -290,7 +290,9 @@ void LevelEndMenu2::buildTexts() {
         place(silver, 240, textY + (bitmap ? (dark ? 28 : 18) : 0));
     }
     place(goalTexts_[2].get(), starX[2], dark ? 175 : 165);
-    const double goalPictureHeight = kGoalPictureHeight * Defaults::screenHeight() / 320.0;
+    // In the layout's own units: on a tall screen the game draws its layers zoomed from a 768-high
+    // layout, and the places above are in those units too.
+    const double goalPictureHeight = phone(0, kGoalPictureHeight).y;
     for (const RefPtr<CCNode>& text : goalTexts_)
         if (text) fitGoalPicture(text.get(), goalPictureHeight);
 

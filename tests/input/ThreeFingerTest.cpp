@@ -323,26 +323,30 @@ TEST_F(ThreeFingerLevelTest, EscapeAndTheRightButtonRecordTheThreeFingerCommandA
 
 // A finger held down when Escape comes stops counting: its release is no tap.
 TEST_F(ThreeFingerLevelTest, EscapeWhileAFingerIsDownLeavesNoTapBehind) {
-    send({mouseAt(SDL_MOUSEBUTTONDOWN, 300, 300), escapeKey(), mouseAt(SDL_MOUSEBUTTONUP, 300, 300)});
-    EXPECT_EQ(recordedThreeFingerCommands(), 1);
-    for (const auto& c : controls->recordedGestures())
-        EXPECT_NE(dynamic_cast<ThreeFingerGestureCommand*>(c.get()), nullptr) << c->description();
+    for (int i = 0; i < 60; ++i) layer->actualStep(1.0f);  // the creature stands: a tap waits for the release
+    send({mouseAt(SDL_MOUSEBUTTONDOWN, 300, 300)});
+    const size_t before = controls->recordedGestures().size();
+    send({escapeKey(), mouseAt(SDL_MOUSEBUTTONUP, 300, 300)});
+    ASSERT_EQ(controls->recordedGestures().size(), before + 1);
+    EXPECT_NE(dynamic_cast<ThreeFingerGestureCommand*>(controls->recordedGestures().back().get()), nullptr)
+        << controls->recordedGestures().back()->description();
 }
 
-// Escape on the overlays does what three fingers do there: the end menu after a failure (once per
-// level), a restart after a finish; nothing on the end menu, with the give-up locked, or while the
+// Escape on the overlays does what three fingers do there: the end menu after a failure, the
+// level restarted after a finish; nothing on the end menu, with the give-up locked, or while the
 // controls are locked.
 TEST_F(ThreeFingerLevelTest, EscapeOnTheOverlaysAndUnderTheLocks) {
     layer->setGameState(1);
     send({escapeKey()});
     EXPECT_EQ(layer->gameState(), 3) << "the failure overlay's menu";
     EXPECT_TRUE(ThreeFingerActions::oneShotTaken());
-    ThreeFingerActions::onLevelStarted();
 
+    TearDown();
+    SetUp();
     layer->setGameState(2);
+    const GameSimulationLayer* finished = layer;
     send({escapeKey()});
-    EXPECT_TRUE(ThreeFingerActions::oneShotTaken()) << "the finish overlay's retry";
-    EXPECT_EQ(recordedThreeFingerCommands(), 0);
+    EXPECT_NE(GameSimulationLayer::instance(), finished) << "the finish overlay's retry: the level starts again";
 
     struct Case {
         const char* name;
@@ -359,6 +363,7 @@ TEST_F(ThreeFingerLevelTest, EscapeOnTheOverlaysAndUnderTheLocks) {
         c.arrange();
         const int state = layer->gameState();
         send({escapeKey()});
+        EXPECT_EQ(GameSimulationLayer::instance(), layer) << c.name;
         EXPECT_EQ(layer->gameState(), state) << c.name;
         EXPECT_EQ(recordedThreeFingerCommands(), 0) << c.name;
         EXPECT_FALSE(creatureGaveUp()) << c.name;

@@ -22,6 +22,7 @@
 #include "framework/CCProtocols.h"
 #include "input/ReplayMenu.h"
 #include "input/TapOnlyReplayController.h"
+#include "level/LevelOrder2.h"
 #include "platform/GLView.h"
 #include "platform/Screenshot.h"
 #include "render/AnimatedSprite.h"
@@ -175,22 +176,32 @@ TEST_F(LevelEndSubMenusPlay, SettingsRankingsAndWatchAgainFromTheLevelEndMenu) {
 // to the next level of the order instead of leaving the screen black.
 TEST_F(LevelEndSubMenusPlay, NextThenTheSoundButtonStillGoesOnToTheNextLevel) {
     ASSERT_NO_FATAL_FAILURE(startLevelHeadless(512, 384));
+    // Next follows the level order. An earlier test of this program may have made and dropped an
+    // order of its own, which leaves none current: the game's order is read again.
+    if (LevelOrder2::instance() != GameSimulationLayer::levelOrdering()) LevelOrder2::reread();
+    ASSERT_NE(LevelOrder2::instance(), nullptr);
     GameSimulationLayer* live = layer();
     ASSERT_NO_FATAL_FAILURE(removeSpikes());
     int64_t finishTick = -1;
     ASSERT_NO_FATAL_FAILURE(holdUntilFinished(finishTick));
     frames(40);
-    tap(live->finishHimOverlay()->continueButton());
+    ASSERT_EQ(layer(), live);
+    FinishHimOverlay* overlay = live->finishHimOverlay();
+    ASSERT_NE(overlay, nullptr) << "replay=" << live->isReplay() << " level=" << live->currentLevel();
+    tap(overlay->continueButton());
     LevelEndMenu2* menu = LevelEndMenu2::current();
     ASSERT_NE(menu, nullptr);
     frames(60);
+    RefPtr<LevelEndMenu2> keep(menu);  // the fade's end takes the menu away with its scene
     tap(menu->nextButton());
     ASSERT_TRUE(menu->buttonPressed());
-    frame();
     tap(menu->soundButton());
     EXPECT_FALSE(menu->settingsMenuOpen());
     EXPECT_FALSE(menu->disabled());
+    keep.reset();
+    menu = nullptr;
     for (int i = 0; i < 300 && (layer() == live || !layer() || !layer()->firstTickDone()); ++i) frame();
+    ASSERT_NE(layer(), nullptr) << "the fade went on to another level";
     ASSERT_NE(layer(), live) << "the fade went on to another level";
     ASSERT_NE(layer()->game(), nullptr);
     EXPECT_EQ(layer()->game()->currentLevelName(), "level02");
