@@ -42,5 +42,14 @@ find_package(CLI11 REQUIRED)
 add_library(zent::cli11 INTERFACE IMPORTED GLOBAL)
 target_link_libraries(zent::cli11 INTERFACE CLI11::CLI11)
 
-find_package(GTest REQUIRED)
+# The tests need GoogleTest, which scripts/run does not install (only scripts/test does): without it
+# the game and its tools are built and the tests are left out until it is installed.
+set(ZENT_TESTS_WITHOUT_GTEST OFF CACHE INTERNAL "")
+if(ZENT_TESTS)
+  find_package(GTest)
+  if(NOT GTest_FOUND)
+    message(STATUS "GoogleTest not found: the tests are not built (scripts/test installs it)")
+    set(ZENT_TESTS_WITHOUT_GTEST ON CACHE INTERNAL "")
+  endif()
+endif()
 find_package(benchmark QUIET)

@@ -12,6 +12,7 @@
 #include "creature/Zent2.h"
 #include "goals/GoalSettingsBase.h"
 #include "goals/GoalTime.h"
+#include "input/GestureControllerBase.h"
 #include "input/HoldGestureCommand.h"
 #include "replay/ReplaySlotFiles.h"
 #include "replay/TapOnlyReplayController.h"
@@ -214,6 +215,11 @@ void AppDelegate::onTouches(TouchPhase phase, const std::vector<TouchPoint>& poi
         case TouchPhase::Ended: dispatcher->touchesEnded(set); break;
         case TouchPhase::Cancelled: dispatcher->touchesCancelled(set); break;
     }
+}
+
+void AppDelegate::onThreeFingerCommand(float x, float y) {
+    if (!director_) return;
+    GestureControllerBase::threeFingerCommandAtView(x, y);
 }
 
 void AppDelegate::onLifecycle(LifecycleEvent event) {

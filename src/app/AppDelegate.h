@@ -49,6 +49,7 @@ public:
     // RunLoopClient: the platform's main loop.
     void onTouches(TouchPhase phase, const std::vector<TouchPoint>& touches) override;
     void onLifecycle(LifecycleEvent event) override;
+    void onThreeFingerCommand(float x, float y) override;
     void onResize(int pixelWidth, int pixelHeight) override;
     bool wantsFrames() const override;
     void drawFrame() override;

@@ -104,6 +104,30 @@ void GestureControllerBase::ccTouchesCancelled(const CCTouchSet& touches, CCEven
     }
 }
 
+void GestureControllerBase::threeFingerCommandAtView(float x, float y) {
+    GestureControllerBase* controller = instance();
+    // Only the controller of the running scene takes touches from the dispatcher.
+    if (!controller || !controller->isRunning()) return;
+    RefPtr<GestureControllerBase> keep(controller);
+    RefPtr<CCTouch> touch = makeRef<CCTouch>();
+    touch->setTouchInfo(-1, x, y);
+    controller->threeFingerCommandAt(InputWrapper::wrap(touch.get()).get());
+}
+
+bool GestureControllerBase::takesTouchAt(TouchInput* at) {
+    if (!at || classLock() || tutorialMode_) return false;
+    if (areControlsLocked()) {
+        onDisabledClick();
+        return false;
+    }
+    if (touchLimiter_) {
+        RefPtr<Ref> keepLimiter = touchLimiterHold_;
+        RefPtr<TouchData> d = TouchData::initForTouch(at);
+        if (touchLimiter_->limitedTouch(d.get())) return false;
+    }
+    return true;
+}
+
 // ---- pipelines --------------------------------------------------------------------------------
 
 void GestureControllerBase::onInputBegan(TouchInput* t) {

@@ -57,6 +57,10 @@ public:
     void ccTouchesEnded(const CCTouchSet& touches, CCEvent* event) override;
     // The platform took the fingers away (focus lost, system gesture): they are forgotten.
     void ccTouchesCancelled(const CCTouchSet& touches, CCEvent* event) override;
+    // A desktop's three-finger command (Escape, the right mouse button) at a point in view
+    // coordinates (window units, y down): handed to the current controller while it is in the
+    // running scene, as threeFingerCommandAt.
+    static void threeFingerCommandAtView(float x, float y);
 
     // ---- touch pipelines ----
     virtual void onInputBegan(TouchInput* t);
@@ -64,6 +68,14 @@ public:
     virtual void onInputEnded(TouchInput* t);
     // Drops a finger: onTouchCancelled first, then the finger leaves both sets.
     virtual void cancelTouch(TouchInput* t);
+    // The desktop's stand-in for three fingers at the place of `at`: what three fingers put down
+    // there do in this controller, under the same switches and locks, without the tap or hold a
+    // single finger would also make. The base does nothing, as its fingers do nothing.
+    virtual void threeFingerCommandAt(TouchInput* at) { (void)at; }
+    // Whether a finger put down at the place of `at` would reach the controller's hooks: not while
+    // the class-wide switch is off or a tutorial waits for its first touch; not while the
+    // controller is locked (the refusal clicks, as for a finger); not when the limiter refuses it.
+    bool takesTouchAt(TouchInput* at);
     // The record of that finger, or null. A record whose finger jumped more than 1000 points is
     // restarted as a fresh record at the end of the set, and the answer is null.
     TouchData* findDataFor(TouchInput* t);

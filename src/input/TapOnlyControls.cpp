@@ -90,6 +90,13 @@ void TapOnlyControls::onTouchBegan(TouchData* d) {
     }
 }
 
+void TapOnlyControls::threeFingerCommandAt(TouchInput* at) {
+    if (!takesTouchAt(at) || gameState() == kStateEndMenu) return;
+    RefPtr<TapOnlyControls> keep(this);
+    for (const auto& data : currentTouchData()) data->setHasBeenProcessed(true);
+    onThreeFingers(ThreeFingerActions::locationAt(at->touchLocation()).get());
+}
+
 void TapOnlyControls::runThreeFingerCommand(ThreeFingerLocationWrapper* w) {
     if (!w) return;
     CCPoint centre = w->iconPos();

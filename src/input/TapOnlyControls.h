@@ -65,6 +65,10 @@ public:
     void onTouchCancelled() override;
     void tick(float dt, bool paused) override;
     void runThreeFingerCommand(ThreeFingerLocationWrapper* w) override;
+    // Three fingers' action at that place (give up during play, the menu on the failure overlay,
+    // retry on the finish overlay), nothing on the end menu; the fingers already down stop counting
+    // as taps, as they do when three fingers touch.
+    void threeFingerCommandAt(TouchInput* at) override;
     // Ends the current touch: a tap when it still is one, and the open hold.
     virtual void handleTouchEnd();
     // Answers NO and does nothing in this controller.

@@ -70,6 +70,10 @@ int ThreeFingerActions::regionOf(CCPoint c) {
     return 3;
 }
 
+RefPtr<ThreeFingerLocationWrapper> ThreeFingerActions::locationAt(CCPoint centre) {
+    return ThreeFingerLocationWrapper::initAt(centre, regionOf(centre));
+}
+
 RefPtr<ThreeFingerLocationWrapper> ThreeFingerActions::calcTFL(const std::vector<RefPtr<TouchData>>& fingers) {
     double x = 0, y = 0;
     for (const RefPtr<TouchData>& d : fingers) {

@@ -22,6 +22,8 @@ public:
     static RefPtr<ThreeFingerLocationWrapper> calcTFL(const std::vector<RefPtr<TouchData>>& fingers);
     // The region code of a screen point (strict comparisons).
     static int regionOf(CCPoint centre);
+    // A single point (the desktop's three-finger command) as the fingers' centre, with its region.
+    static RefPtr<ThreeFingerLocationWrapper> locationAt(CCPoint centre);
 
     // The action for fingers seen by `controller` (the current controller when null): its
     // three-finger lock applies and, during play, it records the command.

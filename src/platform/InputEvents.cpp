@@ -24,6 +24,14 @@ void InputMapper::lifecycle(std::vector<PlatformEvent>& out, LifecycleEvent even
     out.push_back(std::move(e));
 }
 
+void InputMapper::threeFingerCommand(std::vector<PlatformEvent>& out, float x, float y) {
+    PlatformEvent e;
+    e.kind = PlatformEvent::Kind::ThreeFingerCommand;
+    e.x = x;
+    e.y = y;
+    out.push_back(std::move(e));
+}
+
 int InputMapper::lowestFreeId() const {
     int id = 0;
     for (;;) {
@@ -114,17 +122,29 @@ void InputMapper::enterForeground(std::vector<PlatformEvent>& out) {
 
 void InputMapper::handle(const SDL_Event& event, int windowWidth, int windowHeight, std::vector<PlatformEvent>& out) {
     const Key mouseKey{0, {0, 0}};
+    // Mouse events that SDL makes from touches are left out: the touches come as fingers.
+    auto notePointer = [this](int x, int y) {
+        pointerSeen_ = true;
+        pointerX_ = float(x);
+        pointerY_ = float(y);
+    };
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+            if (event.button.which == SDL_TOUCH_MOUSEID) break;
+            notePointer(event.button.x, event.button.y);
+            if (event.button.button == SDL_BUTTON_RIGHT) threeFingerCommand(out, pointerX_, pointerY_);
+            if (event.button.button != SDL_BUTTON_LEFT) break;
             touchDown(out, mouseKey, float(event.button.x), float(event.button.y));
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+            notePointer(event.motion.x, event.motion.y);
             touchMove(out, mouseKey, float(event.motion.x), float(event.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+            if (event.button.which == SDL_TOUCH_MOUSEID) break;
+            notePointer(event.button.x, event.button.y);
+            if (event.button.button != SDL_BUTTON_LEFT) break;
             touchUp(out, mouseKey, float(event.button.x), float(event.button.y), TouchPhase::Ended);
             break;
         case SDL_FINGERDOWN:
@@ -139,10 +159,14 @@ void InputMapper::handle(const SDL_Event& event, int windowWidth, int windowHeig
             break;
         }
         case SDL_KEYDOWN:
-            if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat) {
+            if (event.key.repeat) break;
+            if (event.key.keysym.sym == SDLK_F11) {
                 PlatformEvent e;
                 e.kind = PlatformEvent::Kind::ToggleFullScreen;
                 out.push_back(std::move(e));
+            } else if (event.key.keysym.sym == SDLK_ESCAPE) {
+                if (pointerSeen_) threeFingerCommand(out, pointerX_, pointerY_);
+                else threeFingerCommand(out, float(windowWidth) / 2, float(windowHeight) / 2);
             }
             break;
         case SDL_WINDOWEVENT:

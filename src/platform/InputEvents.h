@@ -1,6 +1,7 @@
 #pragma once
 // Turns SDL events into what the game understands: touches (the mouse is one finger, SDL touch
-// events are fingers), application life-cycle events, quitting, full screen and window resizes.
+// events are fingers), the three-finger command of a desktop (Escape or the right mouse button, at
+// the pointer's place), application life-cycle events, quitting, full screen and window resizes.
 //
 // Touch positions are in view coordinates: window units, origin at the top-left, y down.
 // Every touch gets a small id, the lowest one not in use by another touch, kept until it ends.
@@ -35,18 +36,21 @@ enum class LifecycleEvent {
 const char* lifecycleEventName(LifecycleEvent event);
 
 struct PlatformEvent {
-    enum class Kind { Touches, Lifecycle, Quit, ToggleFullScreen, Resized };
+    enum class Kind { Touches, Lifecycle, Quit, ToggleFullScreen, Resized, ThreeFingerCommand };
     Kind kind = Kind::Touches;
     TouchPhase phase = TouchPhase::Began;  // Touches
     std::vector<TouchPoint> touches;       // Touches
     LifecycleEvent lifecycle = LifecycleEvent::DidBecomeActive;  // Lifecycle
     int width = 0, height = 0;             // Resized: new window size in window units
+    float x = 0, y = 0;                    // ThreeFingerCommand: where, in view coordinates
 };
 
 class InputMapper {
 public:
     // Handles one SDL event, appending what it means to `out`. The window size (window units)
-    // scales SDL's normalised finger positions.
+    // scales SDL's normalised finger positions. Escape (not its key repeats) and a press of the
+    // right mouse button give one ThreeFingerCommand: the button at its own place, the key where
+    // the mouse pointer was last seen in the window, or at the window's centre before it was seen.
     void handle(const SDL_Event& event, int windowWidth, int windowHeight, std::vector<PlatformEvent>& out);
 
     // Cancels every touch in progress (one Cancelled batch), e.g. when the window loses focus.
@@ -75,8 +79,11 @@ private:
     void enterBackground(std::vector<PlatformEvent>& out);
     void enterForeground(std::vector<PlatformEvent>& out);
     static void lifecycle(std::vector<PlatformEvent>& out, LifecycleEvent event);
+    static void threeFingerCommand(std::vector<PlatformEvent>& out, float x, float y);
 
     std::map<Key, Active> touches_;
+    bool pointerSeen_ = false;
+    float pointerX_ = 0, pointerY_ = 0;
     bool active_ = true;
     bool background_ = false;
 };

@@ -44,6 +44,7 @@ void RunLoop::dispatch(std::vector<PlatformEvent>& events) {
             case PlatformEvent::Kind::Quit: quit_ = true; break;
             case PlatformEvent::Kind::ToggleFullScreen: view_.toggleFullScreen(); break;
             case PlatformEvent::Kind::Resized: client_.onResize(view_.width(), view_.height()); break;
+            case PlatformEvent::Kind::ThreeFingerCommand: client_.onThreeFingerCommand(e.x, e.y); break;
         }
     }
     events.clear();

@@ -20,6 +20,9 @@ public:
     // One batch of touches of one phase; never called while a frame is being drawn.
     virtual void onTouches(TouchPhase phase, const std::vector<TouchPoint>& touches) = 0;
     virtual void onLifecycle(LifecycleEvent event) = 0;
+    // The desktop's three-finger command (Escape, the right mouse button) at a point in view
+    // coordinates (window units, y down); never called while a frame is being drawn.
+    virtual void onThreeFingerCommand(float x, float y) { (void)x, (void)y; }
     // The drawable changed size (pixels).
     virtual void onResize(int pixelWidth, int pixelHeight) = 0;
     // Whether the display loop runs (frames are wanted).

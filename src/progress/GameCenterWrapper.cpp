@@ -1,6 +1,7 @@
 #include "progress/GameCenterWrapper.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 #include "app/MyNavigationController.h"
@@ -18,7 +19,26 @@ RefPtr<GameCenterWrapper> g_instance;
 
 GameCenterService* service() { return GameCenterService::instance(); }
 
-// Shows the board over the running scene; without one the screen closes at once.
+// The name players know a board by: the screen name of the level (light or dark world) whose board
+// it is, upper-cased with blanks for underscores, as the level-end menu shows it; empty for a board
+// that no level of the level order names.
+std::string levelNameOfBoard(const std::string& board) {
+    LevelOrder2* order = LevelOrder2::instance();
+    if (!order || board.empty()) return {};
+    for (const auto& [level, node] : order->nodesByLevelName) {
+        if (!node) continue;
+        std::string name;
+        if (node->LWLeaderBoardID() == board) name = node->levelScreenName;
+        else if (node->DWLeaderBoardID() == board) name = node->dwLevelScreenName;
+        else continue;
+        for (char& c : name) c = c == '_' ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name;
+    }
+    return {};
+}
+
+// Shows the board over the running scene, titled with its level's name; without a scene the screen
+// closes at once.
 void presentOverlay(const std::string& leaderboard, const LeaderboardScores& scores, std::function<void()> close) {
     CCScene* scene = CCDirector::sharedDirector()->runningScene();
     if (!scene) {
@@ -26,7 +46,8 @@ void presentOverlay(const std::string& leaderboard, const LeaderboardScores& sco
         return;
     }
     RefPtr<LeaderboardOverlay> overlay =
-        LeaderboardOverlay::overlayWithScores(leaderboard, scores, service()->localPlayerName(), std::move(close));
+        LeaderboardOverlay::overlayWithScores(levelNameOfBoard(leaderboard), scores, service()->localPlayerName(),
+                                              std::move(close));
     scene->addChild(overlay.get(), LeaderboardOverlay::kZOrder);
 }
 

@@ -105,6 +105,15 @@ void TapOnlyReplayController::onInputBegan(TouchInput* t) {
     if (!Defaults::trailerMode()) showMenu();
 }
 
+void TapOnlyReplayController::threeFingerCommandAt(TouchInput* at) {
+    if (!at || controlsLocked() || tutorialMode()) return;
+    if (!Defaults::trailerMode()) {
+        showMenu();
+        return;
+    }
+    TapOnlyControls::threeFingerCommandAt(at);
+}
+
 void TapOnlyReplayController::onTouchBegan(TouchData* d) {
     (void)d;
     if (!Defaults::trailerMode() || currentTouchData().size() < 3) return;

@@ -25,6 +25,8 @@ public:
     void showEveryPlay();
 
     void onInputBegan(TouchInput* t) override;
+    // Like a touch: the end menu outside trailer mode, the trailer's three-finger actions in it.
+    void threeFingerCommandAt(TouchInput* at) override;
     void onTouchBegan(TouchData* d) override;
     void handleTouchMove(TouchData* d, CCPoint from, CCPoint to) override { (void)d, (void)from, (void)to; }
     bool preHandleTouchEnd(TouchData* d) override;

@@ -40,6 +40,17 @@ RefPtr<CCNode> hintLabel(const std::string& english) {
     return CCLabelTTF::labelWithString(shown.text, shown.fontName, float(shown.fontSize));
 }
 
+}  // namespace
+
+RefPtr<CCNode> FinishHimOverlay::threeFingerHintLabel(const std::string& english) {
+    const std::string key = std::string(" (") + kThreeFingerKey + ")";
+    if (inEnglish()) return CCLabelBMFont::labelWithString(english + key, "existence_20_b1.fnt");
+    const LocalisedLabel shown = Localisations::instance()->translate(english, 20);
+    return CCLabelTTF::labelWithString(shown.text + key, shown.fontName, float(shown.fontSize));
+}
+
+namespace {
+
 // The award's own pictures are loaded at full colour depth. Only they: the fonts and the button and
 // hint pictures are shared with other screens, and the texture cache keeps a picture in the format
 // of whoever loaded it first, so they keep the game's format whichever screen comes first.
@@ -101,7 +112,7 @@ bool FinishHimOverlay::init() {
     currentOverlay() = this;
 
     threeFingers_ = CCSprite::spriteWithFile("finger_three.png");
-    retryLabel_ = hintLabel("RETRY");
+    retryLabel_ = threeFingerHintLabel("RETRY");
     continueLabel_ = hintLabel("CONTINUE");
     FinishHimOverlay* self = this;
     continueButton_ = ZentMenuButon::buttonWithDelegate([self](CCMenuItem*) { self->continuePressed(); }, "nappi_next.png");
@@ -293,7 +304,8 @@ void FinishHimOverlay::fadeOut(CCNode* node) {
 
 void FinishHimOverlay::animate(CCNode* node) {
     if (!node) return;
-    const float width = CCDirector::sharedDirector()->winSize().width * GLHelper::deviceZoom();
+    // A screen width in the layout's units (the places of the hints are in them, zoomed or not).
+    const float width = static_cast<float>(phone(480, 0).x);
     node->runAction(CCMoveBy::actionWithDuration(kFadeTime, CCPoint(-width, 0)).get());
 }
 

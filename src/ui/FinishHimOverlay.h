@@ -1,6 +1,6 @@
 #pragma once
 // What the player sees the moment a level is finished, before the level-end menu: CONTINUE at the
-// lower right, the three-finger RETRY hint at the lower left and, when something was won, a short
+// lower right, the three-finger RETRY hint (with its key, Escape) at the lower left and, when something was won, a short
 // award in the middle of the screen: a highlight, a title (SECRET FOUND, NEW WORLD RECORD, LEVEL
 // FINISHED or NEW RECORD) and three stars (skulls in the dark world) that fly out from the centre,
 // each filled when its goal is met and bright when it was met in this run, with a matching sound.
@@ -9,7 +9,8 @@
 // driven by drawing: one step per drawn frame while the overlay is the current one. CONTINUE opens
 // the level-end menu as this overlay's child (a boss fight fades to the world map instead).
 //
-// The class side also serves the level-failed overlay: how end-of-run nodes fade in and slide away.
+// The class side also serves the level-failed overlay: how end-of-run nodes fade in and slide away,
+// and the label of the three-finger hint, which names the desktop's key too.
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ public:
     static void animate(CCNode* node);
     // Slides the current overlay's hints, CONTINUE and award away when it is shown, then forgets it.
     static void hideOverlay();
+    // The key that does on a desktop what three fingers do, as the hints name it.
+    static constexpr const char* kThreeFingerKey = "ESC";
+    // The label under a three-finger picture: the action ("RETRY", "MENU"; translated in other
+    // languages) followed by the key, "RETRY (ESC)".
+    static RefPtr<CCNode> threeFingerHintLabel(const std::string& english);
 
     // The label and sound an award shows for the run's results (world record W, personal record
     // R, first bronze B, first silver through a secret X); -1 and no sound when nothing was won.

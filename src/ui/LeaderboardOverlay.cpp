@@ -29,7 +29,7 @@ std::string LeaderboardOverlay::entryText(const LeaderboardScore& score) {
                        ZentTimeScore::initWithGameCenterCore(score.score).formatTime());
 }
 
-RefPtr<LeaderboardOverlay> LeaderboardOverlay::overlayWithScores(const std::string& leaderboard,
+RefPtr<LeaderboardOverlay> LeaderboardOverlay::overlayWithScores(const std::string& levelName,
                                                                  const LeaderboardScores& scores,
                                                                  const std::string& localPlayer,
                                                                  std::function<void()> closed) {
@@ -37,7 +37,7 @@ RefPtr<LeaderboardOverlay> LeaderboardOverlay::overlayWithScores(const std::stri
     const CCSize size = CCDirector::sharedDirector()->winSize();
     overlay->initWithColor(ccColor4B{0, 0, 0, 200}, size.width, size.height);
     overlay->closed_ = std::move(closed);
-    overlay->lines_.push_back(leaderboard.empty() ? std::string("LEADERBOARD") : "LEADERBOARD " + leaderboard);
+    overlay->lines_.push_back(levelName.empty() ? std::string("LEADERBOARD") : "LEADERBOARD: " + levelName);
     bool ownShown = false;
     for (const LeaderboardScore& s : scores.scores) {
         overlay->lines_.push_back(entryText(s));

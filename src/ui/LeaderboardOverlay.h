@@ -1,8 +1,8 @@
 #pragma once
 // The leaderboard screen of the local leaderboard service, which the service's own button of the
 // rankings menu opens (GameCenterWrapper::showGameCenter): a darkened full-screen layer over the
-// running scene with the board's top ten (rank, player, time), the local player's own entry when
-// it is not among them, and "TAP TO CLOSE". It takes every touch while shown; the first tap
+// running scene with the board's level named in its title, the board's top ten (rank, player,
+// time), the local player's own entry when it is not among them, and "TAP TO CLOSE". It takes every touch while shown; the first tap
 // removes it and tells its owner.
 #include <functional>
 #include <string>
@@ -17,7 +17,9 @@ public:
     static constexpr int kZOrder = 2000000;      // in front of every layer of a scene
     static constexpr size_t kMaxNameLength = 24;  // longer player names are cut (whole characters)
 
-    static RefPtr<LeaderboardOverlay> overlayWithScores(const std::string& leaderboard, const LeaderboardScores& scores,
+    // `levelName` is the level's name as players know it ("LEADERBOARD: NAME"); empty, the title is
+    // "LEADERBOARD" alone (the board's own id means nothing to a player).
+    static RefPtr<LeaderboardOverlay> overlayWithScores(const std::string& levelName, const LeaderboardScores& scores,
                                                         const std::string& localPlayer, std::function<void()> closed);
 
     // The texts shown, top to bottom.

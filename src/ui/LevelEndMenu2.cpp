@@ -290,7 +290,9 @@ void LevelEndMenu2::buildTexts() {
         place(silver, 240, textY + (bitmap ? (dark ? 28 : 18) : 0));
     }
     place(goalTexts_[2].get(), starX[2], dark ? 175 : 165);
-    const double goalPictureHeight = kGoalPictureHeight * Defaults::screenHeight() / 320.0;
+    // In the layout's own units: on a tall screen the game draws its layers zoomed from a 768-high
+    // layout, and the places above are in those units too.
+    const double goalPictureHeight = phone(0, kGoalPictureHeight).y;
     for (const RefPtr<CCNode>& text : goalTexts_)
         if (text) fitGoalPicture(text.get(), goalPictureHeight);
 
@@ -445,8 +447,10 @@ void LevelEndMenu2::playNewPersonalBest() { playMenuSound("MENU_PERSONAL_BEST");
 
 // ---- buttons -----------------------------------------------------------------------------------------------
 
+// Once replay or next has been pressed the menu is on its way out: the sub-menus stay shut, or the
+// fade's call after next would find the menu disabled and leave the screen black.
 void LevelEndMenu2::settingsPressed() {
-    if (!settingsMenu_ || settingsMenu_->parent()) return;
+    if (buttonPressed_ || !settingsMenu_ || settingsMenu_->parent()) return;
     disabled_ = true;
     settingsMenuOpen_ = true;
     CCLayer::addChild(settingsMenu_.get());
@@ -455,13 +459,13 @@ void LevelEndMenu2::settingsPressed() {
 }
 
 void LevelEndMenu2::replayPressed() {
-    if (disabled_) return;
+    if (disabled_ || buttonPressed_) return;
     EveryPlayAPIWrapper::teardownLevel();
     showReplayMenu();
 }
 
 void LevelEndMenu2::tutorialPressed() {
-    if (!highScoresMenu_ || highScoresMenu_->parent()) return;
+    if (buttonPressed_ || !highScoresMenu_ || highScoresMenu_->parent()) return;
     disabled_ = true;
     highScoresOpen_ = true;
     if (everyplayAPI_) everyplayAPI_->fetchTopVideos();

@@ -61,7 +61,7 @@ bool LevelFailedOverlay::init() {
     threeFingers_ = CCSprite::spriteWithFile("finger_three.png");
     oneFinger_ = CCSprite::spriteWithFile("finger_one.png");
     retryLabel_ = hintLabel("RETRY");
-    menuLabel_ = hintLabel("MENU");
+    menuLabel_ = FinishHimOverlay::threeFingerHintLabel("MENU");
     const std::pair<CCNode*, CCPoint> places[] = {{retryLabel_.get(), phone(60, 10)},
                                                   {menuLabel_.get(), phone(420, 10)},
                                                   {oneFinger_.get(), phone(60, 45)},

@@ -1,6 +1,6 @@
 #pragma once
 // What the player sees when the creature dies: one finger with "RETRY" at the bottom left and three
-// fingers with "MENU" at the bottom right. The level's controls act on those touches; the three-finger
+// fingers with "MENU (ESC)" (the desktop's key does what three fingers do) at the bottom right. The level's controls act on those touches; the three-finger
 // touch hides this overlay (hideOverlay) while the level-end menu opens. Also the level-end tip text
 // and the rocking action for a highlighted button.
 #include "framework/CCAction.h"

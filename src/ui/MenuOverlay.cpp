@@ -120,6 +120,12 @@ void MenuOverlay::ccTouchEnded(CCTouch* touch, CCEvent*) {
     }
 }
 
+void MenuOverlay::ccTouchCancelled(CCTouch* touch, CCEvent*) {
+    RefPtr<MenuOverlay> keep(this);
+    RefPtr<InputWrapper> w = InputWrapper::wrap(touch);
+    onTouchCancelled(w.get());
+}
+
 bool MenuOverlay::onTap(TouchInput* touch) {
     if (activeArea_ && touch) {
         const CCPoint p = touch->touchLocation();

@@ -59,7 +59,8 @@ public:
     bool ccTouchBegan(CCTouch* touch, CCEvent* event) override;
     void ccTouchMoved(CCTouch* touch, CCEvent* event) override;
     void ccTouchEnded(CCTouch* touch, CCEvent* event) override;
-    void ccTouchCancelled(CCTouch*, CCEvent*) override {}
+    // A touch the platform took away (focus lost) ends without a tap: nothing closes.
+    void ccTouchCancelled(CCTouch* touch, CCEvent* event) override;
 
     // YES when the tap started the closing fade.
     virtual bool onTap(TouchInput* touch);
@@ -70,6 +71,7 @@ public:
     virtual void onTouchDown(TouchInput*) {}
     virtual void onDrag(TouchInput*) {}
     virtual void onTouchUp(TouchInput*) {}
+    virtual void onTouchCancelled(TouchInput*) {}
     virtual bool menuCloseCancelled() { return false; }
     virtual void updateOverlay(float) {}
     virtual std::vector<CCMenu*> buttons() { return {}; }

@@ -1,5 +1,6 @@
 #include "ui/OverlayRow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Log.h"
@@ -97,7 +98,9 @@ void ButtonRow::initFrom(const CCPoint& origin, const CCPoint& rowLLC, const std
     }
     label->setAnchorPoint(ccp(0, 0));
     label_ = label.get();
-    addNode(label.get(), CCPoint(80, 6));
+    // The label starts a little right of the button, whatever the button's picture and scale.
+    const double buttonWidth = button->contentSizeInPixels().width * double(scale);
+    addNode(label.get(), CCPoint(std::max(kLabelOffset, buttonWidth + kLabelGap), 6));
 }
 
 void ButtonRow::setVisible(bool on) {

@@ -65,6 +65,10 @@ class ButtonRow : public OverlayRow {
 public:
     static constexpr const char* kBackground = "musta_nappi_kk.png";
     static constexpr const char* kFont = "existence_32_b1.fnt";
+    // The label's left end: this far right of the button's left end, or the button's width and the
+    // gap when the button is wider.
+    static constexpr double kLabelOffset = 80;
+    static constexpr double kLabelGap = 10;
 
     static RefPtr<ButtonRow> rowFrom(const CCPoint& origin, const CCPoint& rowLLC, const std::string& buttonSprite,
                                      const std::string& label, float scale, CCMenuItem::Callback callback);

@@ -112,7 +112,8 @@ void SliderControl::addBarHandleAndValue() {
     }
     value->setAnchorPoint(ccp(0, 0.5));
     currentValueLabel_ = value.get();
-    addNode(value.get(), CCPoint(352, 0));
+    // Clear of the handle when it stands at the bar's end (100 %).
+    addNode(value.get(), CCPoint(10 + kBarLength + knob->contentSizeInPixels().width / 2 + kValueGap, 0));
 }
 
 cpBB SliderControl::activeArea() const {

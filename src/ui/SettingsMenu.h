@@ -41,6 +41,8 @@ class SliderControl : public SettingsControl {
 public:
     static constexpr double kBarLength = 326;
     static constexpr double kGrabMargin = 17.5;
+    // Pixels between the handle at 100 % and the value's text.
+    static constexpr double kValueGap = 10;
     static constexpr const char* kBarImage = "slider_viiva.png";
     static constexpr const char* kHandleImage = "slider_nappi.png";
     static constexpr const char* kFont = "existence_20_b1.fnt";
@@ -175,6 +177,8 @@ public:
     void onTouchDown(TouchInput* touch) override;
     void onDrag(TouchInput* touch) override;
     void onTouchUp(TouchInput*) override { activeSlider_ = nullptr; }
+    // A drag cut off (the window lost its focus) lets go of the control, as a release does.
+    void onTouchCancelled(TouchInput*) override { activeSlider_ = nullptr; }
     // The base's, then writes the settings file and tells the host.
     void hideOverlay() override;
 

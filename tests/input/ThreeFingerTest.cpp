@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -260,4 +261,111 @@ TEST_F(ThreeFingerLevelTest, TrailerModeOpensTrailerLevels) {
     EXPECT_TRUE(TrailerTimer::running());
     EXPECT_EQ(recordedThreeFingerCommands(), 0);
     TrailerTimer::reset();
+}
+
+namespace {
+
+SDL_Event escapeKey() {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    return e;
+}
+
+SDL_Event mouseAt(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e = testsupport::mouseButtonEvent(type, x, y);
+    e.button.button = button;
+    return e;
+}
+
+SDL_Event hover(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+}  // namespace
+
+// Escape and the right mouse button make, during play, the very command three fingers put down at
+// the pointer's place make at the same step: the same recorded give-up, which a replay plays alike.
+TEST_F(ThreeFingerLevelTest, EscapeAndTheRightButtonRecordTheThreeFingerCommandAtThePointer) {
+    const int px = 512, py = 576;  // the lower middle of the window
+    auto recordedThreeFingers = [&]() -> std::string {
+        for (const auto& c : controls->recordedGestures())
+            if (dynamic_cast<ThreeFingerGestureCommand*>(c.get())) return c->description();
+        return "";
+    };
+    // Three fingers on that one point.
+    const float x = float(px) / kWindowW, y = float(py) / kWindowH;
+    send({finger(SDL_FINGERDOWN, 1, x, y), finger(SDL_FINGERDOWN, 2, x, y), finger(SDL_FINGERDOWN, 3, x, y)});
+    send({finger(SDL_FINGERUP, 1, x, y), finger(SDL_FINGERUP, 2, x, y), finger(SDL_FINGERUP, 3, x, y)});
+    const std::string byFingers = recordedThreeFingers();
+    ASSERT_FALSE(byFingers.empty());
+    EXPECT_TRUE(creatureGaveUp());
+
+    const std::vector<std::pair<const char*, std::vector<SDL_Event>>> presses = {
+        {"escape", {hover(px, py), escapeKey()}},
+        {"right button", {mouseAt(SDL_MOUSEBUTTONDOWN, px, py, SDL_BUTTON_RIGHT),
+                          mouseAt(SDL_MOUSEBUTTONUP, px, py, SDL_BUTTON_RIGHT)}},
+    };
+    for (const auto& [name, events] : presses) {
+        TearDown();
+        SetUp();
+        send(events);
+        EXPECT_EQ(recordedThreeFingerCommands(), 1) << name;
+        EXPECT_EQ(recordedThreeFingers(), byFingers) << name;
+        EXPECT_EQ(controls->recordedGestures().size(), 1u) << name << ": no tap besides";
+        EXPECT_TRUE(creatureGaveUp()) << name;
+    }
+}
+
+// A finger held down when Escape comes stops counting: its release is no tap.
+TEST_F(ThreeFingerLevelTest, EscapeWhileAFingerIsDownLeavesNoTapBehind) {
+    for (int i = 0; i < 60; ++i) layer->actualStep(1.0f);  // the creature stands: a tap waits for the release
+    send({mouseAt(SDL_MOUSEBUTTONDOWN, 300, 300)});
+    const size_t before = controls->recordedGestures().size();
+    send({escapeKey(), mouseAt(SDL_MOUSEBUTTONUP, 300, 300)});
+    ASSERT_EQ(controls->recordedGestures().size(), before + 1);
+    EXPECT_NE(dynamic_cast<ThreeFingerGestureCommand*>(controls->recordedGestures().back().get()), nullptr)
+        << controls->recordedGestures().back()->description();
+}
+
+// Escape on the overlays does what three fingers do there: the end menu after a failure, the
+// level restarted after a finish; nothing on the end menu, with the give-up locked, or while the
+// controls are locked.
+TEST_F(ThreeFingerLevelTest, EscapeOnTheOverlaysAndUnderTheLocks) {
+    layer->setGameState(1);
+    send({escapeKey()});
+    EXPECT_EQ(layer->gameState(), 3) << "the failure overlay's menu";
+    EXPECT_TRUE(ThreeFingerActions::oneShotTaken());
+
+    TearDown();
+    SetUp();
+    layer->setGameState(2);
+    const GameSimulationLayer* finished = layer;
+    send({escapeKey()});
+    EXPECT_NE(GameSimulationLayer::instance(), finished) << "the finish overlay's retry: the level starts again";
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"end menu", [&] { layer->setGameState(3); }},
+        {"give-up locked", [&] { EventSystem::fire("LOCK_SUICIDE"); }},
+        {"controls locked", [&] { EventSystem::fire("LOCK_CONTROLS"); }},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        c.arrange();
+        const int state = layer->gameState();
+        send({escapeKey()});
+        EXPECT_EQ(GameSimulationLayer::instance(), layer) << c.name;
+        EXPECT_EQ(layer->gameState(), state) << c.name;
+        EXPECT_EQ(recordedThreeFingerCommands(), 0) << c.name;
+        EXPECT_FALSE(creatureGaveUp()) << c.name;
+    }
 }

@@ -37,6 +37,9 @@ struct RecordingClient : RunLoopClient {
     }
     void onLifecycle(LifecycleEvent e) override { log.push_back(lifecycleEventName(e)); }
     void onResize(int w, int h) override { log.push_back("resize " + std::to_string(w) + "x" + std::to_string(h)); }
+    void onThreeFingerCommand(float x, float y) override {
+        log.push_back("three fingers@" + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    }
     bool wantsFrames() const override { return frames; }
     void drawFrame() override {
         ++drawn;
@@ -70,6 +73,14 @@ SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y, SDL_TouchID dev
 
 using testsupport::windowEvent;
 
+SDL_Event key(SDL_Keycode sym, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
 SDL_Event plain(Uint32 type) {
     SDL_Event e{};
     e.type = type;
@@ -85,6 +96,7 @@ std::vector<std::string> mapAll(InputMapper& mapper, const std::vector<SDL_Event
         else if (e.kind == PlatformEvent::Kind::Lifecycle) c.onLifecycle(e.lifecycle);
         else if (e.kind == PlatformEvent::Kind::Quit) c.log.push_back("quit");
         else if (e.kind == PlatformEvent::Kind::ToggleFullScreen) c.log.push_back("fullscreen");
+        else if (e.kind == PlatformEvent::Kind::ThreeFingerCommand) c.onThreeFingerCommand(e.x, e.y);
         else c.log.push_back("resize " + std::to_string(e.width) + "x" + std::to_string(e.height));
     }
     return c.log;
@@ -105,7 +117,9 @@ TEST(InputMapper, MouseIsOneFinger) {
 
 TEST(InputMapper, OtherButtonsAndSynthesisedMouseEventsAreIgnored) {
     InputMapper m;
-    EXPECT_EQ(mapAll(m, {mouseButton(true, 1, 1, SDL_BUTTON_RIGHT), mouseButton(false, 1, 1, SDL_BUTTON_RIGHT),
+    EXPECT_EQ(mapAll(m, {mouseButton(true, 1, 1, SDL_BUTTON_MIDDLE), mouseButton(false, 1, 1, SDL_BUTTON_MIDDLE),
+                         mouseButton(true, 1, 1, SDL_BUTTON_X1), mouseButton(false, 1, 1, SDL_BUTTON_X1),
+                         mouseButton(true, 5, 5, SDL_BUTTON_RIGHT, SDL_TOUCH_MOUSEID),
                          mouseButton(true, 2, 2, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID), mouseMotion(3, 3, SDL_TOUCH_MOUSEID),
                          mouseButton(false, 2, 2, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)}),
               Lines{});
@@ -190,6 +204,36 @@ TEST(InputMapper, F11TogglesFullScreenOncePerPress) {
     EXPECT_EQ(mapAll(m, {down, repeat, other}), Lines{"fullscreen"});
 }
 
+// Escape and the right mouse button are the desktop's three fingers: one command per press, the
+// button at its own place, the key where the pointer was last seen (the window's centre before
+// any), and neither touches a finger in progress.
+TEST(InputMapper, EscapeAndTheRightButtonAreThreeFingersAtThePointer) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"escape before the pointer was seen", {key(SDLK_ESCAPE), key(SDLK_ESCAPE, true)}, {"three fingers@500,250"}},
+        {"escape after a hover", {mouseMotion(120, 80), key(SDLK_ESCAPE)}, {"three fingers@120,80"}},
+        {"right button", {mouseMotion(1, 2), mouseButton(true, 300, 40, SDL_BUTTON_RIGHT),
+                          mouseButton(false, 300, 40, SDL_BUTTON_RIGHT)},
+         {"three fingers@300,40"}},
+        {"escape after a right click", {mouseButton(true, 30, 40, SDL_BUTTON_RIGHT), key(SDLK_ESCAPE)},
+         {"three fingers@30,40", "three fingers@30,40"}},
+        {"escape while the left button drags", {mouseButton(true, 10, 10), mouseMotion(60, 70), key(SDLK_ESCAPE),
+                                                mouseButton(false, 60, 70)},
+         {"began 0@10,10", "moved 0@60,70", "three fingers@60,70", "ended 0@60,70"}},
+        {"a touch-made mouse is no pointer", {mouseMotion(9, 9, SDL_TOUCH_MOUSEID), key(SDLK_ESCAPE)},
+         {"three fingers@500,250"}},
+    };
+    for (const auto& c : cases) {
+        InputMapper m;
+        EXPECT_EQ(mapAll(m, c.events), c.expected) << c.name;
+        EXPECT_EQ(m.activeTouchCount(), 0u) << c.name;
+    }
+}
+
 // The whole path: events pushed into SDL's queue of a headless window reach the client between
 // frames, in order, and the loop stops after the asked number of frames.
 TEST(RunLoop, InjectedEventsReachTheClientBetweenFrames) {
@@ -204,13 +248,13 @@ TEST(RunLoop, InjectedEventsReachTheClientBetweenFrames) {
     SDL_Event events[] = {mouseButton(true, 10, 20), mouseMotion(30, 40), finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f)};
     for (auto& e : events) ASSERT_EQ(SDL_PushEvent(&e), 1);
     ASSERT_TRUE(loop.step());
-    SDL_Event later[] = {finger(SDL_FINGERUP, 9, 0.25f, 1.0f), mouseButton(false, 31, 41)};
+    SDL_Event later[] = {finger(SDL_FINGERUP, 9, 0.25f, 1.0f), mouseButton(false, 31, 41), key(SDLK_ESCAPE)};
     for (auto& e : later) ASSERT_EQ(SDL_PushEvent(&e), 1);
     ASSERT_TRUE(loop.step());
     EXPECT_FALSE(loop.step());  // third frame: the limit
     EXPECT_EQ(loop.framesDrawn(), 3);
     EXPECT_EQ(client.log, (Lines{"began 0@10,20", "moved 0@30,40", "began 1@100,50", "frame",
-                                 "ended 1@50,100 0@31,41", "frame", "frame"}));
+                                 "ended 1@50,100 0@31,41", "three fingers@31,41", "frame", "frame"}));
 }
 
 TEST(RunLoop, NoFramesWhileTheDisplayLoopIsStoppedAndTerminateIsSentOnce) {

@@ -52,8 +52,9 @@ public:
 };
 
 RefPtr<SpriteData> nodeRecord(const std::string& level, const std::string& board, const std::string& dwLevel,
-                              const std::string& dwBoard) {
+                              const std::string& dwBoard, const std::string& screenName = "") {
     std::string custom = "<key>levelFile</key><string>" + level + "</string>";
+    if (!screenName.empty()) custom += "<key>levelScreenName</key><string>" + screenName + "</string>";
     if (!board.empty()) custom += "<key>leaderboardID</key><string>" + board + "</string>";
     if (!dwLevel.empty()) custom += "<key>dwLevelFile</key><string>" + dwLevel + "</string>";
     if (!dwBoard.empty()) custom += "<key>DWLeaderboardID</key><string>" + dwBoard + "</string>";
@@ -73,7 +74,8 @@ protected:
         auto s = std::make_unique<CountingService>(dir / "leaderboards.json", "Me");
         service = s.get();
         GameCenterService::setInstance(std::move(s));
-        records = {nodeRecord("level_a", "lb_a", "dw_a", "lb_dw_a"), nodeRecord("level_b", "lb_b", "", ""),
+        records = {nodeRecord("level_a", "lb_a", "dw_a", "lb_dw_a", "Metal_Ground"),
+                   nodeRecord("level_b", "lb_b", "", ""),
                    nodeRecord("level_c", "NONE", "", "")};
         order = LevelOrder2::initWithLevelData({records[0].get(), records[1].get(), records[2].get()}, {}, {}, {});
         gc = GameCenterWrapper::initInstanceAuthenticating(&callback, nullptr);
@@ -218,8 +220,9 @@ TEST_F(LeaderboardTest, WithoutARunningSceneTheLeaderboardScreenClosesAtOnce) {
     CCDirector::purgeSharedDirector();
 }
 
-// The overlay stand-in over a running scene: the top ten, the player's own entry below them when
-// it is not among them, and the game paused until a tap closes it.
+// The overlay stand-in over a running scene: the board's level by its name (never the board's id),
+// the top ten, the player's own entry below them when it is not among them, and the game paused
+// until a tap closes it.
 TEST_F(LeaderboardTest, TheLeaderboardOverlayShowsTheBoardUntilATapClosesIt) {
     seed("lb_a", 12);
     service->store().report("lb_a", "Me", 5000);  // rank 13
@@ -245,7 +248,7 @@ TEST_F(LeaderboardTest, TheLeaderboardOverlayShowsTheBoardUntilATapClosesIt) {
     ASSERT_NE(overlay, nullptr);
     const std::vector<std::string>& lines = overlay->lines();
     ASSERT_EQ(lines.size(), 13u);  // title, ten entries, own entry, close hint
-    EXPECT_EQ(lines[0], "LEADERBOARD lb_a");
+    EXPECT_EQ(lines[0], "LEADERBOARD: METAL GROUND");
     EXPECT_EQ(lines[1], "1. P0  10.00");
     EXPECT_EQ(lines[2], "2. " + std::string(24, 'x') + "...  10.50");
     EXPECT_EQ(lines[11], "14. Me  50.00");

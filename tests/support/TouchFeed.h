@@ -13,6 +13,7 @@
 #include "framework/CCTouch.h"
 #include "framework/CCTouchDispatcher.h"
 #include "framework/audio/AudioEngine.h"
+#include "input/GestureControllerBase.h"
 #include "input/TouchData.h"
 #include "platform/InputEvents.h"
 
@@ -50,7 +51,8 @@ inline CCDirector* startDirectorWithoutGL() {
 }
 
 // SDL events through the platform's input mapping and on to the director's touch dispatcher, one
-// framework touch object per finger for its whole life, as the application does.
+// framework touch object per finger for its whole life, and the three-finger command of Escape and
+// the right mouse button to the current controller, as the application does.
 class TouchFeed {
 public:
     TouchFeed(int windowW, int windowH) : windowW_(windowW), windowH_(windowH) {}
@@ -59,6 +61,7 @@ public:
         std::vector<PlatformEvent> out;
         for (const SDL_Event& e : events) mapper_.handle(e, windowW_, windowH_, out);
         for (const PlatformEvent& e : out) {
+            if (e.kind == PlatformEvent::Kind::ThreeFingerCommand) GestureControllerBase::threeFingerCommandAtView(e.x, e.y);
             if (e.kind != PlatformEvent::Kind::Touches) continue;
             CCTouchSet set;
             std::vector<RefPtr<CCTouch>> held;

@@ -28,6 +28,7 @@
 #include "level/LevelOrder2.h"
 #include "platform/Files.h"
 #include "render/AnimatedSprite.h"
+#include "render/GLHelper.h"
 #include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
@@ -279,6 +280,37 @@ TEST_F(LevelEndMenuTest, SubMenusOpenOverTheMenuAndBlockItsButtonsUntilClosed) {
     EXPECT_FALSE(menu_->disabled());
 }
 
+// Next, then, while its fade runs, sound settings, rankings or video: the sub-menu stays shut and
+// the menu stays enabled, so the fade's end still goes on to the next level.
+TEST_F(LevelEndMenuTest, AfterNextNoSubMenuOpens) {
+    struct Case {
+        const char* name;
+        void (LevelEndMenu2::*press)();
+    };
+    const Case cases[] = {{"sound settings", &LevelEndMenu2::settingsPressed},
+                          {"rankings", &LevelEndMenu2::tutorialPressed},
+                          {"video", &LevelEndMenu2::replayPressed}};
+    run(true);
+    stats_->noteGoalMet("level01", 0);
+    for (const Case& c : cases) {
+        show("level01", {TapGestureCommand::initWithTimeStamp(0, cpvzero)});
+        fade_ = FadeController::initNormal();
+        menu_->levelMenuPressed();
+        ASSERT_TRUE(fade_->fadingOut()) << c.name;
+        (menu_.get()->*c.press)();
+        EXPECT_FALSE(menu_->disabled()) << c.name;
+        EXPECT_FALSE(menu_->settingsMenuOpen()) << c.name;
+        EXPECT_FALSE(menu_->highScoresOpen()) << c.name;
+        EXPECT_EQ(menu_->settingsMenu()->parent(), nullptr) << c.name;
+        EXPECT_EQ(menu_->highScoresMenu()->parent(), nullptr) << c.name;
+        EXPECT_EQ(menu_->replayMenu(), nullptr) << c.name;
+        CCDirector::sharedDirector()->actionManager()->removeAllActions();
+        root_->removeAllChildrenWithCleanup(true);
+        menu_.reset();
+        fade_.reset();
+    }
+}
+
 TEST_F(LevelEndMenuTest, OneCurrentMenuTickedByTheWorldAlsoWhilePaused) {
     run(true);
     show();
@@ -386,29 +418,43 @@ TEST_F(LevelEndMenuTest, InTheDarkWorldTheStarsStandInTheirOwnPlaces) {
 
 // The bronze goal is the bunny, a picture much taller than the gap between the star and its goal
 // text's place: it is drawn small enough to stand below its star, in both worlds.
+// In both worlds, and on a wide screen too, where the game draws its layers zoomed from a
+// 768-high layout.
 TEST_F(LevelEndMenuTest, TheBunnyOfTheBronzeGoalStandsBelowItsStar) {
     RefPtr<LevelOrder2> order = LevelOrder2::loadFromWorldMap();
     ASSERT_TRUE(order);
     run(true);
-    for (bool dark : {false, true}) {
-        SCOPED_TRACE(dark);
-        order->inDarkWorld = dark;
-        show();
-        advance(0.5f);  // everything has flown in
-        CCNode* bunny = menu_->goalTexts()[0].get();
-        ASSERT_NE(bunny, nullptr);
-        auto* anim = dynamic_cast<AnimatedSprite*>(bunny);
-        ASSERT_NE(anim, nullptr);
-        ASSERT_NE(anim->sprite(), nullptr);
-        const double bunnyTop = bunny->positionInPixels().y + anim->sprite()->contentSize().height * bunny->scale();
-        StarSprite* star = menu_->stars()[0].get();
-        ASSERT_NE(star->outline(), nullptr);
-        const double starBottom = star->positionInPixels().y - star->outline()->contentSize().height * 0.5 * star->scale();
-        EXPECT_LT(bunnyTop, starBottom);
-        EXPECT_GT(bunny->scale(), 0.3) << "still large enough to make out";
-        root_->removeAllChildrenWithCleanup(true);
-        menu_.reset();
+    struct Size {
+        int w, h;
+        bool zoomed;
+    };
+    for (const Size size : {Size{kW, kH, false}, Size{1920, 1080, true}}) {
+        Defaults::initWithDisplaySize(CCSize(size.w, size.h));
+        if (size.zoomed) GLHelper::gameMode();
+        for (bool dark : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << (dark ? " dark" : " light"));
+            order->inDarkWorld = dark;
+            show();
+            advance(0.5f);  // everything has flown in
+            CCNode* bunny = menu_->goalTexts()[0].get();
+            ASSERT_NE(bunny, nullptr);
+            auto* anim = dynamic_cast<AnimatedSprite*>(bunny);
+            ASSERT_NE(anim, nullptr);
+            ASSERT_NE(anim->sprite(), nullptr);
+            const double bunnyTop =
+                bunny->positionInPixels().y + anim->sprite()->contentSize().height * bunny->scale();
+            StarSprite* star = menu_->stars()[0].get();
+            ASSERT_NE(star->outline(), nullptr);
+            const double starBottom =
+                star->positionInPixels().y - star->outline()->contentSize().height * 0.5 * star->scale();
+            EXPECT_LT(bunnyTop, starBottom);
+            EXPECT_GT(bunny->scale(), 0.3) << "still large enough to make out";
+            root_->removeAllChildrenWithCleanup(true);
+            menu_.reset();
+        }
+        GLHelper::mapMode();
     }
+    Defaults::initWithDisplaySize(CCSize(kW, kH));
     order->inDarkWorld = false;
 }
 

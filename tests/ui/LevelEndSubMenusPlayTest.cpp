@@ -3,13 +3,16 @@
 // level-end menu, and from there the sound settings (a drag on the effects slider, saved when the
 // menu closes), the rankings (the level's local board with the player's time) and the replay menu
 // (whose watch row restarts the level as a replay ending in the same world at the same step).
-// With ZENT_PLAY_SHOTS=<folder> in the environment the run is made at 1024 x 768 and each opened menu
-// is also written there as a PNG.
+// With ZENT_PLAY_SHOTS=<folder> in the environment the run is made at 1024 x 768 (or at the size
+// ZENT_PLAY_SHOTS_SIZE names, "1920x1080") and each opened menu is also written there as a PNG.
+// Also: next and then, before the fade ends, the sound button still goes on to the next level.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -19,6 +22,7 @@
 #include "framework/CCProtocols.h"
 #include "replay/ReplayMenu.h"
 #include "replay/TapOnlyReplayController.h"
+#include "level/LevelOrder2.h"
 #include "platform/GLView.h"
 #include "platform/Screenshot.h"
 #include "render/AnimatedSprite.h"
@@ -42,6 +46,15 @@ bool takingShots() {
     return dir && *dir;
 }
 
+// The window of the run: the pictures' size, or a small one.
+std::pair<int, int> windowSize() {
+    if (!takingShots()) return {512, 384};
+    int w = 0, h = 0;
+    const char* size = std::getenv("ZENT_PLAY_SHOTS_SIZE");
+    if (size && std::sscanf(size, "%dx%d", &w, &h) == 2 && w > 0 && h > 0) return {w, h};
+    return {1024, 768};
+}
+
 class LevelEndSubMenusPlay : public testsupport::AppPlayFixture {
 protected:
     LevelEndSubMenusPlay() : AppPlayFixture("level-end-play") {}
@@ -63,7 +76,7 @@ protected:
 }  // namespace
 
 TEST_F(LevelEndSubMenusPlay, SettingsRankingsAndWatchAgainFromTheLevelEndMenu) {
-    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(takingShots() ? 1024 : 512, takingShots() ? 768 : 384));
+    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(windowSize().first, windowSize().second));
     GameSimulationLayer* live = layer();
     ASSERT_NO_FATAL_FAILURE(removeSpikes());
 
@@ -157,4 +170,39 @@ TEST_F(LevelEndSubMenusPlay, SettingsRankingsAndWatchAgainFromTheLevelEndMenu) {
     ASSERT_NO_FATAL_FAILURE(removeSpikes());
     ASSERT_NO_FATAL_FAILURE(replayUntilSameWorld(replay, hashTick, liveHash, liveLine));
     shot("replay_running");
+}
+
+// Next, and before its fade has ended the sound button: the settings stay shut and the fade goes on
+// to the next level of the order instead of leaving the screen black.
+TEST_F(LevelEndSubMenusPlay, NextThenTheSoundButtonStillGoesOnToTheNextLevel) {
+    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(512, 384));
+    // Next follows the level order. An earlier test of this program may have made and dropped an
+    // order of its own, which leaves none current: the game's order is read again.
+    if (LevelOrder2::instance() != GameSimulationLayer::levelOrdering()) LevelOrder2::reread();
+    ASSERT_NE(LevelOrder2::instance(), nullptr);
+    GameSimulationLayer* live = layer();
+    ASSERT_NO_FATAL_FAILURE(removeSpikes());
+    int64_t finishTick = -1;
+    ASSERT_NO_FATAL_FAILURE(holdUntilFinished(finishTick));
+    frames(40);
+    ASSERT_EQ(layer(), live);
+    FinishHimOverlay* overlay = live->finishHimOverlay();
+    ASSERT_NE(overlay, nullptr) << "replay=" << live->isReplay() << " level=" << live->currentLevel();
+    tap(overlay->continueButton());
+    LevelEndMenu2* menu = LevelEndMenu2::current();
+    ASSERT_NE(menu, nullptr);
+    frames(60);
+    RefPtr<LevelEndMenu2> keep(menu);  // the fade's end takes the menu away with its scene
+    tap(menu->nextButton());
+    ASSERT_TRUE(menu->buttonPressed());
+    tap(menu->soundButton());
+    EXPECT_FALSE(menu->settingsMenuOpen());
+    EXPECT_FALSE(menu->disabled());
+    keep.reset();
+    menu = nullptr;
+    for (int i = 0; i < 300 && (layer() == live || !layer() || !layer()->firstTickDone()); ++i) frame();
+    ASSERT_NE(layer(), nullptr) << "the fade went on to another level";
+    ASSERT_NE(layer(), live) << "the fade went on to another level";
+    ASSERT_NE(layer()->game(), nullptr);
+    EXPECT_EQ(layer()->game()->currentLevelName(), "level02");
 }

@@ -337,3 +337,28 @@ TEST_F(SettingsMenuTest, ClosingWritesTheSettingsOnceAndTellsTheHostOnce) {
     EXPECT_TRUE(saved.ambientMode());
     EXPECT_EQ(saved.soundVol(), 75);
 }
+
+// A drag cut off by a lost focus lets go of its slider: a later drag that starts away from every
+// grip moves nothing, and a tap outside closes the menu again.
+TEST_F(SettingsMenuTest, ADragCutOffByALostFocusLetsGoOfTheSlider) {
+    open();
+    SliderControl* effects = slider(2);
+    const CCPoint h = effects->handlePos();
+    down(h.x, h.y);
+    move(xFor(effects, 40), h.y);
+    ASSERT_EQ(effects->currentVal(), 40);
+    feed.send(director, {testsupport::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)});
+    EXPECT_EQ(menu->activeSlider(), nullptr);
+    feed.send(director, {testsupport::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)});
+
+    // Between the effects and ambient rows, far from both grips: inside the menu's area.
+    const double y = (h.y + slider(3)->handlePos().y) / 2;
+    down(xFor(effects, 90), y);
+    move(xFor(effects, 80), y);
+    up(xFor(effects, 80), y);
+    EXPECT_EQ(effects->currentVal(), 40);
+    EXPECT_EQ(SettingsData::instance()->effectsVol(), 40);
+    EXPECT_TRUE(menu->fadingIn());
+    clickAt(200, 100);
+    EXPECT_FALSE(menu->fadingIn()) << "a tap outside closes the menu";
+}
