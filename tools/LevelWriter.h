@@ -137,6 +137,8 @@ public:
     PlistValue& metal(const std::string& id, const Poly& poly, PlistValue custom = {}) {
         PlistValue r = construct(id, "METAL_AREA_TAG", poly, 0);
         if (!custom.isNull()) r.set("custom_data", custom);
+        // Only metal that never moves can be joined to the frame.
+        if (custom.isNull()) still_.push_back({id, poly});
         PlistValue ids = PlistValue::array();
         ids.push(id + "_outline");
         r.set("surface_outline_ids", ids);
@@ -276,17 +278,93 @@ public:
         top_ = top;
     }
 
+    // The frame of the level: walls on both sides and a ceiling, `thickness` thick, in metal. Where
+    // the ground meets both walls, ground, walls and ceiling get one surface outline (see
+    // joinFrame): a walk along the ground goes on up a wall and along the ceiling, and never down
+    // the ground's side hidden in a wall, out of the world.
+    void frame(double thickness = 60) {
+        frameThickness_ = thickness;
+        const double w = width_, h = height_, t = thickness;
+        for (const auto& [id, poly] : {std::pair<const char*, Poly>{"wall_left", content::box(0, 0, t, h - t)},
+                                       {"wall_right", content::box(w - t, 0, w, h - t)},
+                                       {"ceiling", content::box(0, h - t, w, h)}})
+            constructs().set(id, construct(id, "METAL_AREA_TAG", poly, 0));
+    }
+
     std::string text() const {
-        std::vector<uint8_t> bytes = Plist::toXml(root_);
+        PlistValue root = root_;
+        if (frameThickness_ > 0) joinFrame(root);
+        std::vector<uint8_t> bytes = Plist::toXml(root);
         return std::string(bytes.begin(), bytes.end());
     }
 
     double width() const { return width_; }
     double height() const { return height_; }
 
+    // The outline of the room inside the frame, on the ground `poly` (clockwise) when that ground
+    // meets both walls: the ground's top from the left wall to the right one, up the right wall,
+    // along the ceiling and down the left wall. The metal lies outside this loop, so it runs the
+    // other way round than the outline of a solid block and its normals face into the room. The
+    // rest of the ground (down its sides and along the bottom of the world) is hidden and left out.
+    // Empty when the ground does not meet both walls or shows anywhere else.
+    static Poly roomOutline(const Poly& poly, double left, double right, double top) {
+        const size_t n = poly.size();
+        auto onWall = [&](double wallX) {
+            size_t best = n;
+            for (size_t i = 0; i < n; ++i)
+                if (poly[i].x == wallX && poly[i].y > 0 && poly[i].y < top && (best == n || poly[i].y > poly[best].y)) best = i;
+            return best;
+        };
+        const size_t l = onWall(left), r = onWall(right);
+        if (l == n || r == n) return {};
+        Poly room;
+        for (size_t i = l;; i = (i + 1) % n) {
+            room.push_back(poly[i]);
+            if (i == r) break;
+        }
+        for (size_t i = (r + 1) % n; i != l; i = (i + 1) % n)
+            if (poly[i].x != left && poly[i].x != right && poly[i].y > 0) return {};
+        room.push_back({right, top});
+        room.push_back({left, top});
+        return room;
+    }
+
+    // Gives the frame its surface outline: joined to the first still metal that meets both walls,
+    // or, without one, an outline round the walls and the ceiling alone.
+    void joinFrame(PlistValue& root) const {
+        const double t = frameThickness_, w = width_, h = height_;
+        PlistValue& outlines = *root.findMutable("surface_outlines");
+        for (const auto& [id, poly] : still_) {
+            Poly room = roomOutline(poly, t, w - t, h - t);
+            if (room.empty()) continue;
+            PlistValue* o = outlines.findMutable(id + "_outline");
+            if (!o) continue;
+            o->set("edges", points(room));
+            PlistValue shapes = PlistValue::array();
+            for (const std::string& name : {id, std::string("wall_left"), std::string("wall_right"), std::string("ceiling")})
+                shapes.push(name);
+            o->set("shapes", shapes);
+            return;
+        }
+        PlistValue o = PlistValue::dict();
+        o.set("edgeType", "METAL_AREA_TAG");
+        o.set("edges", points({{0, 0}, {0, h}, {w, h}, {w, 0}, {w - t, 0}, {w - t, h - t}, {t, h - t}, {t, 0}}));
+        o.set("id", "frame_outline");
+        PlistValue shapes = PlistValue::array();
+        for (const char* name : {"wall_left", "ceiling", "wall_right"}) shapes.push(name);
+        o.set("shapes", shapes);
+        outlines.set("frame_outline", o);
+        PlistValue ids = PlistValue::array();
+        ids.push("frame_outline");
+        root.findMutable("constructs")->findMutable("wall_left")->set("surface_outline_ids", ids);
+    }
+
 private:
     PlistValue root_ = PlistValue::dict();
     double width_, height_;
+    double frameThickness_ = 0;
+    // The metal without custom data (nothing moves it), by id, in the order written.
+    std::vector<std::pair<std::string, Poly>> still_;
     std::string bottom_ = "{0.93, 0.74, 0.58, 1}", top_ = "{0.22, 0.3, 0.52, 1}";
 };
 
@@ -325,13 +403,11 @@ inline void grassTufts(LevelWriter& l, const double (&feet)[N][2]) {
         l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {feet[i][0], feet[i][1] + 12}, 0.8);
 }
 
-// The frame of the level: walls and ceiling, a sky gradient, three depth layers of hills with
-// their trees (pale and far to dark and near) and clouds in the far layer.
+// The frame of the level (walls and ceiling, LevelWriter::frame), a sky gradient, three depth layers
+// of hills with their trees (pale and far to dark and near) and clouds in the far layer.
 inline void scenery(LevelWriter& l, double phase, int trees) {
-    const double w = l.width(), h = l.height();
-    l.metal("wall_left", box(0, 0, 60, h - 60));
-    l.metal("wall_right", box(w - 60, 0, w, h - 60));
-    l.metal("ceiling", box(0, h - 60, w, h));
+    const double w = l.width();
+    l.frame();
     int layerNdx = 0;
     for (const SceneryLayer& layer : kSceneryLayers) {
         const double layerPhase = phase + layer.phaseOffset;

@@ -203,8 +203,8 @@ const char* const kLevel05Run = R"(# level05: wait for the ferry, jump onto it, 
 2100 release
 2100 tap 3800 700
 2190 hold 3800 700
-2200 release
-2200 tap 3800 700
+2225 release
+2225 tap 3800 700
 2290 hold 3830 700
 2340 release
 )";

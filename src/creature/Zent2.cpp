@@ -255,6 +255,7 @@ void Zent2::tick(float dt, GameRunner* world, bool parentStationary) {
     if (isFeasting_) feastTimer_ += dt;
     ropeOnConnectionWorkaround();
     reactToSlime();
+    dieIfOutsideWorld();
     if (sound_) sound_->tick(dt);
     updateTentacleHolderPosition();
     if (connectedTentacles_.empty())

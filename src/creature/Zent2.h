@@ -199,6 +199,13 @@ public:
     float stepNeeded();
     bool stepWithTentacle(Tentacle4* leg, bool clockwise, Tentacle4* from, float stepLength, int32_t tentacleNdx);
     RefPtr<StepPosition> findNewStepPositionAlongEdgesFrom(Edge* edge, cpVect from, float stepLength, bool clockwise);
+    // A step from a free grip whose walk along its own outline runs into metal (a wall or another
+    // construct touching the outline) goes on along the outline of that metal from where the walk met
+    // it; `body` is set to that metal's body. Null when that outline offers no free point either.
+    RefPtr<StepPosition> stepOntoTouchingOutline(Edge* edge, cpVect from, float stepLength, bool clockwise, cpBody** body);
+    // A step into metal with no outline to go on along: the walk stops (speed and the body's
+    // velocity along the surface to zero).
+    void stopAtObstacle();
     void letGoOfSurface();
     void onDirectionChanged();
     bool isStepPositionInDistance(StepPosition* position);
@@ -243,6 +250,8 @@ public:
     static constexpr int32_t kDeathByEnemy = 3;
     static constexpr int32_t kDeathByMine = 5;
     static constexpr int32_t kDeathBySuicide = 8;
+    // The body left the world's rectangle.
+    static constexpr int32_t kDeathByLeavingWorld = 13;
     void takeDamage(float damage, bool continious, cpVect from, int32_t deathCause) override;
     // Any damage starts the death; the rest of it runs after the physics step.
     void takeDamage(float damage, bool continious, cpVect from, bool push, bool bleed, int32_t deathCause);
@@ -260,6 +269,9 @@ public:
     static bool isHarmlessSlime(cpShape* shape);
     // The slime colour index of a slime shape's owner (0 when its owner has none).
     static int32_t slimeColorOf(cpShape* shape);
+    // The per-step world test: a body wholly outside the world's rectangle dies, as nothing there
+    // could ever catch it.
+    void dieIfOutsideWorld();
     void commitSuicide();
     void startDrippingBlood() override;
     void doStartDrippingBlood();

@@ -60,6 +60,19 @@ void Zent2::takeDamage(float damage, bool continious, cpVect from, bool push, bo
     world->runWhenSafe(SelectorCommand::selectorCommandWithDelegate(this, &Zent2::onDeathStarted));
 }
 
+void Zent2::dieIfOutsideWorld() {
+    if (isDying_ || currentState_ == kStateDead || !body_) return;
+    GameRunner* world = GameRunner::instance();
+    if (!world) return;
+    // Wholly outside: the body circle's four extreme points all lie outside the rectangle.
+    const cpVect p = pos();
+    for (cpVect d : {cpv(kRadius, 0), cpv(-kRadius, 0), cpv(0, kRadius), cpv(0, -kRadius)}) {
+        const cpVect q = cpvadd(p, d);
+        if (!world->outsideWorldBoundaries(CCPoint(static_cast<float>(q.x), static_cast<float>(q.y)))) return;
+    }
+    takeDamage(100, false, p, kDeathByLeavingWorld);
+}
+
 void Zent2::explodeAt(cpVect point, float explosionStrength, cpVect impulse, int32_t deathCause) {
     if (bodyRemoved_) return;
     // While eating only spikes, shredders and suicide can burst the creature.

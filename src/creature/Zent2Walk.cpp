@@ -11,8 +11,10 @@
 #include "creature/Zent2.h"
 #include "creature/ZentSingleEye.h"
 #include "level/Edge.h"
+#include "level/SurfaceOutline.h"
 #include "level/StepPosition.h"
 #include "physics/ChipmunkHelper.h"
+#include "physics/CollisionHandler.h"
 #include "physics/PhysicsBody.h"
 #include "physics/WindArea.h"
 #include "platform/Log.h"
@@ -318,9 +320,27 @@ bool Zent2::stepWithTentacle(Tentacle4* leg, bool clockwise, Tentacle4* from, fl
     RefPtr<StepPosition> s = findNewStepPositionAlongEdgesFrom(from->edge(), from->grabPosition(), stepLength, clockwise);
     if (!s || !s->edge() || !finite(s->stepPosition())) return false;
     GameRunner* world = GameRunner::instance();
-    if (world && world->isUnwalkableAtStepPos(s.get())) return false;
     PhysConstruct* ground = currentGround_.get();
     cpBody* body = ground && ground->body() ? ground->body() : from->grabbedBody();
+    // A step into metal goes on along the outline of that metal, or is not taken; a grip that is
+    // itself inside metal (something moved over it) has nowhere better to go and walks on.
+    if (world && !isStepPositionWalkable(s.get()) &&
+        isStepPositionWalkable(StepPosition::positionAt(from->edge(), from->grabPosition()).get())) {
+        s = stepOntoTouchingOutline(from->edge(), from->grabPosition(), stepLength, clockwise, &body);
+        if (!s) {
+            stopAtObstacle();
+            return false;
+        }
+        if (world->isUnwalkableAtStepPos(s.get())) return false;
+        // The creature now stands on that metal.
+        auto* next = dynamic_cast<PhysConstruct*>(bodyOwner(body));
+        if (next && next != ground) {
+            if (ground) ground->onZentDisconnectedAt(this, groundPos(), cpvzero);
+            currentGround_ = next;
+            next->onZentConnectedAt(this, groundPos(), cpvzero);
+        }
+    }
+    if (world && world->isUnwalkableAtStepPos(s.get())) return false;
     leg->letGo();
     leg->grabAtEdge(s->edge(), body, s->stepPosition(), false);
     onTentacleConnected(from);
@@ -329,6 +349,60 @@ bool Zent2::stepWithTentacle(Tentacle4* leg, bool clockwise, Tentacle4* from, fl
                                                  tentacleNdx);
     if (currentRunSpeed() < kStepSoundSpeed && !isBraking_) playGroup("ZENT_STEP");
     return true;
+}
+
+void Zent2::stopAtObstacle() {
+    // Walking on would leave the legs behind until they let go, and a creature in the air passes
+    // through metal it cannot grab: the walk ends here, without any speed along the surface.
+    updateTargetSpeed(0, true);
+    const cpVect D = meanSurfaceDirection_;
+    const double l2 = cpvlengthsq(D);
+    if (body_ && l2 > 0)
+        PhysicsBody::setVelocity(body_, cpvsub(cpBodyGetVelocity(body_), cpvmult(D, cpvdot(relativeV(), D) / l2)));
+}
+
+RefPtr<StepPosition> Zent2::stepOntoTouchingOutline(Edge* edge, cpVect from, float stepLength, bool clockwise, cpBody** body) {
+    GameRunner* world = GameRunner::instance();
+    if (!world || !edge) return nullptr;
+    auto walkable = [&](const RefPtr<StepPosition>& p) { return p && p->edge() && isStepPositionWalkable(p.get()); };
+    // How far the walk goes along its own outline before it meets the metal (to a 1/4096 of the step).
+    float free = 0, blocked = stepLength;
+    for (int i = 0; i < 12; ++i) {
+        const float mid = (free + blocked) / 2;
+        if (walkable(findNewStepPositionAlongEdgesFrom(edge, from, mid, clockwise))) free = mid;
+        else blocked = mid;
+    }
+    RefPtr<StepPosition> met = findNewStepPositionAlongEdgesFrom(edge, from, blocked, clockwise);
+    RefPtr<StepPosition> last = findNewStepPositionAlongEdgesFrom(edge, from, free, clockwise);
+    if (!met || !met->edge() || !last) return nullptr;
+    cpShape* metal = world->findMetalAt(cpvadd(met->stepPosition(), met->edge()->normal()));
+    auto* owner = metal ? dynamic_cast<PhysConstructBase*>(bodyOwner(cpShapeGetBody(metal))) : nullptr;
+    if (!owner) return nullptr;
+    // The edges of that metal's outlines that pass the meeting point, nearest first. The walking
+    // direction carries over: every outline runs the same way round its metal.
+    constexpr double kTouching = 2;
+    const cpVect at = last->stepPosition();
+    std::vector<std::pair<double, Edge*>> touching;
+    for (const auto& [name, outline] : owner->outlines()) {
+        (void)name;
+        if (!outline) continue;
+        for (const RefPtr<Edge>& e : outline->edges()) {
+            if (!e || e.get() == edge) continue;
+            const double d = cpvlength(e->shortestDisplacementTo(at));
+            if (d < kTouching) touching.emplace_back(d, e.get());
+        }
+    }
+    std::stable_sort(touching.begin(), touching.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const float rest = stepLength - free;
+    for (const auto& [d, e] : touching) {
+        (void)d;
+        const cpVect onEdge = cpvsub(at, e->shortestDisplacementTo(at));
+        RefPtr<StepPosition> s = findNewStepPositionAlongEdgesFrom(e, onEdge, rest, clockwise);
+        if (!walkable(s) || !finite(s->stepPosition())) continue;
+        if (body) *body = cpShapeGetBody(metal);
+        return s;
+    }
+    return nullptr;
 }
 
 void Zent2::letGoOfSurface() {

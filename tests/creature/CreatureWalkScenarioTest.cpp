@@ -1,11 +1,14 @@
-// Walking scenarios: hold to walk along a floor into a wall and stop there, walk over an outer corner
+// Walking scenarios: hold to walk along a floor into a wall and stop there, a step into a wall with an
+// outline of its own (handed to that outline) or without one (not taken), walk over an outer corner
 // onto a wall, brake, slippery ground; each run twice with the same state hash. Then the walking rules
 // on a creature standing on a flat floor: pushes up to the top speed, braking, the drive towards the
 // target speed, the decay of a slow walk, a forced march, letting go when the grips fall behind,
 // contacts that are not numbers, a cut surface loop, the speed lost turning onto a wall; the stability
-// spring on still and moving ground. Last, a walk and a jump in the first bundled level.
+// spring on still and moving ground. Last, in the first bundled level: a walk and a jump, a hold
+// beyond the left wall, and the death of a body outside the world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -51,6 +54,61 @@ TEST(CreatureWalkScenario, WalksRightAlongAFloorAndStopsAtTheWall) {
          }},
     };
     runTwice(s);
+}
+
+// The same floor and a wall (1000 high) as two metal areas with an outline each, the wall standing on
+// the floor: the floor's outline runs on under the wall and down the floor's far side.
+std::vector<RefPtr<PhysConstruct>> floorAndSeparateWall() {
+    return {metalBox({-300, -40, 240, 0}, "floor"), metalBox({200, 0, 240, 1000}, "wall")};
+}
+
+// A wall of metal without any outline to walk on.
+std::vector<RefPtr<PhysConstruct>> floorAndBareWall() {
+    auto wall = metalBox({200, 0, 240, 1000}, "wall");
+    wall->outlines().clear();
+    return {metalBox({-300, -40, 240, 0}, "floor"), wall};
+}
+
+TEST(CreatureWalkScenario, AStepIntoAnotherMetalGoesOnAlongItsOutlineOrIsNotTaken) {
+    struct Case {
+        const char* what;
+        std::vector<RefPtr<PhysConstruct>> (*world)();
+        cpVect hold;
+        const char* expected;
+        std::function<bool(Zent2*)> holds;
+    };
+    auto onWall = [](Zent2* z) {
+        for (const auto& leg : z->connectedTentacles())
+            if (leg->edge() && cpvdist(leg->edge()->normal(), cpv(-1, 0)) < 1e-6) return true;
+        return false;
+    };
+    const Case cases[] = {
+        {"one outline, held level", floorIntoWall, cpv(600, 30), "stopped at the wall, holding on",
+         [](Zent2* z) { return !airborne(z) && z->pos().x > 120 && z->pos().x < 200 && !z->isDying(); }},
+        {"a wall of its own, held level", floorAndSeparateWall, cpv(600, 30), "stopped at the wall, holding on",
+         [onWall](Zent2* z) { return !airborne(z) && onWall(z) && z->pos().x > 120 && z->pos().x < 200; }},
+        {"a wall of its own, held high", floorAndSeparateWall, cpv(900, 1200), "climbed the wall",
+         [onWall](Zent2* z) { return !airborne(z) && onWall(z) && z->pos().x < 200 && z->pos().y > 300; }},
+        {"a wall without an outline", floorAndBareWall, cpv(600, 30), "stopped before the wall",
+         [](Zent2* z) { return z->pos().x < 200 && z->pos().y > 0 && !z->isDying(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenario s;
+        s.world = c.world;
+        s.start = cpv(0, 60);
+        s.steps = {{60, 400, Input::Hold, c.hold}};
+        s.ticks = 400;
+        // The legs never grip the floor under the wall nor its side beyond.
+        for (int tick = 100; tick < 400; tick += 20)
+            s.checks.push_back({tick, "no grip under or beyond the wall", [](Zent2* z) {
+                                    for (const auto& leg : z->connectedTentacles())
+                                        if (leg->grabPosition().x > 200.5) return false;
+                                    return true;
+                                }});
+        s.checks.push_back({399, c.expected, c.holds});
+        runTwice(s);
+    }
 }
 
 TEST(CreatureWalkScenario, WalksOverAnOuterCornerOntoTheSide) {
@@ -387,6 +445,57 @@ protected:
 TEST_F(CreatureInLevel, WalksBothWaysJumpsAndLandsTwiceAlike) {
     const uint64_t first = walkAndJump();
     EXPECT_EQ(first, walkAndJump());
+}
+
+// Holding far beyond the left wall: the creature walks to the wall and stays in the room.
+TEST_F(CreatureInLevel, HoldingBeyondTheLeftWallStopsAtTheWall) {
+    auto holdLeft = [&] {
+        SimulationTimer::initializeLevel();
+        RandomHelper::initializeLevel();
+        load("level01");
+        Zent2* zent = world ? world->theZent() : nullptr;
+        EXPECT_TRUE(zent);
+        if (!zent) return uint64_t{0};
+        double minX = zent->pos().x;
+        for (int i = 0; i < 700; ++i) {
+            if (i >= 60) zent->grabAt(cpv(-200, 130));
+            world->tick(kFrame, false);
+            minX = std::min(minX, zent->pos().x);
+        }
+        EXPECT_GE(minX, 60 + 12) << "the body went into the left wall (its face is at x 60)";
+        EXPECT_FALSE(airborne(zent));
+        EXPECT_FALSE(zent->isDying());
+        return stateHash(zent);
+    };
+    const uint64_t first = holdLeft();
+    EXPECT_EQ(first, holdLeft());
+}
+
+// A body wholly outside the world's rectangle (level01: 2048 by 1024) dies of its own cause; one
+// still touching it lives on.
+TEST_F(CreatureInLevel, ABodyWhollyOutsideTheWorldDies) {
+    struct Case {
+        cpVect at;
+        bool dies;
+    };
+    const Case cases[] = {{cpv(-12.5, 500), true}, {cpv(-11.5, 500), false}, {cpv(2060.5, 500), true},
+                          {cpv(1000, 1036.5), true}, {cpv(1000, -12.5), true},   {cpv(1000, 500), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.at.x << ", " << c.at.y);
+        SimulationTimer::initializeLevel();
+        RandomHelper::initializeLevel();
+        load("level01");
+        Zent2* zent = world ? world->theZent() : nullptr;
+        ASSERT_TRUE(zent);
+        PhysicsBody::setPosition(zent->body(), c.at);
+        PhysicsBody::setVelocity(zent->body(), cpvzero);
+        world->tick(kFrame, false);
+        EXPECT_EQ(zent->isDying(), c.dies);
+        if (!c.dies) continue;
+        EXPECT_EQ(zent->deathCause(), Zent2::kDeathByLeavingWorld);
+        world->tick(kFrame, false);
+        EXPECT_EQ(zent->currentState(), Zent2::kStateDead) << "the deferred death ran";
+    }
 }
 
 }  // namespace

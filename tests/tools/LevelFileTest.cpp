@@ -1,8 +1,10 @@
 // The hand-written levels follow the level format: sections of records keyed by their ids, texts
-// for every scalar, known type names, clockwise outlines with matching triangles and surface
-// outlines, and references (paths, sheets, outlines, scripts) that lead somewhere.
+// for every scalar, known type names, clockwise outlines with matching triangles, surface outlines
+// whose normals face out of their metal, and references (paths, sheets, outlines, scripts) that
+// lead somewhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -39,6 +41,17 @@ double area2(const Poly& p) {
         a += x0 * y1 - x1 * y0;
     }
     return a;
+}
+
+// Inside the polygon (crossing count; a point on the boundary may go either way).
+bool insidePolygon(const Poly& poly, std::pair<double, double> p) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        auto [xi, yi] = poly[i];
+        auto [xj, yj] = poly[j];
+        if ((yi > p.second) != (yj > p.second) && p.first < (xj - xi) * (p.second - yi) / (yj - yi) + xi) in = !in;
+    }
+    return in;
 }
 
 Poly points(plist_t arr) {
@@ -171,25 +184,54 @@ TEST_P(LevelFile, SurfaceOutlinesMatchTheirConstructs) {
     // Chains are grabbable constructs of their own section.
     std::vector<std::pair<std::string, plist_t>> grabbable = l.records("constructs"), chains = l.records("chains");
     grabbable.insert(grabbable.end(), chains.begin(), chains.end());
+    std::map<std::string, Poly> shapeOf;
+    for (auto& [key, rec] : grabbable) shapeOf[key] = points(plist_array_get_item(plist_dict_get_item(rec, "shapes"), 0));
+    // Constructs that share the outline another construct names (ground, walls and ceiling of one frame).
+    std::set<std::string> sharing;
+    for (const auto& k : keys(outlines)) {
+        plist_t shapes = plist_dict_get_item(plist_dict_get_item(outlines, k.c_str()), "shapes");
+        for (uint32_t i = 1; shapes && i < plist_array_get_size(shapes); ++i)
+            sharing.insert(str(plist_array_get_item(shapes, i)).value_or(""));
+    }
     for (auto& [key, rec] : grabbable) {
         plist_t ids = plist_dict_get_item(rec, "surface_outline_ids");
         auto type = str(plist_dict_get_item(rec, "type")).value_or("");
-        if (type == "METAL_AREA_TAG") EXPECT_TRUE(ids) << key << ": a grabbable surface needs its outline";
-        Poly poly = points(plist_array_get_item(plist_dict_get_item(rec, "shapes"), 0));
+        if (type == "METAL_AREA_TAG") EXPECT_TRUE(ids || sharing.count(key)) << key << ": a grabbable surface needs its outline";
         for (uint32_t i = 0; ids && i < plist_array_get_size(ids); ++i) {
             auto id = str(plist_array_get_item(ids, i)).value_or("");
             plist_t o = plist_dict_get_item(outlines, id.c_str());
             ASSERT_TRUE(o) << key << " names the missing outline " << id;
             used.insert(id);
             EXPECT_TRUE(str(plist_dict_get_item(o, "edgeType")).has_value()) << id;
-            EXPECT_EQ(str(plist_array_get_item(plist_dict_get_item(o, "shapes"), 0)), key) << id;
+            plist_t shapes = plist_dict_get_item(o, "shapes");
+            EXPECT_EQ(str(plist_array_get_item(shapes, 0)), key) << id;
+            std::vector<const Poly*> metal;
+            for (uint32_t k = 0; shapes && k < plist_array_get_size(shapes); ++k) {
+                auto name = str(plist_array_get_item(shapes, k)).value_or("");
+                ASSERT_TRUE(shapeOf.count(name)) << id << " names the missing construct " << name;
+                metal.push_back(&shapeOf[name]);
+            }
+            auto inMetal = [&](std::pair<double, double> p) {
+                return std::any_of(metal.begin(), metal.end(), [&](const Poly* m) { return insidePolygon(*m, p); });
+            };
             Poly edges = points(plist_dict_get_item(o, "edges"));
             ASSERT_GE(edges.size(), 3u) << id;
-            EXPECT_LT(area2(edges), 0) << id << ": the loop must run clockwise so normals face out";
             for (size_t k = 0; k < edges.size(); ++k) {
                 auto a = edges[k], b = edges[(k + 1) % edges.size()];
-                EXPECT_GT(std::hypot(a.first - b.first, a.second - b.second), 1e-4) << id << ": degenerate edge";
-                EXPECT_NE(std::find(poly.begin(), poly.end(), a), poly.end()) << id << ": point off the construct";
+                const double len = std::hypot(a.first - b.first, a.second - b.second);
+                EXPECT_GT(len, 1e-4) << id << ": degenerate edge";
+                if (!(len > 1e-4)) continue;
+                EXPECT_TRUE(std::any_of(metal.begin(), metal.end(),
+                                        [&](const Poly* m) { return std::find(m->begin(), m->end(), a) != m->end(); }))
+                    << id << ": point " << a.first << ", " << a.second << " off its constructs";
+                // The edge's normal (its direction turned left) faces out of the metal: just outside
+                // the middle of the edge there is no metal of the outline, just inside there is.
+                const std::pair<double, double> n{-(b.second - a.second) / len, (b.first - a.first) / len};
+                const std::pair<double, double> mid{(a.first + b.first) / 2, (a.second + b.second) / 2};
+                EXPECT_FALSE(inMetal({mid.first + 0.5 * n.first, mid.second + 0.5 * n.second}))
+                    << id << ": the normal of the edge from " << a.first << ", " << a.second << " faces into metal";
+                EXPECT_TRUE(inMetal({mid.first - 0.5 * n.first, mid.second - 0.5 * n.second}))
+                    << id << ": no metal behind the edge from " << a.first << ", " << a.second;
             }
         }
     }
