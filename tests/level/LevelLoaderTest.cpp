@@ -62,7 +62,14 @@ TEST_F(LoaderTest, Level01MakesItsConstructsTickablesSpritesAndGoals) {
         EXPECT_TRUE(fill->shapes().empty());
         EXPECT_EQ(fill->zIndex(), -5000);
         ASSERT_TRUE(fill->trianglesRD());
-        EXPECT_EQ(loader->createdSurfaceOutlines().size(), 5u);
+        // The ground's outline runs on up the walls and along the ceiling, and they share it; the
+        // ledge has its own.
+        EXPECT_EQ(loader->createdSurfaceOutlines().size(), 2u);
+        for (const char* shared : {"wall_left", "wall_right", "ceiling"}) {
+            auto* metal = dynamic_cast<MetalArea*>(named(shared));
+            ASSERT_TRUE(metal) << shared;
+            EXPECT_EQ(metal->outlines().count("ground_outline"), 1u) << shared;
+        }
 
         // The decorations move with their own construct (no "zl_dynamic": dynamic sprites): the
         // blockout's cloud, four clouds, two spike pictures and seven grass tufts.

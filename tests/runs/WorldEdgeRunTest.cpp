@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct Case {
     cpVect hold;
     double wallFace;  // x of the left wall's face in the room
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.level << " holding " << c.hold.x << ", " << c.hold.y; }
 
 struct Outcome {
     double minX = 1e9;
