@@ -22,6 +22,7 @@
 #include "effects/SlimeCollisionsHandler.h"
 #include "effects/SlimeParticles.h"
 #include "enemies/Bouncer.h"
+#include "level/ZentLevelLoader.h"
 #include "physics/CollisionHandler.h"
 #include "physics/PhysicsBody.h"
 #include "physics/ShapeQueryResult.h"
@@ -63,7 +64,10 @@ void Zent2::takeDamage(float damage, bool continious, cpVect from, bool push, bo
 void Zent2::dieIfOutsideWorld() {
     if (isDying_ || currentState_ == kStateDead || !body_) return;
     GameRunner* world = GameRunner::instance();
-    if (!world) return;
+    if (!world || !world->levelLoader()) return;
+    // A level that declares no world size has no edge to leave.
+    const CCRect bounds = world->levelLoader()->worldBoundary();
+    if (!(bounds.size.width > 0) || !(bounds.size.height > 0)) return;
     // Wholly outside: the body circle's four extreme points all lie outside the rectangle.
     const cpVect p = pos();
     for (cpVect d : {cpv(kRadius, 0), cpv(-kRadius, 0), cpv(0, kRadius), cpv(0, -kRadius)}) {

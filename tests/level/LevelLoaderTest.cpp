@@ -83,7 +83,7 @@ TEST_F(LoaderTest, Level01MakesItsConstructsTickablesSpritesAndGoals) {
         uint32_t depth = ZentLevelLoader::colorForZ(-2000);
         EXPECT_EQ(cloud->color(), (ccColor3B{static_cast<uint8_t>(depth & 0xff), static_cast<uint8_t>((depth >> 8) & 0xff),
                                              static_cast<uint8_t>((depth >> 16) & 0xff)}));
-        EXPECT_EQ(loader->coloredSprites().size(), 14u);
+        EXPECT_EQ(loader->coloredSprites().size(), 12u) << "the spike pictures keep their own colours";
 
         // The level's four layers (the blockout's far tiles, the scenery's far and front tiles and the
         // ground's hole layer), the two built-in ones, the three smoke layers and the three ghost-run

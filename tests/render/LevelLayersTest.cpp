@@ -407,7 +407,8 @@ TEST_F(LevelLayersTest, HighlightSkipsFarBandsRagdollsAndOtherConstructs) {
     layer->visit();
     const int near = layer->lastDrawnCount();
     EXPECT_GT(near, 0);
-    EXPECT_LT(near, int(layer->highlights().size()));  // the walls are more than 200 away
+    // level01's ground, walls and ceiling are one outline, which passes under the creature.
+    EXPECT_EQ(near, int(layer->highlights().size()));
     level.zent->setState(1);
     layer->visit();
     EXPECT_EQ(layer->lastDrawnCount(), 0);
