@@ -24,6 +24,7 @@
 #include "platform/GLView.h"
 #include "platform/Screenshot.h"
 #include "support/HeadlessRun.h"
+#include "support/TestOutput.h"
 
 namespace {
 
@@ -85,8 +86,9 @@ protected:
         int worst = 0;
         const std::string where = compare(px, expected, w, &worst);
         if (worst > kTolerance) {
-            Screenshot::writePng("flow_actual_level_" + level + ".png", 1024, 768, px);
-            ADD_FAILURE() << level << ": " << where;
+            const std::filesystem::path actual = testsupport::testOutputPath("flow_actual_level_" + level + ".png");
+            Screenshot::writePng(actual, 1024, 768, px);
+            ADD_FAILURE() << level << ": " << where << "; drawn picture written to " << actual;
         }
     }
 

@@ -1,11 +1,11 @@
 # Plays one level's recorded run headless twice and compares both result lines with the level's
 # line of the expectation file. Run as a script:
-#   cmake -DZENT=<zent> -DCONTENT=<bundle> -DLEVEL=<level> -DEXPECTED=<file> -DWORK=<folder> -P PlayRecordedRun.cmake
+#   cmake -DZENT=<zent> -DCONTENT=<bundle> -DLEVEL=<level> -DEXPECTED=<file> -P PlayRecordedRun.cmake
 # -DPLAYS=1 plays it once (the sanitizer build, where the run is checked for memory faults and the
 # slower game would double the time for nothing new).
 # The expectation line is "LEVEL OUTCOME MEDAL HASH"; the run's line must say the same outcome,
 # medal and world hash, and both runs must end in the same world.
-foreach(var ZENT CONTENT LEVEL EXPECTED WORK)
+foreach(var ZENT CONTENT LEVEL EXPECTED)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "PlayRecordedRun: -D${var}=... is missing")
   endif()
@@ -33,14 +33,23 @@ if(NOT DEFINED PLAYS)
   set(PLAYS 2)
 endif()
 set(previous "")
+# Each run saves its progress into a documents folder of its own in the temporary folder, removed
+# when the run has ended.
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(temp "$ENV{TMPDIR}")
+else()
+  set(temp /tmp)
+endif()
+string(RANDOM LENGTH 8 tag)
 foreach(attempt RANGE 1 ${PLAYS})
-  set(docs ${WORK}/${LEVEL}_${attempt})
+  set(docs ${temp}/zent-recorded-run-${LEVEL}-${tag}-${attempt})
   file(REMOVE_RECURSE ${docs})
   file(MAKE_DIRECTORY ${docs})
   execute_process(
     COMMAND ${ZENT} --headless --size 1024x768 --bundle ${CONTENT} --documents ${docs} --level ${LEVEL}
             --replay ${run_file}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  file(REMOVE_RECURSE ${docs})
   string(REGEX MATCH "replay: [^\n]*" line "${out}")
   if(NOT status EQUAL 0 OR NOT line)
     message(FATAL_ERROR "run ${attempt} of ${LEVEL}: exit status ${status}, no result line\n${out}\n${err}")
