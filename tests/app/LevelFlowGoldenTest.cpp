@@ -25,6 +25,7 @@
 #include "platform/Screenshot.h"
 #include "support/HeadlessRun.h"
 #include "support/TestOutput.h"
+#include "support/ContentBundle.h"
 
 namespace {
 
@@ -54,12 +55,14 @@ std::string compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
 class LevelFlow : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         AudioEngine::startSilent();
         CCDirector::purgeSharedDirector();
         MyNavigationController::setStartFinished(false);
         Files::setBundleDir(kContent);
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         testsupport::endApplication(delegate_);
     }
 

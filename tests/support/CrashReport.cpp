@@ -15,9 +15,17 @@
 #endif
 
 #ifndef ZENT_TEST_ASAN
+#include <signal.h>
+
 namespace {
 struct CrashReport {
-    CrashReport() { CrashHooks::install(nullptr); }
+    CrashReport() {
+        // A closed pipe still ends a test program as it would without the hook.
+        struct sigaction brokenPipe {};
+        sigaction(SIGPIPE, nullptr, &brokenPipe);
+        CrashHooks::install(nullptr);
+        sigaction(SIGPIPE, &brokenPipe, nullptr);
+    }
 } g_crashReport;
 }  // namespace
 #endif
