@@ -59,7 +59,9 @@ protected:
         testsupport::ChildRun run;
         run.program = fs::read_symlink("/proc/self/exe");
         run.args = {"--gtest_filter=" + filter, "--gtest_also_run_disabled_tests"};
-        run.unsetEnv = {"ZENT_TEST_TMPDIR", "XDG_DATA_HOME"};
+        // A program of its own: not a part of a sharded run this one may be.
+        run.unsetEnv = {"ZENT_TEST_TMPDIR", "XDG_DATA_HOME", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX",
+                        "GTEST_SHARD_STATUS_FILE"};
         run.setEnv["TMPDIR"] = base_.string();
         run.setEnv["ZENT_TEST_CHILD_NOTE"] = notePath().string();
         return testsupport::runChild(run);
