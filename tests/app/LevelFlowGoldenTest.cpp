@@ -24,6 +24,8 @@
 #include "platform/GLView.h"
 #include "platform/Screenshot.h"
 #include "support/HeadlessRun.h"
+#include "support/TestOutput.h"
+#include "support/ContentBundle.h"
 
 namespace {
 
@@ -53,12 +55,14 @@ std::string compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
 class LevelFlow : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         AudioEngine::startSilent();
         CCDirector::purgeSharedDirector();
         MyNavigationController::setStartFinished(false);
         Files::setBundleDir(kContent);
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         testsupport::endApplication(delegate_);
     }
 
@@ -85,8 +89,9 @@ protected:
         int worst = 0;
         const std::string where = compare(px, expected, w, &worst);
         if (worst > kTolerance) {
-            Screenshot::writePng("flow_actual_level_" + level + ".png", 1024, 768, px);
-            ADD_FAILURE() << level << ": " << where;
+            const std::filesystem::path actual = testsupport::testOutputPath("flow_actual_level_" + level + ".png");
+            Screenshot::writePng(actual, 1024, 768, px);
+            ADD_FAILURE() << level << ": " << where << "; drawn picture written to " << actual;
         }
     }
 

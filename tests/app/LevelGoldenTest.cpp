@@ -12,6 +12,7 @@
 #include "core/EventMemory.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessRun.h"
+#include "support/ContentBundle.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ std::vector<std::string> bundledLevels() {
 class LevelGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(LevelGolden, DrawsItsPicture) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     constexpr int kTolerance = 8;  // per channel
     {
         const std::string& level = GetParam();

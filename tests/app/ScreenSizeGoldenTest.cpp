@@ -25,6 +25,7 @@
 #include "scene/PanCamera.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessRun.h"
+#include "support/ContentBundle.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ void resetProgram() {
 class ScreenSizeGolden : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ScreenSizeGolden, DrawsItsPicture) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     const ScreenCase& c = GetParam();
     AudioEngine::startSilent();
     resetProgram();

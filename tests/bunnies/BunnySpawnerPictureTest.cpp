@@ -37,6 +37,7 @@ protected:
     void SetUp() override {
         view_ = testsupport::freshHeadlessView(kW, kH);
         if (!view_) return;
+        ZENT_SKIP_WITHOUT_CONTENT();
         bundle_.emplace(std::initializer_list<const char*>{"bunnyparts.plist"});
         previousTemplates_ = ZentLevelLoader::particlesData();
         RefPtr<LevelDataReader> templates = LevelDataReader::readerWithLevel("new_particles");

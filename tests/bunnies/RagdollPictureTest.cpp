@@ -37,6 +37,7 @@ protected:
 };
 
 TEST_F(RagdollPicture, LimbStripsBentAlongTheLimbs) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     GLView* view = testsupport::freshHeadlessView(kW, kH);
     ASSERT_TRUE(view) << "no headless GL context";
     bundle_.emplace(std::initializer_list<const char*>{"whitebunny_mini.plist", "game_objects.plist"});

@@ -10,6 +10,7 @@
 
 #include "support/GoldenImage.h"
 #include "support/HeadlessRun.h"
+#include "support/ContentBundle.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ const std::filesystem::path kGolden = std::filesystem::path(ZENT_SOURCE_DIR) / "
 }  // namespace
 
 TEST(CreatureGolden, StandsInTheLevelWithItsLegsDrawn) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     constexpr int kTolerance = 8;  // per channel
     const std::string level = "level01";
     {

@@ -347,6 +347,7 @@ protected:
     static constexpr int kW = 96, kH = 96;
 
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         view_ = testsupport::freshHeadlessView(kW, kH);
         ASSERT_TRUE(view_) << "no headless GL context";
         bundle_.emplace(std::initializer_list<const char*>{"zent_parts.plist"});

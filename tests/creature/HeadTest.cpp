@@ -65,6 +65,7 @@ namespace {
 class FacePiecesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         view_ = testsupport::freshHeadlessView(64, 64);
         ASSERT_TRUE(view_) << "no headless GL context";
         bundle_.emplace(std::initializer_list<const char*>{"eye_animations.plist", "zent_parts.plist"});

@@ -41,6 +41,7 @@ protected:
 
     void SetUp() override {
         view_ = testsupport::freshHeadlessView(kW, kH, testsupport::FreshCaches::None);
+        ZENT_SKIP_WITHOUT_CONTENT();
         ASSERT_TRUE(view_) << "no headless GL context";
         CustomShaders::loadCustomShaders();
         bundle_.emplace();
@@ -49,6 +50,7 @@ protected:
         world->setFrontMostLayer(front_.get());
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         layer_.reset();
         HazardWorld::TearDown();
         front_.reset();

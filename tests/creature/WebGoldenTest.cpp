@@ -40,6 +40,7 @@ protected:
     static constexpr int kW = 200, kH = 220;
 
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         view_ = testsupport::freshHeadlessView(kW, kH);
         ASSERT_TRUE(view_) << "no headless GL context";
         CustomShaders::loadCustomShaders();
@@ -56,6 +57,7 @@ protected:
         world->setFrontMostLayer(front_.get());
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         HazardWorld::TearDown();
         front_.reset();
         CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();

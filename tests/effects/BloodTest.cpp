@@ -185,6 +185,7 @@ TEST_F(Blood, SetColorGivesOneColourWithoutVariance) {
 }
 
 TEST_F(Blood, ASplatterFliesBackOffTheSurface) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     auto s = BloodSplat::spillBloodFrom(cpv(40, 30), cpv(100, 0), cpv(-1, 0));
     EXPECT_NEAR(std::fabs(s->angle()), 180, 1e-4);
     EXPECT_FLOAT_EQ(s->speed(), 50);
@@ -201,6 +202,7 @@ TEST_F(Blood, ASplatterFliesBackOffTheSurface) {
 }
 
 TEST_F(Blood, SplatterPicture) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     testsupport::pixelSpaceState(kW, kH);
     glClearColor(0.85f, 0.85f, 0.8f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

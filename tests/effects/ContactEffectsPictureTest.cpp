@@ -32,6 +32,7 @@ int countDrawn(const std::vector<uint8_t>& px) {
 class ContactEffectsPicture : public testsupport::WorldFixture {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         view = testsupport::freshHeadlessView(kW, kH);
         ASSERT_TRUE(view) << "no headless GL context";
         bundle = std::make_unique<testsupport::ContentBundle>();
@@ -41,6 +42,7 @@ protected:
         ParticleEmitterPool::instance()->initializeLevel();
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         ParticleEmitterPool::instance()->tearDownLevel();
         WorldFixture::TearDown();
         bundle.reset();

@@ -29,6 +29,7 @@ constexpr float kWorldStep = 0.85f / 60.0f;
 class ContactEffects : public testsupport::WorldFixture {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         CCDirector::sharedDirector()->setGLEnabled(false);
         bundle = std::make_unique<testsupport::ContentBundle>();
         WorldFixture::SetUp();
@@ -37,6 +38,7 @@ protected:
         ParticleEmitterPool::instance()->initializeLevel();
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         ParticleEmitterPool::instance()->tearDownLevel();
         WorldFixture::TearDown();
         bundle.reset();

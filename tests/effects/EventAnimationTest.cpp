@@ -44,6 +44,7 @@ PlistValue settings() {
 class EventAnimation : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         view_ = testsupport::freshHeadlessView(64, 64);
         ASSERT_TRUE(view_) << "no headless GL context";
         bundle_.emplace(std::initializer_list<const char*>{"eye_animations.plist"});

@@ -46,6 +46,7 @@ cpBody* bodyAt(cpVect p, double angle = 0) {
 class LevelEmitter : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         view_ = testsupport::freshHeadlessView(64, 64);
         ASSERT_TRUE(view_) << "no headless GL context";
         bundle_.emplace();
@@ -57,6 +58,7 @@ protected:
         world_->setFrontMostLayer(front_.get());
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         ParticleEmitterPool::instance()->tearDownLevel();
         GameSimulationLayer::setRootLayer(nullptr);
         root_->removeAllChildrenWithCleanup(true);

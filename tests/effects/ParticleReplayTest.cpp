@@ -27,6 +27,7 @@
 #include "input/GestureControllerBase.h"
 #include "platform/Files.h"
 #include "scene/GameSimulationLayer.h"
+#include "support/ContentBundle.h"
 
 namespace fs = std::filesystem;
 
@@ -76,6 +77,7 @@ std::set<const BetterParticleSystem*> pooledEmitters() {
 class ParticleReplay : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         root = fs::temp_directory_path() / ("zent-particle-replay-" + std::to_string(getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "docs");
@@ -87,6 +89,7 @@ protected:
         Files::setDocumentsDir(root / "docs");
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         stop();
         GameSimulationLayer::setDirectStartLevel("");
         CCDirector::purgeSharedDirector();

@@ -31,6 +31,7 @@ constexpr double kDt = 1.0 / 60.0;
 class SlimeParticlePictures : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         view_ = testsupport::freshHeadlessView(kW, kH);
         ASSERT_TRUE(view_) << "no headless GL context";
         CustomShaders::loadCustomShaders();
@@ -40,6 +41,7 @@ protected:
         layer_ = ParticlesLayer::node();
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         if (layer_) layer_->removeAllChildrenWithCleanup(true);
         layer_.reset();
         slime_.reset();

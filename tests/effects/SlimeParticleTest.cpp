@@ -166,6 +166,7 @@ TEST_F(SlimeDropletTest, ShotsAtTheSameTimesRepeatInAReplay) {
 class SlimeSplashTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         CCDirector::sharedDirector()->setGLEnabled(false);
         bundle_.emplace();
         ParticleEmitterPool* pool = ParticleEmitterPool::instance();
@@ -176,6 +177,7 @@ protected:
         layer = ParticlesLayer::node();
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         ParticleEmitterPool::instance()->tearDownLevel();
         layer.reset();
         bundle_.reset();

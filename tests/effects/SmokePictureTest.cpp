@@ -18,6 +18,7 @@
 #include "framework/CCTexture2D.h"
 #include "support/GoldenImage.h"
 #include "support/HeadlessRun.h"
+#include "support/ContentBundle.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ int spread(const std::array<int, 3>& c) { return std::max({c[0], c[1], c[2]}) - 
 }  // namespace
 
 TEST(SmokePicture, FogCloudsDrawOverTheBackground) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     std::vector<uint8_t> px;
     ASSERT_NO_FATAL_FAILURE(drawLevel("smoke_level01.cpd", 30, px));
     // The middle of a near cloud and of the deep fog bank against clear sky below them: fog is a

@@ -28,12 +28,14 @@ constexpr double kDt = 1.0 / 60.0;
 class SpecialParticlePictures : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         view_ = testsupport::freshHeadlessView(kW, kH);
         ASSERT_TRUE(view_) << "no headless GL context";
         bundle_.emplace();
         RandomHelper::resetUnsafe();
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         CCTextureCache::sharedTextureCache()->removeAllTextures();
         bundle_.reset();
     }

@@ -45,6 +45,7 @@ TEST_F(SpecialParticles, RingAnglesAlternateAroundTheBackOfTheEye) {
 }
 
 TEST_F(SpecialParticles, EyeBurstPlacesItsRingThenBlowsItOut) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     RefPtr<PopeyeParticleSystem> burst = PopeyeParticleSystem::burstWithBufferedFile(PopeyeParticleSystem::kFile);
     ASSERT_EQ(burst->allocatedParticles(), 50u);
     EXPECT_FLOAT_EQ(burst->damping(), 0.97f);
@@ -91,6 +92,7 @@ TEST_F(SpecialParticles, EyeBurstPlacesItsRingThenBlowsItOut) {
 }
 
 TEST_F(SpecialParticles, WindStreaksAreSizedToTheirArea) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     const PlistValue& file = TextureStore::fileAsDict(WindEmitter::kFile);
     ASSERT_TRUE(file.isDict());
     const unsigned fileMax = unsigned(file.get("maxParticles").asInt());
@@ -139,10 +141,12 @@ TEST_F(SpecialParticles, MultiColourSystemFramesItsStopsWithTheFileColours) {
 class GroupedParticles : public SpecialParticles {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         SpecialParticles::SetUp();
         space = cpSpaceNew();
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         for (cpBody* b : bodies) {
             if (cpBodyGetSpace(b)) cpSpaceRemoveBody(space, b);
             PhysicsBody::freeBody(b);

@@ -47,6 +47,7 @@ protected:
 };
 
 TEST_F(EnemyPictures, RoachesAndAShredderOnTheEnemiesLayer) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     view_ = testsupport::freshHeadlessView(kW, kH);
     ASSERT_TRUE(view_) << "no headless GL context";
     bundle_.emplace();

@@ -36,6 +36,7 @@ protected:
 };
 
 TEST_F(MinePicture, MineCoinAndFairyOnTheEnemiesLayer) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     GLView* view = testsupport::freshHeadlessView(kW, kH);
     ASSERT_TRUE(view) << "no headless GL context";
     bundle_.emplace();

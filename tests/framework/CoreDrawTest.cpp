@@ -19,6 +19,7 @@
 #include "platform/GLView.h"
 #include "platform/Screenshot.h"
 #include "support/HeadlessGL.h"
+#include "support/TestOutput.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ protected:
         int w = 0, h = 0;
         std::vector<uint8_t> expected;
         if (!Screenshot::readPng(path, w, h, expected)) {
-            Screenshot::writePng("golden_actual_" + name + ".png", kW, kH, px);
+            Screenshot::writePng(testsupport::testOutputPath("golden_actual_" + name + ".png"), kW, kH, px);
             FAIL() << "golden picture " << path << " is missing; run with ZENT_UPDATE_GOLDEN=1";
         }
         ASSERT_EQ(w, kW);
@@ -74,9 +75,9 @@ protected:
         size_t differing = 0;
         for (size_t i = 0; i < px.size(); ++i) differing += px[i] != expected[i];
         if (differing) {
-            Screenshot::writePng("golden_actual_" + name + ".png", kW, kH, px);
-            ADD_FAILURE() << name << ": " << differing << " channel values differ; drawn picture written to golden_actual_"
-                          << name << ".png";
+            const std::filesystem::path actual = testsupport::testOutputPath("golden_actual_" + name + ".png");
+            Screenshot::writePng(actual, kW, kH, px);
+            ADD_FAILURE() << name << ": " << differing << " channel values differ; drawn picture written to " << actual;
         }
     }
 

@@ -137,6 +137,7 @@ TEST_F(BirdWorld, ALevelWithoutSpawnPositionsGetsNoNextBird) {
 }
 
 TEST(BirdCounter, TheFirstBirdShowsTheCounterAtOne) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     testsupport::ContentBundle bundle;
     HUDNCollectedBirds::initLevel();
     RefPtr<HUDNCollectedBirds> counter(HUDNCollectedBirds::instance());

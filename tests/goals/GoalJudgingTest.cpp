@@ -202,6 +202,7 @@ TEST_F(GoalWorld, ADyingCreatureLeavesTheSetOpenAndCountsOnlyBirds) {
 }
 
 TEST_F(GoalWorld, BossFightReportsColourZeroOnceAndTicksWhilePaused) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     auto set = current(GoalSettingsBase::initBossFightWithTime(90.456f));
     EXPECT_EQ(set->bossTime(), 9045);
     EXPECT_FALSE(set->bronzeGoal());
@@ -242,6 +243,7 @@ TEST_F(GoalWorld, MissingGoalsHaveNoRepresentation) {
 namespace {
 
 TEST_F(GoalWorld, GoalsShowTheirIconsAndTheBunnyIconAnimates) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     testsupport::ContentBundle bundle({"whitebunny_mini.plist", "dummybunny_mini.plist"});
     auto plain = BunnyGoal::init(), secret = BunnyGoal::initSecret();
     auto set = current(GoalSettingsBase::initWithBronzeGoal(plain, secret, TimeGoal::initWithTargetTime(12.37f)));

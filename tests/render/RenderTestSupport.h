@@ -24,6 +24,7 @@
 #include "platform/UserDefaults.h"
 #include "render/GLHelper.h"
 #include "support/HeadlessGL.h"
+#include "support/TestOutput.h"
 
 namespace rendertest {
 
@@ -170,10 +171,11 @@ inline bool readGolden(const std::string& name, int w, int h, std::vector<uint8_
         size_t at = 0;
         const int worst = worstDifference(topDown, expected, &at);
         if (worst > tolerance) {
-            Screenshot::writePng("golden_actual_" + name + ".png", w * 2, h, packForFile(topDown, w, h));
+            const std::filesystem::path actual = testsupport::testOutputPath("golden_actual_" + name + ".png");
+            Screenshot::writePng(actual, w * 2, h, packForFile(topDown, w, h));
             ADD_FAILURE() << name << ": channel differs by " << worst << " at pixel (" << (at / 4) % size_t(w) << ", "
                           << (at / 4) / size_t(w) << " from the top), channel " << at % 4
-                          << "; drawn picture written to golden_actual_" << name << ".png";
+                          << "; drawn picture written to " << actual;
         }
     }
 

@@ -19,6 +19,7 @@
 #include "render/CustomShaders.h"
 #include "render/ProgramWithDestinationRead.h"
 #include "render/ProgramWithViewWisdom.h"
+#include "support/TestOutput.h"
 
 using namespace rendertest;
 
@@ -479,10 +480,11 @@ TEST_F(ShaderProgramsTest, DrawnPicturesFollowTheFormulas) {
         size_t at = 0;
         const int worst = worstDifference(drawn, golden, &at);
         if (worst > 2) {
-            Screenshot::writePng("golden_actual_" + name + ".png", N * 2, N, packForFile(drawn, N, N));
+            const std::filesystem::path actual = testsupport::testOutputPath("golden_actual_" + name + ".png");
+            Screenshot::writePng(actual, N * 2, N, packForFile(drawn, N, N));
             ADD_FAILURE() << "drawn picture differs by " << worst << " at pixel (" << (at / 4) % N << ", " << (at / 4) / N
                           << " from the top), channel " << at % 4 << ": drawn " << int(drawn[at]) << ", formula "
-                          << int(golden[at]) << "; written to golden_actual_" << name << ".png";
+                          << int(golden[at]) << "; written to " << actual;
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -105,6 +105,7 @@ bool slotHidden(SimpleSavedZentLayer* layer, int slot) {
 class GhostRunDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         zlog::setLevel(zlog::Level::Error);
         RandomHelper::resetUnsafe();
         view_ = testsupport::freshHeadlessView(kW, kH);

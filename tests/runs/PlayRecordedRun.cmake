@@ -1,13 +1,13 @@
 # Plays one level's recorded run headless once in each of the given window shapes and compares the
 # result lines with the level's line of the expectation file. Run as a script:
-#   cmake -DZENT=<zent> -DCONTENT=<bundle> -DLEVEL=<level> -DEXPECTED=<file> -DWORK=<folder>
+#   cmake -DZENT=<zent> -DCONTENT=<bundle> -DLEVEL=<level> -DEXPECTED=<file>
 #         [-DSIZES=WxH,WxH...] -P PlayRecordedRun.cmake
 # SIZES defaults to 1024x768,1280x720; one size plays the run once (the sanitizer build, where the run
 # is checked for memory faults and the slower game would double the time for nothing new).
 # The expectation line is "LEVEL OUTCOME MEDAL HASH"; each run's line must say the same outcome, medal
 # and world hash, and the runs must end in the same world whatever the window: their lines (time,
 # steps, goals met, where the creature is, hash) are the same.
-foreach(var ZENT CONTENT LEVEL EXPECTED WORK)
+foreach(var ZENT CONTENT LEVEL EXPECTED)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "PlayRecordedRun: -D${var}=... is missing")
   endif()
@@ -35,19 +35,28 @@ if(NOT DEFINED SIZES)
   set(SIZES 1024x768,1280x720)
 endif()
 string(REPLACE "," ";" sizes "${SIZES}")
+# Each run saves its progress into a documents folder of its own in the temporary folder, removed
+# when the run has ended.
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(temp "$ENV{TMPDIR}")
+else()
+  set(temp /tmp)
+endif()
+string(RANDOM LENGTH 8 tag)
 # All shapes are played before anything is judged, so that a failure shows every line.
 set(results "")
 foreach(size IN LISTS sizes)
   if(NOT size MATCHES "^[0-9]+x[0-9]+$")
     message(FATAL_ERROR "PlayRecordedRun: \"${size}\" in -DSIZES is not WxH")
   endif()
-  set(docs ${WORK}/${LEVEL}_${size})
+  set(docs ${temp}/zent-recorded-run-${LEVEL}-${tag}-${size})
   file(REMOVE_RECURSE ${docs})
   file(MAKE_DIRECTORY ${docs})
   execute_process(
     COMMAND ${ZENT} --headless --size ${size} --bundle ${CONTENT} --documents ${docs} --level ${LEVEL}
             --replay ${run_file}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  file(REMOVE_RECURSE ${docs})
   string(REGEX MATCH "replay: [^\n]*" line "${out}")
   if(NOT status EQUAL 0 OR NOT line)
     message(FATAL_ERROR "${LEVEL} at ${size}: exit status ${status}, no result line\n${out}\n${err}")

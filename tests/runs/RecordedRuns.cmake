@@ -21,7 +21,7 @@ foreach(line IN LISTS run_lines)
   string(REGEX MATCH "^[A-Za-z0-9_]+" level "${line}")
   add_test(NAME recorded_run.${level}
            COMMAND ${CMAKE_COMMAND} -DZENT=$<TARGET_FILE:zent> -DCONTENT=${CMAKE_SOURCE_DIR}/content
-                   -DLEVEL=${level} -DSIZES=${run_sizes} -DEXPECTED=${ZENT_RECORDED_RUNS} -DWORK=${CMAKE_BINARY_DIR}/recorded_runs
+                   -DLEVEL=${level} -DSIZES=${run_sizes} -DEXPECTED=${ZENT_RECORDED_RUNS}
                    -P ${CMAKE_SOURCE_DIR}/tests/runs/PlayRecordedRun.cmake)
   set_tests_properties(recorded_run.${level} PROPERTIES LABELS ${run_label} TIMEOUT 900
                        ENVIRONMENT "${ZENT_TEST_ENV}")

@@ -24,12 +24,14 @@
 #include "ui/LevelEndMenu2.h"
 #include "ui/LevelFailedOverlay.h"
 #include "progress/SavedStats.h"
+#include "support/ContentBundle.h"
 
 namespace fs = std::filesystem;
 
 class LevelEndFlowTest : public LevelSceneFixture {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         LevelSceneFixture::SetUp();
         docs_ = fs::temp_directory_path() / ("zent-level-end-flow-" + std::to_string(getpid()));
         fs::create_directories(docs_);
@@ -39,6 +41,7 @@ protected:
         SavedStats::setInstance(stats_.get());
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         LevelSceneFixture::TearDown();
         SavedStats::setInstance(nullptr);
         stats_.reset();

@@ -38,6 +38,7 @@
 #include "render/RenderTestSupport.h"
 #include "render/VBORenderData.h"
 #include "support/GoldenImage.h"
+#include "support/ContentBundle.h"
 
 namespace slimetest {
 
@@ -94,6 +95,7 @@ inline std::vector<cpVect> rect(double w, double h) { return {cpv(0, 0), cpv(w, 
 class SlimePipelineTest : public rendertest::GLRenderTest {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         rendertest::GLRenderTest::SetUp();
         CustomShaders::loadCustomShaders();
         EventSystem::initializeEventSystem();
@@ -120,6 +122,7 @@ protected:
         SlimeLayer::setSlimeColor(SlimeLayer::defaultSlimeColor());
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         SlimeLayer::setSlimeColor(previousColor_);
         scroller.reset();
         cache.reset();

@@ -1,7 +1,8 @@
 #pragma once
 // Comparison of a drawn picture with a committed golden PNG. With ZENT_UPDATE_GOLDEN=1 in the
 // environment the golden picture is (re)written instead. On a mismatch, or when the golden picture
-// is missing, the drawn one is written as golden_actual_<golden stem>.png in the working directory.
+// is missing, the drawn one is written as golden_actual_<golden stem>.png in the test output folder
+// (support/TestOutput.h).
 //
 // Header only: the test programs that draw link the platform library, the others do not.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/Screenshot.h"
+#include "support/TestOutput.h"
 
 namespace testsupport {
 
@@ -22,9 +24,9 @@ inline bool updatingGolden() {
     return update && std::string(update) == "1";
 }
 
-// Where a drawn picture that does not match `golden` is written.
+// Where a drawn picture that does not match `golden` is written (its folder made).
 inline std::filesystem::path goldenActualPath(const std::filesystem::path& golden) {
-    return "golden_actual_" + golden.stem().string() + ".png";
+    return testOutputPath("golden_actual_" + golden.stem().string() + ".png");
 }
 
 // Expects the w x h RGBA pixels `px` (rows from the top) to match the picture at `golden` within
@@ -42,15 +44,15 @@ inline void expectGolden(const std::filesystem::path& golden, int w, int h, cons
         EXPECT_TRUE(Screenshot::writePng(golden, w, h, px)) << "cannot write " << golden;
         return;
     }
-    const std::filesystem::path actual = goldenActualPath(golden);
     int gw = 0, gh = 0;
     std::vector<uint8_t> expected;
     if (!Screenshot::readPng(golden, gw, gh, expected)) {
-        Screenshot::writePng(actual, w, h, px);
+        Screenshot::writePng(goldenActualPath(golden), w, h, px);
         ADD_FAILURE() << "golden image " << golden << " missing; run with ZENT_UPDATE_GOLDEN=1";
         return;
     }
     if (gw != w || gh != h || expected.size() != px.size()) {
+        const std::filesystem::path actual = goldenActualPath(golden);
         Screenshot::writePng(actual, w, h, px);
         ADD_FAILURE() << golden.stem().string() << ": golden picture is " << gw << " x " << gh << ", drawn one " << w
                       << " x " << h << "; drawn picture written to " << actual;
@@ -63,6 +65,7 @@ inline void expectGolden(const std::filesystem::path& golden, int w, int h, cons
         if (d > worst) worst = d, worstAt = i;
     }
     if (worst > tolerance) {
+        const std::filesystem::path actual = goldenActualPath(golden);
         Screenshot::writePng(actual, w, h, px);
         ADD_FAILURE() << golden.stem().string() << ": channel differs by " << worst << " (tolerance " << tolerance
                       << ") at pixel (" << (worstAt / 4) % size_t(w) << ", " << (worstAt / 4) / size_t(w)

@@ -1,11 +1,10 @@
 #include "BundleFixture.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
 #include "ContentGenerator.h"
 #include "platform/Files.h"
@@ -15,11 +14,14 @@ namespace fs = std::filesystem;
 namespace bundletest {
 
 const fs::path& generatedDir() {
+    // In the program's own temporary folder, which goes with everything in it when the program ends
+    // (tests/support/HeadlessEnvironment.cpp). A generator that fails fails the test that asked
+    // (GoogleTest reports the exception), and the next test asks again.
     static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("zent_bundle_test_" + std::to_string(::getpid()));
-        fs::remove_all(d);
-        if (!content::generateAll(d)) std::abort();
-        std::atexit([] { std::error_code ec; fs::remove_all(generatedDir(), ec); });
+        fs::path d = fs::temp_directory_path() / "generated_bundle";
+        std::error_code ec;
+        fs::remove_all(d, ec);
+        if (!content::generateAll(d)) throw std::runtime_error("the content generator failed writing " + d.string());
         return d;
     }();
     return dir;

@@ -10,7 +10,7 @@
 
 namespace bundletest {
 
-// The generated part of the bundle, made once into a temporary folder.
+// The generated part of the bundle, made once a program into its temporary folder (removed with it).
 const std::filesystem::path& generatedDir();
 // The hand-written part: content/ of the source tree.
 std::filesystem::path sourceContentDir();

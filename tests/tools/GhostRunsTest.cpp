@@ -16,6 +16,7 @@
 #include "replay/ZentRunArchive.h"
 #include "platform/Log.h"
 #include "support/WorldFixture.h"
+#include "support/ContentBundle.h"
 
 namespace {
 
@@ -35,12 +36,14 @@ fs::path bundleFile(const std::string& level) {
 class BundledGhostRuns : public testsupport::WorldFixture {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         WorldFixture::SetUp();
         RandomHelper::resetUnsafe();
         // A reader that skips a frame piece or an entry says so: warnings show in the output.
         zlog::setLevel(zlog::Level::Warning);
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         ZentRunArchive::releaseCurrentArchive();
         WorldFixture::TearDown();
     }

@@ -12,6 +12,7 @@
 #include "input/HoldGestureCommand.h"
 #include "input/TapGestureCommand.h"
 #include "input/ThreeFingerGestureCommand.h"
+#include "support/ContentBundle.h"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +96,7 @@ TEST(RecordedRunText, BecomesTheCommandsTheReplayRuns) {
 // The bundle holds each generated level and recorded run as the content tool makes them now: a
 // change of the tool's levels shows here until scripts/content has been run.
 TEST(GeneratedLevels, BundleHoldsWhatTheToolMakes) {
+    ZENT_SKIP_WITHOUT_CONTENT();
     const fs::path bundle = fs::path(ZENT_SOURCE_DIR) / "content";
     ASSERT_FALSE(content::generatedLevels().empty());
     for (const content::GeneratedLevel& level : content::generatedLevels()) {

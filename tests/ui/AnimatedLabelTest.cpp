@@ -7,15 +7,18 @@
 #include "ui/CCLabelBMFonWithAnimData.h"
 #include "ui/CCLabelTTFWithAnimData.h"
 #include "ui/CCSpriteWithAnimData.h"
+#include "support/ContentBundle.h"
 
 class AnimatedLabel : public GLDrawTest {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         GLDrawTest::SetUp();
         previousBundle_ = Files::bundleDir();
         Files::setBundleDir(std::filesystem::path(ZENT_SOURCE_DIR) / "content");
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         Files::setBundleDir(previousBundle_);
         GLDrawTest::TearDown();
     }

@@ -27,6 +27,7 @@
 #include "ui/LoadingImg.h"
 #include "progress/SavedStats.h"
 #include "worldmap/MapDrawingLayer.h"
+#include "support/ContentBundle.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ constexpr float kStep = 0.85f / 60.0f;
 class FadeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZENT_SKIP_WITHOUT_CONTENT();
         AudioEngine::startSilent();
         CCDirector::purgeSharedDirector();
         director = CCDirector::sharedDirector();
@@ -53,6 +55,7 @@ protected:
         director->drawScene();
     }
     void TearDown() override {
+        if (!testsupport::hasContent()) return;  // skipped before SetUp started anything
         FadeController::setCurrentLevelSource(nullptr);
         SavedStats::setInstance(nullptr);
         EventSystem::teardown();

@@ -8,6 +8,7 @@
 #include "framework/CCDirector.h"
 #include "framework/GLTestSupport.h"
 #include "framework/skeleton/SkeletonAnimation.h"
+#include "support/TestOutput.h"
 
 namespace {
 
@@ -31,11 +32,14 @@ protected:
         int w = 0, h = 0;
         std::vector<uint8_t> expected;
         if (!Screenshot::readPng(path, w, h, expected) || w != kWidth || h != kHeight) {
-            Screenshot::writePng("golden_actual_" + name + ".png", kWidth, kHeight, px);
+            Screenshot::writePng(testsupport::testOutputPath("golden_actual_" + name + ".png"), kWidth, kHeight, px);
             FAIL() << "golden image " << path << " missing; run with ZENT_UPDATE_GOLDEN=1";
         }
-        EXPECT_TRUE(px == expected) << name << " differs; drawn picture written to golden_actual_" << name << ".png";
-        if (px != expected) Screenshot::writePng("golden_actual_" + name + ".png", kWidth, kHeight, px);
+        if (px != expected) {
+            const std::filesystem::path actual = testsupport::testOutputPath("golden_actual_" + name + ".png");
+            Screenshot::writePng(actual, kWidth, kHeight, px);
+            ADD_FAILURE() << name << " differs; drawn picture written to " << actual;
+        }
     }
 };
 
