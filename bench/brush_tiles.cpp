@@ -5,7 +5,8 @@
 //    (picture, brush pattern and mask: three textures per pixel), each over the whole screen,
 //    against a bare GL program that draws ten full-screen quads from one buffer sampling the same
 //    three textures at the same coordinates (and only multiplying them) in the same run. Goal: the
-//    masked frame within 1.5 times the bare one ("ratio" counter).
+//    masked frame within 1.5 times the bare one ("ratio" counter, wall clock; "cpu_ratio" the same
+//    from the CPU time of the process's threads).
 //
 // The two frames are measured alike: the same target, blending and 1024 x 1024 quads, each frame
 // ended by glFinish and a one-pixel read-back, the two taken in turn in every iteration, after
@@ -17,7 +18,8 @@
 #include <GLES2/gl2.h>
 
 #include <chrono>
-#include <initializer_list>
+#include <ctime>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -79,20 +81,22 @@ struct Lcg {
     }
 };
 
-// Stamps of the round brush over the screen's part of the tile in the background, fill and
-// outline channels: 900 of each, a fifth of full strength each, so that the channels overlap and
-// sum past 1 in places.
+// Stamps of the round brush over the tile in the background, fill and outline channels: 600 of
+// each, a fifth of full strength each, so that the channels overlap and sum past 1 in places.
 void paintMask(Scene* s, MapHijackLayer* tile, uint32_t seed) {
     Lcg rnd{seed};
-    for (int layerNdx : {BRUSH_BACKGROUND, BRUSH_FILL, BRUSH_OUTLINE}) {
+    const std::pair<int, const char*> layers[] = {
+        {BRUSH_BACKGROUND, "BRUSH_BACKGROUND"}, {BRUSH_FILL, "BRUSH_FILL"}, {BRUSH_OUTLINE, "BRUSH_OUTLINE"}};
+    for (const auto& [layerNdx, layerName] : layers) {
         PlistValue settings = PlistValue::dict();
         settings.set("brushFile", PlistValue("round"));
+        settings.set("brushLayerNdx", PlistValue(layerName));
         RefPtr<BrushFill> stroke = BrushFill::initWithSettings(settings, "mask", false, BRUSH_LINE_TAG);
         RefPtr<BrushLayer> layer = BrushLayer::initWithBrushesByFile({{"round", {stroke}}}, layerNdx);
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 2; ++round) {
             for (int i = 0; i < BrushLayer::kMaxQuadsPerFile; ++i)
-                layer->addBrushAt(cpv(rnd() * kWidth, rnd() * kHeight), rnd() * 6.28f, 0.5f + rnd() * 1.0f, false, false,
-                                  {1, 1, 1, 0.2f}, "round");
+                layer->addBrushAt(cpv(rnd() * MapHijackLayer::kTileSize, rnd() * MapHijackLayer::kTileSize), rnd() * 6.28f,
+                                  0.4f + rnd() * 0.6f, false, false, {1, 1, 1, 0.2f}, "round");
             BrushLayer::paintIntoTiles({layer.get()}, {tile}, &s->textures);
         }
     }
@@ -154,14 +158,16 @@ Scene* scene() {
                 const auto a = uint8_t(d2 < 900 ? 255 - d2 * 255 / 900 : 0);
                 brush.insert(brush.end(), {a, a, a, a});
             }
+        // A map drawing's picture is 1024 x 1024 (background, fill and outline bands here); the
+        // brush pattern is 256 x 256 like the bundle's.
+        for (int y = 0; y < 1024; ++y)
+            for (int x = 0; x < 1024; ++x)
+                picture.insert(picture.end(), {uint8_t(x < 341 ? 255 : 0), uint8_t(x >= 341 && x < 682 ? 255 : 0),
+                                               uint8_t(x >= 682 ? 255 : 0), 255});
         for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x) {
-                picture.insert(picture.end(), {uint8_t(x < 85 ? 255 : 0), uint8_t(x >= 85 && x < 170 ? 255 : 0),
-                                               uint8_t(x >= 170 ? 255 : 0), 255});
-                pattern.insert(pattern.end(), {255, 255, 255, uint8_t(200 + (x * 7 + y * 13) % 56)});
-            }
+            for (int x = 0; x < 256; ++x) pattern.insert(pattern.end(), {255, 255, 255, uint8_t(200 + (x * 7 + y * 13) % 56)});
         sc->textures.textures["round"] = makeTexture(64, 64, brush);
-        sc->picture = makeTexture(256, 256, picture);
+        sc->picture = makeTexture(1024, 1024, picture);
         sc->pattern = makeTexture(256, 256, pattern);
         for (int i = 0; i < kTiles; ++i) {
             sc->tiles.push_back(MapHijackLayer::initWithOffset(cpvzero, i));
@@ -173,6 +179,8 @@ Scene* scene() {
         }
         sc->drawingShader = CCShaderCache::sharedShaderCache()->programForKey("FadingDrawing");
         sc->bareShader = makeBareShader();
+        // The set-up's uploads and painting done before anything is timed.
+        glFinish();
         return sc;
     }();
     return s;
@@ -191,6 +199,10 @@ void BM_StampsIntoTile(benchmark::State& state) {
     RefPtr<BrushLayer> layer = BrushLayer::initWithBrushesByFile({{"round", {stroke}}}, BRUSH_FILL);
     MapHijackLayer* tile = s->tiles[0].get();
     Lcg rnd{1};
+    // Warm-up: the brush shader's first use is not timed.
+    layer->addBrushAt(cpv(512, 512), 0, 0.5f, false, false, {1, 1, 1, 0.2f}, "round");
+    BrushLayer::paintIntoTiles({layer.get()}, {tile}, &s->textures);
+    glFinish();
     for (auto _ : state) {
         for (int i = 0; i < BrushLayer::kMaxQuadsPerFile; ++i)
             layer->addBrushAt(cpv(rnd() * 1024, rnd() * 1024), rnd() * 6.28f, 0.3f + rnd() * 0.4f, false, false,
@@ -212,6 +224,12 @@ void mapProjection() {
     kmGLLoadIdentity();
     glEnable(GL_BLEND);
     ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // The end of a frame for both: everything drawn, and one pixel read back.
@@ -283,21 +301,29 @@ void BM_TenMaskedTilesAgainstBareQuads(benchmark::State& state) {
         maskedFrame(s);
         bareFrame(s, buffer);
     }
-    double masked = 0, bare = 0;
+    double masked = 0, bare = 0, maskedCpu = 0, bareCpu = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = processCpuSeconds();
         maskedFrame(s);
         const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = processCpuSeconds();
         bareFrame(s, buffer);
         const auto t2 = std::chrono::steady_clock::now();
+        const double c2 = processCpuSeconds();
         masked += std::chrono::duration<double>(t1 - t0).count();
         bare += std::chrono::duration<double>(t2 - t1).count();
+        maskedCpu += c1 - c0;
+        bareCpu += c2 - c1;
     }
     glDeleteBuffers(1, &buffer);
     const double n = double(state.iterations());
     state.counters["masked_ms"] = masked / n * 1000;
     state.counters["bare_ms"] = bare / n * 1000;
     state.counters["ratio"] = bare > 0 ? masked / bare : 0;
+    // The same from the CPU time of all the process's threads (the software rasteriser's
+    // included): steadier than the wall clock on a busy machine.
+    state.counters["cpu_ratio"] = bareCpu > 0 ? maskedCpu / bareCpu : 0;
 }
 
 }  // namespace
