@@ -12,7 +12,8 @@
 // ended by glFinish and a one-pixel read-back, the two taken in turn in every iteration, after
 // warm-up frames that are not counted (the driver compiles its shader variants on first use). The
 // masks are painted with stamps in the background, fill and outline channels, overlapping, so that
-// every branch of the drawing shader's arithmetic has pixels.
+// the frame has pixels of every case of the drawing shader's arithmetic (background alone, fill and
+// outline under 1, fill and outline scaled down past 1).
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
