@@ -502,17 +502,17 @@ uniform sampler2D CC_Texture1;
 uniform sampler2D CC_Texture2;
 void main() {
     float p = texture2D(CC_Texture1, v_texCoord).a;
-    vec4 k = texture2D(CC_Texture0, v_texCoord);
-    vec4 b = texture2D(CC_Texture2, v_texCoord2);
-    float outlineA = k.b * b.b;
-    float fillA = k.g * b.g;
-    float bgA = max(0.0, k.r * b.r - fillA - outlineA);
-    // Where there is neither fill nor outline the weight is 1 (no division by zero).
-    float weight = min(1.0, 1.0 / max(fillA + outlineA, 1e-6));
-    vec4 outline = vec4(u_outline_color.rgb * p, 1.0);
-    vec4 fill = vec4(u_fill_color.rgb * p, 1.0);
-    vec4 bg = vec4(u_bg_color.rgb * p, 1.0);
-    gl_FragColor = outline * outlineA * weight + fill * fillA * weight + bg * bgA;
+    // Each region of the picture where the mask's channel for it is painted: background (r),
+    // fill (g), outline (b).
+    vec3 a = texture2D(CC_Texture0, v_texCoord).rgb * texture2D(CC_Texture2, v_texCoord2).rgb;
+    float s = a.g + a.b;
+    // The background shows only where fill and outline leave room.
+    float bgA = max(a.r - s, 0.0);
+    // Fill and outline together are scaled down to 1 where they sum past it; the background is
+    // then 0 (a.r is at most 1), so the one factor serves colour and alpha alike.
+    float weight = 1.0 / max(s, 1.0);
+    vec3 rgb = u_outline_color.rgb * a.b + u_fill_color.rgb * a.g + u_bg_color.rgb * bgA;
+    gl_FragColor = vec4(rgb * (p * weight), (s + bgA) * weight);
 }
 )";
 
