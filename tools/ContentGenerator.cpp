@@ -15,6 +15,7 @@
 #include "EndMenuArt.h"
 #include "FadeArt.h"
 #include "Levels.h"
+#include "MapLevel.h"
 #include "MenuArt.h"
 #include "ParticleFiles.h"
 #include "RecordedRuns.h"
@@ -49,6 +50,8 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeMenuArt(dir) && ok;
     ok = writeFadeArt(dir) && ok;
     ok = writeBrushArt(dir) && ok;
+    ok = writeMapArt(dir) && ok;
+    ok = writeMapLevel(dir) && ok;
     ok = writeReplayMenuArt(dir) && ok;
     ok = writeLevels(dir) && ok;
     ok = writeRecordedRuns(dir) && ok;

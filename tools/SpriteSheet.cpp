@@ -93,4 +93,38 @@ bool writeSheet(const std::filesystem::path& dir, const std::string& name,
     return ok;
 }
 
+bool writeSquareSheet3(const std::filesystem::path& dir, const std::string& name,
+                       const std::vector<SheetPicture>& pictures) {
+    PackedSheet packed = packSheet(pictures);
+    const int side = std::max(packed.width, packed.height);
+    std::map<std::string, const SheetPicture*> byName;
+    for (const auto& p : pictures) byName[p.name] = &p;
+    Canvas sheet(side, side);
+    for (const auto& f : packed.frames) {
+        auto it = byName.find(f.name);
+        if (it == byName.end()) continue;
+        Canvas pic = render(f.w, f.h, it->second->draw);
+        sheet.blit(pic, f.x, f.y);
+    }
+    PlistValue root = PlistValue::dict();
+    PlistValue& frames = root.set("frames", PlistValue::dict());
+    for (const auto& f : packed.frames) {
+        PlistValue fr = PlistValue::dict();
+        fr.set("spriteOffset", "{0,0}");
+        fr.set("spriteSize", fmt::format("{{{},{}}}", f.w, f.h));
+        fr.set("spriteSourceSize", fmt::format("{{{},{}}}", f.w, f.h));
+        fr.set("textureRect", fmt::format("{{{{{},{}}},{{{},{}}}}}", f.x, f.y, f.w, f.h));
+        fr.set("textureRotated", false);
+        frames.set(f.name, std::move(fr));
+    }
+    PlistValue& meta = root.set("metadata", PlistValue::dict());
+    meta.set("format", 3);
+    meta.set("textureFileName", name + ".png");
+    meta.set("size", fmt::format("{{{},{}}}", side, side));
+    bool ok = sheet.writePng(dir / (name + ".png"));
+    ok = writePlist(dir / (name + ".plist"), root) && ok;
+    if (!ok) zlog::error("sprite sheet {} not written", name);
+    return ok;
+}
+
 }  // namespace content

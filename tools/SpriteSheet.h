@@ -34,5 +34,9 @@ PackedSheet packSheet(const std::vector<SheetPicture>& pictures, int maxWidth = 
 // Writes "<name>.png" and "<name>.plist" into `dir`. False on failure.
 bool writeSheet(const std::filesystem::path& dir, const std::string& name,
                 const std::vector<SheetPicture>& pictures);
+// The same as a square sheet with frame definitions of format 3 (textureRect, spriteSize,
+// spriteOffset, spriteSourceSize), which the world map's drawing batches read.
+bool writeSquareSheet3(const std::filesystem::path& dir, const std::string& name,
+                       const std::vector<SheetPicture>& pictures);
 
 }  // namespace content

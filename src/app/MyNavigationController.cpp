@@ -74,9 +74,11 @@ void MyNavigationController::actuallyStart2() {
     Initializer::initLevel("intro_video", nullptr);
     // A level named on the command line starts directly; otherwise the intro runs.
     const std::string& level = GameSimulationLayer::directStartLevel();
+    // The map level itself starts the world map.
     RefPtr<CCScene> scene =
-        level.empty() ? GameSimulationLayer::sceneWithIntroVideo(false)
-                      : GameSimulationLayer::sceneWithLevelNamed(
+        level.empty()                ? GameSimulationLayer::sceneWithIntroVideo(false)
+        : level == "mock_world_map" ? GameSimulationLayer::sceneWithNewWorldMap()
+                                     : GameSimulationLayer::sceneWithLevelNamed(
                             level, true, nullptr, nullptr, GameSimulationLayer::LevelEndOperation::ShowLevelEndMenuWin,
                             false, nullptr, nullptr, false, ReplaySettings::replaySettingsForGame().get(), false);
     if (scene) director->replaceScene(scene);

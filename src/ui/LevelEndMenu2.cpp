@@ -107,17 +107,6 @@ void fitGoalPicture(CCNode* node, double maxHeightPixels) {
     if (height > maxHeightPixels && maxHeightPixels > 0) node->setScale(static_cast<float>(maxHeightPixels / height));
 }
 
-// The level that follows in the level order on its bronze goal, if any.
-std::optional<std::string> levelAfter(const std::string& level) {
-    LevelOrder2* order = LevelOrder2::instance();
-    if (!order) return std::nullopt;
-    auto it = order->nodesByLevelName.find(level);
-    if (it == order->nodesByLevelName.end() || !it->second || !it->second->nextNodeOnBronze) return std::nullopt;
-    const std::string& next = it->second->nextNodeOnBronze->levelFile;
-    if (next.empty() || !GameSimulationLayer::levelExists(next)) return std::nullopt;
-    return next;
-}
-
 }  // namespace
 
 // ---- making --------------------------------------------------------------------------------------------
@@ -505,12 +494,6 @@ void LevelEndMenu2::showReplayMenu() {
 
 void LevelEndMenu2::showWorldMap(Ref*) {
     if (disabled_) return;
-    // The world map does not yet lead on from a level: "next" plays the level that follows this one
-    // in the level order, and only the last level goes to the map.
-    if (std::optional<std::string> next = levelAfter(currentLevel_)) {
-        GameSimulationLayer::startLevel(*next, true, ReplaySettings::replaySettingsForGame().get());
-        return;
-    }
     GameSimulationLayer::showWorldMap();
 }
 

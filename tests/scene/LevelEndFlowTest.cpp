@@ -25,6 +25,7 @@
 #include "ui/LevelFailedOverlay.h"
 #include "progress/SavedStats.h"
 #include "support/ContentBundle.h"
+#include "worldmap/MapDrawingLayer.h"
 
 namespace fs = std::filesystem;
 
@@ -103,26 +104,37 @@ protected:
     testsupport::TouchFeed feed_{1024, 768};
 };
 
-TEST_F(LevelEndFlowTest, ContinueThenNextPlaysTheNextLevelWithTheGoalsSaved) {
+namespace {
+MapDrawingLayer* runningMap(CCDirector* director) {
+    CCScene* scene = director->runningScene();
+    if (!scene) return nullptr;
+    for (const RefPtr<CCNode>& c : scene->children())
+        if (auto* map = dynamic_cast<MapDrawingLayer*>(c.get())) return map;
+    return nullptr;
+}
+}  // namespace
+
+// Next leads to the world map, which opens on the level just played with its button open.
+TEST_F(LevelEndFlowTest, ContinueThenNextGoesToTheMapWithTheGoalsSaved) {
+    // The tutorial before level01 is passed and the first area open (the first visit after it
+    // opens paints it without a button).
+    stats_->noteGoalMet(LevelOrder2::firstLevel(), 0);
+    stats_->noteAreaUnlocked("T", false);
     LevelEndMenu2* menu = finishFirstLevelAndContinue();
     ASSERT_NE(menu, nullptr);
-    GameSimulationLayer* finished = GameSimulationLayer::instance();
     EXPECT_TRUE(menu->nextButton()->isEnabled());
     click(menu->nextButton());
     EXPECT_TRUE(menu->buttonPressed());
     click(menu->nextButton());  // a second click while the fade runs
-    for (int i = 0; i < 120 && GameSimulationLayer::instance() == finished; ++i) director->drawScene();
-    GameSimulationLayer* next = GameSimulationLayer::instance();
-    ASSERT_NE(next, finished) << "the next level started";
-    // The level that follows level01 on its bronze goal in the bundled level order.
-    LevelOrder2* order = LevelOrder2::instance();
-    ASSERT_NE(order, nullptr);
-    LevelData* node = order->nodesByLevelName.count("level01") ? order->nodesByLevelName["level01"] : nullptr;
-    ASSERT_TRUE(node && node->nextNodeOnBronze);
-    EXPECT_EQ(next->currentLevel(), node->nextNodeOnBronze->levelFile);
-    EXPECT_NE(next->currentLevel(), "level01");
+    for (int i = 0; i < 120 && !runningMap(director); ++i) director->drawScene();
+    MapDrawingLayer* map = runningMap(director);
+    ASSERT_NE(map, nullptr) << "the world map shows";
+    EXPECT_EQ(GameSimulationLayer::unsafeInstance(), nullptr) << "no level runs behind the map";
+    ASSERT_NE(map->currentButton(), nullptr);
+    EXPECT_EQ(map->currentButton()->levelName(), "level01");
+    EXPECT_TRUE(map->currentButton()->isOpen());
     frames(60);
-    EXPECT_EQ(GameSimulationLayer::instance(), next) << "one scene change only";
+    EXPECT_EQ(runningMap(director), map) << "one scene change only";
     EXPECT_FALSE(LevelEndMenu2::isShowing()) << "the menu went with its level";
     EXPECT_TRUE(stats_->levelFinished("level01")) << "the bronze goal is in the store";
     EXPECT_TRUE(stats_->goldGoalMet("level01")) << "the quick run met the time goal";

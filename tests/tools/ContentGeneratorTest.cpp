@@ -99,11 +99,17 @@ TEST(SpriteSheets, FramesLieInsideTheirImageAndDoNotOverlap) {
         ASSERT_TRUE(meta);
         uint64_t format = 0;
         plist_get_uint_val(plist_dict_get_item(meta, "format"), &format);
-        EXPECT_EQ(format, 2u);
+        // Format 3 (the world map's square sheets) names its keys differently.
+        EXPECT_TRUE(format == 2u || format == 3u) << format;
+        const bool f3 = format == 3u;
+        const char* frameKey = f3 ? "textureRect" : "frame";
+        const char* sourceKey = f3 ? "spriteSourceSize" : "sourceSize";
+        const char* rotatedKey = f3 ? "textureRotated" : "rotated";
         auto texture = str(plist_dict_get_item(meta, "textureFileName"));
         ASSERT_TRUE(texture);
         auto [w, h] = pngSize(generatedDir() / *texture);
         ASSERT_GT(w, 0) << *texture;
+        if (f3) EXPECT_EQ(w, h) << "a format-3 sheet is square";
         auto size = vec(str(plist_dict_get_item(meta, "size")).value_or(""));
         ASSERT_TRUE(size);
         EXPECT_EQ(size->first, w);
@@ -112,7 +118,7 @@ TEST(SpriteSheets, FramesLieInsideTheirImageAndDoNotOverlap) {
         std::map<std::string, std::vector<double>> rects;  // distinct rectangles (aliases share one)
         for (const auto& name : keys(frames)) {
             plist_t f = plist_dict_get_item(frames, name.c_str());
-            auto r = rect(str(plist_dict_get_item(f, "frame")).value_or(""));
+            auto r = rect(str(plist_dict_get_item(f, frameKey)).value_or(""));
             ASSERT_TRUE(r) << name;
             EXPECT_GE((*r)[0], 0) << name;
             EXPECT_GE((*r)[1], 0) << name;
@@ -120,14 +126,14 @@ TEST(SpriteSheets, FramesLieInsideTheirImageAndDoNotOverlap) {
             EXPECT_GT((*r)[3], 0) << name;
             EXPECT_LE((*r)[0] + (*r)[2], w) << name;
             EXPECT_LE((*r)[1] + (*r)[3], h) << name;
-            auto src = vec(str(plist_dict_get_item(f, "sourceSize")).value_or(""));
+            auto src = vec(str(plist_dict_get_item(f, sourceKey)).value_or(""));
             ASSERT_TRUE(src) << name;
             EXPECT_EQ(src->first, (*r)[2]);
             EXPECT_EQ(src->second, (*r)[3]);
             uint8_t rotated = 1;
-            plist_get_bool_val(plist_dict_get_item(f, "rotated"), &rotated);
+            plist_get_bool_val(plist_dict_get_item(f, rotatedKey), &rotated);
             EXPECT_FALSE(rotated);
-            rects[str(plist_dict_get_item(f, "frame")).value()] = *r;
+            rects[str(plist_dict_get_item(f, frameKey)).value()] = *r;
         }
         std::vector<std::vector<double>> list;
         for (auto& [k, r] : rects) list.push_back(r);

@@ -31,9 +31,12 @@
 #include "ui/FinishHimOverlay.h"
 #include "ui/HighScoresMenu.h"
 #include "ui/LevelEndMenu2.h"
+#include "progress/SavedStats.h"
 #include "progress/SettingsData.h"
 #include "ui/SettingsMenu.h"
 #include "ui/ZentMenuButon.h"
+#include "worldmap/MapDrawingLayer.h"
+#include "input/GestureControllerBase.h"
 
 namespace fs = std::filesystem;
 
@@ -174,12 +177,20 @@ TEST_F(LevelEndSubMenusPlay, SettingsRankingsAndWatchAgainFromTheLevelEndMenu) {
 
 // Next, and before its fade has ended the sound button: the settings stay shut and the fade goes on
 // to the next level of the order instead of leaving the screen black.
-TEST_F(LevelEndSubMenusPlay, NextThenTheSoundButtonStillGoesOnToTheNextLevel) {
+// Next goes to the world map even when the sound button is pressed during the fade; the map opens
+// with the played level's button open, and through the game's own touch entry a tap on the next
+// level's node opens its lens and a second tap on the lens starts that level.
+TEST_F(LevelEndSubMenusPlay, NextThenTheSoundButtonStillGoesToTheMapAndTwoTapsStartTheNextLevel) {
     ASSERT_NO_FATAL_FAILURE(startLevelHeadless(512, 384));
-    // Next follows the level order. An earlier test of this program may have made and dropped an
-    // order of its own, which leaves none current: the game's order is read again.
+    // An earlier test of this program may have made and dropped an order of its own, which leaves
+    // none current: the game's order is read again.
     if (LevelOrder2::instance() != GameSimulationLayer::levelOrdering()) LevelOrder2::reread();
     ASSERT_NE(LevelOrder2::instance(), nullptr);
+    // The tutorial before level01 is passed and the first area open (the first visit after it
+    // opens paints it without a button).
+    ASSERT_NE(SavedStats::instance(), nullptr);
+    SavedStats::instance()->noteGoalMet(LevelOrder2::firstLevel(), 0);
+    SavedStats::instance()->noteAreaUnlocked("T", false);
     GameSimulationLayer* live = layer();
     ASSERT_NO_FATAL_FAILURE(removeSpikes());
     int64_t finishTick = -1;
@@ -200,9 +211,33 @@ TEST_F(LevelEndSubMenusPlay, NextThenTheSoundButtonStillGoesOnToTheNextLevel) {
     EXPECT_FALSE(menu->disabled());
     keep.reset();
     menu = nullptr;
-    for (int i = 0; i < 300 && (layer() == live || !layer() || !layer()->firstTickDone()); ++i) frame();
-    ASSERT_NE(layer(), nullptr) << "the fade went on to another level";
-    ASSERT_NE(layer(), live) << "the fade went on to another level";
+    auto map = [] () -> MapDrawingLayer* {
+        CCScene* scene = CCDirector::sharedDirector()->runningScene();
+        if (!scene) return nullptr;
+        for (const RefPtr<CCNode>& c : scene->children())
+            if (auto* m = dynamic_cast<MapDrawingLayer*>(c.get())) return m;
+        return nullptr;
+    };
+    for (int i = 0; i < 300 && !map(); ++i) frame();
+    MapDrawingLayer* shown = map();
+    ASSERT_NE(shown, nullptr) << "the fade went on to the world map";
+    ASSERT_NE(shown->currentButton(), nullptr);
+    EXPECT_EQ(shown->currentButton()->levelName(), "level01") << "the map opens on the level just played";
+    // The new node and line are painted in; then the player has the map.
+    for (int i = 0; i < 600 && shown->controls()->controlsLocked(); ++i) frame();
+    ASSERT_FALSE(shown->controls()->controlsLocked());
+    LevelData* next = LevelOrder2::instance()->nodesByLevelName.at("level02");
+    const cpVect offset = shown->controls()->offset();
+    const CCPoint at(next->pos.x - offset.x, next->pos.y - offset.y);
+    tap(at);
+    frames(2);
+    ASSERT_NE(shown->currentButton(), nullptr);
+    EXPECT_EQ(shown->currentButton()->levelName(), "level02") << "the first tap opens the lens";
+    frames(15);
+    tap(at);
+    EXPECT_EQ(shown->controls()->levelOpening(), "level02") << "the second tap opens the level";
+    for (int i = 0; i < 300 && !(layer() && layer()->firstTickDone()); ++i) frame();
+    ASSERT_NE(layer(), nullptr) << "the level started behind the fade";
     ASSERT_NE(layer()->game(), nullptr);
     EXPECT_EQ(layer()->game()->currentLevelName(), "level02");
 }

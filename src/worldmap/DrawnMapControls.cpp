@@ -1,0 +1,210 @@
+#include "worldmap/DrawnMapControls.h"
+
+#include <algorithm>
+
+#include "app/Defaults.h"
+#include "platform/Log.h"
+#include "core/EventSystem.h"
+#include "level/LevelOrder2.h"
+#include "scene/GameSimulationLayer.h"
+#include "scene/ReplaySettings.h"
+#include "ui/FadeController.h"
+#include "worldmap/MapDrawingLayer.h"
+#include "worldmap/MapSoundSource.h"
+
+namespace {
+DrawnMapControls*& currentMapControls() {
+    static DrawnMapControls* c = nullptr;
+    return c;
+}
+}  // namespace
+
+RefPtr<DrawnMapControls> DrawnMapControls::node() {
+    RefPtr<DrawnMapControls> c = makeRef<DrawnMapControls>();
+    c->init();
+    return c;
+}
+
+DrawnMapControls* DrawnMapControls::instance() { return currentMapControls(); }
+
+DrawnMapControls::~DrawnMapControls() {
+    if (currentMapControls() == this) currentMapControls() = nullptr;
+}
+
+bool DrawnMapControls::init() {
+    if (!GestureControllerBase::init()) return false;
+    currentMapControls() = this;
+    controlsLocked_ = true;
+    setIsLocked(true);
+    // The base waits for a level's first world step; the map has none.
+    setFirstTickCalled(true);
+    currentPos_ = cpv(kScreenCenterX, kScreenCenterY);
+    offset_ = cpvzero;
+    return true;
+}
+
+void DrawnMapControls::setControlsLocked(bool l) {
+    controlsLocked_ = l;
+    setIsLocked(l);
+}
+
+void DrawnMapControls::updateCameraLimits() {
+    LevelOrder2* order = LevelOrder2::instance();
+    const int right = order ? order->cameraRightBorder() : 1580;
+    const int top = order ? order->cameraUpperBorder() : 1160;
+    cameraMaxX_ = right - Defaults::effectiveScreenW();
+    cameraMaxY_ = top - Defaults::effectiveScreenH();
+}
+
+void DrawnMapControls::reset() {
+    setControlsLocked(true);
+    currentCameraPath_ = repanCameraPath_ = returnCameraPath_ = nullptr;
+}
+
+void DrawnMapControls::lockControls() {
+    setControlsLocked(true);
+    if (mdl_)
+        if (MapSoundSource* sounds = mdl_->mapSounds()) sounds->controlsOff();
+}
+
+void DrawnMapControls::unlockControls() {
+    if (!controlsLocked_) return;
+    setControlsLocked(false);
+    if (mdl_)
+        if (MapSoundSource* sounds = mdl_->mapSounds()) sounds->controlsOn();
+}
+
+cpVect DrawnMapControls::clampedOffset(cpVect o) const {
+    // A screen wider than the open map leaves the offset at 0.
+    return cpv(std::max(0.0, std::min(o.x, double(cameraMaxX_))), std::max(0.0, std::min(o.y, double(cameraMaxY_))));
+}
+
+void DrawnMapControls::updateCameraPos(cpVect d) {
+    const cpVect before = offset_;
+    offset_ = clampedOffset(cpvadd(offset_, d));
+    prevDP_ = cpvsub(offset_, before);
+    currentPos_ = cpvadd(currentPos_, prevDP_);
+}
+
+void DrawnMapControls::setCameraPos(cpVect p) {
+    updateCameraPos(cpvsub(cpvsub(p, cpv(kScreenCenterX, kScreenCenterY)), offset_));
+    currentPos_ = p;
+}
+
+void DrawnMapControls::moveToCameraStart(const std::string& name) {
+    MapCameraPath* named = mdl_ ? mdl_->cameraPathNamed(name) : nullptr;
+    if (!named) return;
+    repanCameraPath_ = MapCameraPath::initFrom(currentPos_, named->path()->startPos(), MapCameraPath::kPanMinSpeed,
+                                               MapCameraPath::kPanTopSpeed, MapCameraPath::kPanAccelerationDist);
+    currentCameraPath_ = named;
+}
+
+void DrawnMapControls::setCameraPath(const std::string& name) {
+    MapCameraPath* named = mdl_ ? mdl_->cameraPathNamed(name) : nullptr;
+    if (!named) return;
+    if (currentCameraPath_)
+        repanCameraPath_ = MapCameraPath::initFrom(currentCameraPath_->path()->currentPos(), named->path()->currentPos(),
+                                                   MapCameraPath::kPanMinSpeed, MapCameraPath::kPanTopSpeed,
+                                                   MapCameraPath::kPanAccelerationDist);
+    currentCameraPath_ = named;
+}
+
+void DrawnMapControls::returnCameraToStart() {
+    if (!currentCameraPath_) return;
+    returnCameraPath_ = MapCameraPath::initFrom(currentCameraPath_->path()->currentPos(), currentCameraPath_->path()->startPos(),
+                                                MapCameraPath::kPanMinSpeed, MapCameraPath::kPanTopSpeed,
+                                                MapCameraPath::kPanAccelerationDist);
+    currentCameraPath_ = nullptr;
+}
+
+void DrawnMapControls::instaPanCamera() {
+    if (currentCameraPath_) setCameraPos(currentCameraPath_->path()->startPos());
+}
+
+bool DrawnMapControls::cameraMovedToPathStart() {
+    if (!repanCameraPath_) return true;
+    if (repanCameraPath_->endShot()) {
+        repanCameraPath_ = nullptr;
+        return true;
+    }
+    return false;
+}
+
+void DrawnMapControls::openLevel(const std::string& levelName) {
+    setControlsLocked(true);
+    levelOpening_ = levelName;
+    RefPtr<DrawnMapControls> keep(this);
+    const std::string level = levelName;
+    FadeController* fade = mdl_ ? mdl_->fadeController() : FadeController::instance();
+    if (fade) fade->fadeOutSelData([keep, level] { keep->mockOpenLevel(level); });
+    else mockOpenLevel(level);
+}
+
+void DrawnMapControls::mockOpenLevel(const std::string& levelName) {
+    GameSimulationLayer::startLevel(levelName, true, ReplaySettings::replaySettingsForGame().get());
+}
+
+void DrawnMapControls::onTouchBegan(TouchData*) {
+    if (currentTouchData().size() > 2) {
+        RefPtr<ThreeFingerLocationWrapper> where = calcTFL(currentTouchData());
+        onThreeFingers(where.get());
+        return;
+    }
+    dragging_ = false;
+}
+
+void DrawnMapControls::handleTouchMove(TouchData*, CCPoint from, CCPoint to) {
+    if (controlsLocked_) return;
+    // Three fingers never pan.
+    if (currentTouchData().size() > 2) return;
+    dragging_ = true;
+    moveSeen_ = true;
+    if (nTimeStepsAfterPan_ != 1 && nTimeStepsAfterPan_ != 2) {
+        panDP_ = cpv(from.x - to.x, from.y - to.y);
+        nTimeStepsAfterPan_ = 0;
+    }
+}
+
+void DrawnMapControls::onTap(TouchData* d) {
+    if (controlsLocked_) return;
+    dragging_ = false;
+    const CCPoint p = d->latestPosition();
+    if (mdl_) mdl_->onTapAt(cpvadd(cpv(p.x, p.y), offset_));
+}
+
+void DrawnMapControls::onDisabledClick() {
+    if (mdl_) mdl_->finishAnimations();
+    GestureControllerBase::onDisabledClick();
+}
+
+void DrawnMapControls::tick(float dt, bool paused) {
+    if (dragging_) {
+        // A finger held still sends no moves: once a whole sampling period passed without one,
+        // the map stops under it instead of sliding on.
+        if (nTimeStepsAfterPan_ == 0) moveSeen_ = false;
+        else if (nTimeStepsAfterPan_ >= 3 && !moveSeen_) panDP_ = cpvzero;
+        ++nTimeStepsAfterPan_;
+        updateCameraPos(panDP_);
+    } else {
+        nTimeStepsAfterPan_ = 0;
+    }
+    prevDP_ = cpvzero;
+    GestureControllerBase::tick(dt, paused);
+    if (!controlsLocked_) return;
+    if (repanCameraPath_) {
+        repanCameraPath_->tick(dt);
+        setCameraPos(repanCameraPath_->path()->currentPos());
+    } else if (returnCameraPath_) {
+        RefPtr<MapCameraPath> path = returnCameraPath_;
+        path->tick(dt);
+        setCameraPos(path->path()->currentPos());
+        if (path->endShot()) {
+            returnCameraPath_ = nullptr;
+            EventSystem::fire("CAMERA_RETURNED", this);
+        }
+    } else if (currentCameraPath_) {
+        RefPtr<MapCameraPath> path = currentCameraPath_;
+        path->tick(dt);
+        setCameraPos(path->path()->currentPos());
+    }
+}
