@@ -56,9 +56,22 @@ set(ZENT_TEST_ENV
     "SDL_VIDEODRIVER=offscreen" "ALSOFT_DRIVERS=null" "MESA_GLES_VERSION_OVERRIDE=2.0"
     "ASAN_OPTIONS=detect_leaks=0" "ZENT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
+# Headers nearly every test source includes, parsed once per test program instead of once per
+# source: most of a test source's compile time is spent reading the standard library and
+# GoogleTest. Only headers from outside the project, so that a change of a game header rebuilds
+# no more than before.
+set(ZENT_TEST_PCH <algorithm> <array> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <map> <memory> <optional> <set> <sstream> <string> <string_view> <unordered_map>
+    <utility> <vector> <chipmunk/chipmunk.h> <gtest/gtest.h> <gmock/gmock.h>)
+
 function(zent_tests)
   file(GLOB folders LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
+  # The test programs' shared sources (the headless environment, the crash report), compiled once.
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  add_library(zent_test_support OBJECT ${support})
+  target_include_directories(zent_test_support PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(zent_test_support PRIVATE zent_platform GTest::gtest)
+  target_compile_definitions(zent_test_support PRIVATE ZENT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   foreach(dir IN LISTS folders)
     if(NOT IS_DIRECTORY ${dir})
       continue()
@@ -76,9 +89,10 @@ function(zent_tests)
       continue()
     endif()
     zent_link_for_folder(${folder} lib)
-    add_executable(test_${folder} ${sources} ${support})
+    add_executable(test_${folder} ${sources})
     target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(test_${folder} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(test_${folder} PRIVATE zent_test_support ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_precompile_headers(test_${folder} PRIVATE ${ZENT_TEST_PCH})
     target_compile_definitions(test_${folder} PRIVATE ZENT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     # The headless environment is set by tests/support/HeadlessEnvironment.cpp inside each program.
     gtest_discover_tests(test_${folder}
