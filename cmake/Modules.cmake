@@ -72,6 +72,9 @@ function(zent_test_settings target lib)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${lib} GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE "ZENT_SOURCE_DIR=std::getenv(\"ZENT_SOURCE_DIR\")")
+  # Test code is not optimised: it spends its time in the game's libraries (optimised), and its
+  # compile time, not its run time, is what optimising it would cost.
+  target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
 function(zent_tests)
