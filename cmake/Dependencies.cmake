@@ -9,6 +9,10 @@ function(zent_pkg name module)
 endfunction()
 
 zent_pkg(sdl2 sdl2)
+# SDL's CPU-feature header pulls in every x86 intrinsics header (about a third of what a source
+# that includes SDL reads); nothing here uses them.
+target_compile_definitions(zent::sdl2 INTERFACE SDL_DISABLE_IMMINTRIN_H SDL_DISABLE_MMINTRIN_H SDL_DISABLE_XMMINTRIN_H
+                           SDL_DISABLE_EMMINTRIN_H SDL_DISABLE_PMMINTRIN_H)
 zent_pkg(gles "glesv2;egl")
 zent_pkg(openal openal)
 zent_pkg(sndfile sndfile)

@@ -56,9 +56,41 @@ set(ZENT_TEST_ENV
     "SDL_VIDEODRIVER=offscreen" "ALSOFT_DRIVERS=null" "MESA_GLES_VERSION_OVERRIDE=2.0"
     "ASAN_OPTIONS=detect_leaks=0" "ZENT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
+# Headers nearly every test source includes, parsed once for all test programs instead of once per
+# source: most of a test source's compile time is spent reading the standard library and
+# GoogleTest. Only headers from outside the project, so that a change of a game header rebuilds
+# no more than before.
+set(ZENT_TEST_PCH <algorithm> <array> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <map> <memory> <optional> <set> <sstream> <string> <string_view> <unordered_map>
+    <utility> <vector> <chipmunk/chipmunk.h> <gtest/gtest.h> <gmock/gmock.h>)
+
+# Compile settings every test source shares. The tests find the checkout through the environment
+# (set by tests/support/HeadlessEnvironment.cpp before anything else runs), not through a path
+# compiled into each source: so their compile commands and the precompiled header are the same in
+# every checkout, and the compiler cache serves a fresh clone (CI) what this one compiled.
+function(zent_test_settings target lib)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${lib} GTest::gtest GTest::gmock)
+  target_compile_definitions(${target} PRIVATE "ZENT_SOURCE_DIR=std::getenv(\"ZENT_SOURCE_DIR\")")
+  # Test code is not optimised: it spends its time in the game's libraries (optimised), and its
+  # compile time, not its run time, is what optimising it would cost.
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 function(zent_tests)
   file(GLOB folders LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
+  # The test programs' shared sources (the headless environment, the crash report), compiled once;
+  # the one place the checkout's folder is compiled in.
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  list(FILTER support EXCLUDE REGEX "/Precompiled\\.cpp$")
+  add_library(zent_test_support OBJECT ${support})
+  target_include_directories(zent_test_support PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(zent_test_support PRIVATE zent_platform GTest::gtest)
+  target_compile_definitions(zent_test_support PRIVATE ZENT_SOURCE_DIR_PATH="${CMAKE_SOURCE_DIR}")
+  # The precompiled header, made once and used by every test program.
+  add_library(zent_test_pch OBJECT ${CMAKE_SOURCE_DIR}/tests/support/Precompiled.cpp)
+  zent_test_settings(zent_test_pch zent_game)
+  target_precompile_headers(zent_test_pch PRIVATE ${ZENT_TEST_PCH})
   foreach(dir IN LISTS folders)
     if(NOT IS_DIRECTORY ${dir})
       continue()
@@ -76,10 +108,10 @@ function(zent_tests)
       continue()
     endif()
     zent_link_for_folder(${folder} lib)
-    add_executable(test_${folder} ${sources} ${support})
-    target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(test_${folder} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(test_${folder} PRIVATE ZENT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    add_executable(test_${folder} ${sources})
+    zent_test_settings(test_${folder} ${lib})
+    target_link_libraries(test_${folder} PRIVATE zent_test_support GTest::gtest_main)
+    target_precompile_headers(test_${folder} REUSE_FROM zent_test_pch)
     # The headless environment is set by tests/support/HeadlessEnvironment.cpp inside each program.
     gtest_discover_tests(test_${folder}
       DISCOVERY_MODE PRE_TEST

@@ -59,7 +59,7 @@ struct HeadlessEnvironment {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("ALSOFT_DRIVERS", "null", 0);
         setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
-        setenv("ZENT_SOURCE_DIR", ZENT_SOURCE_DIR, 0);
+        setenv("ZENT_SOURCE_DIR", ZENT_SOURCE_DIR_PATH, 0);
 
         if (const char* inherited = std::getenv("ZENT_TEST_TMPDIR"); inherited && *inherited) {
             setenv("TMPDIR", inherited, 1);
