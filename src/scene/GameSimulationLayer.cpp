@@ -20,6 +20,7 @@
 #include "effects/SlimeAreaLayer.h"
 #include "effects/SlimeAreaStencilLayer.h"
 #include "effects/SlimeLayer.h"
+#include "render/ShaderWarmUp.h"
 #include "framework/CCActionManager.h"
 #include "framework/CCDirector.h"
 #include "framework/CCSprite.h"
@@ -466,6 +467,8 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithLevelNamed(const std::string& leve
     timer->startLoadingOf("layer pre initial step");
     layer->actualStep(0);
     scene->setVisible(true);
+    timer->startLoadingOf("shader warm-up");
+    ShaderWarmUp::drawOffscreen(scene.get());
     forceDrawLoadingScreen();
     timer->stopGroup("GSL level");
     timer->startLoadingOf("level init end");
