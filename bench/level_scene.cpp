@@ -161,13 +161,22 @@ void BM_VsFloor(benchmark::State& state, std::string level) {
     else director->runWithScene(scene.get());
     director->resume();
     // The first frames one by one, as the player gets them (step and drawing).
-    std::vector<double> frames;
+    // The first drawScene enters the scene; from then on the scheduler's update is run here and
+    // the frame drawn with the director held, so that the step and the drawing are told apart.
+    std::vector<double> frames, draws;
     for (int i = 0; i < 120; ++i) {
         t0 = Clock::now();
+        if (i > 0) director->scheduler()->update(director->animationInterval());
+        const auto t1 = Clock::now();
+        if (i > 0) director->pause();
         director->drawScene();
         glFinish();
+        if (i > 0) director->resume();
         frames.push_back(msSince(t0));
+        draws.push_back(msSince(t1));
     }
+    if (std::getenv("ZENT_BENCH_FIRST_FRAMES"))
+        for (int i = 0; i < 8; ++i) std::fprintf(stderr, "%s frame %d: %.2f ms, drawing %.2f ms\n", level.c_str(), i + 1, frames[size_t(i)], draws[size_t(i)]);
     out.firstMs = frames.front();
     out.medianMs = median(frames);
     const auto slowest = std::max_element(frames.begin() + 1, frames.end());

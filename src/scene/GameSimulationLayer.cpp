@@ -468,7 +468,17 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithLevelNamed(const std::string& leve
     layer->actualStep(0);
     scene->setVisible(true);
     timer->startLoadingOf("shader warm-up");
-    ShaderWarmUp::drawOffscreen(scene.get());
+    {
+        // Some layers move their pictures a step each time they draw: the warm-up draws the level
+        // as paused (the ghost runs stand still) and without the tails (their program draws in
+        // other layers too), so the first frame shows what it would without the warm-up.
+        const bool tailsShown = tailLayer->isVisible(), paused = layer->isPaused();
+        tailLayer->setVisible(false);
+        layer->setIsPaused(true);
+        ShaderWarmUp::drawOffscreen(scene.get());
+        layer->setIsPaused(paused);
+        tailLayer->setVisible(tailsShown);
+    }
     forceDrawLoadingScreen();
     timer->stopGroup("GSL level");
     timer->startLoadingOf("level init end");
