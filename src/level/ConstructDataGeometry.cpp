@@ -49,6 +49,8 @@ std::optional<Columns> skylineColumns(const std::vector<cpVect>& ring) {
     else return std::nullopt;
     std::vector<cpVect> top;
     for (size_t k = 1; k <= n - 2; ++k) top.push_back(ring[(second + k) % n]);
+    // A top of one edge is a quadrilateral: two triangles already, no slivers.
+    if (top.size() < 3) return std::nullopt;
     // Sides straight up from the corners, the top line strictly monotone in x.
     if (top.front().x != ring[second].x || top.back().x != ring[first].x) return std::nullopt;
     const bool rising = top.back().x > top.front().x;
