@@ -271,6 +271,25 @@ void ParallaxBatchNode::draw() {
         program->use();
         program->setUniformsForBuiltins();
         drawAtlas();
+        if (forceFrameBuffer_) {
+            // Every quad that can cover a pixel; hidden sprites leave all four corners on one point.
+            forcedDrawBounds_.clear();
+            const ccV3F_C4B_T2F_Quad* quads = textureAtlas_->quads();
+            float x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+            for (unsigned i = 0, n = textureAtlas_->totalQuads(); quads && i < n; ++i) {
+                const ccV3F_C4B_T2F_Quad& q = quads[i];
+                const ccVertex3F c[4] = {q.bl.vertices, q.br.vertices, q.tl.vertices, q.tr.vertices};
+                float qx0 = c[0].x, qx1 = c[0].x, qy0 = c[0].y, qy1 = c[0].y;
+                for (const ccVertex3F& v : c) {
+                    qx0 = std::min(qx0, v.x), qx1 = std::max(qx1, v.x);
+                    qy0 = std::min(qy0, v.y), qy1 = std::max(qy1, v.y);
+                }
+                if (!(qx1 > qx0 || qy1 > qy0)) continue;
+                if (x1 < x0) x0 = qx0, x1 = qx1, y0 = qy0, y1 = qy1;
+                else x0 = std::min(x0, qx0), x1 = std::max(x1, qx1), y0 = std::min(y0, qy0), y1 = std::max(y1, qy1);
+            }
+            if (x1 >= x0) forcedDrawBounds_.addBox(x0, y0, x1, y1);
+        }
         if (blendEquation_ != GL_FUNC_ADD) glBlendEquation(GL_FUNC_ADD);
         return;
     }

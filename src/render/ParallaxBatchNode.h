@@ -15,6 +15,7 @@
 #include "framework/CCSpriteBatchNode.h"
 #include "platform/Ref.h"
 #include "render/CCSpriteBatchNodeMultiTC.h"
+#include "render/ScreenBounds.h"
 
 class BatchNodeData;
 
@@ -167,6 +168,9 @@ public:
     const ccColor4F& gradientBottomColor() const { return gradientBottomColor_; }
     bool forceFrameBuffer() const { return forceFrameBuffer_; }
     void setForceFrameBuffer(bool v) { forceFrameBuffer_ = v; }
+    // The window rectangle a slime sheet covered when it last drew into the bound framebuffer
+    // (forceFrameBuffer): where it marked the stencil.
+    const ScreenBounds& forcedDrawBounds() const { return forcedDrawBounds_; }
     bool isBlack() const { return zOrder() >= 0; }
 
     void updateGradients();
@@ -189,6 +193,7 @@ private:
     float gradientOffset_ = 0, gradientLength_ = 0;
     ccColor4F gradientTopColor_, gradientBottomColor_;
     bool forceFrameBuffer_ = false;
+    ScreenBounds forcedDrawBounds_;
 };
 
 // The twin for sheets whose sprites carry a second texture coordinate: parallax by its world z
