@@ -32,6 +32,31 @@ inline std::filesystem::path mapFixture(const std::string& name) {
     return std::filesystem::path(ZENT_SOURCE_DIR) / "tests" / "worldmap" / "fixtures" / name;
 }
 
+// The saved progress files of tests/worldmap/fixtures: the levels finished in each and the goals
+// met in them (0 bronze, 1 silver, 2 gold); the first area is open in all of them and the forest
+// lock (4 stars) is not.
+struct MapProgress {
+    struct Passed {
+        const char* level;
+        std::vector<int> goals;
+    };
+    const char* file;
+    std::vector<Passed> passed;
+    int stars;
+};
+inline const MapProgress kMapProgress[] = {
+    {"half_the_levels.data",
+     {{"j_tutorial_01", {0, 1, 2}},
+      {"level01", {0, 1, 2}},
+      {"level02", {0, 2}},
+      {"level03", {0}},
+      {"level04", {0, 1}},
+      {"level05", {0, 1, 2}}},
+     14},
+    // The road to the forest lock is open, but two stars do not open it.
+    {"two_stars.data", {{"j_tutorial_01", {0}}, {"level01", {0}}}, 2},
+};
+
 // The world map showing now, or null.
 inline MapDrawingLayer* runningMap() {
     CCScene* scene = CCDirector::sharedDirector()->runningScene();
@@ -50,6 +75,19 @@ protected:
         loop.reset();
         AppPlayFixture::TearDown();
         SavedStats::setInstance(nullptr);
+    }
+
+    // Ends the application started by openMap, so that a test can start another.
+    void closeApp() {
+        if (LevelOrder2* order = LevelOrder2::instance()) order->inDarkWorld = false;
+        loop.reset();
+        if (delegate) delegate->shutdown();
+        delegate.reset();
+        GameSimulationLayer::setDirectStartLevel("");
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+        SavedStats::setInstance(nullptr);
+        std::filesystem::remove(root / "docs" / "stats.data");
     }
 
     // Starts the application headless in a w x h window straight into the world map, on the saved

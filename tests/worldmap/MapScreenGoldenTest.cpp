@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -27,17 +29,6 @@ namespace {
 constexpr int kTolerance = 8;  // per channel, as the other golden tests
 
 const fs::path kGolden = fs::path(ZENT_SOURCE_DIR) / "tests" / "worldmap" / "golden";
-
-// Finished levels of the half-progress fixture and the goals met in each (0 bronze, 1 silver,
-// 2 gold): 14 stars, enough for the forest lock (4).
-struct Passed {
-    const char* level;
-    std::vector<int> goals;
-};
-const Passed kHalfTheLevels[] = {
-    {"j_tutorial_01", {0, 1, 2}}, {"level01", {0, 1, 2}}, {"level02", {0, 2}},
-    {"level03", {0}},             {"level04", {0, 1}},    {"level05", {0, 1, 2}},
-};
 
 struct MapCase {
     std::string name;
@@ -90,36 +81,44 @@ protected:
 };
 }  // namespace
 
-// The committed half-progress file holds what the pictures above are meant to show.
-TEST_F(MapProgressFixture, HalfTheLevelsHoldsTheirStars) {
-    std::unique_ptr<SavedStats> s = SavedStats::readFile(testsupport::mapFixture("half_the_levels.data"));
-    ASSERT_NE(s, nullptr);
-    int stars = 0;  // the store counts them only with a level order
-    for (const Passed& p : kHalfTheLevels) {
-        EXPECT_TRUE(s->levelFinished(p.level)) << p.level;
-        stars += int(p.goals.size());
-        EXPECT_EQ(s->nStarsCollectedOfLevel(p.level), int(p.goals.size())) << p.level;
+// The committed progress files hold what the map tests are meant to start from: the levels
+// finished with their goals and nothing else, nothing left to animate.
+TEST_F(MapProgressFixture, FilesHoldTheirLevelsAndStars) {
+    for (const testsupport::MapProgress& f : testsupport::kMapProgress) {
+        std::unique_ptr<SavedStats> s = SavedStats::readFile(testsupport::mapFixture(f.file));
+        ASSERT_NE(s, nullptr) << f.file;
+        int stars = 0;  // the store counts them only with a level order
+        std::set<std::string> finished;
+        for (const testsupport::MapProgress::Passed& p : f.passed) {
+            EXPECT_TRUE(s->levelFinished(p.level)) << f.file << ": " << p.level;
+            EXPECT_EQ(s->nStarsCollectedOfLevel(p.level), int(p.goals.size())) << f.file << ": " << p.level;
+            stars += int(p.goals.size());
+            finished.insert(p.level);
+        }
+        for (const char* level : {"j_tutorial_01", "level01", "level02", "level03", "level04", "level05", "level06",
+                                  "level07", "level08", "level09", "final_boss_test_4"})
+            if (!finished.count(level)) EXPECT_FALSE(s->levelFinished(level)) << f.file << ": " << level;
+        EXPECT_EQ(stars, f.stars) << f.file;
+        EXPECT_TRUE(s->areaLocked("F")) << f.file << ": the forest lock is still closed";
+        EXPECT_FALSE(s->bronzeGoalGotRecently()) << f.file << ": nothing left to animate";
     }
-    for (const char* later : {"level06", "level07", "level08", "level09", "final_boss_test_4"})
-        EXPECT_FALSE(s->levelFinished(later)) << later;
-    EXPECT_EQ(stars, 14);
-    EXPECT_FALSE(s->bronzeGoalGotRecently()) << "nothing left to animate";
 }
 
-// Writes tests/worldmap/fixtures/half_the_levels.data: the levels of kHalfTheLevels played with
-// their goals, the first area open, every map visit since then made.
-TEST_F(MapProgressFixture, DISABLED_WriteHalfTheLevels) {
+// Writes the files of testsupport::kMapProgress into tests/worldmap/fixtures: their levels played
+// with their goals, the first area open, every map visit since then made.
+TEST_F(MapProgressFixture, DISABLED_WriteProgressFiles) {
     ASSERT_NO_FATAL_FAILURE(openMap(512, 384));
-    SavedStats* s = SavedStats::instance();
-    ASSERT_NE(s, nullptr);
-    s->noteAreaUnlocked("T", false);
-    for (const Passed& p : kHalfTheLevels) {
-        s->noteRunStart(p.level, false);
-        for (int g : p.goals) s->noteGoalMet(p.level, g);
+    for (const testsupport::MapProgress& f : testsupport::kMapProgress) {
+        SavedStats s;
+        s.noteAreaUnlocked("T", false);
+        for (const testsupport::MapProgress::Passed& p : f.passed) {
+            s.noteRunStart(p.level, false);
+            for (int g : p.goals) s.noteGoalMet(p.level, g);
+        }
+        s.onMapLoaded();
+        const std::vector<uint8_t> bytes = s.archivedData();
+        fs::create_directories(testsupport::mapFixture("").parent_path());
+        std::ofstream(testsupport::mapFixture(f.file), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    s->onMapLoaded();
-    ASSERT_TRUE(s->saveToSlot(-1));
-    fs::create_directories(testsupport::mapFixture("").parent_path());
-    fs::copy_file(SavedStats::savedStatsFile(-1), testsupport::mapFixture("half_the_levels.data"),
-                  fs::copy_options::overwrite_existing);
 }
