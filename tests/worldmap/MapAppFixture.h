@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/Defaults.h"
 #include "framework/CCDirector.h"
 #include "framework/CCScene.h"
 #include "level/LevelOrder2.h"
 #include "platform/RunLoop.h"
 #include "progress/SavedStats.h"
+#include "render/GLHelper.h"
 #include "scene/GameSimulationLayer.h"
 #include "support/AppPlayHarness.h"
 #include "support/SdlEvents.h"
@@ -75,6 +77,10 @@ protected:
         loop.reset();
         AppPlayFixture::TearDown();
         SavedStats::setInstance(nullptr);
+        // The screen a program starts with (1024 x 768) for the tests that follow in this program.
+        Defaults::initWithDisplaySize(CCSize(1024, 768));
+        Defaults::setScreenSize(5);
+        Defaults::clearDisplaySize();
     }
 
     // Ends the application started by openMap, so that a test can start another.
@@ -100,8 +106,15 @@ protected:
             std::filesystem::copy_file(mapFixture(*stats), root / "docs" / "stats.data",
                                        std::filesystem::copy_options::overwrite_existing);
         }
-        // The progress is read from this test's documents folder, not kept from an earlier test.
+        // The progress is read from this test's documents folder, not kept from an earlier test;
+        // the screen is the window's, whatever size an earlier drawing test of the program gave.
         SavedStats::setInstance(nullptr);
+        Defaults::clearDisplaySize();
+        Defaults::setDeviceZoomSource([] { return GLHelper::deviceZoom(); });
+        // An earlier test may have made and dropped a level order of its own: the game's is read
+        // again.
+        if (!LevelOrder2::instance() || LevelOrder2::instance() != GameSimulationLayer::levelOrdering())
+            LevelOrder2::reread();
         RunOptions o;
         o.headless = true;
         o.bundleDir = contentDir().string();
