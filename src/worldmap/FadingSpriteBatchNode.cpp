@@ -8,6 +8,7 @@
 #include "framework/ccGLStateCache.h"
 #include "level/LevelDataReader.h"
 #include "level/LevelValues.h"
+#include "platform/GLView.h"
 #include "platform/Log.h"
 #include "render/GLHelper.h"
 
@@ -17,6 +18,7 @@ struct Tables {
     std::map<std::string, RefPtr<FSTileData>> tileData;
     std::set<std::string> sheetsRead;
     std::map<std::string, GLuint> textures;
+    int64_t texturesContext = -1;  // the GL context (GLView::contextsMade) the textures belong to
 };
 
 Tables& tables() {
@@ -270,6 +272,12 @@ void FadingSpriteBatchNode::readSheetData(const std::string& path, const PlistVa
 }
 
 GLuint FadingSpriteBatchNode::readTexture(const std::string& path) {
+    // The pictures are kept from one map visit to the next, but only within the GL context that
+    // loaded them: a later window's context reuses the names for textures of its own.
+    if (tables().texturesContext != int64_t(GLView::contextsMade())) {
+        tables().textures.clear();
+        tables().texturesContext = int64_t(GLView::contextsMade());
+    }
     auto it = tables().textures.find(path);
     if (it != tables().textures.end()) return it->second;
     GLuint t = 0;
