@@ -423,6 +423,8 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithLevelNamed(const std::string& leve
             scroller->addChild(display, node->wantsPreRender() ? -999999 : node->layerZ());
         world->addTickable(TickableHandle(node));
     }
+    // Layers drawn at low resolution (the fog) draw into their offscreen targets first of all.
+    scroller->addChild(makeRef<LowResolutionPrerender>().get(), -1000000);
 
     timer->startLoadingOf("HUD settings");
     director->setDisplayStats(false);
