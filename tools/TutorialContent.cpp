@@ -108,7 +108,7 @@ std::string brushTutorialLevel() {
     // The picture: background areas, fills and outlines painted in turn, then the closing eraser.
     w.construct("bt_brush_bg", "BRUSH_LINE_TAG", stroke(zigzag(40, 984, 60, 708, 8), "BRUSH_BACKGROUND", 5200, 1.6, ""));
     w.construct("bt_brush_fill", "BRUSH_LINE_TAG", stroke(zigzag(120, 904, 120, 420, 5), "BRUSH_FILL", 4200, 1.3, ""));
-    w.construct("bt_brush_outline", "BRUSH_LINE_TAG", stroke(zigzag(100, 924, 400, 440, 1), "BRUSH_OUTLINE", 1800, 0.5, ""));
+    w.construct("bt_brush_outline", "BRUSH_LINE_TAG", stroke(zigzag(60, 964, 80, 700, 8), "BRUSH_OUTLINE", 5200, 1.4, ""));
     w.construct("bt_brush_erase", "BRUSH_LINE_TAG", stroke(zigzag(40, 984, 60, 708, 6), "BRUSH_ERASER", 6000, 1.8, ""));
     w.sprite("bt_picture", "FADING_SPRITE_TAG", {512, 512}, dictOf({{"spriteFileName", "b_tutorial1"}}));
     // One polygon (two triangles) over the whole picture.
