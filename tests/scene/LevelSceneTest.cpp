@@ -441,9 +441,8 @@ TEST_F(LevelSceneTest, MapTutorialAndIntroScenes) {
     ASSERT_NE(GameSimulationLayer::instance(), nullptr);
     EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), GameSimulationLayer::firstLevelName());
     EXPECT_TRUE(GameSimulationLayer::levelExists(GameSimulationLayer::firstLevelName()));
-    // The order's own first level is not bundled: the game starts on the first bundled level of its
-    // bronze path, not on the first node by name (the boss node sorts before the level nodes).
-    EXPECT_EQ(GameSimulationLayer::firstLevelName(), "level01");
+    // The order's own first level, the first tutorial level, is bundled: the game starts there.
+    EXPECT_EQ(GameSimulationLayer::firstLevelName(), "j_tutorial_01");
 }
 
 TEST_F(LevelSceneTest, TwoBuildsGiveTheSameShapeIdentifiers) {
