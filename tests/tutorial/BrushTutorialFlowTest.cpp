@@ -43,7 +43,11 @@ TEST_F(BrushTutorialFlow, FirstTouchLeadsThroughTheFilmIntoTheLevel) {
     GestureControllerBase* c = GestureControllerBase::instance();
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->tutorialMode());
-    c->startTutorial();
+    // The level's first step can come a frame before its scene is on stage; the controls take
+    // touches from the dispatcher once they are.
+    ASSERT_TRUE(framesUntil(5, [&] { return c->isRunning(); }));
+    tap(CCPoint(512, 384));
+    EXPECT_TRUE(c->tutorialStarted());
     frame();
     EXPECT_TRUE(BTStartBlurLayer::instance()->blurStarted());
     // The blur takes 72 drawn frames, then the tutorial scene replaces the level.
