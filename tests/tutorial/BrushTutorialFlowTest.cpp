@@ -33,6 +33,13 @@ protected:
         return done();
     }
     CCPoint widgetPos() { return BrushTutorial::instance()->widget()->pos(); }
+    // Frames until the prompt has faded in and takes touches.
+    bool promptReady() {
+        return framesUntil(120, [] {
+            BTControlWidget* w = BrushTutorial::instance()->widget();
+            return w->fadeInTimer() < 0 && !w->fadingOut();
+        });
+    }
 };
 
 TEST_F(BrushTutorialFlow, FirstTouchLeadsThroughTheFilmIntoTheLevel) {
@@ -70,7 +77,7 @@ TEST_F(BrushTutorialFlow, FirstTouchLeadsThroughTheFilmIntoTheLevel) {
     EXPECT_EQ(t->currentFrame(), 0);
     EXPECT_TRUE(t->zentPaused());
     EXPECT_EQ(t->pausePhase(), 0);
-    frames(70);  // the prompt's fade-in
+    ASSERT_TRUE(promptReady());
     shot("tutorial_prompt_wait");
     // A press released too early rewinds to frame 0 and the prompt cools down.
     touch(TouchPhase::Began, widgetPos());
@@ -90,7 +97,7 @@ TEST_F(BrushTutorialFlow, FirstTouchLeadsThroughTheFilmIntoTheLevel) {
     ASSERT_TRUE(framesUntil(200, [&] { return t->pausePhase() == 1; }));
     EXPECT_EQ(t->currentFrame(), 70);
     touch(TouchPhase::Ended, widgetPos());
-    frames(90);
+    ASSERT_TRUE(promptReady());
     shot("tutorial_timeline");
     // Taps carry the tap phases; presses are held until the next pause.
     auto tapPrompt = [&] {
@@ -99,11 +106,11 @@ TEST_F(BrushTutorialFlow, FirstTouchLeadsThroughTheFilmIntoTheLevel) {
     };
     tapPrompt();
     ASSERT_TRUE(framesUntil(200, [&] { return t->pausePhase() == 2; })) << t->currentFrame();
-    frames(90);
+    ASSERT_TRUE(promptReady());
     touch(TouchPhase::Began, widgetPos());
     ASSERT_TRUE(framesUntil(200, [&] { return t->pausePhase() == 3; })) << t->currentFrame();
     touch(TouchPhase::Ended, widgetPos());
-    frames(90);
+    ASSERT_TRUE(promptReady());
     tapPrompt();
     // The last phase runs to the end, the closing strokes play and the level follows.
     ASSERT_TRUE(framesUntil(600, [&] { return BrushTutorial::instance() == nullptr || t->isFinished(); }));
