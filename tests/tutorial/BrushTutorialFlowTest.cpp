@@ -3,35 +3,16 @@
 // starts the film, the film rewinds after its first run and waits at the first prompt; a press held
 // through a phase carries the film to the next pause, a press released too early rewinds it, and the
 // skip-free film ends in the level with the tutorial marked done.
-#include <GLES2/gl2.h>
-
-#include "support/AppPlayHarness.h"
-#include "platform/Screenshot.h"
 #include "tutorial/BrushTutorial.h"
 #include "tutorial/BrushTutorialControls.h"
+#include "tutorial/TutorialAppFixture.h"
 
 namespace {
 
-class BrushTutorialFlow : public testsupport::AppPlayFixture {
+class BrushTutorialFlow : public testsupport::TutorialAppFixture {
 protected:
-    BrushTutorialFlow() : AppPlayFixture("brush-tutorial") {}
+    BrushTutorialFlow() : TutorialAppFixture("brush-tutorial") {}
 
-    void shot(const char* name) {
-        const int w = 1024, h = 768;
-        std::vector<uint8_t> px(size_t(w) * h * 4), flipped(px.size());
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        for (int y = 0; y < h; ++y) std::copy_n(&px[size_t(h - 1 - y) * w * 4], w * 4, &flipped[size_t(y) * w * 4]);
-        if (const char* dir = std::getenv("ZENT_TUTORIAL_SHOTS")) Screenshot::writePng(std::string(dir) + "/" + name + ".png", w, h, flipped);
-    }
-    // Frames until the condition holds (at most n); false when it never did.
-    template <class F>
-    bool framesUntil(int n, F done) {
-        for (int i = 0; i < n; ++i) {
-            if (done()) return true;
-            frame();
-        }
-        return done();
-    }
     CCPoint widgetPos() { return BrushTutorial::instance()->widget()->pos(); }
     // Frames until the prompt has faded in and takes touches.
     bool promptReady() {
@@ -67,7 +48,7 @@ TEST_F(BrushTutorialFlow, FirstTouchLeadsThroughTheFilmIntoTheLevel) {
     tap(CCPoint(900, 100));
     EXPECT_TRUE(t->tutorialStarted());
     frames(40);
-    shot("tutorial_painting");
+    expectPicture("tutorial_painting");
     ASSERT_TRUE(framesUntil(1200, [&] { return t->currentPhase() == 1; }));
     frames(30);
     tap(CCPoint(512, 384 + 60));
@@ -78,17 +59,20 @@ TEST_F(BrushTutorialFlow, FirstTouchLeadsThroughTheFilmIntoTheLevel) {
     EXPECT_TRUE(t->zentPaused());
     EXPECT_EQ(t->pausePhase(), 0);
     ASSERT_TRUE(promptReady());
-    shot("tutorial_prompt_wait");
+    expectPicture("tutorial_prompt_wait");
     // A press released too early rewinds to frame 0 and the prompt cools down.
     touch(TouchPhase::Began, widgetPos());
     frames(20);
     EXPECT_FALSE(t->zentPaused());
     EXPECT_GT(t->currentFrame(), 10);
-    shot("tutorial_prompt_press");
+    expectPicture("tutorial_prompt_press");
     touch(TouchPhase::Ended, widgetPos());
     EXPECT_TRUE(t->isRewinding());
     frame();
-    shot("tutorial_rewind");
+    expectPicture("tutorial_rewind");
+    frames(8);
+    ASSERT_TRUE(t->isRewinding());
+    expectPicture("tutorial_prompt_failed");
     ASSERT_TRUE(framesUntil(200, [&] { return !t->isRewinding(); }));
     EXPECT_EQ(t->currentFrame(), 0);
     frames(30);
@@ -98,13 +82,17 @@ TEST_F(BrushTutorialFlow, FirstTouchLeadsThroughTheFilmIntoTheLevel) {
     EXPECT_EQ(t->currentFrame(), 70);
     touch(TouchPhase::Ended, widgetPos());
     ASSERT_TRUE(promptReady());
-    shot("tutorial_timeline");
+    expectPicture("tutorial_timeline");
     // Taps carry the tap phases; presses are held until the next pause.
     auto tapPrompt = [&] {
         tap(widgetPos());
         frames(30);
     };
-    tapPrompt();
+    tap(widgetPos());
+    frames(4);
+    EXPECT_FALSE(t->widget()->tapfailed());
+    expectPicture("tutorial_prompt_tapped");
+    frames(26);
     ASSERT_TRUE(framesUntil(200, [&] { return t->pausePhase() == 2; })) << t->currentFrame();
     ASSERT_TRUE(promptReady());
     touch(TouchPhase::Began, widgetPos());
@@ -117,7 +105,10 @@ TEST_F(BrushTutorialFlow, FirstTouchLeadsThroughTheFilmIntoTheLevel) {
     frames(5);
     ASSERT_NE(layer(), nullptr);
     EXPECT_EQ(layer()->currentLevel(), "j_tutorial_01");
+    // The level after the tutorial shows no tutorial: its controls take touches as in play.
     EXPECT_EQ(BTStartBlurLayer::instance(), nullptr);
+    ASSERT_NE(GestureControllerBase::instance(), nullptr);
+    EXPECT_FALSE(GestureControllerBase::instance()->tutorialMode());
 }
 
 }  // namespace
