@@ -16,7 +16,8 @@ namespace content {
 
 namespace {
 
-constexpr int kRunFrames = 300;
+// The film: its last pause is at frame 220.
+constexpr int kRunFrames = 240;
 // The intro replays from frame 143 (2.03 s) and freezes the creature at about frame 1063.
 constexpr int kIntroRunFrames = 1100;
 
