@@ -142,6 +142,9 @@ IntroRunner::IntroRunner() {
 
 IntroRunner::~IntroRunner() {
     if (current() == this) current() = nullptr;
+    // Left before the effects came back (a quick tap through the prompt): the next scene's sounds
+    // must not stay muted.
+    if (effectsMuteTimer_ >= 0) ZetSoundSource::setMasterEffectsVol(1.0f);
 }
 
 void IntroRunner::setAnimationsVisible(bool on) {

@@ -186,7 +186,10 @@ private:
 TEST(RealWindowInputChild, PlayerClicksAndHolds) {
     const char* notePath = std::getenv("ZENT_TEST_INPUT_NOTE");
     if (!notePath) GTEST_SKIP() << "runs inside RealWindowInput.ClickJumpsAndHoldWalks";
+    // A playable level (the game itself starts with the intro film).
+    GameSimulationLayer::setDirectStartLevel("level01");
     RefPtr<AppDelegate> app = testsupport::startAppInWindow(480, 320);
+    GameSimulationLayer::setDirectStartLevel("");
     ASSERT_TRUE(app) << GLView::lastFailureText();
     PlayerClient client(*app);
     RunLoopOptions loopOptions;

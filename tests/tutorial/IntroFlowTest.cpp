@@ -2,6 +2,7 @@
 // plays in "intro_video" with its music; a first tap brings "Tap to Start" at once; the tap after it
 // fades out into j_tutorial_01 with its controls waiting for the first touch, and that touch blurs
 // into the brush tutorial. A returning player gets the prompt at once and goes to the world map.
+#include "audio/ZetSoundSource.h"
 #include "framework/CCDirector.h"
 #include "framework/audio/AudioEngine.h"
 #include "framework/audio/MusicPlayer.h"
@@ -102,6 +103,8 @@ TEST_F(IntroFlow, ReturningPlayerGetsThePromptAtOnceAndGoesToTheMap) {
     EXPECT_TRUE(ender->buttonPressed());
     ASSERT_TRUE(framesUntil(200, [] { return DrawnMapControls::instance() != nullptr; }));
     EXPECT_EQ(IntroRunner::instance(), nullptr);
+    // Left before the film brought the effect sounds back: the map's sounds are not muted.
+    EXPECT_EQ(ZetSoundSource::masterEffectVol(), 1.0f);
 }
 
 }  // namespace
