@@ -186,11 +186,11 @@ private:
 TEST(RealWindowInputChild, PlayerClicksAndHolds) {
     const char* notePath = std::getenv("ZENT_TEST_INPUT_NOTE");
     if (!notePath) GTEST_SKIP() << "runs inside RealWindowInput.ClickJumpsAndHoldWalks";
-    // A playable level (the game itself starts with the intro film).
-    GameSimulationLayer::setDirectStartLevel("level01");
     RefPtr<AppDelegate> app = testsupport::startAppInWindow(480, 320);
-    GameSimulationLayer::setDirectStartLevel("");
     ASSERT_TRUE(app) << GLView::lastFailureText();
+    // A playable level (the game itself starts with the intro film); the start reads it in its
+    // first frames.
+    GameSimulationLayer::setDirectStartLevel("level01");
     PlayerClient client(*app);
     RunLoopOptions loopOptions;
     loopOptions.maxFrames = 3000;
@@ -203,4 +203,5 @@ TEST(RealWindowInputChild, PlayerClicksAndHolds) {
     }
     std::ofstream(notePath) << client.note();
     testsupport::stopApp(*app);
+    GameSimulationLayer::setDirectStartLevel("");
 }
