@@ -1,4 +1,5 @@
 #include "ContentGenerator.h"
+#include "TutorialContent.h"
 
 #include <algorithm>
 
@@ -59,6 +60,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeSubMenuArt(dir) && ok;
     ok = writeEndMenuArt(dir) && ok;
     ok = writeScreenArt(dir) && ok;
+    ok = writeTutorialContent(dir) && ok;
 
     std::vector<std::string> names = writtenFiles();
     std::sort(names.begin(), names.end());

@@ -295,7 +295,7 @@ void GestureControllerBase::onDisabledClick() {
 void GestureControllerBase::startTutorial() {
     if (tutorialStarted_) return;
     tutorialStarted_ = true;
-    // The tutorial blur has no start of its own yet; the flag is what later calls check.
+    // The level's BTStartBlurLayer watches this flag and starts the blur into the tutorial.
 }
 
 void GestureControllerBase::notifyEvent(const std::string& name, Ref*, const EventPayload&) {

@@ -463,7 +463,11 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithLevelNamed(const std::string& leve
     RefPtr<TutorialOverlay> tutorialOverlay = TutorialOverlay::node();
     world->addTickable(TickableHandle(tutorialOverlay));
     scene->addChild(tutorialOverlay.get(), 1000002);
-    if (addBlurLayer) scene->addChild(BTStartBlurLayer::init(levelName == "j_tutorial_01").get(), 1000003);
+    if (addBlurLayer) {
+        RefPtr<BTStartBlurLayer> blur = BTStartBlurLayer::init(levelName == "j_tutorial_01");
+        blur->watchController(keptControls.get());
+        scene->addChild(blur.get(), 1000003);
+    }
     if (everyPlay) scene->addChild(VideoRecordingOverlay::node().get(), 1000004);
 
     timer->startLoadingOf("layer pre initial step");

@@ -1,44 +1,146 @@
 #pragma once
-// The brush tutorial and its background. The least the tutorial scene needs until the tutorial is
-// built: layers that keep the loader, the background and the scene shown when the tutorial ends.
+// The brush tutorial: a painted film shown once before each of the two tutorial levels. Brush strokes
+// paint a picture into one render-target tile; a recorded run of the creature then plays as brushed
+// outline bands over it. A timeline names the film's phases; at each tip phase the film pauses and
+// the prompt widget asks for a press or a tap; a press released too early rewinds the film to the
+// last pause with a tape distortion. After the last frame a few eraser strokes play and the scene is
+// replaced by the real level, built with the tutorial marked done.
+//
+// Phases: 0 painting, 1 play button, 2 first run (and its rewind), 3 replay with pauses, 4 closing
+// strokes. Everything advances by a fixed 1/60 s per drawn frame, and nothing moves before the
+// player's first touch.
+#include <GLES2/gl2.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "audio/ZetSoundSource.h"
 #include "framework/CCLayer.h"
 #include "framework/CCScene.h"
 #include "level/ZentLevelLoader.h"
+#include "render/RenderHijackLayer.h"
+#include "tutorial/BTControlWidget.h"
+#include "tutorial/BTStartBlurLayer.h"
+#include "tutorial/BTTimeLineWidget.h"
+#include "tutorial/BTTiming.h"
+#include "tutorial/IntroOutlineLayer.h"
+#include "tutorial/RewindEffect.h"
+#include "ui/Vignettes.h"
+#include "worldmap/FadingSprite.h"
+#include "worldmap/brush/BrushLayer.h"
+#include "worldmap/brush/BrushTextureStore.h"
+#include "worldmap/brush/MapHijackLayer.h"
 
-class BTBackground : public CCLayer {
+class BrushTutorial : public CCLayer, public BrushTutorialHooks, public BrushTextureStore {
 public:
-    static RefPtr<BTBackground> init(bool firstTutorial) {
-        RefPtr<BTBackground> b = makeRef<BTBackground>();
-        b->CCLayer::init();
-        b->firstTutorial_ = firstTutorial;
-        return b;
-    }
-    using CCLayer::init;
-    bool firstTutorial() const { return firstTutorial_; }
+    static constexpr int BT_WIDGET_TAG = 166;
+    static constexpr int BRUSH_TUTORIAL_TIP_TAG = 165;
 
-private:
-    bool firstTutorial_ = false;
-};
-
-class BrushTutorial : public CCLayer {
-public:
-    static RefPtr<BrushTutorial> initWithLevelLoader(ZentLevelLoader* loader, bool isFirstTutorial) {
-        RefPtr<BrushTutorial> t = makeRef<BrushTutorial>();
-        t->CCLayer::init();
-        t->loader_ = loader;
-        t->isFirstTutorial_ = isFirstTutorial;
-        return t;
-    }
+    static RefPtr<BrushTutorial> initWithLevelLoader(ZentLevelLoader* loader, bool isFirstTutorial);
     using CCLayer::init;
+    ~BrushTutorial() override;
+    static BrushTutorial* instance();
+
+    // ---- per frame ----
+    void step();
+    void tick(double dt);
+    void draw() override;
+
+    // ---- film control (BrushTutorialHooks) ----
+    void startVideo() override;
+    void onTap(CCPoint p) override;
+    void rewindToFrame(int frame) override;
+    void setZentRecordingPaused(bool paused, bool useSlowDown) override;
+    void setPauseGraphics(bool on) override { pauseMode_ = on; }
+    bool graphicsInPauseMode() const { return pauseMode_; }
+    void setTipPhase(int phase, bool resetBrush) override;
+    float currentPhaseProgress() override;
+    bool isPaused() const override { return zentPaused_; }
+    bool tutorialSeen() const override { return tutorialSeen_; }
+    void setRewindModeEnabled(bool on);
+    void updateVideoSounds(bool on, bool forward);
+    void tickSounds(double dt);
+    void updateGraphicsFade(float dt);
+    // The hand-off to the level.
+    void startGame();
+
+    // ---- brush engine (BrushTextureStore) ----
+    const std::map<std::string, GLuint>& brushTexturesByFile() const override { return brushTexturesByFile_; }
+    static CCPoint centerizeOffset();
+
+    // ---- state ----
     void setBackground(BTBackground* background) { background_ = background; }
     BTBackground* background() const { return background_.get(); }
     void setNextScene(CCScene* scene) { nextScene_ = scene; }
     CCScene* nextScene() const { return nextScene_.get(); }
-    bool isFirstTutorial() const { return isFirstTutorial_; }
+    bool isFirstTutorial() const { return firstTutorial_; }
+    bool tutorialStarted() const { return tutorialStarted_; }
+    void setTutorialStarted(bool s) { tutorialStarted_ = s; }
+    int currentPhase() const { return currentPhase_; }
+    int currentFrame() const { return zentOutlines_ ? zentOutlines_->currentFrame() : 0; }
+    bool zentPaused() const { return zentPaused_; }
+    bool isRewinding() const { return isRewinding_; }
+    bool isFinished() const { return isFinished_; }
+    int pausePhase() const { return pausePhase_; }
+    float pauseTimer() const { return pauseTimer_; }
+    float zentOutlineColorMultiplier() const { return zentOutlineColorMultiplier_; }
+    BTControlWidget* widget() const { return widget_.get(); }
+    BTTimeLineWidget* timeLine() const { return timeLine_.get(); }
+    BTTiming* tutorialTimer() const { return tutorialTimer_.get(); }
+    IntroOutlineLayer* zentOutlines() const { return zentOutlines_.get(); }
+    RenderHijackLayer* fullHijackLayer() const { return fullHijackLayer_.get(); }
+    MapHijackLayer* brushHijacker() const { return brushHijacker_.get(); }
+    const std::vector<RefPtr<BrushLayer>>& brushLayers() const { return brushLayers_; }
+    const std::vector<RefPtr<DistortionLine>>& distortionLines() const { return distortionLines_; }
+    Vignettes* vignettes() const { return vignettes_.get(); }
+    ZetSoundSource* tutorialSounds() const { return tutorialSounds_.get(); }
+    const std::map<int, RefPtr<SpriteData>>& widgetSettingsByPhase() const { return widgetSettingsByPhase_; }
 
 private:
-    RefPtr<ZentLevelLoader> loader_;
-    WeakRef<BTBackground> background_;
+    void initBrushes();
+    void initSprites();
+    void initTimeLine();
+    void drawBGSprites();
+    void drawFGSprites();
+    void drawSprite(FadingSprite* sprite, const char* shaderKey, const ccColor4F& fill, const ccColor4F& outline);
+    void drawZentOutlines();
+    void paintTile();
+    bool layersFinished(bool closing);
+
+    RefPtr<ZentLevelLoader> zll_;
+    std::vector<RefPtr<BrushLayer>> brushLayers_;
+    std::map<std::string, GLuint> brushTexturesByFile_;
+    std::vector<RefPtr<BrushFill>> brushes_;
+    RefPtr<BrushFill> tipBrush_;
+    RefPtr<MapHijackLayer> brushHijacker_;
+    RefPtr<IntroOutlineLayer> zentOutlines_;
+    RefPtr<RenderHijackLayer> fullHijackLayer_;
+    RefPtr<RewindEffectDrawer> rewindDrawer_;
+    bool zentPaused_ = false;
+    bool pauseMode_ = false;
+    float pauseTimer_ = 0;
+    int pausePhase_ = -1;
+    std::map<int, RefPtr<SpriteData>> widgetSettingsByPhase_;
+    RefPtr<FadingSprite> bgSprite_, fgSprite_;
+    RefPtr<BTTiming> tutorialTimer_;
+    bool isRewinding_ = false;
+    RefPtr<TutorialRewinder> rewinder_;
+    RefPtr<BTControlWidget> widget_;
+    RefPtr<ZetSoundSource> zentSounds_;
+    bool soundsStarted_ = false;
+    float brushSoundTimer_ = -1;
+    RefPtr<ZetSoundSource> tutorialSounds_;
     RefPtr<CCScene> nextScene_;
-    bool isFirstTutorial_ = false;
+    bool isFinished_ = false;
+    bool firstStepDone_ = false;
+    bool firstTutorial_ = true;
+    RefPtr<BTTimeLineWidget> timeLine_;
+    int currentPhase_ = 0;
+    float zentOutlineColorMultiplier_ = 0;
+    bool tutorialSeen_ = false;
+    std::vector<RefPtr<DistortionLine>> distortionLines_;
+    WeakRef<BTBackground> background_;
+    RefPtr<Vignettes> vignettes_;
+    bool tutorialStarted_ = false;
 };

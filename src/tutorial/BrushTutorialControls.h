@@ -1,27 +1,35 @@
 #pragma once
-// The brush tutorial's controller. The least the tutorial scene and the application need until the
-// tutorial is built: a layer, the current one reachable, that can forget the touches it tracks.
-#include "framework/CCLayer.h"
+// The brush tutorial's touch controller. The first touch starts the tutorial (and hides the
+// background's prompt); the first of the fingers down becomes the active touch, whose presses, moves
+// and releases go to the prompt widget. Three fingers skip the tutorial once the matching level has
+// been finished before; during the first viewing they only make it forget every touch.
+#include <map>
 
-class BrushTutorialControls : public CCLayer {
+#include "input/GestureControllerBase.h"
+#include "input/TouchData.h"
+
+class BrushTutorialControls : public GestureControllerBase {
 public:
-    static RefPtr<BrushTutorialControls> node() {
-        RefPtr<BrushTutorialControls> l = makeRef<BrushTutorialControls>();
-        l->init();
-        current() = l.get();
-        return l;
-    }
-    ~BrushTutorialControls() override {
-        if (current() == this) current() = nullptr;
-    }
+    static RefPtr<BrushTutorialControls> node();
+    ~BrushTutorialControls() override;
     // The tutorial's controller, or null.
-    static BrushTutorialControls* btcInstance() { return current(); }
-    // Forgets every tracked touch.
-    void cleanTouchesWorkaround() {}
+    static BrushTutorialControls* btcInstance();
+
+    void onInputBegan(TouchInput* t) override;
+    void onInputMoved(TouchInput* t) override;
+    void onInputEnded(TouchInput* t) override;
+    // The desktop's three-finger command (Escape, right button): the skip, as three fingers.
+    void threeFingerCommandAt(TouchInput* at) override;
+    bool keysLocked() const { return false; }
+    // Forgets every tracked touch and the active touch.
+    void cleanTouchesWorkaround() override;
+
+    bool fullLock() const { return fullLock_; }
+    size_t trackedTouches() const { return tracked_.size(); }
+    bool hasActiveTouch() const { return currentActiveTouch_ != nullptr; }
 
 private:
-    static BrushTutorialControls*& current() {
-        static BrushTutorialControls* c = nullptr;
-        return c;
-    }
+    std::map<const void*, RefPtr<TouchData>> tracked_;
+    const void* currentActiveTouch_ = nullptr;
+    bool fullLock_ = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// The intro's controller. The least the intro scene needs until the intro is built: a controller.
+// The intro's controller: every touch that begins goes, after the base's handling, to the intro's
+// ender ("Tap to Start" and the way out). Three fingers do nothing in the intro.
 #include "input/GestureControllerBase.h"
 
 class IntroVideoControls : public GestureControllerBase {
@@ -9,4 +10,6 @@ public:
         c->init();
         return c;
     }
+    void onTouchBegan(TouchData* d) override;
+    void onThreeFingers(ThreeFingerLocationWrapper* w) override { (void)w; }
 };

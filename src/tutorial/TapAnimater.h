@@ -1,36 +1,50 @@
 #pragma once
-// The tapping and holding fingers of a tutorial: event-started animations (no pause events) at a
-// point. The least the level loader needs: the tutorial subsystem draws the fingers.
+// The tapping and holding fingers that the tutorial levels' scripts start: event-started animations
+// (no pause events) at a point of the level, moving with a path parent when they have one.
+// TapAnimater shows a tap ring and a finger there and taps the creature there; HoldAnimater shows a
+// finger and a ripple there and holds the creature there for its length. While the world is paused
+// they only show the gesture.
 #include <chipmunk/chipmunk.h>
 
+#include "framework/CCSprite.h"
+#include "input/HoldRepresentation.h"
 #include "level/SimpleAnimatedTickable.h"
 
 class TapAnimater : public SimpleAnimatedTickable {
 public:
     static RefPtr<TapAnimater> initWithAnimDelay(float delay, const OptText& startEvent, const OptText& endEvent,
                                                  const OptText& finalizeEvent, const std::string& identifier,
-                                                 const OptText& pathParent, cpVect pos) {
-        auto a = makeRef<TapAnimater>();
-        a->SimpleAnimatedTickable::initWithAnimDelay(delay, 0, startEvent, endEvent, std::nullopt, std::nullopt, finalizeEvent,
-                                                     identifier, pathParent);
-        a->pos_ = pos;
-        return a;
-    }
+                                                 const OptText& pathParent, cpVect pos);
     cpVect originPos() override { return pos_; }
+    void onAnimationStarted() override;
+    void onRemoveInWorld(GameRunner* world) override;
+    bool tickInPausedMode() override { return true; }
+    // The gesture's point now: the path parent's position plus the kept offset, or the origin.
+    cpVect gesturePoint();
+    CCSprite* finger() const { return finger_.get(); }
 
 protected:
     cpVect pos_ = cpvzero;
+    RefPtr<CCSprite> finger_;
 };
 
 class HoldAnimater : public TapAnimater {
 public:
     static RefPtr<HoldAnimater> initWithAnimDelay(float delay, float animLength, const OptText& startEvent, const OptText& endEvent,
                                                   const OptText& finalizeEvent, const std::string& identifier,
-                                                  const OptText& pathParent, cpVect pos) {
-        auto a = makeRef<HoldAnimater>();
-        a->SimpleAnimatedTickable::initWithAnimDelay(delay, animLength, startEvent, endEvent, std::nullopt, std::nullopt,
-                                                     finalizeEvent, identifier, pathParent);
-        a->pos_ = pos;
-        return a;
-    }
+                                                  const OptText& pathParent, cpVect pos);
+    // The finger both animaters show: its tip at the point, invisible until an animation fades it in.
+    static RefPtr<CCSprite> createFingerRepresentation();
+
+    void onAnimationStarted() override;
+    void onAnimationTick(float dt) override;
+    void onAnimationTickAfterFinished() override;
+    void onAnimationEndReached() override { stopHolding(); }
+    void onAnimationFinished() override { stopHolding(); }
+    void onRemoveInWorld(GameRunner* world) override;
+    HoldRepresentation* particleEffect() const { return particleEffect_.get(); }
+
+private:
+    void stopHolding();
+    RefPtr<HoldRepresentation> particleEffect_;
 };

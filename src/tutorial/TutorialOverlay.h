@@ -1,15 +1,36 @@
 #pragma once
-// The overlay that shows tutorial hints. The least the level scene needs until tutorials are built:
-// a layer and tickable.
+// The tutorial levels' hint screen: on "SHOW_TUTORIAL" a translucent black screen pauses the level
+// and locks the controls until "HIDE_TUTORIAL" or, at the latest, one second of tick time later.
+// It ticks while the level is paused.
+#include "core/EventListener.h"
 #include "core/Tickable.h"
 #include "framework/CCLayer.h"
+#include "render/SimpleRenderData.h"
 
-class TutorialOverlay : public CCLayer, public Tickable {
+class TutorialOverlay : public CCLayer, public Tickable, public EventListener {
 public:
-    static RefPtr<TutorialOverlay> node() {
-        RefPtr<TutorialOverlay> l = makeRef<TutorialOverlay>();
-        l->init();
-        return l;
-    }
-    void tick(float dt) override { (void)dt; }
+    static constexpr float kShowTime = 1.0f;
+
+    static RefPtr<TutorialOverlay> node();
+    using CCLayer::init;
+    ~TutorialOverlay() override;
+
+    void notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) override;
+    void tick(float dt) override;
+    bool tickInPausedMode() override { return true; }
+    void draw() override;
+
+    void setPaused();
+    void unpause();
+    void lockControls();
+    void unlockControls();
+
+    bool tutorialShowing() const { return tutorialShowing_; }
+    float dbgTimer() const { return dbgTimer_; }
+
+private:
+    void hide();
+    RefPtr<SimpleRenderData> overlay_;
+    bool tutorialShowing_ = false;
+    float dbgTimer_ = 0;
 };

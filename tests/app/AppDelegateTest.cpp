@@ -272,7 +272,7 @@ TEST(Application, HeadlessRunWritesTheLastFrame) {
     std::filesystem::path shot =
         std::filesystem::temp_directory_path() / ("zent-app-shot-" + std::to_string(getpid()) + ".png");
     RunOptions o = headlessOptions(200, 150);
-    o.frames = 2 + 20;  // the loading scene, then the level's fade-in of 15 frames
+    o.frames = 2 + 160;  // the loading scene, then the intro's fade-in from black over 2 s
     o.screenshot = shot.string();
     o.bundleDir = std::string(ZENT_SOURCE_DIR) + "/content";
     EXPECT_EQ(runApplication(o), 0);
@@ -288,9 +288,9 @@ TEST(Application, HeadlessRunWritesTheLastFrame) {
     EXPECT_GT(top[2], top[0]) << "a blue sky";
     EXPECT_EQ(top[3], 255) << "the picture is saved opaque, as the window shows it";
     EXPECT_TRUE(MyNavigationController::startFinished());
-    // The run's level was torn down at its end; the event memory keeps its name.
+    // The run's level (the intro's) was torn down at its end; the event memory keeps its name.
     EXPECT_EQ(GameSimulationLayer::instance(), nullptr);
-    EXPECT_EQ(EventMemory::instance()->currentLevel(), GameSimulationLayer::firstLevelName());
+    EXPECT_EQ(EventMemory::instance()->currentLevel(), "intro_video");
     std::filesystem::remove(shot);
     CCDirector::purgeSharedDirector();
     MyNavigationController::setStartFinished(false);
@@ -313,7 +313,8 @@ TEST(Application, LevelOptionStartsTheLevelOrRefusesAnUnknownOne) {
         o.level = c.level;
         EXPECT_EQ(runApplication(o), c.status) << c.level;
         if (c.status == 0) {
-            const std::string expected = *c.level ? std::string(c.level) : GameSimulationLayer::firstLevelName();
+            // Without a level the game starts with the intro film.
+            const std::string expected = *c.level ? std::string(c.level) : std::string("intro_video");
             EXPECT_EQ(EventMemory::instance()->currentLevel(), expected);
         }
     }

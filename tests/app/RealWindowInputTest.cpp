@@ -188,6 +188,9 @@ TEST(RealWindowInputChild, PlayerClicksAndHolds) {
     if (!notePath) GTEST_SKIP() << "runs inside RealWindowInput.ClickJumpsAndHoldWalks";
     RefPtr<AppDelegate> app = testsupport::startAppInWindow(480, 320);
     ASSERT_TRUE(app) << GLView::lastFailureText();
+    // A playable level (the game itself starts with the intro film); the start reads it in its
+    // first frames.
+    GameSimulationLayer::setDirectStartLevel("level01");
     PlayerClient client(*app);
     RunLoopOptions loopOptions;
     loopOptions.maxFrames = 3000;
@@ -200,4 +203,5 @@ TEST(RealWindowInputChild, PlayerClicksAndHolds) {
     }
     std::ofstream(notePath) << client.note();
     testsupport::stopApp(*app);
+    GameSimulationLayer::setDirectStartLevel("");
 }

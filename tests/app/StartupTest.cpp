@@ -15,6 +15,8 @@
 #include "framework/audio/AudioEngine.h"
 #include "framework/audio/MusicPlayer.h"
 #include "progress/GameCenterWrapper.h"
+#include "tutorial/IntroRunner.h"
+#include "tutorial/IntroVideoControls.h"
 #include "ui/LoadingLayer.h"
 
 namespace {
@@ -117,18 +119,20 @@ TEST_F(StartupTest, StartThroughTheDirectorEndsOnTheIntroScene) {
     EXPECT_TRUE(MyNavigationController::startFinished());
     EXPECT_FALSE(director->isPaused());
     EXPECT_TRUE(director->isAnimating());
-    // The start sets the music to 0.4, then the first level's set-up hands the music to the music
-    // manager, which starts silent and fades a song in.
-    EXPECT_EQ(AudioEngine::instance()->music().volume(), 0.0f);
+    // The start sets the music to 0.4; the intro plays its own music at full volume.
+    EXPECT_EQ(AudioEngine::instance()->music().volume(), 1.0f);
 
     director->drawScene();
     CCScene* intro = director->runningScene();
     ASSERT_NE(intro, nullptr);
     EXPECT_EQ(dynamic_cast<DelayedStartScene*>(intro), nullptr);
-    // Without an intro run in the bundle, start-up plays the first level.
+    // Start-up plays the intro film in its level, with the intro's controls and timeline.
     GameSimulationLayer* layer = GameSimulationLayer::instance();
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(layer->currentLevel(), GameSimulationLayer::firstLevelName());
+    EXPECT_EQ(layer->currentLevel(), "intro_video");
+    EXPECT_NE(dynamic_cast<IntroVideoControls*>(GestureControllerBase::instance()), nullptr);
+    ASSERT_NE(IntroRunner::instance(), nullptr);
+    EXPECT_NE(IntroRunner::instance()->ender(), nullptr);
     EXPECT_TRUE(layer->firstTickDone());
     ASSERT_NE(GameSimulationLayer::rootLayer(), nullptr);
     EXPECT_EQ(GameSimulationLayer::rootLayer(), layer->parallaxScroller());

@@ -36,6 +36,10 @@
 #include "ui/LevelEndMenu2.h"
 #include "ui/LevelEndOverlays.h"
 #include "ui/LevelTimer.h"
+#include "tutorial/IntroFadeLayer.h"
+#include "tutorial/IntroRunner.h"
+#include "tutorial/IntroVideoControls.h"
+#include "ui/FadeController.h"
 #include "progress/SavedStats.h"
 #include "worldmap/MapDrawingLayer.h"
 #include "worldmap/MapOpeningPath.h"
@@ -435,15 +439,27 @@ TEST_F(LevelSceneTest, MapTutorialAndIntroScenes) {
     EXPECT_TRUE(EventMemory::instance()->hasEvent("TUTORIAL_DONE") ||
                 EventMemory::instance()->hasEvent("TUTORIAL_DONE_LOCALIZED"));
 
-    // Without an intro run in the bundle the intro starts the first level of the order.
+    // The intro: its level with the intro's controls, the fade layer fading in from black, the
+    // ender and the runner (pointing at that ender) in the world, the side bands just under the fade.
     RefPtr<CCScene> intro = GameSimulationLayer::sceneWithIntroVideo(false);
     ASSERT_NE(intro, nullptr);
     ASSERT_NE(GameSimulationLayer::instance(), nullptr);
-    EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), GameSimulationLayer::firstLevelName());
+    EXPECT_EQ(GameSimulationLayer::instance()->currentLevel(), "intro_video");
+    EXPECT_NE(dynamic_cast<IntroVideoControls*>(GestureControllerBase::instance()), nullptr);
+    ASSERT_NE(IntroRunner::instance(), nullptr);
+    ASSERT_NE(IntroRunner::instance()->ender(), nullptr);
+    EXPECT_FALSE(IntroRunner::instance()->ender()->menuSpawned());
+    ASSERT_NE(FadeController::instance(), nullptr);
+    EXPECT_TRUE(FadeController::instance()->fadingIn());
+    EXPECT_FALSE(FadeController::instance()->fadingOut());
+    EXPECT_FLOAT_EQ(FadeController::instance()->opacity(), 1.0f);
+    bool bands = false;
+    for (const RefPtr<CCNode>& child : intro->children())
+        if (dynamic_cast<IntroFadeLayer*>(child.get())) bands = child->zOrder() == 99998;
+    EXPECT_TRUE(bands);
     EXPECT_TRUE(GameSimulationLayer::levelExists(GameSimulationLayer::firstLevelName()));
-    // The order's own first level is not bundled: the game starts on the first bundled level of its
-    // bronze path, not on the first node by name (the boss node sorts before the level nodes).
-    EXPECT_EQ(GameSimulationLayer::firstLevelName(), "level01");
+    // The order's own first level, the first tutorial level, is bundled: the game starts there.
+    EXPECT_EQ(GameSimulationLayer::firstLevelName(), "j_tutorial_01");
 }
 
 TEST_F(LevelSceneTest, TwoBuildsGiveTheSameShapeIdentifiers) {

@@ -1,0 +1,110 @@
+// The intro film through the whole application, headless, from a fresh documents folder: the film
+// plays in "intro_video" with its music; a first tap brings "Tap to Start" at once; the tap after it
+// fades out into j_tutorial_01 with its controls waiting for the first touch, and that touch blurs
+// into the brush tutorial. A returning player gets the prompt at once and goes to the world map.
+#include "audio/ZetSoundSource.h"
+#include "framework/CCDirector.h"
+#include "framework/audio/AudioEngine.h"
+#include "framework/audio/MusicPlayer.h"
+#include "level/LevelOrder2.h"
+#include "progress/SavedStats.h"
+#include "tutorial/BrushTutorial.h"
+#include "tutorial/IntroVideoControls.h"
+#include "tutorial/TutorialAppFixture.h"
+#include "ui/FadeController.h"
+#include "worldmap/DrawnMapControls.h"
+
+namespace {
+
+class IntroFlow : public testsupport::TutorialAppFixture {
+protected:
+    IntroFlow() : TutorialAppFixture("intro-flow") {}
+
+    static bool hasIntroContent() { return std::filesystem::exists(contentDir() / "intro_video.cpd"); }
+    // Whether the node is in the running scene.
+    static bool onStage(CCNode* n) {
+        while (n && n->parent()) n = n->parent();
+        return n && n == CCDirector::sharedDirector()->runningScene();
+    }
+};
+
+TEST_F(IntroFlow, FreshStartPlaysTheFilmAndATapLeadsIntoTheBrushTutorial) {
+    if (!hasIntroContent() || !std::filesystem::exists(contentDir() / "brush_tutorial.cpd"))
+        GTEST_SKIP() << "no intro or tutorial content";
+    ASSERT_NO_FATAL_FAILURE(startIntroHeadless());
+    EXPECT_EQ(layer()->currentLevel(), "intro_video");
+    EXPECT_NE(dynamic_cast<IntroVideoControls*>(GestureControllerBase::instance()), nullptr);
+    IntroRunner* runner = IntroRunner::instance();
+    IntroEnder* ender = runner->ender();
+    ASSERT_NE(ender, nullptr);
+    // A first-time player: the prompt waits for the film's end.
+    EXPECT_FALSE(ender->menuSpawned());
+    EXPECT_GT(ender->timer(), 30.0f);
+
+    // The film runs after its one-second wait and starts its music.
+    ASSERT_TRUE(framesUntil(120, [&] { return runner->musicStarted(); }));
+    EXPECT_GT(runner->currentRunTime(), 0.0f);
+    EXPECT_NE(AudioEngine::instance()->music().currentFile().find(IntroRunner::kMusic), std::string::npos);
+    EXPECT_FALSE(runner->zentPaused());
+
+    // The machine's entry: the film's clock moved on to it (one step of the replay), then drawn.
+    runner->tick(IntroRunner::kBtStartTime + 0.1f - runner->currentRunTime());
+    EXPECT_TRUE(runner->btStarted());
+    EXPECT_TRUE(runner->zentPaused());
+    frames(40);
+    ASSERT_NE(runner->bunnyTron(), nullptr);
+    EXPECT_TRUE(runner->bunnyTron()->isVisible());
+    expectPicture("intro_machine_entry");
+
+    // The first tap brings the prompt at once.
+    tap(CCPoint(512, 384));
+    EXPECT_TRUE(ender->menuSpawned());
+    ASSERT_NE(ender->label(), nullptr);
+    EXPECT_TRUE(onStage(ender->label()));
+    EXPECT_FALSE(ender->buttonPressed());
+    frames(3);
+    expectPicture("intro_tap_to_start");
+
+    // The next tap fades out into the first tutorial level, its controls waiting for a touch.
+    tap(CCPoint(512, 384));
+    EXPECT_TRUE(ender->buttonPressed());
+    ASSERT_TRUE(framesUntil(120, [] { return layer() && layer()->currentLevel() == "j_tutorial_01" && layer()->firstTickDone(); }));
+    EXPECT_EQ(IntroRunner::instance(), nullptr);
+    ASSERT_TRUE(controlsOnStage());
+    GestureControllerBase* controls = GestureControllerBase::instance();
+    EXPECT_TRUE(controls->tutorialMode());
+    ASSERT_NE(BTStartBlurLayer::instance(), nullptr);
+
+    // Its first touch blurs into the brush tutorial.
+    tap(CCPoint(512, 384));
+    EXPECT_TRUE(controls->tutorialStarted());
+    ASSERT_TRUE(framesUntil(200, [] { return BrushTutorial::instance() != nullptr; }));
+    EXPECT_TRUE(BrushTutorial::instance()->isFirstTutorial());
+}
+
+TEST_F(IntroFlow, ReturningPlayerGetsThePromptAtOnceAndGoesToTheMap) {
+    if (!hasIntroContent()) GTEST_SKIP() << "no intro content";
+    ASSERT_NO_FATAL_FAILURE(startIntroHeadless());
+    SavedStats* stats = SavedStats::instance();
+    ASSERT_NE(stats, nullptr);
+    // The first level finished (noted as a run outside the intro's replay would note it).
+    stats->setDontSave(true);
+    stats->noteBossFightFinished(LevelOrder2::firstLevel());
+    stats->setDontSave(false);
+    ASSERT_TRUE(stats->levelFinished(LevelOrder2::firstLevel()));
+    IntroEnder* ender = IntroRunner::instance()->ender();
+    ender->resetTimer();
+    EXPECT_EQ(ender->timer(), 0.0f);
+    frame();
+    EXPECT_TRUE(ender->menuSpawned());
+    // A second tap after the prompt does nothing more than the first.
+    tap(CCPoint(512, 384));
+    tap(CCPoint(512, 384));
+    EXPECT_TRUE(ender->buttonPressed());
+    ASSERT_TRUE(framesUntil(200, [] { return DrawnMapControls::instance() != nullptr; }));
+    EXPECT_EQ(IntroRunner::instance(), nullptr);
+    // Left before the film brought the effect sounds back: the map's sounds are not muted.
+    EXPECT_EQ(ZetSoundSource::masterEffectVol(), 1.0f);
+}
+
+}  // namespace

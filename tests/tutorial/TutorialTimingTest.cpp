@@ -1,0 +1,182 @@
+// The brush tutorial's film logic without GL: rewind speeds, pause positions and prompt reports,
+// the outline film's reader and bands, the rewind wave and the timeline's geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tutorial/BTTiming.h"
+#include "tutorial/IntroOutlineLayer.h"
+#include "tutorial/RewindEffect.h"
+
+namespace {
+
+int ticksToRewind(int from, int to) {
+    RefPtr<TutorialRewinder> r = TutorialRewinder::initFromFrame(from, to);
+    int ticks = 0;
+    while (!r->isFinished() && ticks < 100000) {
+        r->nextFrame();
+        ++ticks;
+    }
+    return ticks;
+}
+
+TEST(TutorialRewinder, TakesTheTicksOfItsGrowingSpeed) {
+    struct Case {
+        int from, to, ticks;
+    };
+    for (const Case& c : {Case{950, 0, 185}, Case{70, 0, 44}, Case{130, 70, 40}, Case{1, 0, 1}, Case{180, 150, 25}})
+        EXPECT_EQ(ticksToRewind(c.from, c.to), c.ticks) << c.from << " -> " << c.to;
+    // A rewind to the frame it starts on ends on its first tick.
+    RefPtr<TutorialRewinder> same = TutorialRewinder::initFromFrame(40, 40);
+    EXPECT_TRUE(same->isFinished());
+    EXPECT_EQ(same->nextFrame(), 40);
+    // Forward rewinds move up.
+    RefPtr<TutorialRewinder> up = TutorialRewinder::initFromFrame(0, 10);
+    EXPECT_EQ(up->nextFrame(), 1);
+}
+
+// Records what the timing asks of the tutorial.
+struct FakeTutorial : BrushTutorialHooks {
+    bool pauseGraphics = false, paused = false;
+    std::vector<int> rewinds, tipPhases;
+    void setPauseGraphics(bool on) override { pauseGraphics = on; }
+    void setZentRecordingPaused(bool p, bool) override { paused = p; }
+    void rewindToFrame(int f) override { rewinds.push_back(f); }
+    void setTipPhase(int p, bool) override { tipPhases.push_back(p); }
+    void onTap(CCPoint) override {}
+    float currentPhaseProgress() override { return 0; }
+    void startVideo() override {}
+    bool isPaused() const override { return paused; }
+    bool tutorialSeen() const override { return false; }
+};
+
+TEST(BTTiming, PausePositionsComeFromDistinctKnownGroups) {
+    FakeTutorial t;
+    RefPtr<BTTiming> first = BTTiming::initWithTipGroups({3, 1, 0, 2, 1, 9, -1}, &t, true, 400);
+    EXPECT_EQ(first->pausePositions(), (std::vector<int>{0, 70, 130, 220}));
+    EXPECT_EQ(first->lastFrame(), 399);
+    RefPtr<BTTiming> second = BTTiming::initWithTipGroups({6, 2}, &t, false, 800);
+    EXPECT_EQ(second->pausePositions(), (std::vector<int>{150, 700}));
+}
+
+TEST(BTTiming, FirstRunRewindsThenPausesAtEachTipAndRewindsAnEarlyRelease) {
+    FakeTutorial t;
+    RefPtr<BTTiming> timing = BTTiming::initWithTipGroups({0, 1, 2, 3}, &t, true, 400);
+    // The first run plays through without pausing, then rewinds to 0.
+    for (int f = 0; f < 399; ++f) timing->tick(1 / 60.f, false, f, false);
+    EXPECT_TRUE(t.rewinds.empty());
+    timing->tick(1 / 60.f, false, 399, false);
+    EXPECT_EQ(t.rewinds, std::vector<int>{0});
+    EXPECT_TRUE(t.paused && t.pauseGraphics);
+    timing->onRewindFinished();
+    EXPECT_TRUE(timing->firstRunDone());
+    EXPECT_EQ(t.tipPhases, std::vector<int>{0});
+    // A good press resumes; the film pauses at 70 with the next prompt.
+    timing->onTapAt(CCPoint(0, 0), true);
+    EXPECT_FALSE(t.paused);
+    EXPECT_FLOAT_EQ(timing->currentPhaseProgress(35), 0.5f);
+    timing->tick(1 / 60.f, false, 70, false);
+    EXPECT_TRUE(t.paused);
+    EXPECT_EQ(t.tipPhases, (std::vector<int>{0, 1}));
+    EXPECT_FLOAT_EQ(timing->currentPhaseProgress(70), 0.0f);
+    // Resumed, then released early at 100: back to 70 and paused.
+    timing->onTapAt(CCPoint(0, 0), true);
+    timing->onTapAt(CCPoint(0, 0), false);
+    EXPECT_EQ(t.rewinds.back(), 70);
+    EXPECT_TRUE(t.paused);
+    timing->onRewindFinished();
+    EXPECT_EQ(t.tipPhases.back(), 1);
+    // After the last pause the phase runs to the last frame.
+    timing->onTapAt(CCPoint(0, 0), true);
+    timing->tick(1 / 60.f, false, 130, false);
+    timing->onTapAt(CCPoint(0, 0), true);
+    timing->tick(1 / 60.f, false, 220, false);
+    EXPECT_EQ(timing->nextPausePos(), -1);
+    EXPECT_NEAR(timing->currentPhaseProgress(309), 0.5f, 0.01f);
+    timing->onTapAt(CCPoint(0, 0), true);
+    timing->tick(1 / 60.f, false, 399, false);
+    EXPECT_TRUE(timing->finished());
+}
+
+TEST(SoftRandom, BlendsCellsAndClampsItsEnds) {
+    RefPtr<SoftRandom> r = SoftRandom::initWithValues({0.0f, 1.0f, 0.5f}, 10);
+    EXPECT_FLOAT_EQ(r->randAtOffset(5), 0.5f);
+    EXPECT_FLOAT_EQ(r->randAtOffset(15), 0.75f);
+    EXPECT_FLOAT_EQ(r->randAtOffset(-3), 0.0f);
+    EXPECT_FLOAT_EQ(r->randAtOffset(400), 0.5f);
+    EXPECT_FLOAT_EQ(r->randAtOffset(NAN), 0.0f);
+    RefPtr<SoftRandom> angles = SoftRandom::initWithCellSize(15, 360);
+    EXPECT_EQ(angles->cellValues().size(), 25u);
+    for (float v : angles->cellValues()) EXPECT_TRUE(v >= 0 && v < 1);
+}
+
+TEST(IntroOutlineLayer, BandsHaveNineVerticesPerPointAndStraightRunsAreTwiceTheWidth) {
+    RefPtr<IntroOutlineLayer> l = IntroOutlineLayer::initWithFrames({});
+    // Constant noise 0.5: half-width w = 2 * 0.5 + 0.6 = 1.6.
+    l->setNoise(SoftRandom::initWithValues({0.5f}, 30).get(), SoftRandom::initWithValues({0.5f}, 15).get());
+    EXPECT_EQ(l->trianglifyLineLoop({{0, 0}, {10, 0}}, false), nullptr);
+    const std::vector<cpVect> square = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
+    RefPtr<SimpleRenderDataWith2TexCoords> band = l->trianglifyLineLoop(square, false);
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->nVerts(), 36);
+    EXPECT_EQ(l->trianglifyLineLoop(square, true)->nVerts(), 72);
+    EXPECT_FLOAT_EQ(band->colors()[0].a, 1.0f);
+    // Second texture coordinates follow the positions over the 1024 tile.
+    EXPECT_FLOAT_EQ(band->texCoords2()[5].u, band->verts()[5].x / 1024.0f);
+    // A straight run: the corner point s sits w to one side of the middle point, a1 = a2 at w on the other.
+    const std::vector<cpVect> line = {{0, 0}, {50, 0}, {100, 0}, {50, 40}};
+    RefPtr<SimpleRenderDataWith2TexCoords> b = l->trianglifyLineLoop(line, false);
+    // The corner triangle of the visit at (50, 0) is the 4th triangle group: after the first visit's
+    // corner (3) and the band into (50, 0) (6).
+    const ccVertex2F* v = b->verts();
+    EXPECT_NEAR(v[9].y, -1.6, 1e-4);
+    EXPECT_NEAR(v[10].y, 1.6, 1e-4);
+    EXPECT_NEAR(v[11].y, -1.6, 1e-4);
+    // Short outlines fade: a perimeter of 40 gives opacity 0.8.
+    EXPECT_FLOAT_EQ(IntroOutlineLayer::opacityForLength(40), 0.8f);
+}
+
+TEST(IntroOutlineLayer, FilmStaysWithinTheRecording) {
+    std::vector<OutlineFrame> frames(3);
+    RefPtr<IntroOutlineLayer> l = IntroOutlineLayer::initWithFrames(frames);
+    l->adjustFrame(10);
+    EXPECT_EQ(l->currentFrame(), 2);
+    l->adjustFrame(-50);
+    EXPECT_EQ(l->currentFrame(), 0);
+}
+
+TEST(IntroOutlineLayer, ReadsRecordingsAndRefusesDamagedOnes) {
+    auto parse = [](const std::string& body, std::string* error) {
+        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + body + "</plist>";
+        return IntroOutlineLayer::parseRecording(reinterpret_cast<const uint8_t*>(text.data()), text.size(), error);
+    };
+    std::string error;
+    auto good = parse("<array><array><string>{1, 2}</string><string>{0, 0}|{10, 0}|{5, 8}</string></array></array>", &error);
+    ASSERT_TRUE(good) << error;
+    ASSERT_EQ(good->size(), 1u);
+    EXPECT_EQ((*good)[0].centre.x, 1);
+    EXPECT_EQ((*good)[0].outlines[0].size(), 3u);
+    for (const char* bad : {"<dict/>", "<array/>", "<array><array/></array>", "<array><array><integer>3</integer></array></array>",
+                            "<array><array><string>{nan, 2}</string></array></array>",
+                            "<array><array><string>{1, 2}</string><string>{0, 0}|{1e400, 0}</string></array></array>",
+                            "<array><array><string>{1, 2}</string><string>{0, 0}|oops</string></array></array>"}) {
+        error.clear();
+        EXPECT_FALSE(parse(bad, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+    EXPECT_FALSE(IntroOutlineLayer::parseRecording(reinterpret_cast<const uint8_t*>("xx"), 2, &error));
+}
+
+TEST(DistortionFunction, IsPeriodicAndInterpolatesItsPoints) {
+    RefPtr<DistortionFunction> f = DistortionFunction::init();
+    EXPECT_FLOAT_EQ(f->relOffsetAtRelPos(0), 50);
+    EXPECT_FLOAT_EQ(f->relOffsetAtRelPos(1.0f / 7), -50);
+    EXPECT_NEAR(f->relOffsetAtRelPos(0.5f / 7), 0, 1e-3);
+    for (float x : {0.1f, 0.33f, 0.8f}) EXPECT_NEAR(f->relOffsetAtRelPos(x), f->relOffsetAtRelPos(x + 1), 1e-3);
+    f->tick(0.25f);
+    EXPECT_NEAR(f->relOffsetAtRelPos(0.35f), DistortionFunction::init()->relOffsetAtRelPos(0.1f), 1e-3);
+}
+
+}  // namespace
