@@ -51,6 +51,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeFadeArt(dir) && ok;
     ok = writeBrushArt(dir) && ok;
     ok = writeMapArt(dir) && ok;
+    ok = writeMapMenuArt(dir) && ok;
     ok = writeMapLevel(dir) && ok;
     ok = writeReplayMenuArt(dir) && ok;
     ok = writeLevels(dir) && ok;

@@ -8,6 +8,7 @@
 #include "framework/ccGLStateCache.h"
 #include "level/LevelDataReader.h"
 #include "level/LevelValues.h"
+#include "platform/GLView.h"
 #include "platform/Log.h"
 #include "render/GLHelper.h"
 
@@ -17,6 +18,7 @@ struct Tables {
     std::map<std::string, RefPtr<FSTileData>> tileData;
     std::set<std::string> sheetsRead;
     std::map<std::string, GLuint> textures;
+    uint64_t texturesContext = 0;  // GLView::contextsMade() when the textures were read
 };
 
 Tables& tables() {
@@ -270,6 +272,12 @@ void FadingSpriteBatchNode::readSheetData(const std::string& path, const PlistVa
 }
 
 GLuint FadingSpriteBatchNode::readTexture(const std::string& path) {
+    // The names belong to the GL context they were made in: a new context (tests, a re-made
+    // window) reads the pictures again.
+    if (tables().texturesContext != GLView::contextsMade()) {
+        tables().textures.clear();
+        tables().texturesContext = GLView::contextsMade();
+    }
     auto it = tables().textures.find(path);
     if (it != tables().textures.end()) return it->second;
     GLuint t = 0;

@@ -7,6 +7,7 @@
 #include "audio/PositionSensitiveSoundSystem.h"
 #include "audio/SoundSourcesHandler.h"
 #include "audio/ZentDJ.h"
+#include "audio/ZetSoundSource.h"
 #include "core/EventSystem.h"
 #include "core/SimulationTimer.h"
 #include "framework/CCGLProgram.h"
@@ -219,8 +220,8 @@ RefPtr<MapDrawingLayer> MapDrawingLayer::initWithLevelLoader(ZentLevelLoader* lo
     m->initCutEvent(m->currentPath_.get(), m->currentUnlock_);
     // 22.
     m->firstTick_ = true;
-    // 23. The menu bar's place (the bar itself is not part of this map yet).
-    m->menuWidget_ = CCNode::node();
+    // 23.
+    m->menuWidget_ = WorldMapMenuWidget::initWithDWOpening(m->dwOpening_, m.get());
     // 24.
     m->initLevelNodes();
     m->initDetailDrawings();
@@ -244,7 +245,7 @@ RefPtr<MapDrawingLayer> MapDrawingLayer::initWithLevelLoader(ZentLevelLoader* lo
     if (m->animator_) {
         std::vector<BrushLayer*> layers;
         for (const RefPtr<BrushLayer>& l : m->brushLayers_) layers.push_back(l.get());
-        m->animator_->activateBrushesOf(layers);
+        m->animator_->activateBrushesOf(layers, m->currentUnlock_);
     }
     // 31.
     m->updateSpriteAlphas(0);
@@ -451,10 +452,11 @@ void MapDrawingLayer::onLockPressed(const std::string& area, LockButton* lock) {
     if (DrawnMapControls* c = controls_.get()) c->lockControls();
     burnDrawnSpritesOf(drawnDetailDrawingsBN_.get(), visibleDetailDrawingsBN_.get());
     burnDrawnSpritesOf(drawnLevelNodes_.get(), visibleLevelNodes_.get());
+    if (menuWidget_) menuWidget_->hideMenu();
+    // Saved at the press: leaving the map during the opening leaves the area open.
     if (SavedStats* stats = SavedStats::instance()) stats->noteAreaUnlocked(area, false);
     RefPtr<LockButton> keep(lock);
-    onLockOpening(area, lock);
-    onLockOpened(area, lock);
+    if (animator_) animator_->onLockPressed(area, lock);
 }
 
 void MapDrawingLayer::onLockOpening(const std::string& area, LockButton* lock) {
@@ -524,9 +526,27 @@ void MapDrawingLayer::onLockOpened(const std::string& area, LockButton* lock) {
     if (animator_) {
         std::vector<BrushLayer*> layers;
         for (const RefPtr<BrushLayer>& l : brushLayers_) layers.push_back(l.get());
-        animator_->activateBrushesOf(layers);
+        animator_->activateBrushesOf(layers, area);
     }
     updateSpriteAlphas(0);
+}
+
+void MapDrawingLayer::onDarkWorldEnabled(bool dark) {
+    inDW_ = dark;
+    if (mapSounds_)
+        if (ZetSoundSource* source = mapSounds_->soundSource())
+            source->playOnceFromGroup(dark ? "TRANSITION_TO_DARK_WORLD" : "TRANSITION_FROM_DARK_WORLD");
+    if (LevelOrder2* order = LevelOrder2::instance()) order->inDarkWorld = dark;
+    if (lockSprites_) lockSprites_->setVisible(!dark);
+    for (const RefPtr<LevelImageButton>& b : imageButtons_) b->onDWToggleChanged(dark);
+    if (currentButton_ && dark && !currentButton_->darkWorldOpenable()) {
+        currentButton_->hide(false);
+        currentButton_ = nullptr;
+    }
+}
+
+void MapDrawingLayer::hideVignette() {
+    if (menuWidget_) menuWidget_->hideVignettesInstantly();
 }
 
 // ---- sprite sets ------------------------------------------------------------------------------------------------
@@ -748,6 +768,8 @@ void MapDrawingLayer::initAnimator() {
     const bool insta = !bronzeGot_ && !silverGot_ && !goldGot_ && !currentUnlock_;
     animator_ = MapAnimationOrganizer::initWithNode(currentNode_, this, controls_.get(), buttonDelay_, insta);
     initialDelay_ = insta ? 0 : kInitialDelay;
+    // The bar stays out of the way of an animation.
+    if (!insta && menuWidget_) menuWidget_->hideBottomSprites();
 }
 
 float MapDrawingLayer::hideLevelButton() {
@@ -833,6 +855,7 @@ void MapDrawingLayer::tick(float dt) {
     }
     if (controls) controls->tick(dt, false);
     if (animator_) animator_->tick(dt);
+    if (RefPtr<WorldMapMenuWidget> menu = menuWidget_) menu->tick(dt);
     const std::vector<TickableHandle> ticked = tickables_;
     for (const TickableHandle& t : ticked)
         if (t.get()) t.get()->tick(dt);

@@ -33,6 +33,7 @@
 #include "worldmap/MapSoundSource.h"
 #include "worldmap/MapVisibilityState.h"
 #include "worldmap/TexturedLevelLine.h"
+#include "worldmap/WorldMapMenuWidget.h"
 #include "worldmap/brush/BrushFill.h"
 #include "worldmap/brush/BrushLayer.h"
 #include "worldmap/brush/BrushTextureStore.h"
@@ -115,13 +116,16 @@ public:
     void onLockOpening(const std::string& area, LockButton* lock);
     void onLockOpened(const std::string& area, LockButton* lock);
     static void burnDrawnSpritesOf(FadingSpriteBatchNode* from, FadingSpriteBatchNode* to);
+    // Switches the map, its buttons and the level order between the light and the dark world.
+    void onDarkWorldEnabled(bool dark);
+    void hideVignette();
 
     // ---- BrushTextureStore ----
     const std::map<std::string, GLuint>& brushTexturesByFile() const override { return brushTexturesByFile_; }
     MapSoundSource* mapSounds() const override { return mapSounds_.get(); }
 
     // ---- read by the other map parts ----
-    CCNode* menuWidget() const { return menuWidget_.get(); }
+    WorldMapMenuWidget* menuWidget() const { return menuWidget_.get(); }
     const std::string& currentLevel() const { return opening_.currentLevel; }
     const Opening& opening() const { return opening_; }
     MapOpeningState* mockState() const { return opening_.mockMapState.get(); }
@@ -202,7 +206,7 @@ private:
     bool bronzeGot_ = false, silverGot_ = false, goldGot_ = false;
     float buttonDelay_ = 0;
     std::map<std::string, RefPtr<MapCameraPath>> cameraPaths_;
-    RefPtr<CCNode> menuWidget_;
+    RefPtr<WorldMapMenuWidget> menuWidget_;
     RefPtr<ZentLevelLoader> zll_;
     bool drawingEnabled_ = false;
     RefPtr<MapOpeningPath> currentPath_;
