@@ -27,7 +27,7 @@
 
 namespace content {
 
-bool generateAll(const std::filesystem::path& dir) {
+bool generateAll(const std::filesystem::path& dir, const LastStep& lastStep) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
@@ -62,6 +62,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeScreenArt(dir) && ok;
 
     std::vector<std::string> names = writtenFiles();
+    if (lastStep) ok = lastStep(dir, names) && ok;
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::string list;

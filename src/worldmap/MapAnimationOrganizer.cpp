@@ -175,6 +175,7 @@ void MapAnimationOrganizer::nextPhase() {
 }
 
 void MapAnimationOrganizer::finishAnimations() {
+    if (dwOpening_) return;  // the opening plays to its end; it takes the touches meanwhile
     currentPhaseTimer_ = 0;
     endAnim();
     instaMode_ = false;

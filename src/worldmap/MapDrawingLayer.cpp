@@ -297,7 +297,9 @@ void MapDrawingLayer::loadTileTexture(MapHijackLayer* tile, int ndx) {
     if (!path || !std::filesystem::exists(*path)) return;
     TextureStore* store = TextureStore::instance();
     if (!store) return;
-    if (GLuint t = store->loadFileToTextureAlphaFile(*path, "", TextureStore::kPixelFormatRGBA4444)) tile->setTexture(t);
+    // Full 8-bit channels: the visit's strokes paint on into this texture, and their sums in a
+    // 4-bit texture would come out coarser than the pre-rendered picture of the same state.
+    if (GLuint t = store->loadFileToTextureAlphaFile(*path, "", TextureStore::kPixelFormatRGBA8888)) tile->setTexture(t);
 }
 
 void MapDrawingLayer::initHijackLayers() {
@@ -334,7 +336,8 @@ LockButton* MapDrawingLayer::lockButtonForArea(const std::string& area) const {
 
 // ---- brushes --------------------------------------------------------------------------------------------------
 
-std::vector<BrushFill*> MapDrawingLayer::initBrushes(const MapOpeningPath* path, const std::optional<std::string>& unlock) {
+std::vector<BrushFill*> MapDrawingLayer::initBrushes(const MapOpeningPath* path, const std::optional<std::string>& unlock,
+                                                     bool generationPhase, bool linkShootAfter) {
     brushLayers_.clear();
     std::map<std::string, ConstructData*> forkAreas;
     for (ConstructData* c : constructs(FORK_AREA_TAG)) forkAreas[c->ID()] = c;
@@ -356,7 +359,8 @@ std::vector<BrushFill*> MapDrawingLayer::initBrushes(const MapOpeningPath* path,
             }
             if (!brush) continue;
             brush->setParentMDL(this);
-            if (!brush->activeInPath(path, unlock, currentNode_ ? &nodeName : nullptr, initialVisibility_.get(), false))
+            if (!brush->activeInPath(path, unlock, currentNode_ ? &nodeName : nullptr, initialVisibility_.get(),
+                                     generationPhase))
                 continue;
             if (!byFile.count(brush->brushFile())) files.push_back(brush->brushFile());
             byFile[brush->brushFile()].push_back(brush);
@@ -376,7 +380,7 @@ std::vector<BrushFill*> MapDrawingLayer::initBrushes(const MapOpeningPath* path,
         brushTexturesByFile_[file] = store && p ? store->loadFileToTexture(*p, false, true) : 0;
     }
     for (BrushFill* b : active) {
-        if (b->shootAfterTarget().empty()) continue;
+        if (!linkShootAfter || b->shootAfterTarget().empty()) continue;
         auto target = byID.find(b->shootAfterTarget());
         if (target != byID.end() && target->second != b) b->setForceShootEventAfterFinish(target->second->startEventName());
     }

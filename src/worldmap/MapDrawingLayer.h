@@ -85,7 +85,10 @@ public:
     // ---- building ----
     void initHijackLayers();
     void initCameraPaths();
-    std::vector<BrushFill*> initBrushes(const MapOpeningPath* path, const std::optional<std::string>& unlock);
+    // The strokes of the state being drawn. In the generation phase the strokes tied to level
+    // nodes, lines, details and locks stay out; without `linkShootAfter` no stroke starts another.
+    std::vector<BrushFill*> initBrushes(const MapOpeningPath* path, const std::optional<std::string>& unlock,
+                                        bool generationPhase = false, bool linkShootAfter = true);
     void initCutEvent(const MapOpeningPath* path, const std::optional<std::string>& unlock);
     void initLevelNodes();
     void initStars();
@@ -119,6 +122,22 @@ public:
     // Switches the map, its buttons and the level order between the light and the dark world.
     void onDarkWorldEnabled(bool dark);
     void hideVignette();
+
+    // ---- the tile pre-render tool (the content tool runs it; the game never does) ----
+    // Walks every order in which the areas can open, runs each reachable step's strokes to their
+    // end without drawing, records the tile states, then paints every known state of every tile
+    // and saves it under its picture name (MapHijackLayer::saveCurrentScreenToFile). The map
+    // draws nothing meanwhile and is not meant to be used afterwards. None when a tile could not
+    // be saved.
+    RefPtr<BrushTileStateStore> generateBrushImages();
+    std::vector<BrushFill*> updateBrushesToPath(const MapOpeningPath* path, const std::optional<std::string>& unlock);
+    void activateBrushes(const MapOpeningPath* path, const std::string& unlock);
+    bool drawBrushesToFileWithTileStore(const BrushTileStateStore* store);
+    void drawBrushesOnly(MapHijackLayer* tile);
+    bool saveBrushesOf(MapHijackLayer* tile, const TileState* state);
+    static std::string alphaFile(const std::string& name) { return "alpha_" + name; }
+    // The most ticks one step's strokes may take before the tool gives up on them (10 minutes).
+    static constexpr int kMaxGenerationTicks = 60 * 600;
 
     // ---- BrushTextureStore ----
     const std::map<std::string, GLuint>& brushTexturesByFile() const override { return brushTexturesByFile_; }

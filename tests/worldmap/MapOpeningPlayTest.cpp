@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "worldmap/MapAnimationOrganizer.h"
 #include "worldmap/MapDrawingLayer.h"
 #include "worldmap/WorldMapMenuWidget.h"
+#include "worldmap/brush/MapHijackLayer.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +49,14 @@ std::vector<uint8_t> halved(const std::vector<uint8_t>& px, int w, int h) {
                 out[(size_t(y) * size_t(w / 2) + size_t(x)) * 4 + size_t(c)] = uint8_t((sum + 2) / 4);
             }
     return out;
+}
+
+std::vector<std::string> readLines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
 }
 
 bool hasBrush(const std::vector<RefPtr<BrushFill>>& list, const std::string& id) {
@@ -162,13 +173,27 @@ protected:
         testsupport::expectGolden(golden(name), kW, 64, strip, 12);
     }
 
-    // The tutorial passed and the home area painted in on its visit.
+    // Frames until the map takes touches (its first second), then a tap in the middle of the
+    // screen while the painting runs: it ends at once.
+    void tapToFinish(MapDrawingLayer* m) {
+        frames(60);
+        ASSERT_TRUE(m->animator() && m->animator()->isAnimating()) << "the painting runs";
+        ASSERT_TRUE(m->controls()->controlsLocked());
+        tap(CCPoint(kW / 2, kH / 2));
+        frame();
+    }
+
+    // The tutorial passed and the home area opened on its visit, finished by a tap.
     void homeAreaOpen() {
         finishRun(LevelOrder2::firstLevel(), {0});
         MapDrawingLayer* m = openMap();
         ASSERT_NE(m, nullptr);
         ASSERT_EQ(m->currentUnlock(), std::optional<std::string>("T"));
-        untilControls(m);
+        ASSERT_NO_FATAL_FAILURE(tapToFinish(m));
+        EXPECT_FALSE(m->controls()->controlsLocked()) << "a tap during the painting ends it at once";
+        EXPECT_TRUE(m->currentPath()->openSet().count("T")) << "the unlock's finished state";
+        for (const RefPtr<BrushLayer>& l : m->brushLayers()) EXPECT_TRUE(l->forcedFinish());
+        EXPECT_LE(untilControls(m), 30) << "the phases run out without waiting";
         ASSERT_FALSE(m->controls()->controlsLocked());
     }
 };
@@ -309,49 +334,48 @@ TEST_F(MapOpeningPlay, ThirtyStarsPlayTheDarkWorldOpeningOnceAndItTakesEveryTouc
     ASSERT_NO_FATAL_FAILURE(startOnMap());
     ASSERT_NO_FATAL_FAILURE(homeAreaOpen());
     SavedStats* stats = SavedStats::instance();
-    const char* levels[] = {"level01", "level02", "level03", "level04", "level05", "level06", "level07", "level08"};
+    const char* levels[] = {"level01", "level02", "level03", "level04", "level05",
+                            "level06", "level07", "level08", "level09"};
     for (const char* l : levels) finishRun(l, {0, 1, 2});
     finishRun(LevelOrder2::firstLevel(), {1, 2});
-    MapDrawingLayer* m = openMap();
-    ASSERT_NE(m, nullptr);
-    untilControls(m);
-    ASSERT_EQ(stats->nStarsCollected(), 27);
-    EXPECT_FALSE(m->dwOpening());
-    EXPECT_FALSE(m->menuWidget()->dwUnlockedButton()) << "below 30 stars the button is a lock";
-
-    finishRun("level09", {0, 1, 2});
     ASSERT_EQ(stats->nStarsCollected(), 30);
-    m = openMap();
+    MapDrawingLayer* m = openMap();
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->dwOpening());
     EXPECT_TRUE(stats->dwUnlocked());
     ASSERT_NE(m->menuWidget()->tmpDWLockIcon(), nullptr);
     MapAnimationOrganizer* anim = m->animator();
-    for (int i = 0; i < 2000 && !anim->dwOpening(); ++i) frame();
+    // A tap during the painting ends it, and the opening plays before the player has the map.
+    ASSERT_NO_FATAL_FAILURE(tapToFinish(m));
     ASSERT_TRUE(anim->dwOpening()) << "the painting ends in the opening";
-    DWOpeningLayer* opening = dwOpeningInScene();
+    RefPtr<DWOpeningLayer> opening(dwOpeningInScene());
     ASSERT_NE(opening, nullptr);
     EXPECT_EQ(opening->zOrder(), DWOpeningLayer::kZOrder);
     EXPECT_TRUE(m->controls()->controlsLocked());
 
     // A tap on a level button meanwhile reaches nothing; the opening runs 1 s + 3.4 s and a frame.
     LevelData* node = LevelOrder2::instance()->nodesByLevelName.at("level02");
+    LevelImageButton* openButton = m->currentButton();
     int n = 0;
     bool pictured = false;
     while (anim->dwOpening() && n < 600) {
         if (n == 30) tap(onScreen(m, node->pos));
         frame();
         ++n;
+        if (n == 32) {
+            EXPECT_EQ(m->currentButton(), openButton) << "the tap reached the map";
+            EXPECT_TRUE(m->controls()->controlsLocked()) << "the tap ended the opening early";
+        }
         if (opening && opening->lapPhase() == 1 && !pictured) {
             ASSERT_NO_FATAL_FAILURE(expectPicture("map_dark_world_opening"));
             pictured = true;
         }
-        if (anim->dwOpening()) EXPECT_EQ(m->currentButton(), nullptr) << "frame " << n;
     }
     EXPECT_TRUE(pictured);
     const int expected = int((DWOpeningLayer::kLeadInTime + DWOpeningLayer::totalTime()) * 60);
     EXPECT_NEAR(n, expected + 1, 3);
     EXPECT_EQ(dwOpeningInScene(), nullptr) << "the layer leaves the scene";
+    EXPECT_EQ(opening->soundsPlayed(), (std::vector<std::string>{"DWOA_MOVE_IN", "DWOA_LOCK_OPEN", "DWOA_MOVE_OUT"}));
     frames(2);
     EXPECT_FALSE(m->controls()->controlsLocked());
     ZentMenuButon* skull = m->menuWidget()->darkWorldButton();
@@ -377,10 +401,24 @@ TEST_F(MapOpeningPlay, TheMenuBarCountsTheStoreAndItsDarkWorldButtonSwitchesTheW
     const char* levels[] = {"level01", "level02", "level03", "level04", "level05",
                             "level06", "level07", "level08", "level09"};
     for (const char* l : levels) finishRun(l, {0, 1, 2});
-    finishRun(LevelOrder2::firstLevel(), {1, 2});
-    stats->markDWUnlocked();  // the opening was shown on an earlier visit
+    finishRun(LevelOrder2::firstLevel(), {1});
     stats->noteRunStart("level01", false);  // nothing new on this visit
+    ASSERT_EQ(stats->nStarsCollected(), 29);
     MapDrawingLayer* m = openMap();
+    ASSERT_NE(m, nullptr);
+    untilControls(m);
+    frames(10);
+    EXPECT_FALSE(m->dwOpening());
+    ASSERT_FALSE(m->menuWidget()->dwUnlockedButton()) << "below 30 stars the button is a lock";
+    tap(m->menuWidget()->darkWorldButton());
+    frames(2);
+    EXPECT_FALSE(LevelOrder2::instance()->inDarkWorld) << "the lock does nothing";
+    EXPECT_FALSE(stats->dwButtonPressed());
+
+    finishRun(LevelOrder2::firstLevel(), {2});
+    stats->markDWUnlocked();  // the opening was shown on an earlier visit
+    stats->noteRunStart("level01", false);
+    m = openMap();
     ASSERT_NE(m, nullptr);
     untilControls(m);
     frames(10);
@@ -421,4 +459,76 @@ TEST_F(MapOpeningPlay, TheMenuBarCountsTheStoreAndItsDarkWorldButtonSwitchesTheW
     frames(30);
     EXPECT_TRUE(bar->starSprite()->isVisible());
     EXPECT_FALSE(bar->starSpriteDW()->isVisible());
+}
+
+// The bundle's pre-rendered tiles: every tile picture and the states file are generated files, and
+// a map opened from them carries in its tiles what the strokes painted on the visit that opened
+// the area (colour channels, within what the 4-bit loading keeps).
+TEST_F(MapOpeningPlay, TheMapStartsFromPreRenderedTilesThatMatchThePaintedOnes) {
+    std::set<std::string> listed, ignored;
+    for (const std::string& line : readLines(contentDir() / "generated_files.txt")) listed.insert(line);
+    for (const std::string& line : readLines(fs::path(ZENT_SOURCE_DIR) / "content" / ".gitignore"))
+        ignored.insert(line);
+    ASSERT_TRUE(listed.count("tile_states.data")) << "the bundle ships the tile states";
+    int pictures = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(contentDir())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("brush_tile_", 0) != 0) continue;
+        ++pictures;
+        EXPECT_TRUE(listed.count(name)) << name << " is not a listed generated file";
+        EXPECT_TRUE(ignored.count(name)) << name << " is missing from content/.gitignore";
+    }
+    EXPECT_TRUE(ignored.count("tile_states.data"));
+    EXPECT_GE(pictures, 10) << "a picture for every tile at least";
+
+    ASSERT_NO_FATAL_FAILURE(startOnMap());
+    finishRun(LevelOrder2::firstLevel(), {0});
+    MapDrawingLayer* painted = openMap();
+    ASSERT_NE(painted, nullptr);
+    ASSERT_EQ(painted->currentUnlock(), std::optional<std::string>("T"));
+    untilControls(painted);
+    auto masks = [](MapDrawingLayer* m) {
+        std::vector<std::vector<uint8_t>> out;
+        for (const RefPtr<MapHijackLayer>& t : m->hijackLayers()) {
+            std::optional<CCImage> image = t->newCGImage(false);
+            out.push_back(image ? image->data : std::vector<uint8_t>());
+        }
+        return out;
+    };
+    delegate->window()->makeCurrent();
+    const std::vector<std::vector<uint8_t>> byStrokes = masks(painted);
+
+    MapDrawingLayer* fromTiles = openMap();
+    ASSERT_NE(fromTiles, nullptr);
+    EXPECT_EQ(fromTiles->currentUnlock(), std::nullopt);
+    EXPECT_TRUE(fromTiles->currentPath()->openSet().count("T"));
+    delegate->window()->makeCurrent();
+    const std::vector<std::vector<uint8_t>> loaded = masks(fromTiles);
+    ASSERT_EQ(loaded.size(), byStrokes.size());
+    int paintedTiles = 0;
+    for (size_t t = 0; t < loaded.size(); ++t) {
+        ASSERT_EQ(loaded[t].size(), byStrokes[t].size()) << "tile " << t;
+        int worst = 0;
+        size_t worstAt = 0, colored = 0;
+        for (size_t i = 0; i < loaded[t].size(); ++i) {
+            if (i % 4 == 3) continue;  // alpha: the highlights of the visit, cleared on loading
+            const int d = std::abs(int(loaded[t][i]) - int(byStrokes[t][i]));
+            if (d > worst) worst = d, worstAt = i;
+            colored += byStrokes[t][i] != 0;
+        }
+        if (colored > 0) ++paintedTiles;
+        if (std::getenv("ZENT_PLAY_SHOTS") && worst > 9) {
+            const fs::path dir = std::getenv("ZENT_PLAY_SHOTS");
+            fs::create_directories(dir);
+            Screenshot::writePng(dir / ("tile_strokes_" + std::to_string(t) + ".png"), 1024, 1024, byStrokes[t]);
+            Screenshot::writePng(dir / ("tile_loaded_" + std::to_string(t) + ".png"), 1024, 1024, loaded[t]);
+        }
+        size_t over = 0;
+        for (size_t i = 0; i < loaded[t].size(); ++i)
+            if (i % 4 != 3 && std::abs(int(loaded[t][i]) - int(byStrokes[t][i])) > 9) ++over;
+        EXPECT_LE(worst, 9) << "tile " << t << " differs at pixel " << worstAt / 4 << " channel " << worstAt % 4 << ": "
+                            << int(loaded[t][worstAt]) << " loaded, " << int(byStrokes[t][worstAt]) << " painted; "
+                            << over << " channels off";
+    }
+    EXPECT_GE(paintedTiles, 2) << "the home area covers more than one tile";
 }
