@@ -292,6 +292,15 @@ RefPtr<FadingSpriteBatchNode> MapDrawingLayer::newBatch(const std::string& sheet
 
 void MapDrawingLayer::loadTileTexture(MapHijackLayer* tile, int ndx) {
     if (!tileStates_ || !tile) return;
+    // A tile no stroke has painted yet in this state keeps its cleared pool texture: its picture
+    // is empty, and reading it would only cost time.
+    auto states = tileStates_->allKnownTileStates.find(ndx);
+    if (states != tileStates_->allKnownTileStates.end())
+        for (const RefPtr<TileState>& s : states->second)
+            if (s->matchesUnlockPath(currentPath_.get())) {
+                if (s->brushIDsAffectingTile.empty()) return;
+                break;
+            }
     const std::string name = tileStates_->tileTextureForCurrentState(ndx, currentPath_.get());
     std::optional<std::string> path = CrossPlatformPaths::crossplatformPathFor(name, "png", "../generated_map_drawings");
     if (!path || !std::filesystem::exists(*path)) return;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Defaults.h"
 #include "framework/CCActionManager.h"
 #include "framework/CCDirector.h"
 #include "level/LevelOrder2.h"
@@ -22,6 +23,7 @@
 #include "scene/GameSimulationLayer.h"
 #include "support/AppPlayHarness.h"
 #include "support/GoldenImage.h"
+#include "ui/SettingsMenu.h"
 #include "ui/ZentMenuButon.h"
 #include "worldmap/DWOpeningLayer.h"
 #include "worldmap/MapAnimationOrganizer.h"
@@ -87,6 +89,7 @@ protected:
     // The application headless, started on the world map with empty progress.
     void startOnMap() {
         SavedStats::setInstance(nullptr);  // the store of this test's documents folder
+        Defaults::clearDisplaySize();      // the screen of this run, not of an earlier test's
         RunOptions o;
         o.headless = true;
         o.bundleDir = contentDir().string();
@@ -108,6 +111,7 @@ protected:
         if (LevelOrder2* order = LevelOrder2::instance()) order->inDarkWorld = false;
         AppPlayFixture::TearDown();
         SavedStats::setInstance(nullptr);
+        Defaults::clearDisplaySize();
     }
 
     // A new visit of the map, as the level-end menu makes it; the first frame is drawn.
@@ -269,6 +273,7 @@ TEST_F(MapOpeningPlay, ALockWithEnoughStarsIsPressedErasedAndItsAreaPaintedIn) {
     finishRun("level01", {0, 1, 2});  // four stars with the tutorial's: the forest lock asks for four
     MapDrawingLayer* m = openMap();
     ASSERT_NE(m, nullptr);
+    ASSERT_NO_FATAL_FAILURE(tapToFinish(m));
     untilControls(m);
     m = openMap();  // a quiet visit
     ASSERT_NE(m, nullptr);
@@ -459,6 +464,18 @@ TEST_F(MapOpeningPlay, TheMenuBarCountsTheStoreAndItsDarkWorldButtonSwitchesTheW
     frames(30);
     EXPECT_TRUE(bar->starSprite()->isVisible());
     EXPECT_FALSE(bar->starSpriteDW()->isVisible());
+
+    // The settings button opens the sound settings over the map; a tap outside closes them.
+    tap(bar->settingsButton());
+    frames(30);
+    EXPECT_TRUE(bar->settingsOpen());
+    ASSERT_NE(bar->settingsMenu(), nullptr);
+    EXPECT_EQ(bar->settingsMenu()->parent(), bar);
+    tap(CCPoint(kW * 0.5, kH * 0.97));
+    frames(40);
+    EXPECT_FALSE(bar->settingsOpen());
+    EXPECT_EQ(bar->settingsMenu()->parent(), nullptr);
+    EXPECT_EQ(m->currentButton(), nullptr) << "the taps stayed with the settings";
 }
 
 // The bundle's pre-rendered tiles: every tile picture and the states file are generated files, and
