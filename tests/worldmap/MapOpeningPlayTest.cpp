@@ -286,6 +286,12 @@ TEST_F(MapOpeningPlay, ALockWithEnoughStarsIsPressedErasedAndItsAreaPaintedIn) {
     SavedStats* stats = SavedStats::instance();
     ASSERT_FALSE(stats->unlockedAreas().count("F"));
 
+    FadingSprite* middle = nullptr;  // the drawing with a look of its own for the opened forest
+    for (const RefPtr<FadingSprite>& f : m->fadingSprites())
+        if (f->uniqueName() == "drawing_middle") middle = f.get();
+    ASSERT_NE(middle, nullptr);
+    const GLint closedLook = middle->texture();
+
     m->controls()->setCameraPos(lock->buttonPos());
     frame();
     tap(onScreen(m, lock->buttonPos()));
@@ -323,6 +329,8 @@ TEST_F(MapOpeningPlay, ALockWithEnoughStarsIsPressedErasedAndItsAreaPaintedIn) {
     }
     EXPECT_FALSE(second->isAnimating());
     EXPECT_TRUE(flewBack) << "the camera returns after the flight";
+    EXPECT_NE(middle->texture(), closedLook) << "the drawing swapped to its opened look";
+    EXPECT_EQ(middle->stateForPath(m->currentPath()), std::optional<size_t>(1));
     frames(40);
     EXPECT_FALSE(m->controls()->controlsLocked());
     EXPECT_TRUE(m->menuWidget()->isVisible());

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -102,6 +104,7 @@ bool renderInto(const fs::path& bundleDir, const fs::path& work) {
 }  // namespace
 
 bool writeMapTiles(const fs::path& bundleDir, std::vector<std::string>& written) {
+    const auto start = std::chrono::steady_clock::now();
     const fs::path work = fs::temp_directory_path() / ("zent-map-tiles-" + std::to_string(getpid()));
     fs::remove_all(work);
     bool ok = renderInto(bundleDir, work);
@@ -125,6 +128,8 @@ bool writeMapTiles(const fs::path& bundleDir, std::vector<std::string>& written)
         }
     }
     fs::remove_all(work);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("content: %zu map tile files in %.1f s\n", made.size(), seconds);
     return ok;
 }
 
