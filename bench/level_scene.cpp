@@ -3,20 +3,31 @@
 //   BM_LevelFrame     one frame split into the level step (world tick, controller, camera) and the
 //                     drawing of the scene graph (tick_us, draw_us);
 //   BM_TickOverhead   the world's tick against a raw step of the same physics space, taken in turn
-//                     (world_tick_us, raw_step_us, overhead_ratio).
+//                     (world_tick_us, raw_step_us, overhead_ratio);
+//   BM_VsFloor        the level built afresh (load_ms), its first 120 frames one by one (first_ms,
+//                     median_ms, slowest_after_first_ms and its ratio to the median), then its
+//                     drawn frame and the floor's (FloorFrame.h: sky, three opaque hills, 120
+//                     blended sprites, bare GL ES 2 in a context of its own) taken in turn, as
+//                     medians and their ratio. A table of the ratios closes the run.
+// Goals: every level's frame within 1.3x the floor (level09 1.6x), the slowest frame after the
+// first within 2x the median.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "FloorFrame.h"
 #include "app/Defaults.h"
 #include "core/GameRunner.h"
 #include "scene/GameSimulationLayer.h"
@@ -35,6 +46,21 @@ constexpr int kWidth = 1024, kHeight = 768;
 using Clock = std::chrono::steady_clock;
 
 RefPtr<GLView> gView;
+std::unique_ptr<bench::FloorFrame> gFloor;
+
+struct VsFloor {
+    double floorMs = 0, levelMs = 0, firstMs = 0, medianMs = 0, slowestMs = 0, loadMs = 0;
+    int slowestAt = 0;
+};
+std::map<std::string, VsFloor> gVsFloor;
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 std::vector<std::string> bundledLevels() {
     static const std::set<std::string> kDataLevels = {"mock_world_map", "particles",      "new_particles",
@@ -68,6 +94,9 @@ bool setUp() {
     director->setProjection(kCCDirectorProjection2D);
     Defaults::initWithDisplaySize(CCSize(kWidth, kHeight));
     Initializer::initializeGameStatics();
+    gFloor = std::make_unique<bench::FloorFrame>(kWidth, kHeight);
+    gView->makeCurrent();
+    if (!gFloor->ok()) gFloor.reset();
     return true;
 }
 
@@ -111,6 +140,90 @@ void BM_LevelFrame(benchmark::State& state, std::string level) {
     state.counters["constructs"] = double(layer->game()->constructs().size());
 }
 
+void BM_VsFloor(benchmark::State& state, std::string level) {
+    if (!gFloor) {
+        state.SkipWithError("no floor context");
+        return;
+    }
+    VsFloor out;
+    auto t0 = Clock::now();
+    RefPtr<CCScene> scene = GameSimulationLayer::sceneWithLevelNamed(
+        level, true, nullptr, nullptr, GameSimulationLayer::LevelEndOperation::ShowLevelEndMenuWin, false, nullptr,
+        nullptr, false, ReplaySettings::replaySettingsForGame().get(), false);
+    glFinish();
+    out.loadMs = msSince(t0);
+    if (!scene) {
+        state.SkipWithError("level cannot be built");
+        return;
+    }
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director->runningScene()) director->replaceScene(scene.get());
+    else director->runWithScene(scene.get());
+    director->resume();
+    // The first frames one by one, as the player gets them (step and drawing).
+    // The first drawScene enters the scene; from then on the scheduler's update is run here and
+    // the frame drawn with the director held, so that the step and the drawing are told apart.
+    std::vector<double> frames, draws;
+    for (int i = 0; i < 120; ++i) {
+        t0 = Clock::now();
+        if (i > 0) director->scheduler()->update(director->animationInterval());
+        const auto t1 = Clock::now();
+        if (i > 0) director->pause();
+        director->drawScene();
+        glFinish();
+        if (i > 0) director->resume();
+        frames.push_back(msSince(t0));
+        draws.push_back(msSince(t1));
+    }
+    if (std::getenv("ZENT_BENCH_FIRST_FRAMES"))
+        for (int i = 0; i < 8; ++i) std::fprintf(stderr, "%s frame %d: %.2f ms, drawing %.2f ms\n", level.c_str(), i + 1, frames[size_t(i)], draws[size_t(i)]);
+    out.firstMs = frames.front();
+    out.medianMs = median(frames);
+    const auto slowest = std::max_element(frames.begin() + 1, frames.end());
+    out.slowestMs = *slowest;
+    out.slowestAt = int(slowest - frames.begin());
+    GameSimulationLayer* layer = GameSimulationLayer::instance();
+    if (!layer) {
+        state.SkipWithError("no level layer");
+        return;
+    }
+    // The drawn frame and the floor's in turn, so that both see the same load on the machine.
+    director->pause();
+    std::vector<double> floorMs, levelMs;
+    for (auto _ : state) {
+        floorMs.push_back(gFloor->drawFrame());
+        gView->makeCurrent();
+        layer->actualStep(0);
+        t0 = Clock::now();
+        director->drawScene();
+        glFinish();
+        levelMs.push_back(msSince(t0));
+    }
+    director->resume();
+    out.floorMs = median(floorMs);
+    out.levelMs = median(levelMs);
+    gVsFloor[level] = out;
+    state.counters["load_ms"] = out.loadMs;
+    state.counters["first_ms"] = out.firstMs;
+    state.counters["median_ms"] = out.medianMs;
+    state.counters["slowest_after_first_ms"] = out.slowestMs;
+    state.counters["slowest_at_frame"] = out.slowestAt;
+    state.counters["slowest_vs_median"] = out.medianMs > 0 ? out.slowestMs / out.medianMs : 0;
+    state.counters["floor_ms"] = out.floorMs;
+    state.counters["level_ms"] = out.levelMs;
+    state.counters["vs_floor"] = out.floorMs > 0 ? out.levelMs / out.floorMs : 0;
+}
+
+void printVsFloor() {
+    if (gVsFloor.empty()) return;
+    std::printf("\n%-12s %9s %9s %8s %9s %9s %10s %4s %8s %9s\n", "level", "floor_ms", "level_ms", "x_floor",
+                "first_ms", "median_ms", "slowest_ms", "at", "x_median", "load_ms");
+    for (const auto& [level, v] : gVsFloor)
+        std::printf("%-12s %9.2f %9.2f %8.2f %9.2f %9.2f %10.2f %4d %8.2f %9.1f\n", level.c_str(), v.floorMs, v.levelMs,
+                    v.floorMs > 0 ? v.levelMs / v.floorMs : 0, v.firstMs, v.medianMs, v.slowestMs, v.slowestAt + 1,
+                    v.medianMs > 0 ? v.slowestMs / v.medianMs : 0, v.loadMs);
+}
+
 void BM_TickOverhead(benchmark::State& state, std::string level) {
     GameSimulationLayer* layer = startLevel(level);
     if (!layer) {
@@ -136,10 +249,16 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_TickOverhead/" + level).c_str(), BM_TickOverhead, level)
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_VsFloor/" + level).c_str(), BM_VsFloor, level)
+            ->Iterations(60)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printVsFloor();
+    gFloor.reset();
+    gView->makeCurrent();
     GameSimulationLayer::cleanupOldScene();
     CCDirector::purgeSharedDirector();
     gView = nullptr;

@@ -3,7 +3,9 @@
 // builds the level (load), and per drawn frame the time of the scheduler's update (the world tick
 // and everything else the level steps) and of the drawing, as the median and the slowest frame.
 // Figures only, no goals are checked here. Goals: load under 100 ms, tick under 2 ms, draw at 60
-// frames a second (under 16.7 ms). ZENT_BENCH_FRAMES=N ends each run after N frames.
+// frames a second (under 16.7 ms), and the run playing at least at real-time speed
+// (speed_vs_realtime: the run's game time over the wall time its frames took, at least 1).
+// ZENT_BENCH_FRAMES=N ends each run after N frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -82,6 +84,7 @@ void playRun(benchmark::State& state, const std::string& level) {
         CCDirector* director = CCDirector::sharedDirector();
         std::vector<double> ticks, draws;
         double load = 0;
+        Clock::duration played{};
         for (int frame = 0; frame < maxFrames() && !app->wantsQuit(); ++frame) {
             view->makeCurrent();
             const bool started = app->replayStarted();
@@ -101,6 +104,7 @@ void playRun(benchmark::State& state, const std::string& level) {
             } else if (started && !held) {
                 ticks.push_back(ms(t1 - t0));
                 draws.push_back(ms(t2 - t1));
+                played += Clock::now() - t0;  // the whole frame, shown
             }
         }
         state.counters["load_ms"] = load;
@@ -109,6 +113,9 @@ void playRun(benchmark::State& state, const std::string& level) {
         state.counters["draw_median_ms"] = median(draws);
         state.counters["draw_max_ms"] = draws.empty() ? 0 : *std::max_element(draws.begin(), draws.end());
         state.counters["frames"] = static_cast<double>(ticks.size());
+        const double playedS = ms(played) / 1000.0;
+        state.counters["speed_vs_realtime"] =
+            playedS > 0 ? double(ticks.size()) * director->animationInterval() / playedS : 0;
         state.SetLabel(AppDelegate::runResultLine());
         app->shutdown();
         app.reset();

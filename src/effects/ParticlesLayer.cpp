@@ -2,6 +2,7 @@
 
 #include "effects/SlimeLayer.h"
 #include "effects/SlimeParticleSystem.h"
+#include "render/ProgramWithDestinationRead.h"
 
 namespace {
 ParticlesLayer* gInstance = nullptr;
@@ -31,7 +32,19 @@ void ParticlesLayer::visit() {
 }
 
 void ParticlesLayer::draw() {
-    // Drawing changes no child list.
+    // Each slime system's fill marks the stencil where it draws and draws only where nothing is
+    // marked yet, so no fill reads a pixel another wrote: one copy of the screen under all of them
+    // serves every fill. Drawing changes no child list.
+    PixelRect area;
     for (size_t i = 0; i < children_.size(); ++i)
-        if (auto* system = dynamic_cast<SlimeParticleSystem*>(children_[i].get())) system->draSecondPass(false);
+        if (auto* system = dynamic_cast<SlimeParticleSystem*>(children_[i].get())) area = area.united(system->passBounds(false));
+    if (area.empty()) {
+        // Nothing to draw; each system still ends its pass as it would.
+        for (size_t i = 0; i < children_.size(); ++i)
+            if (auto* system = dynamic_cast<SlimeParticleSystem*>(children_[i].get())) system->draSecondPass(false);
+        return;
+    }
+    DestinationReadRegion region(area, true);
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (auto* system = dynamic_cast<SlimeParticleSystem*>(children_[i].get())) system->draSecondPass(false, false);
 }

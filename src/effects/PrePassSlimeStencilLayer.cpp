@@ -4,13 +4,28 @@
 
 #include "framework/ccGLStateCache.h"
 #include "render/GLHelper.h"
+#include "render/ScreenBounds.h"
 
 void PrePassSlimeStencilLayer::draw() {
     GLHelper::prePassSlimeViewPort();
-    // The whole stencil is cleared once per frame, whatever write mask an earlier pass left.
+    // The slime passes start from a clean stencil. The frame's clear (colour, depth and stencil
+    // together, the renderer's cheap whole-buffer clear) left the window's stencil clean; only
+    // what was marked since (the creature's eyes) is cleared again, a stencil-only clear of the
+    // whole buffer costing about a full-screen pass. Another target is cleared whole.
     glStencilMask(0xFF);
     glClearStencil(0);
-    glClear(GL_STENCIL_BUFFER_BIT);
+    const PixelRect marked = StencilMarks::take();
+    if (GLHelper::currentBuffer() != 0) {
+        glClear(GL_STENCIL_BUFFER_BIT);
+    } else if (!marked.empty()) {
+        const PixelRect r = marked.intersected(ScreenBounds::targetBounds());
+        if (!r.empty()) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(r.x, r.y, r.w, r.h);
+            glClear(GL_STENCIL_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        }
+    }
     glDisable(GL_BLEND);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glEnable(GL_STENCIL_TEST);

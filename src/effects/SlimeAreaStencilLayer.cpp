@@ -7,6 +7,8 @@
 #include "framework/ccGLStateCache.h"
 #include "level/TextureStore.h"
 #include "render/ParallaxBatchNode.h"
+#include "render/ProgramWithDestinationRead.h"
+#include "render/ScreenBounds.h"
 #include "render/VBORenderData.h"
 
 void SlimeAreaStencilLayer::ColorUniforms::lookUp(CCGLProgram* p) {
@@ -117,6 +119,9 @@ void SlimeAreaStencilLayer::draw() {
     glDisable(GL_BLEND);
     glEnable(GL_STENCIL_TEST);
 
+    // Where the slime layer's composite can change anything: the pixels marked 4 or 128 below.
+    ScreenBounds composite;
+
     // 1: 4 under every free ball, except over firm stencils and droplets (bit 0 set).
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glStencilFunc(GL_EQUAL, 4, 1);
@@ -126,6 +131,7 @@ void SlimeAreaStencilLayer::draw() {
             sheet->setForceFrameBuffer(true);
             sheet->visit();
             sheet->setForceFrameBuffer(false);
+            if (sheet->isVisible()) composite.addPixels(sheet->forcedDrawBounds().rect());
         }
     }
     // The sheet switches blending on when it draws.
@@ -141,9 +147,16 @@ void SlimeAreaStencilLayer::draw() {
             own->setUniformsForBuiltins();
             areas->fillsG2().draw(kCCVertexAttribFlag_Position);
             areas->edgesG2().draw(kCCVertexAttribFlag_Position);
+            for (SlimeMeshSet* set : {&areas->fillsG2(), &areas->edgesG2()})
+                if (!set->empty()) composite.addPoints(set->positions.data(), size_t(set->nVerts()));
         }
         if (!areas->fills().empty()) {
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            // Passes 3 and 4 write disjoint pixels (3 marks 8, which 4 refuses): one copy of the
+            // screen under the fills serves both.
+            ScreenBounds fills;
+            fills.addPoints(areas->fills().positions.data(), size_t(areas->fills().nVerts()));
+            DestinationReadRegion region(fills.rect(), true);
             // 3: the slime colour where nothing marked the stencil yet; marks 8.
             glStencilFunc(GL_EQUAL, 8, 7);
             if (fillShader_) drawFills(areas, fillShader_.get(), fillUniforms_);
@@ -159,9 +172,11 @@ void SlimeAreaStencilLayer::draw() {
             own->setUniformLocationWith4f(stencilColorLoc_, 1, 1, 1, 1);
             own->setUniformsForBuiltins();
             areas->edges().draw(kCCVertexAttribFlag_Position);
+            composite.addPoints(areas->edges().positions.data(), size_t(areas->edges().nVerts()));
         }
     }
     glEnable(GL_BLEND);
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (SlimeLayer* slime = SlimeLayer::instance()) slime->setCompositeBounds(composite.rect());
 }

@@ -7,6 +7,7 @@
 
 #include "app/Defaults.h"
 #include "core/GameRunner.h"
+#include "framework/CCDirector.h"
 #include "framework/CCMatrixStack.h"
 #include "framework/CCShaderCache.h"
 #include "framework/ccGLStateCache.h"
@@ -15,6 +16,7 @@
 #include "platform/GLView.h"
 #include "platform/Log.h"
 #include "render/GLHelper.h"
+#include "render/ProgramWithDestinationRead.h"
 #include "scene/PanCamera.h"
 
 namespace {
@@ -307,6 +309,12 @@ void SlimeLayer::drawComposite(CCGLProgram* program, const Uniforms& u) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+void SlimeLayer::setCompositeBounds(const PixelRect& r) {
+    compositeBounds_ = r;
+    compositeBoundsFrame_ = CCDirector::sharedDirector()->totalFrames();
+    compositeBoundsSet_ = true;
+}
+
 void SlimeLayer::draw() {
     const GLuint texture = slimeTexture();
     // A composite still inside the buffer (no slime-area layer ended it) would draw into itself.
@@ -316,11 +324,31 @@ void SlimeLayer::draw() {
         return;
     }
     GLHelper::slimeLayerDrawViewPort();
+    // The passes change only pixels whose stencil the stencil layer marked this frame: nothing
+    // outside the rectangle it reported, and nothing at all when it marked none.
+    PixelRect area = ScreenBounds::viewport().intersected(ScreenBounds::targetBounds());
+    if (compositeBoundsSet_ && compositeBoundsFrame_ == CCDirector::sharedDirector()->totalFrames())
+        area = area.intersected(compositeBounds_);
+    compositeBoundsSet_ = false;
+    if (area.empty()) {
+        // The state the passes would have left, for the layers after this one.
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilMask(0xFF);
+        glStencilFunc(GL_EQUAL, 4, 255);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_STENCIL_TEST);
+        glEnable(GL_BLEND);
+        dirty_ = true;
+        GLHelper::afterSlimeLayerViewPort();
+        return;
+    }
     glDisable(GL_BLEND);
     glEnable(GL_STENCIL_TEST);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glStencilMask(0xFF);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(area.x, area.y, area.w, area.h);
     // The quad covers the screen whatever the root layer's camera offset: drawn without it.
     kmGLPushMatrix();
     kmGLLoadIdentity();
@@ -330,13 +358,19 @@ void SlimeLayer::draw() {
     ccGLBindTexture2DN(1, store ? store->slimeTexture() : 0);
     ccGLBindTexture2DN(0, texture);
 
-    glStencilFunc(GL_EQUAL, 128, 128);
-    drawComposite(slimeShader_.get(), slimeUniforms_);
-    glStencilFunc(GL_EQUAL, 4, 255);
-    drawComposite(glowShader_.get(), glowUniforms_);
+    {
+        // The two passes test disjoint stencil values (bit 7 set, exactly 4): neither reads a
+        // pixel the other wrote, so one copy of the screen under them serves both.
+        DestinationReadRegion region(area, true);
+        glStencilFunc(GL_EQUAL, 128, 128);
+        drawComposite(slimeShader_.get(), slimeUniforms_);
+        glStencilFunc(GL_EQUAL, 4, 255);
+        drawComposite(glowShader_.get(), glowUniforms_);
+    }
 
     dirty_ = true;
     kmGLPopMatrix();
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glEnable(GL_BLEND);
     GLHelper::afterSlimeLayerViewPort();

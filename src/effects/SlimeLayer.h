@@ -18,6 +18,7 @@
 #include "framework/CCGeometry.h"
 #include "framework/CCLayer.h"
 #include "framework/CCVertexBuffer.h"
+#include "render/ScreenBounds.h"
 
 class SlimeLayer : public CCLayer {
 public:
@@ -42,8 +43,12 @@ public:
     virtual void activateSlimeBuffer();
     // Binds the remembered framebuffer and restores the screen viewport. Nothing when not active.
     void deactivateSlimeBuffer();
-    // The composite of the buffer over the screen.
+    // The composite of the buffer over the screen, limited to the window rectangle the stencil
+    // layer reported for this frame (nothing when it reported an empty one; the whole screen when
+    // none reported).
     void draw() override;
+    // The window rectangle holding every pixel the stencil marks for the composite this frame.
+    void setCompositeBounds(const PixelRect& r);
     // An unused alternative composite: the buffer drawn plainly over the whole screen.
     void draw2();
 
@@ -121,4 +126,7 @@ private:
     std::vector<uint8_t> metaData_;
     std::array<float, 8> slimePatternTexCoords_{};
     CCVertexBuffer stripBuffer_{GL_ARRAY_BUFFER};
+    PixelRect compositeBounds_;
+    unsigned compositeBoundsFrame_ = 0;
+    bool compositeBoundsSet_ = false;
 };

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "effects/SlimeLayer.h"
 #include "framework/CCDirector.h"
@@ -12,6 +13,7 @@
 #include "framework/ccGLStateCache.h"
 #include "level/TextureStore.h"
 #include "platform/Log.h"
+#include "render/ProgramWithDestinationRead.h"
 
 namespace {
 
@@ -214,7 +216,23 @@ void SlimeParticleSystem::postStep() {
 
 void SlimeParticleSystem::draw() { draSecondPass(true); }
 
-void SlimeParticleSystem::draSecondPass(bool outline) {
+PixelRect SlimeParticleSystem::passBounds(bool outline) const {
+    const int32_t written = int32_t(particleIdx_) - particlesThisTimeStep_;
+    const unsigned n = written > 0 ? std::min(unsigned(written), capacity_) : 0u;
+    const ccV3F_C4B_T2F_T2F_Quad* quads = outline ? secondPassQuadsMTC_ : quadsMTC_;
+    if (n == 0 || !quads) return {};
+    float x0 = quads[0].bl.vertices.x, x1 = x0, y0 = quads[0].bl.vertices.y, y1 = y0;
+    for (unsigned i = 0; i < n; ++i)
+        for (const ccVertex3F& v : {quads[i].bl.vertices, quads[i].br.vertices, quads[i].tl.vertices, quads[i].tr.vertices}) {
+            x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+            y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+        }
+    ScreenBounds bounds;
+    bounds.addBox(x0, y0, x1, y1);
+    return bounds.rect();
+}
+
+void SlimeParticleSystem::draSecondPass(bool outline, bool ownCopy) {
     const int32_t written = int32_t(particleIdx_) - particlesThisTimeStep_;
     const unsigned n = written > 0 ? std::min(unsigned(written), capacity_) : 0u;
     lastDrawnQuads_ = n;
@@ -228,6 +246,11 @@ void SlimeParticleSystem::draSecondPass(bool outline) {
     const GLuint ibo = outline ? secondPassBuffersVBO_[1] : buffersVBO_[1];
     if (!glOn() || !program || !vbo) return;
     const Uniforms& u = outline ? outlineUniforms_ : fillUniforms_;
+    const PixelRect bounds = passBounds(outline);
+    // The pass marks the stencil where it draws.
+    StencilMarks::note(bounds);
+    std::optional<DestinationReadRegion> region;
+    if (ownCopy) region.emplace(bounds, false);
 
     glEnable(GL_STENCIL_TEST);
     glDisable(GL_BLEND);

@@ -13,6 +13,7 @@
 #include <GLES2/gl2.h>
 
 #include "effects/BetterParticleSystem.h"
+#include "render/ScreenBounds.h"
 #include "framework/CCGLProgram.h"
 #include "render/CCTextureAtlastMultiTC.h"
 
@@ -35,8 +36,13 @@ public:
     void postStep() override;
     // The outline pass (the particles layer draws the fill passes).
     void draw() override;
-    // Draws one pass: the outline pass when `outline` is set, else the fill pass.
-    void draSecondPass(bool outline);
+    // Draws one pass: the outline pass when `outline` is set, else the fill pass. The pass reads
+    // the screen under it: with `ownCopy` it copies just the rectangle it covers; without, the
+    // caller has a DestinationReadRegion in force that covers it.
+    void draSecondPass(bool outline, bool ownCopy = true);
+    // The window rectangle the pass would cover under the current transform and viewport (empty
+    // when it draws nothing).
+    PixelRect passBounds(bool outline) const;
     // The capacity is fixed when the system is made.
     void setTotalParticles(unsigned) override {}
 

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
 
+#include "app/CrossPlatformPaths.h"
 #include "core/GameRunner.h"
 #include "core/VectorWrapper.h"
+#include "framework/CCImage.h"
 #include "framework/CCSpriteFrameCache.h"
+#include "framework/CCTexture2D.h"
 #include "level/LevelValues.h"
 #include "physics/PhysicsBody.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "render/BodyFollowingSprite.h"
 #include "render/ParallaxBatchNode.h"
@@ -156,6 +164,76 @@ void BatchSmokeSpawner::spawn(float headStart) {
 
 // ---------------------------------------------------------------- SmokeCloud2
 
+namespace {
+
+// Whether a texel of premultiplied RGBA8888 stays fully transparent in a texture of `format`;
+// nothing for formats whose alpha this does not know.
+std::optional<bool> transparentIn(int format, const uint8_t* texel) {
+    switch (format) {
+        case kCCTexture2DPixelFormat_RGBA8888: return texel[3] == 0;
+        case kCCTexture2DPixelFormat_RGBA4444: return (texel[3] >> 4) == 0;
+        case kCCTexture2DPixelFormat_RGB5A1: return (texel[3] >> 7) == 0;
+        default: return std::nullopt;
+    }
+}
+
+// The cloud picture cut down to the texels that show in its texture, with a texel of transparent
+// margin so that filtering at the cut reads the same neighbours: the cloud is a soft round puff in
+// a square, and a quad that size covers only the pixels the whole square changes (about two
+// thirds of them) for the same picture. Blended fog is the most expensive thing a mist level
+// draws. The frame itself when it cannot be cut (a rotated, trimmed or scaled frame, an image
+// that cannot be read, a format without alpha).
+CCSpriteFrame* visibleCloudFrame(const std::string& layerName, CCSpriteFrame* frame) {
+    // Keyed by the frame, which the entry holds so that its address is not reused meanwhile.
+    static std::map<CCSpriteFrame*, std::pair<RefPtr<CCSpriteFrame>, RefPtr<CCSpriteFrame>>> cache;
+    if (auto it = cache.find(frame); it != cache.end()) return it->second.second.get();
+    if (cache.size() > 16) cache.clear();
+    RefPtr<CCSpriteFrame> result(frame);
+    CCTexture2D* texture = frame->texture();
+    const CCRect r = frame->rectInPixels();
+    const bool plain = texture && !frame->isRotated() && frame->rect() == r && frame->offset() == CCPointZero &&
+                       frame->originalSize() == r.size;
+    std::optional<CCImage> image;
+    if (plain)
+        if (std::optional<std::string> file = CrossPlatformPaths::spritesheetPngFileForSheet(layerName, true)) {
+            std::filesystem::path path(*file);
+            if (!path.is_absolute())
+                if (std::optional<std::filesystem::path> p = Files::bundlePath(*file)) path = *p;
+            image = CCImage::fromPNGFile(path);
+        }
+    const int x0 = int(r.origin.x), y0 = int(r.origin.y), w = int(r.size.width), h = int(r.size.height);
+    if (image && x0 >= 0 && y0 >= 0 && w > 0 && h > 0 && x0 + w <= image->width && y0 + h <= image->height &&
+        image->width == int(texture->pixelsWide()) && image->height == int(texture->pixelsHigh())) {
+        int minX = w, maxX = -1, minY = h, maxY = -1;
+        bool known = true;
+        for (int y = 0; y < h && known; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::optional<bool> clear =
+                    transparentIn(texture->pixelFormat(), &image->data[(size_t(y0 + y) * size_t(image->width) + size_t(x0 + x)) * 4]);
+                if (!clear) {
+                    known = false;
+                    break;
+                }
+                if (*clear) continue;
+                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+        if (known && maxX >= 0) {
+            minX = std::max(0, minX - 1), minY = std::max(0, minY - 1);
+            maxX = std::min(w - 1, maxX + 1), maxY = std::min(h - 1, maxY + 1);
+            const float cw = float(maxX - minX + 1), ch = float(maxY - minY + 1);
+            // The offset of the cut's centre from the square's, y up.
+            const CCPoint offset(float(minX) + cw / 2 - float(w) / 2, float(h) / 2 - (float(minY) + ch / 2));
+            if (RefPtr<CCSpriteFrame> cut = CCSpriteFrame::frameWithTexture(
+                    texture, CCRect(float(x0 + minX), float(y0 + minY), cw, ch), false, offset, r.size))
+                result = cut;
+        }
+    }
+    cache[frame] = {RefPtr<CCSpriteFrame>(frame), result};
+    return result.get();
+}
+
+}  // namespace
+
 const char* SmokeCloud2::layerNameForZ(float z) {
     if (z <= -9000) return "smoke9000";
     if (z <= -6000) return "smoke6000";
@@ -176,7 +254,7 @@ RefPtr<SmokeCloud2> SmokeCloud2::initAtZ(float z, cpVect velocity, float rotSpee
     ParallaxBatchNodeProtocol* layer = ParallaxBatchNode::patchNodeWithName(layerName);
     CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(layerName + ".png");
     if (!frame) return cloud;
-    RefPtr<CCSprite> sprite = CCSprite::spriteWithSpriteFrame(frame);
+    RefPtr<CCSprite> sprite = CCSprite::spriteWithSpriteFrame(visibleCloudFrame(layerName, frame));
     if (!sprite) return cloud;
     sprite->setScale(scale);
     sprite->setPositionInPixels(CCPoint(startPos.x, startPos.y));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "level/BatchNodeData.h"
 #include "level/ConstructData.h"
@@ -18,6 +20,73 @@
 #include "render/VBORenderData.h"
 
 namespace {
+
+// The triangles of a skyline polygon (a top line running strictly one way in x, closed by two
+// vertical sides down to a single horizontal bottom edge, as the hill layers are drawn): one
+// rectangle from the bottom edge up to the lowest point of the top line, and above it a column
+// from each top point down to that height. Ear clipping fans such a shape out from its two bottom
+// corners into long slivers crossing the whole screen, and a software rasteriser that works in
+// tiles pays for every tile a triangle touches and fills a tile fastest when one triangle covers
+// it whole: the rectangle covers most tiles whole, the columns are short. None for any other shape.
+struct Columns {
+    std::vector<cpVect> points;
+    std::vector<uint16_t> indices;
+};
+
+std::optional<Columns> skylineColumns(const std::vector<cpVect>& ring) {
+    const size_t n = ring.size();
+    if (n < 4 || 2 * (n - 2) + 2 > 65535) return std::nullopt;
+    double bottom = ring[0].y;
+    for (cpVect p : ring) bottom = std::min(bottom, p.y);
+    std::vector<size_t> low;
+    for (size_t i = 0; i < n; ++i)
+        if (ring[i].y == bottom) low.push_back(i);
+    if (low.size() != 2) return std::nullopt;
+    // The bottom corners next to each other in the ring: `first` followed by `second`.
+    size_t first, second;
+    if (low[1] == low[0] + 1) first = low[0], second = low[1];
+    else if (low[0] == 0 && low[1] == n - 1) first = low[1], second = low[0];
+    else return std::nullopt;
+    std::vector<cpVect> top;
+    for (size_t k = 1; k <= n - 2; ++k) top.push_back(ring[(second + k) % n]);
+    // A top of one edge is a quadrilateral: two triangles already, no slivers.
+    if (top.size() < 3) return std::nullopt;
+    // Sides straight up from the corners, the top line strictly monotone in x.
+    if (top.front().x != ring[second].x || top.back().x != ring[first].x) return std::nullopt;
+    const bool rising = top.back().x > top.front().x;
+    for (size_t k = 0; k + 1 < top.size(); ++k)
+        if (rising ? !(top[k + 1].x > top[k].x) : !(top[k + 1].x < top[k].x)) return std::nullopt;
+    double floor = top[0].y;
+    for (cpVect p : top) floor = std::min(floor, p.y);
+    Columns c;
+    for (cpVect p : top) {
+        c.points.push_back(p);
+        c.points.push_back(cpv(p.x, floor));
+    }
+    for (size_t k = 0; k + 1 < top.size(); ++k) {
+        const auto t0 = uint16_t(2 * k), b0 = uint16_t(2 * k + 1), t1 = uint16_t(2 * k + 2), b1 = uint16_t(2 * k + 3);
+        // A column whose top touches the floor on both sides has no area.
+        if (top[k].y == floor && top[k + 1].y == floor) continue;
+        c.indices.insert(c.indices.end(), {t0, b0, t1, t1, b0, b1});
+    }
+    // The body: the floor line's two ends and the bottom corners under them.
+    const auto left = uint16_t(1), right = uint16_t(2 * top.size() - 1);
+    const auto bottomLeft = uint16_t(c.points.size()), bottomRight = uint16_t(c.points.size() + 1);
+    c.points.push_back(cpv(top.front().x, bottom));
+    c.points.push_back(cpv(top.back().x, bottom));
+    c.indices.insert(c.indices.end(), {left, bottomLeft, right, right, bottomLeft, bottomRight});
+    return c;
+}
+
+double trianglesArea(const std::vector<cpVect>& points, const std::vector<uint16_t>& indices) {
+    double area = 0;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        if (indices[i] >= points.size() || indices[i + 1] >= points.size() || indices[i + 2] >= points.size()) return -1;
+        const cpVect a = points[indices[i]], b = points[indices[i + 1]], c = points[indices[i + 2]];
+        area += std::abs(cpvcross(cpvsub(b, a), cpvsub(c, a))) / 2;
+    }
+    return area;
+}
 constexpr int kMetalAreaTag = 25;
 constexpr int kSpikeTag = 38;
 constexpr int kWaterTag = 67;
@@ -104,6 +173,19 @@ void ConstructData::createDrawingData(const PlistValue& data) {
     if (type_ == kMetalAreaTag || type_ == kFillTag) {
         RefPtr<ZLPolygon> polygon = readPolygonFrom(data.get("shapes"));
         if (polygon) createSoftPolygonOutlines(polygon->edges(), cpvzero, zOrder_, true);
+        if (polygon && type_ == kFillTag) {
+            // A skyline fill is drawn in columns when they cover exactly what its own triangles do.
+            std::vector<cpVect> ring;
+            for (const ZLEdge* e : polygon->edges()) ring.push_back(e->startPosition());
+            if (std::optional<Columns> columns = skylineColumns(ring)) {
+                const double before = trianglesArea(trianglePoints_, triangleIndices_);
+                const double after = trianglesArea(columns->points, columns->indices);
+                if (before > 0 && std::abs(after - before) <= 1e-6 * before) {
+                    trianglePoints_ = std::move(columns->points);
+                    triangleIndices_ = std::move(columns->indices);
+                }
+            }
+        }
     } else if (type_ == kFillLineTag) {
         createLineSoftness();
     }

@@ -31,6 +31,11 @@ namespace {
 constexpr int kAnimationTag = 87, kSpriteTag = 50, kDynamicSpriteTag = 98, kGearOuterTag = 1, kGearInnerTag = 78;
 constexpr uint64_t kSpriteCollisionType = 50;
 constexpr int kSmokeFormat = 6;
+// The fog layers draw at a quarter of the screen's width and height: their clouds are large, soft
+// and about five deep, and that many full-size blended layers cost more than the rest of a level's
+// frame; at a quarter size they cost one blended quad (the picture differs only by the softer
+// filtering of an already soft texture).
+constexpr int kSmokeDivisor = 4;
 
 struct SmokeLayer {
     int z;
@@ -114,6 +119,8 @@ void ZentLevelLoader::createBatchNodes() {
                        s->name(), s->sheetName());
             continue;
         }
+        if (!s->bnd())  // a fog layer
+            if (auto* node = dynamic_cast<ParallaxBatchNode*>(made)) node->setLowResolutionDivisor(kSmokeDivisor);
         ParallaxBatchNode::addBatchNode(made);
     }
     CCTexture2D::setDefaultAlphaPixelFormat(previousFormat);

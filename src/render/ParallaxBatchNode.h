@@ -15,6 +15,7 @@
 #include "framework/CCSpriteBatchNode.h"
 #include "platform/Ref.h"
 #include "render/CCSpriteBatchNodeMultiTC.h"
+#include "render/ScreenBounds.h"
 
 class BatchNodeData;
 
@@ -167,7 +168,27 @@ public:
     const ccColor4F& gradientBottomColor() const { return gradientBottomColor_; }
     bool forceFrameBuffer() const { return forceFrameBuffer_; }
     void setForceFrameBuffer(bool v) { forceFrameBuffer_ = v; }
+    // The window rectangle a slime sheet covered when it last drew into the bound framebuffer
+    // (forceFrameBuffer): where it marked the stencil.
+    const ScreenBounds& forcedDrawBounds() const { return forcedDrawBounds_; }
     bool isBlack() const { return zOrder() >= 0; }
+    // 1 draws the sprites straight into the target. A divisor above 1 draws them into an offscreen
+    // target of 1/divisor the viewport's width and height and lays that over the target with one
+    // blended quad limited to the sprites' screen bounds: large, soft, overlapping blended sprites
+    // (the fog) fill far fewer pixels that way. Only a plain premultiplied layer (blend ONE,
+    // ONE_MINUS_SRC_ALPHA, added, no stencil mode, no gradient, no slime or hole drawing) takes
+    // it, since only premultiplied "over" gives the same result composited later; any other layer
+    // keeps drawing straight.
+    int lowResolutionDivisor() const { return lowResolutionDivisor_; }
+    void setLowResolutionDivisor(int divisor) { lowResolutionDivisor_ = divisor < 1 ? 1 : divisor; }
+    bool drawsAtLowResolution() const;
+    // Draws the sprites into the offscreen target ahead of the layer's place in the frame, with
+    // the model-view matrix of the layer's parent current; the layer's draw then only lays the
+    // target over the frame. Drawing into another target in the middle of the frame makes the
+    // renderer finish what it has of the frame so far and wait for the offscreen picture right
+    // away; ahead of the frame's drawing neither waits. Nothing for a layer that does not draw at
+    // low resolution or is hidden.
+    void prerenderLowResolution();
 
     void updateGradients();
     void draw() override;
@@ -176,6 +197,22 @@ private:
     bool initCommon(const std::string& name, const std::string& sheetName, int32_t worldZ, int32_t layerZ,
                     int32_t pixelFormat);
     void drawAtlas();
+    struct LowResolutionTarget {
+        GLuint frameBuffer = 0, texture = 0;
+        int width = 0, height = 0;
+        void* context = nullptr;
+        uint64_t generation = 0;
+        // Made (again) at w x h in the current context; false when it cannot be.
+        bool ensure(int w, int h);
+        void release();
+    };
+    // The sprites into the low-resolution target, with the layer's model-view matrix current:
+    // false when the target cannot be made (the caller draws them straight). `composite_` tells
+    // what to lay over the frame (nothing when no sprite is on screen).
+    bool renderLowResolution();
+    void compositeLowResolution();
+    // The parallax translation of the layer (pushed on the model-view stack; pop afterwards).
+    void pushParallax();
 
     std::string name_;
     int32_t worldZ_ = 0;
@@ -189,6 +226,23 @@ private:
     float gradientOffset_ = 0, gradientLength_ = 0;
     ccColor4F gradientTopColor_, gradientBottomColor_;
     bool forceFrameBuffer_ = false;
+    ScreenBounds forcedDrawBounds_;
+    int lowResolutionDivisor_ = 1;
+    LowResolutionTarget lowResolution_;
+    // The texels of the target to lay over the frame, as fractions of its size, in the viewport
+    // the target was drawn for.
+    struct Composite {
+        bool any = false;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    } composite_;
+    bool prerendered_ = false;
+};
+
+// A node placed before a level's layers under the same parent: its drawing prerenders every layer
+// of the level's table that draws at low resolution and shares its parent.
+class LowResolutionPrerender : public CCNode {
+public:
+    void draw() override;
 };
 
 // The twin for sheets whose sprites carry a second texture coordinate: parallax by its world z

@@ -19,6 +19,11 @@ CopyState& copyState() {
     return s;
 }
 
+DestinationReadRegion* gRegion = nullptr;
+PixelRect gLastCopy;
+unsigned gCopies = 0;      // copies taken
+unsigned gGeneration = 0;  // changes with every copy and every reallocation of the texture
+
 }  // namespace
 
 void DestinationRead::lookUp(CCGLProgram* program) {
@@ -27,6 +32,15 @@ void DestinationRead::lookUp(CCGLProgram* program) {
 }
 
 GLuint DestinationRead::copyTexture() { return copyState().texture; }
+PixelRect DestinationRead::lastCopyRect() { return gLastCopy; }
+unsigned DestinationRead::copiesTaken() { return gCopies; }
+
+DestinationReadRegion::DestinationReadRegion(const PixelRect& region, bool shared)
+    : previous_(gRegion), region_(region), shared_(shared) {
+    gRegion = this;
+}
+
+DestinationReadRegion::~DestinationReadRegion() { gRegion = previous_; }
 
 void DestinationRead::forgetCopyTexture() { copyState() = CopyState{}; }
 
@@ -39,16 +53,16 @@ void DestinationRead::prepare(CCGLProgram* program) const {
         s = CopyState{};
         s.context = context;
     }
-    GLint vp[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, vp);
-    const GLsizei w = vp[2] > 0 ? vp[2] : 1, h = vp[3] > 0 ? vp[3] : 1;
+    const PixelRect vp = ScreenBounds::viewport();
+    const GLsizei w = vp.w > 0 ? vp.w : 1, h = vp.h > 0 ? vp.h : 1;
     if (!s.texture) glGenTextures(1, &s.texture);
     ccGLBindTexture2DN(kDestinationTextureUnit, s.texture);
     // The bind is skipped when the cache already has the texture there, and the copy and
     // parameter calls act on the active unit: select it explicitly.
     ccGLActiveTexture(GL_TEXTURE0 + kDestinationTextureUnit);
     // The texture only grows, so passes of different sizes in one frame (screen, slime buffer,
-    // capture target) do not reallocate it; the copy fills its lower-left corner.
+    // capture target) do not reallocate it; the viewport's pixel (x, y) is kept at texel
+    // (x - viewport x, y - viewport y).
     if (w > s.width || h > s.height) {
         const GLsizei tw = std::max(w, s.width), th = std::max(h, s.height);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -58,12 +72,29 @@ void DestinationRead::prepare(CCGLProgram* program) const {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         s.width = tw;
         s.height = th;
+        ++gGeneration;  // a shared copy in the old storage is gone
     }
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, vp[0], vp[1], w, h);
+    const bool reuse = gRegion && gRegion->shared_ && gRegion->copy_ != 0 && gRegion->copy_ == gGeneration &&
+                       gRegion->copyViewport_ == vp;
+    if (!reuse) {
+        // Only pixels inside the viewport, the target (the window may be smaller than a viewport
+        // that was set for a larger offscreen target) and the texture are read and written.
+        PixelRect copy = vp.intersected(ScreenBounds::targetBounds()).intersected(PixelRect{vp.x, vp.y, s.width, s.height});
+        if (gRegion) copy = copy.intersected(gRegion->region_);
+        if (!copy.empty())
+            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, copy.x - vp.x, copy.y - vp.y, copy.x, copy.y, copy.w, copy.h);
+        gLastCopy = copy;
+        ++gCopies;
+        ++gGeneration;
+        if (gRegion) {
+            gRegion->copy_ = gGeneration;
+            gRegion->copyViewport_ = vp;
+        }
+    }
     ccGLActiveTexture(GL_TEXTURE0);
     program->setUniformLocationWith1i(samplerLoc_, GLint(kDestinationTextureUnit));
     if (rectLoc_ >= 0)
-        program->setUniformLocationWith4f(rectLoc_, float(vp[0]), float(vp[1]), float(s.width), float(s.height));
+        program->setUniformLocationWith4f(rectLoc_, float(vp.x), float(vp.y), float(s.width), float(s.height));
 }
 
 void ProgramWithDestinationRead::setUniformsForBuiltins() {

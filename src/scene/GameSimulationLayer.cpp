@@ -20,6 +20,7 @@
 #include "effects/SlimeAreaLayer.h"
 #include "effects/SlimeAreaStencilLayer.h"
 #include "effects/SlimeLayer.h"
+#include "render/ShaderWarmUp.h"
 #include "framework/CCActionManager.h"
 #include "framework/CCDirector.h"
 #include "framework/CCSprite.h"
@@ -422,6 +423,8 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithLevelNamed(const std::string& leve
             scroller->addChild(display, node->wantsPreRender() ? -999999 : node->layerZ());
         world->addTickable(TickableHandle(node));
     }
+    // Layers drawn at low resolution (the fog) draw into their offscreen targets first of all.
+    scroller->addChild(makeRef<LowResolutionPrerender>().get(), -1000000);
 
     timer->startLoadingOf("HUD settings");
     director->setDisplayStats(false);
@@ -466,6 +469,18 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithLevelNamed(const std::string& leve
     timer->startLoadingOf("layer pre initial step");
     layer->actualStep(0);
     scene->setVisible(true);
+    timer->startLoadingOf("shader warm-up");
+    {
+        // Some layers move their pictures a step each time they draw: the warm-up draws the level
+        // as paused (the ghost runs stand still) and without the tails (their program draws in
+        // other layers too), so the first frame shows what it would without the warm-up.
+        const bool tailsShown = tailLayer->isVisible(), paused = layer->isPaused();
+        tailLayer->setVisible(false);
+        layer->setIsPaused(true);
+        ShaderWarmUp::drawOffscreen(scene.get());
+        layer->setIsPaused(paused);
+        tailLayer->setVisible(tailsShown);
+    }
     forceDrawLoadingScreen();
     timer->stopGroup("GSL level");
     timer->startLoadingOf("level init end");

@@ -18,7 +18,7 @@ struct Tables {
     std::map<std::string, RefPtr<FSTileData>> tileData;
     std::set<std::string> sheetsRead;
     std::map<std::string, GLuint> textures;
-    uint64_t texturesContext = 0;  // GLView::contextsMade() when the textures were read
+    int64_t texturesContext = -1;  // the GL context (GLView::contextsMade) the textures belong to
 };
 
 Tables& tables() {
@@ -272,11 +272,11 @@ void FadingSpriteBatchNode::readSheetData(const std::string& path, const PlistVa
 }
 
 GLuint FadingSpriteBatchNode::readTexture(const std::string& path) {
-    // The names belong to the GL context they were made in: a new context (tests, a re-made
-    // window) reads the pictures again.
-    if (tables().texturesContext != GLView::contextsMade()) {
+    // The pictures are kept from one map visit to the next, but only within the GL context that
+    // loaded them: a later window's context reuses the names for textures of its own.
+    if (tables().texturesContext != int64_t(GLView::contextsMade())) {
         tables().textures.clear();
-        tables().texturesContext = GLView::contextsMade();
+        tables().texturesContext = int64_t(GLView::contextsMade());
     }
     auto it = tables().textures.find(path);
     if (it != tables().textures.end()) return it->second;

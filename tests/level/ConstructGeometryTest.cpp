@@ -2,6 +2,8 @@
 
 #include <chipmunk/chipmunk.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -242,6 +244,54 @@ TEST_F(ConstructGeometry, ColoursByTypeAndDepth) {
     ASSERT_TRUE(deep->polygonSoftness());
     EXPECT_TRUE(deep->polygonSoftness()->gradientMode());
     EXPECT_EQ(deep->polygonSoftness()->colors()[0].r, deep->color().r);
+}
+
+// A hill (a top line closed down to a flat bottom) comes with ear-clipped slivers fanning from its
+// bottom corners across the whole shape; it is drawn as a body rectangle up to the lowest top
+// point and one short column per top edge instead, covering exactly the same area.
+TEST_F(ConstructGeometry, SkylineFillIsDrawnAsBodyAndColumns) {
+    ConstructData* hill = record("hill_fill");
+    ASSERT_NE(hill, nullptr);
+    VBORenderDataVertIndicesUColor* tri = hill->triangles();
+    ASSERT_NE(tri, nullptr);
+    const cpVect pos = cpv(140, 80);
+    std::vector<cpVect> ring;
+    for (cpVect p : {cpv(100, 90), cpv(120, 110), cpv(140, 95), cpv(160, 120), cpv(180, 100), cpv(180, 50), cpv(100, 50)})
+        ring.push_back(cpvsub(p, pos));
+    const double floorY = 90 - pos.y;  // the lowest top point
+    std::vector<std::array<cpVect, 3>> triangles;
+    for (int i = 0; i + 2 < tri->nIndices(); i += 3) {
+        std::array<cpVect, 3> t;
+        for (int k = 0; k < 3; ++k) {
+            const ccVertex2F v = tri->verts()[tri->indices()[i + k]];
+            t[size_t(k)] = cpv(v.x, v.y);
+        }
+        triangles.push_back(t);
+    }
+    // The body and four columns.
+    EXPECT_EQ(triangles.size(), 10u);
+    for (const auto& t : triangles) {
+        const double minX = std::min({t[0].x, t[1].x, t[2].x}), maxX = std::max({t[0].x, t[1].x, t[2].x});
+        const double minY = std::min({t[0].y, t[1].y, t[2].y});
+        if (minY < floorY - 1e-9) EXPECT_LE(std::max({t[0].y, t[1].y, t[2].y}), floorY + 1e-9) << "a body triangle";
+        else EXPECT_LE(maxX - minX, 20 + 1e-9) << "a column triangle spans one top edge";
+    }
+    // The same area: every sample point is inside the outline exactly when it is in a triangle.
+    auto inTriangle = [](cpVect p, const std::array<cpVect, 3>& t) {
+        const double d1 = cpvcross(cpvsub(t[1], t[0]), cpvsub(p, t[0]));
+        const double d2 = cpvcross(cpvsub(t[2], t[1]), cpvsub(p, t[1]));
+        const double d3 = cpvcross(cpvsub(t[0], t[2]), cpvsub(p, t[2]));
+        return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
+    };
+    for (double x = -45.25; x < 45; x += 1.5)
+        for (double y = -35.25; y < 45; y += 1.5) {
+            const cpVect p = cpv(x, y);
+            int hits = 0;
+            for (const auto& t : triangles) hits += inTriangle(p, t) ? 1 : 0;
+            EXPECT_EQ(hits, insideRing(p, ring) ? 1 : 0) << x << ", " << y;
+        }
+    // A square fill keeps its own two triangles.
+    EXPECT_EQ(record("deep_fill")->triangles()->nIndices(), 6);
 }
 
 TEST_F(ConstructGeometry, StraightFillLine) {

@@ -624,3 +624,63 @@ TEST_F(LevelLayersTest, SkyStaysOnTheScreenOpaqueWithDefaultOrLevelColours) {
         }
     }
 }
+
+// A layer of overlapping blended clouds drawn at a quarter of the size: prerendered ahead of the
+// frame or drawn into its target in place, the same picture; against the layer drawn straight,
+// the clouds differ only by the softer filtering and every pixel outside them is untouched.
+TEST_F(LevelLayersTest, LowResolutionLayerKeepsThePictureOfTheStraightOne) {
+    ASSERT_TRUE(loadLevel("level02", level, cpv(1500, 160)));
+    buildScene(true);
+    auto far = ParallaxBatchNode::initWithSettings(
+        ParallaxBatchNodeSettings::batchNodeAt(-2000, "level_tiles_far", {GL_ONE, GL_ONE_MINUS_SRC_ALPHA}, "level_tiles")
+            .get());
+    ASSERT_TRUE(far);
+    SpriteData* record = level.reader->spriteForID("deco_cloud");
+    ASSERT_TRUE(record);
+    for (int i = 0; i < 5; ++i) {
+        auto cloud = CCSprite::spriteWithTexture(far->texture());
+        cloud->setPosition(record->pos().x - 700 + 30 * i, record->pos().y - 400 + 20 * i);
+        cloud->setOpacity(140);
+        far->addChild(cloud.get());
+    }
+    scroller->addChild(far.get(), -2000);
+    auto prerender = makeRef<LowResolutionPrerender>();
+    scroller->addChild(prerender.get(), -1000000);
+    ParallaxBatchNode::initLevel();
+    ParallaxBatchNode::addBatchNode(far.get());
+
+    const std::vector<uint8_t> straight = frame(CCPointZero);
+    far->setLowResolutionDivisor(4);
+    ASSERT_TRUE(far->drawsAtLowResolution());
+    const std::vector<uint8_t> prerendered = frame(CCPointZero);
+    prerender->setVisible(false);
+    const std::vector<uint8_t> inPlace = frame(CCPointZero);
+    ParallaxBatchNode::tearDownLevel();
+    EXPECT_EQ(prerendered, inPlace);
+    // Compared in 16 x 16 blocks: the sheet has hard edges, which a quarter-size target blurs.
+    size_t changed = 0;
+    int worst = 0;
+    for (size_t i = 0; i < straight.size(); ++i) changed += straight[i] != prerendered[i];
+    for (int by = 0; by < kH; by += 16)
+        for (int bx = 0; bx < kW; bx += 16)
+            for (int c = 0; c < 4; ++c) {
+                int a = 0, b = 0;
+                for (int y = by; y < by + 16; ++y)
+                    for (int x = bx; x < bx + 16; ++x) {
+                        const size_t at = (size_t(y) * kW + size_t(x)) * 4 + size_t(c);
+                        a += straight[at], b += prerendered[at];
+                    }
+                worst = std::max(worst, std::abs(a - b) / 256);
+            }
+    EXPECT_GT(changed, 0u) << "the layer did not take the low-resolution path";
+    EXPECT_LE(worst, 12) << "the clouds' picture changed, not only its filtering";
+    // The corners of the frame are far from the clouds.
+    for (auto [x, y] : {std::pair{5, 5}, std::pair{kW - 5, 5}, std::pair{kW - 5, kH - 5}}) {
+        const size_t at = (size_t(y) * kW + size_t(x)) * 4;
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(straight[at + c], prerendered[at + c]) << x << ", " << y;
+    }
+
+    // A stencilled layer does not take it (nor a slime, hole, gradient or non-premultiplied one).
+    far->setStencilMode(3);
+    EXPECT_FALSE(far->drawsAtLowResolution());
+}

@@ -574,3 +574,51 @@ TEST_F(ShaderProgramsTest, DestinationCopyFollowsTheViewport) {
             }
     }
 }
+
+TEST_F(ShaderProgramsTest, DestinationReadRegionCopiesItsRectangleInsideTheWindowOnce) {
+    CCGLProgram* swapper = program("ByteOrderSwapper");
+    ASSERT_NE(swapper, nullptr);
+    resetState();
+    glClearColor(1, 0.5f, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const auto before = readRect(0, 0, kWidth, kHeight);
+    auto swapPass = [&] {
+        swapper->use();
+        swapper->setUniformsForBuiltins();
+        glDisable(GL_BLEND);
+        Quad(0, 0, float(kWidth), float(kHeight)).draw(kCCVertexAttribFlag_Position);
+        glEnable(GL_BLEND);
+    };
+    const PixelRect r{20, 10, 30, 20};
+    {
+        // Two passes share one copy: the second reads the colour from before the first, so the
+        // rectangle ends swapped once, not swapped back.
+        const unsigned copies = DestinationRead::copiesTaken();
+        DestinationReadRegion region(r, true);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(r.x, r.y, r.w, r.h);
+        swapPass();
+        swapPass();
+        glDisable(GL_SCISSOR_TEST);
+        EXPECT_EQ(DestinationRead::copiesTaken(), copies + 1);
+        EXPECT_EQ(DestinationRead::lastCopyRect(), r);
+    }
+    const auto after = readRect(0, 0, kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t i = (size_t(y) * kWidth + x) * 4;
+            const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+            ASSERT_EQ(after[i], inside ? before[i + 2] : before[i]) << x << "," << y;
+            ASSERT_EQ(after[i + 2], inside ? before[i] : before[i + 2]) << x << "," << y;
+        }
+    // Copies never reach outside the window, whatever the region or the viewport asks for.
+    {
+        DestinationReadRegion region(PixelRect{kWidth - 10, kHeight - 6, 50, 50}, false);
+        swapPass();
+        EXPECT_EQ(DestinationRead::lastCopyRect(), (PixelRect{kWidth - 10, kHeight - 6, 10, 6}));
+    }
+    glViewport(-8, -4, kWidth * 2, kHeight * 2);
+    swapPass();
+    EXPECT_EQ(DestinationRead::lastCopyRect(), (PixelRect{0, 0, kWidth, kHeight}));
+    glViewport(0, 0, kWidth, kHeight);
+}

@@ -2,6 +2,7 @@
 // dark rim (golden picture), nothing is composited without slime, the buffer binds once per frame,
 // the pattern stays fixed to the world, and the pattern texture keeps 8 bits per channel.
 #include "SlimeAreaRenderSupport.h"
+#include "render/ProgramWithDestinationRead.h"
 
 using namespace slimetest;
 
@@ -39,6 +40,26 @@ TEST_F(SlimeLayerTest, WithoutSlimeTheCompositeDrawsNothing) {
     scroller->removeChild(sheet.get(), true);
     const std::vector<uint8_t> backdropOnly = frame();
     EXPECT_EQ(rendertest::worstDifference(withSlimeLayers, backdropOnly), 0);
+}
+
+TEST_F(SlimeLayerTest, CompositeReadsTheScreenOnlyUnderTheSlime) {
+    // No slime on screen: no pass reads the screen at all.
+    buildScene();
+    unsigned copies = DestinationRead::copiesTaken();
+    frame();
+    EXPECT_EQ(DestinationRead::copiesTaken(), copies);
+
+    // Balls: one copy for both composite passes, of a rectangle around the balls only.
+    for (cpVect p : {cpv(60, 120), cpv(74, 124), cpv(180, 90)}) addBall(p);
+    frame();
+    copies = DestinationRead::copiesTaken();
+    frame();
+    EXPECT_EQ(DestinationRead::copiesTaken(), copies + 1);
+    const PixelRect r = DestinationRead::lastCopyRect();
+    EXPECT_LT(size_t(r.w) * size_t(r.h), size_t(kW) * size_t(kH) / 2);
+    for (cpVect p : {cpv(60, 120), cpv(180, 90)}) {
+        EXPECT_TRUE(p.x >= r.x && p.x < r.x + r.w && p.y >= r.y && p.y < r.y + r.h) << p.x << ", " << p.y;
+    }
 }
 
 TEST_F(SlimeLayerTest, BufferBindsOnceAndGivesBackTheFramebuffer) {

@@ -10,6 +10,8 @@
 
 #include "app/Defaults.h"
 #include "framework/CCDirector.h"
+#include "framework/CCShaderCache.h"
+#include "platform/GLView.h"
 #include "render/CustomShaders.h"
 #include "render/GLHelper.h"
 #include "render/RenderTestSupport.h"
@@ -34,8 +36,15 @@ protected:
         Defaults::initWithDisplaySize(CCSize(kSize, kSize));
         CCDirector::sharedDirector()->reshapeProjection(CCSize(kSize, kSize));
         GLHelper::mapMode();
-        static bool shaders = (CustomShaders::loadCustomShaders(), true);
-        (void)shaders;
+        // The programs are made once per program in this context, and again after an application
+        // test of the program made contexts of its own (its shutdown lets the cache go, and a cache
+        // made again afterwards may hold programs built with no context of ours current).
+        static uint64_t shadersMadeAt = 0;
+        if (shadersMadeAt != GLView::contextsMade()) {
+            CCShaderCache::purgeSharedShaderCache();
+            CustomShaders::loadCustomShaders();
+            shadersMadeAt = GLView::contextsMade();
+        }
         MapHijackLayer::createTextures(MapHijackLayer::kMapTiles, false);
         clearScreen();
         while (glGetError() != GL_NO_ERROR) {

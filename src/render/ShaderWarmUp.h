@@ -1,0 +1,17 @@
+#pragma once
+// A software renderer builds the machine code for a shader program the first time the program
+// draws with a given set of render states (blending, stencil, the target's pixel format, the
+// textures' formats), which made a level's first frames several times slower than the rest.
+// Drawing a scene once into an offscreen target laid out like the window while the level loads
+// builds all of it before the first frame the player sees.
+class CCNode;
+
+namespace ShaderWarmUp {
+
+// Draws `scene` once, as the director would draw a frame, into an offscreen target of the
+// window's size and pixel layout, which is then thrown away; the window's picture and the bound
+// framebuffer are left as they were. Nothing when there is no GL context or the target cannot
+// be made. Answers whether the scene was drawn.
+bool drawOffscreen(CCNode* scene);
+
+}  // namespace ShaderWarmUp

@@ -1,0 +1,227 @@
+#pragma once
+// The world map as a player opens it: the whole application headless, started straight into the
+// map on a saved progress of the test's choosing (a stats file copied into a fresh documents
+// folder), frames drawn through the platform's run loop so that mouse events pushed into SDL's
+// queue reach the map through the same input mapping and touch dispatch as a player's clicks.
+//
+// Header only: only the test programs that link the application include it.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Defaults.h"
+#include "framework/CCDirector.h"
+#include "framework/CCScene.h"
+#include "level/LevelOrder2.h"
+#include "platform/RunLoop.h"
+#include "progress/SavedStats.h"
+#include "render/GLHelper.h"
+#include "scene/GameSimulationLayer.h"
+#include "support/AppPlayHarness.h"
+#include "support/SdlEvents.h"
+#include "worldmap/MapDrawingLayer.h"
+
+namespace testsupport {
+
+// The committed saved progress files of the map tests.
+inline std::filesystem::path mapFixture(const std::string& name) {
+    return std::filesystem::path(ZENT_SOURCE_DIR) / "tests" / "worldmap" / "fixtures" / name;
+}
+
+// The saved progress files of tests/worldmap/fixtures: the levels finished in each and the goals
+// met in them (0 bronze, 1 silver, 2 gold); the first area is open in all of them and the forest
+// lock (4 stars) is not.
+struct MapProgress {
+    struct Passed {
+        const char* level;
+        std::vector<int> goals;
+    };
+    const char* file;
+    std::vector<Passed> passed;
+    int stars;
+};
+inline const MapProgress kMapProgress[] = {
+    {"half_the_levels.data",
+     {{"j_tutorial_01", {0, 1, 2}},
+      {"level01", {0, 1, 2}},
+      {"level02", {0, 2}},
+      {"level03", {0}},
+      {"level04", {0, 1}},
+      {"level05", {0, 1, 2}}},
+     14},
+    // The road to the forest lock is open, but two stars do not open it.
+    {"two_stars.data", {{"j_tutorial_01", {0}}, {"level01", {0}}}, 2},
+};
+
+// The world map showing now, or null.
+inline MapDrawingLayer* runningMap() {
+    CCScene* scene = CCDirector::sharedDirector()->runningScene();
+    if (!scene) return nullptr;
+    for (const RefPtr<CCNode>& c : scene->children())
+        if (auto* m = dynamic_cast<MapDrawingLayer*>(c.get())) return m;
+    return nullptr;
+}
+
+class MapAppFixture : public AppPlayFixture {
+protected:
+    explicit MapAppFixture(std::string tag) : AppPlayFixture(std::move(tag)) {}
+
+    void TearDown() override {
+        if (LevelOrder2* order = LevelOrder2::instance()) order->inDarkWorld = false;
+        loop.reset();
+        AppPlayFixture::TearDown();
+        SavedStats::setInstance(nullptr);
+        // The screen a program starts with (1024 x 768) for the tests that follow in this program.
+        Defaults::initWithDisplaySize(CCSize(1024, 768));
+        Defaults::setScreenSize(5);
+        Defaults::clearDisplaySize();
+    }
+
+    // Ends the application started by openMap, so that a test can start another.
+    void closeApp() {
+        if (LevelOrder2* order = LevelOrder2::instance()) order->inDarkWorld = false;
+        loop.reset();
+        if (delegate) delegate->shutdown();
+        delegate.reset();
+        GameSimulationLayer::setDirectStartLevel("");
+        CCDirector::purgeSharedDirector();
+        MyNavigationController::setStartFinished(false);
+        SavedStats::setInstance(nullptr);
+        std::filesystem::remove(root / "docs" / "stats.data");
+    }
+
+    // Starts the application headless in a w x h window straight into the world map, on the saved
+    // progress `stats` (a file of tests/worldmap/fixtures; none: a fresh game), and draws frames
+    // until the map's opening animation has ended and the player has the map. With `darkWorld` the
+    // map is then opened again in the dark world. Call it inside ASSERT_NO_FATAL_FAILURE.
+    void openMap(int w, int h, const std::optional<std::string>& stats = std::nullopt, bool darkWorld = false) {
+        if (stats) {
+            ASSERT_TRUE(std::filesystem::exists(mapFixture(*stats))) << *stats;
+            std::filesystem::copy_file(mapFixture(*stats), root / "docs" / "stats.data",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        // The progress is read from this test's documents folder, not kept from an earlier test;
+        // the screen is the window's, whatever size an earlier drawing test of the program gave.
+        SavedStats::setInstance(nullptr);
+        Defaults::clearDisplaySize();
+        Defaults::setDeviceZoomSource([] { return GLHelper::deviceZoom(); });
+        // An earlier test may have made and dropped a level order of its own: the game's is read
+        // again.
+        if (!LevelOrder2::instance() || LevelOrder2::instance() != GameSimulationLayer::levelOrdering())
+            LevelOrder2::reread();
+        RunOptions o;
+        o.headless = true;
+        o.bundleDir = contentDir().string();
+        o.width = w;
+        o.height = h;
+        GameSimulationLayer::setDirectStartLevel("mock_world_map");
+        delegate = makeRef<AppDelegate>();
+        ASSERT_TRUE(delegate->application(o));
+        delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
+        RunLoopOptions lo;
+        lo.pacing = FramePacing::Never;
+        loop = std::make_unique<RunLoop>(*delegate->window(), *delegate, lo);
+        ASSERT_NO_FATAL_FAILURE(waitForPlayableMap(nullptr));
+        if (darkWorld) {
+            MapDrawingLayer* light = runningMap();
+            ASSERT_NE(LevelOrder2::instance(), nullptr);
+            LevelOrder2::instance()->inDarkWorld = true;
+            GameSimulationLayer::showWorldMap();
+            ASSERT_NO_FATAL_FAILURE(waitForPlayableMap(light));
+            ASSERT_TRUE(runningMap()->inDW());
+        }
+    }
+
+    // Frames until a map other than `previous` shows and its controls are unlocked.
+    void waitForPlayableMap(MapDrawingLayer* previous) {
+        for (int i = 0; i < 400 && (!runningMap() || runningMap() == previous); ++i) step();
+        MapDrawingLayer* m = runningMap();
+        ASSERT_NE(m, nullptr) << "the world map shows";
+        ASSERT_NE(m, previous) << "a new world map shows";
+        for (int i = 0; i < 900 && m->controls()->controlsLocked(); ++i) step();
+        ASSERT_FALSE(m->controls()->controlsLocked()) << "the opening animation ends and gives the map to the player";
+    }
+
+    // One pass of the run loop: the queued events, then one frame.
+    void step() {
+        delegate->window()->makeCurrent();
+        ASSERT_TRUE(loop->step());
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) step();
+    }
+
+    // The window pixel (y down) where the map point p shows now.
+    static SDL_Point windowPointOfMap(cpVect p) {
+        MapDrawingLayer* m = runningMap();
+        const cpVect o = m ? m->controls()->offset() : cpvzero;
+        const CCPoint ui = CCDirector::sharedDirector()->convertToUI(CCPoint(p.x - o.x, p.y - o.y));
+        return SDL_Point{int(std::lround(ui.x)), int(std::lround(ui.y))};
+    }
+
+    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
+    static SDL_Event mouseMotion(int x, int y, int dx, int dy) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.state = SDL_BUTTON_LMASK;
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.xrel = dx;
+        e.motion.yrel = dy;
+        return e;
+    }
+
+    // A left click at a window pixel: pressed in one pass of the loop, released in the next.
+    void click(SDL_Point at) {
+        push(mouseButtonEvent(SDL_MOUSEBUTTONDOWN, at.x, at.y));
+        step();
+        push(mouseButtonEvent(SDL_MOUSEBUTTONUP, at.x, at.y));
+        step();
+    }
+    void clickMap(cpVect p) { click(windowPointOfMap(p)); }
+
+    // A drag with the left button from a window pixel by (dx, dy) pixels (y down) in `moves` equal
+    // moves, one pass of the loop each, released where it ended.
+    void drag(SDL_Point from, int dx, int dy, int moves) {
+        push(mouseButtonEvent(SDL_MOUSEBUTTONDOWN, from.x, from.y));
+        step();
+        int x = from.x, y = from.y;
+        for (int i = 1; i <= moves; ++i) {
+            const int nx = from.x + dx * i / moves, ny = from.y + dy * i / moves;
+            push(mouseMotion(nx, ny, nx - x, ny - y));
+            x = nx, y = ny;
+            step();
+        }
+        push(mouseButtonEvent(SDL_MOUSEBUTTONUP, x, y));
+        step();
+    }
+
+    // The map position of a level's node.
+    static cpVect nodeOf(const std::string& level) {
+        LevelOrder2* order = LevelOrder2::instance();
+        if (!order) return cpvzero;
+        auto it = order->nodesByLevelName.find(level);
+        return it == order->nodesByLevelName.end() ? cpvzero : cpv(it->second->pos.x, it->second->pos.y);
+    }
+
+    // One more frame, read before it is presented, opaque as the window shows it (the layers use
+    // the frame's alpha as a mask while drawing).
+    std::vector<uint8_t> grab() {
+        delegate->window()->makeCurrent();
+        delegate->drawFrame();
+        std::vector<uint8_t> px = delegate->window()->readPixels();
+        delegate->window()->swapBuffers();
+        for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+        return px;
+    }
+
+    std::unique_ptr<RunLoop> loop;
+};
+
+}  // namespace testsupport

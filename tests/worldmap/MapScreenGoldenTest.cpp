@@ -1,0 +1,124 @@
+// The world map screen as the player sees it, compared with committed pictures
+// (tests/worldmap/golden/map_<case>.png) at 1024x768 and 1920x1080: the map of a fresh game, the
+// map after half the levels with their stars (tests/worldmap/fixtures/half_the_levels.data), the
+// lens of another level opened by a click, and the same map in the dark world's colours. Each
+// picture is taken once the map's opening animation has ended. Run with ZENT_UPDATE_GOLDEN=1 to
+// (re)write the pictures; a mismatch writes the drawn one as golden_actual_map_<case>.png.
+//
+// The saved progress of half the levels is written by the disabled test
+// MapProgressFixture.DISABLED_WriteHalfTheLevels (run it with --gtest_also_run_disabled_tests).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "level/LevelOrder2.h"
+#include "progress/SavedStats.h"
+#include "support/GoldenImage.h"
+#include "worldmap/MapAppFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTolerance = 8;  // per channel, as the other golden tests
+
+const fs::path kGolden = fs::path(ZENT_SOURCE_DIR) / "tests" / "worldmap" / "golden";
+
+struct MapCase {
+    std::string name;
+    int width, height;
+    std::optional<std::string> stats;
+    bool darkWorld = false;
+    std::optional<std::string> clickLevel;  // a level whose node is clicked once before the picture
+};
+
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
+
+class MapScreenGolden : public testsupport::MapAppFixture, public ::testing::WithParamInterface<MapCase> {
+protected:
+    MapScreenGolden() : MapAppFixture("map-golden") {}
+};
+
+}  // namespace
+
+TEST_P(MapScreenGolden, DrawsItsPicture) {
+    const MapCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openMap(c.width, c.height, c.stats, c.darkWorld));
+    MapDrawingLayer* map = testsupport::runningMap();
+    if (c.clickLevel) {
+        clickMap(nodeOf(*c.clickLevel));
+        ASSERT_NE(map->currentButton(), nullptr);
+        EXPECT_EQ(map->currentButton()->levelName(), *c.clickLevel);
+    }
+    steps(60);  // the lens and the stars have settled
+    EXPECT_EQ(map->inDW(), c.darkWorld);
+    if (c.darkWorld) EXPECT_FLOAT_EQ(map->dwAlpha(), 0.0f) << "fully inverted";
+    testsupport::expectGolden(kGolden / ("map_" + c.name + ".png"), c.width, c.height, grab(), kTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, MapScreenGolden,
+    ::testing::Values(MapCase{"fresh_1024x768", 1024, 768, std::nullopt},
+                      MapCase{"fresh_1920x1080", 1920, 1080, std::nullopt},
+                      MapCase{"half_1024x768", 1024, 768, "half_the_levels.data"},
+                      MapCase{"half_1920x1080", 1920, 1080, "half_the_levels.data"},
+                      MapCase{"lens_1024x768", 1024, 768, "half_the_levels.data", false, "level02"},
+                      MapCase{"lens_1920x1080", 1920, 1080, "half_the_levels.data", false, "level02"},
+                      MapCase{"dark_1024x768", 1024, 768, "half_the_levels.data", true},
+                      MapCase{"dark_1920x1080", 1920, 1080, "half_the_levels.data", true}),
+    [](const ::testing::TestParamInfo<MapCase>& i) { return i.param.name; });
+
+namespace {
+class MapProgressFixture : public testsupport::MapAppFixture {
+protected:
+    MapProgressFixture() : MapAppFixture("map-progress") {}
+};
+}  // namespace
+
+// The committed progress files hold what the map tests are meant to start from: the levels
+// finished with their goals and nothing else, nothing left to animate.
+TEST_F(MapProgressFixture, FilesHoldTheirLevelsAndStars) {
+    for (const testsupport::MapProgress& f : testsupport::kMapProgress) {
+        std::unique_ptr<SavedStats> s = SavedStats::readFile(testsupport::mapFixture(f.file));
+        ASSERT_NE(s, nullptr) << f.file;
+        int stars = 0;  // the store counts them only with a level order
+        std::set<std::string> finished;
+        for (const testsupport::MapProgress::Passed& p : f.passed) {
+            EXPECT_TRUE(s->levelFinished(p.level)) << f.file << ": " << p.level;
+            EXPECT_EQ(s->nStarsCollectedOfLevel(p.level), int(p.goals.size())) << f.file << ": " << p.level;
+            stars += int(p.goals.size());
+            finished.insert(p.level);
+        }
+        for (const char* level : {"j_tutorial_01", "level01", "level02", "level03", "level04", "level05", "level06",
+                                  "level07", "level08", "level09", "final_boss_test_4"})
+            if (!finished.count(level)) EXPECT_FALSE(s->levelFinished(level)) << f.file << ": " << level;
+        EXPECT_EQ(stars, f.stars) << f.file;
+        EXPECT_TRUE(s->areaLocked("F")) << f.file << ": the forest lock is still closed";
+        EXPECT_FALSE(s->bronzeGoalGotRecently()) << f.file << ": nothing left to animate";
+    }
+}
+
+// Writes the files of testsupport::kMapProgress into tests/worldmap/fixtures: their levels played
+// with their goals, the first area open, every map visit since then made.
+TEST_F(MapProgressFixture, DISABLED_WriteProgressFiles) {
+    ASSERT_NO_FATAL_FAILURE(openMap(512, 384));
+    for (const testsupport::MapProgress& f : testsupport::kMapProgress) {
+        SavedStats s;
+        s.noteAreaUnlocked("T", false);
+        for (const testsupport::MapProgress::Passed& p : f.passed) {
+            s.noteRunStart(p.level, false);
+            for (int g : p.goals) s.noteGoalMet(p.level, g);
+        }
+        s.onMapLoaded();
+        const std::vector<uint8_t> bytes = s.archivedData();
+        fs::create_directories(testsupport::mapFixture("").parent_path());
+        std::ofstream(testsupport::mapFixture(f.file), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+}
