@@ -28,7 +28,7 @@
 
 namespace content {
 
-bool generateAll(const std::filesystem::path& dir) {
+bool generateAll(const std::filesystem::path& dir, const LastStep& lastStep) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
@@ -52,6 +52,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeFadeArt(dir) && ok;
     ok = writeBrushArt(dir) && ok;
     ok = writeMapArt(dir) && ok;
+    ok = writeMapMenuArt(dir) && ok;
     ok = writeMapLevel(dir) && ok;
     ok = writeReplayMenuArt(dir) && ok;
     ok = writeLevels(dir) && ok;
@@ -63,6 +64,7 @@ bool generateAll(const std::filesystem::path& dir) {
     ok = writeTutorialContent(dir) && ok;
 
     std::vector<std::string> names = writtenFiles();
+    if (lastStep) ok = lastStep(dir, names) && ok;
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::string list;

@@ -1,5 +1,5 @@
 // zent_content: regenerates the generated part of the game's bundle.
-//   zent_content [OUTPUT_DIR]     (default: content)
+//   zent_content [OUTPUT_DIR]     (default: content); last the world map's pre-rendered tiles
 //   zent_content --run RUN.txt OUT.data
 //                                 turns a recorded run's text into a replay slot file, for timing a
 //                                 run without rebuilding the tool
@@ -10,6 +10,7 @@
 
 #include "ContentGenerator.h"
 #include "RecordedRuns.h"
+#include "maptiles/MapTiles.h"
 
 namespace {
 
@@ -57,5 +58,6 @@ int main(int argc, char** argv) {
         }
         out = a;
     }
-    return content::generateAll(out) ? 0 : 1;
+    // Last, the world map's tiles, painted from the map just written.
+    return content::generateAll(out, content::writeMapTiles) ? 0 : 1;
 }

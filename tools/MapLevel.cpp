@@ -175,6 +175,55 @@ PlistValue brush(const std::vector<P>& pts, std::initializer_list<std::pair<cons
     return d;
 }
 
+// A stroke on one channel layer with its own brush, scale, spacing and speed.
+PlistValue layerBrush(const std::vector<P>& pts, const char* layer, const char* file, double scale, double spacing,
+                      std::initializer_list<std::pair<const char*, std::string>> extra) {
+    PlistValue d = brush(pts, extra);
+    d.set("brushFile", file);
+    d.set("brushLayerNdx", layer);
+    d.set("brushScale", num(scale));
+    d.set("brushSpacing", num(spacing));
+    d.set("brushScattering", "14");
+    d.set("brushAngleJitter", "180");
+    return d;
+}
+
+// Back and forth over a box, `passes` rows from bottom to top.
+std::vector<P> zigzag(double x0, double y0, double x1, double y1, int passes) {
+    std::vector<P> pts;
+    for (int i = 0; i < passes; ++i) {
+        const double y = y0 + (y1 - y0) * (passes == 1 ? 0.5 : double(i) / (passes - 1));
+        if (i % 2 == 0) {
+            pts.push_back({x0, y});
+            pts.push_back({x1, y});
+        } else {
+            pts.push_back({x1, y});
+            pts.push_back({x0, y});
+        }
+    }
+    return pts;
+}
+
+// The map areas painted by their strokes when they open: the home area "T" west of the forest
+// lock, the forest "F" east of it.
+struct AreaBox {
+    const char* area;
+    double x0, y0, x1, y1;
+};
+const AreaBox kAreas[] = {{"T", 60, 140, 1420, 980}, {"F", 1400, 120, 2360, 900}};
+
+// The map drawings: one picture per tile (its centre is the record's place); the middle tile looks
+// different once the forest is open (the gate's road).
+struct Drawing {
+    const char* id;
+    P centre;
+    const char* picture;
+    const char* openPicture;  // the look once "F" is open, or empty
+};
+const Drawing kDrawings[] = {{"drawing_west", {512, 512}, "map_drawing_west", ""},
+                             {"drawing_middle", {1536, 512}, "map_drawing_middle", "map_drawing_middle_open"},
+                             {"drawing_east", {2560, 512}, "map_drawing_east", ""}};
+
 }  // namespace
 
 bool writeMapLevel(const std::filesystem::path& dir) {
@@ -267,6 +316,47 @@ bool writeMapLevel(const std::filesystem::path& dir) {
              dictOf({{"nodeName", "node_boss"}, {"worldKey", "F"}}));
     m.sprite("detail_hill", "MAP_DETAIL_DRAWING_TAG", {1020, 600}, "detail_hill.png",
              dictOf({{"nodeName", "node_level05"}, {"worldKey", "T"}}));
+    // Strokes that draw the new details in beside their nodes.
+    const std::pair<const char*, P> details[] = {{"detail_tree", {300, 200}}, {"detail_rock", {2080, 620}},
+                                                 {"detail_hill", {1020, 600}}};
+    for (const auto& [id, at] : details)
+        m.construct(std::string("brush_") + id, "BRUSH_DETAIL_DRAWING_TAG",
+                    brush(zigzag(at.x - 110, at.y - 50, at.x + 110, at.y + 50, 3), {{"brushDrawing", id}}));
+    // The lock: a stroke draws it in when it appears, an eraser wipes it away when it opens.
+    m.construct("brush_lock_forest_draw", "BRUSH_LOCK_LOCK_TAG",
+                brush(zigzag(kLockPos.x - 60, kLockPos.y - 100, kLockPos.x + 60, kLockPos.y + 60, 4),
+                      {{"brushLock", "lock_forest"}}));
+    m.construct("brush_lock_forest_erase", "BRUSH_LOCK_ERASER_ZIGZAG_TAG",
+                layerBrush(zigzag(kLockPos.x - 80, kLockPos.y - 110, kLockPos.x + 80, kLockPos.y + 70, 5), "BRUSH_ERASER",
+                           "brush_rough", 1.4, 10, {{"brushLock", "lock_forest"}, {"brushLockEraserMode", "true"}}));
+    // The map drawings and the polygons they are drawn in (each its whole tile).
+    for (const Drawing& d : kDrawings) {
+        m.sprite(d.id, "FADING_SPRITE_TAG", d.centre, "", dictOf({{"spriteFileName", d.picture}}));
+        if (d.openPicture[0])
+            m.sprite(std::string(d.id) + "_open", "FADING_SPRITE_ALTERNATE_TAG", d.centre, "",
+                     dictOf({{"pathParent", d.id}, {"spriteFileName", d.openPicture}, {"drawingEnabledInState", "F"}}));
+        const double x0 = d.centre.x - 512, y0 = d.centre.y - 512, x1 = x0 + 1024, y1 = y0 + 1024;
+        PlistValue poly = dictOf({{"textureSprite", d.id}});
+        poly.set("polyVerts", pointList({{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}}));
+        m.construct(std::string("poly_") + d.id, "MAP_POLY_DRAWING", poly);
+    }
+    // The area strokes: background, fill and outline channels, each a sweep over the area; the
+    // forest's background stroke switches the drawings to their opened look when it ends.
+    for (const AreaBox& a : kAreas) {
+        const std::string area = a.area;
+        const double w = a.x1 - a.x0;
+        m.construct("brush_area_" + area + "_bg", "BRUSH_LINE_TAG",
+                    layerBrush(zigzag(a.x0, a.y0, a.x1, a.y1, 7), "BRUSH_BACKGROUND", "brush_rough", 1.9, 26,
+                               {{"brushActivateOnUnlock", area},
+                                {"brushSpeed", num(w * 7 / 2.2)},
+                                {"brushSwapTilesOnceFinished", area == "F" ? "true" : ""}}));
+        m.construct("brush_area_" + area + "_fill", "BRUSH_LINE_TAG",
+                    layerBrush(zigzag(a.x0 + 30, a.y0 + 20, a.x1 - 30, a.y1 - 20, 8), "BRUSH_FILL", "brush_dry", 1.6, 22,
+                               {{"brushActivateOnUnlock", area}, {"brushSpeed", num(w * 8 / 2.6)}}));
+        m.construct("brush_area_" + area + "_outline", "BRUSH_LINE_TAG",
+                    layerBrush(zigzag(a.x0 + 10, a.y0 + 10, a.x1 - 10, a.y1 - 10, 8), "BRUSH_OUTLINE", "brush_round", 1.5, 18,
+                               {{"brushActivateOnUnlock", area}, {"brushSpeed", num(w * 8 / 3.0)}}));
+    }
     return writePlist(dir / "mock_world_map.cpd", m.root());
 }
 
@@ -452,6 +542,173 @@ DrawFn levelIcon(int i) {
 }
 
 SheetPicture pic(const std::string& name, int w, int h, DrawFn f) { return SheetPicture{name, w, h, std::move(f), {}}; }
+
+void whiteFill(cairo_t* cr, double, double) {
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_paint(cr);
+}
+
+// The menu bar's button glow: a soft light disc.
+void buttonGlow(cairo_t* cr, double w, double h) {
+    cairo_pattern_t* g = cairo_pattern_create_radial(w / 2, h / 2, 0, w / 2, h / 2, w / 2);
+    cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 0.55);
+    cairo_pattern_add_color_stop_rgba(g, 0.6, 1, 1, 1, 0.25);
+    cairo_pattern_add_color_stop_rgba(g, 1, 1, 1, 1, 0);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+}
+
+// A small padlock in light grey.
+void smallLock(cairo_t* cr, double w, double h) {
+    cairo_set_source_rgba(cr, 0.85, 0.85, 0.85, 1);
+    cairo_set_line_width(cr, w * 0.1);
+    cairo_arc(cr, w / 2, h * 0.42, w * 0.2, M_PI, 2 * M_PI);
+    cairo_move_to(cr, w * 0.3, h * 0.42);
+    cairo_line_to(cr, w * 0.3, h * 0.5);
+    cairo_move_to(cr, w * 0.7, h * 0.42);
+    cairo_line_to(cr, w * 0.7, h * 0.5);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, w * 0.2, h * 0.5, w * 0.6, h * 0.38);
+    cairo_fill(cr);
+}
+
+// A speaker with two sound waves.
+void speaker(cairo_t* cr, double w, double h) {
+    cairo_set_source_rgba(cr, 0.9, 0.9, 0.9, 1);
+    cairo_move_to(cr, w * 0.15, h * 0.38);
+    cairo_line_to(cr, w * 0.32, h * 0.38);
+    cairo_line_to(cr, w * 0.52, h * 0.2);
+    cairo_line_to(cr, w * 0.52, h * 0.8);
+    cairo_line_to(cr, w * 0.32, h * 0.62);
+    cairo_line_to(cr, w * 0.15, h * 0.62);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, w * 0.06);
+    for (int i = 0; i < 2; ++i) {
+        cairo_arc(cr, w * 0.52, h * 0.5, w * (0.16 + 0.14 * i), -M_PI / 4, M_PI / 4);
+        cairo_stroke(cr);
+    }
+}
+
+// The dark-world opening: a black disc, a big lock and a big skull.
+void blackDisc(cairo_t* cr, double w, double h) {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.92);
+    cairo_arc(cr, w / 2, h / 2, w / 2 - 2, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgba(cr, 0.75, 0.1, 0.1, 1);
+    cairo_set_line_width(cr, 6);
+    cairo_arc(cr, w / 2, h / 2, w / 2 - 6, 0, 2 * M_PI);
+    cairo_stroke(cr);
+}
+
+void bigLock(cairo_t* cr, double w, double h) {
+    cairo_set_source_rgba(cr, 0.92, 0.92, 0.92, 1);
+    cairo_set_line_width(cr, w * 0.09);
+    cairo_arc(cr, w / 2, h * 0.4, w * 0.2, M_PI, 2 * M_PI);
+    cairo_move_to(cr, w * 0.3, h * 0.4);
+    cairo_line_to(cr, w * 0.3, h * 0.48);
+    cairo_move_to(cr, w * 0.7, h * 0.4);
+    cairo_line_to(cr, w * 0.7, h * 0.48);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, w * 0.22, h * 0.48, w * 0.56, h * 0.36);
+    cairo_fill(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_arc(cr, w / 2, h * 0.62, w * 0.05, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_rectangle(cr, w * 0.48, h * 0.62, w * 0.04, h * 0.12);
+    cairo_fill(cr);
+}
+
+}  // namespace
+
+// A map drawing's picture: red marks the land (background), green the fills (fields, woods), blue
+// the outlines; `x0` is where the forest begins in the tile (the home land lies west of it).
+DrawFn mapDrawing(int seed, double forestFrom, bool gateRoad) {
+    return [=](cairo_t* cr, double w, double h) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, 1, 0, 0, 1);
+        cairo_paint(cr);
+        auto rnd = [k = uint32_t(seed * 7919 + 17)](void) mutable {
+            k = k * 1103515245u + 12345u;
+            return double((k >> 8) & 0xFFFF) / 65536.0;
+        };
+        // Fields in the home land, tree clumps in the forest.
+        for (int i = 0; i < 28; ++i) {
+            const double x = rnd() * w, y = rnd() * h;
+            const bool forest = x >= forestFrom;
+            const double r = forest ? 22 + 26 * rnd() : 40 + 50 * rnd();
+            cairo_save(cr);
+            cairo_translate(cr, x, y);
+            cairo_scale(cr, 1, forest ? 1.0 : 0.55);
+            cairo_arc(cr, 0, 0, r, 0, 2 * M_PI);
+            cairo_restore(cr);
+            cairo_set_source_rgba(cr, 0, 1, 0, 1);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgba(cr, 0, 0, 1, 1);
+            cairo_set_line_width(cr, 6);
+            cairo_stroke(cr);
+            if (forest)
+                for (int t = 0; t < 3; ++t) {
+                    const double tx = x - r * 0.5 + t * r * 0.5;
+                    cairo_move_to(cr, tx, y - r * 0.6);
+                    cairo_line_to(cr, tx + 10, y + r * 0.3);
+                    cairo_line_to(cr, tx - 10, y + r * 0.3);
+                    cairo_close_path(cr);
+                    cairo_fill(cr);
+                }
+        }
+        // Rivers in outline.
+        cairo_set_source_rgba(cr, 0, 0, 1, 1);
+        cairo_set_line_width(cr, 9);
+        double py = h * (0.3 + 0.2 * rnd());
+        cairo_move_to(cr, 0, py);
+        for (int i = 1; i <= 4; ++i) {
+            const double ny = h * (0.3 + 0.4 * rnd());
+            cairo_curve_to(cr, w * (i - 0.5) / 4, py, w * (i - 0.5) / 4, ny, w * i / 4, ny);
+            py = ny;
+        }
+        cairo_stroke(cr);
+        if (gateRoad) {
+            // The road through the opened gate: a filled band with outlines.
+            cairo_set_line_width(cr, 60);
+            cairo_set_source_rgba(cr, 0, 0, 1, 1);
+            cairo_move_to(cr, forestFrom - 150, h - 250);
+            cairo_curve_to(cr, forestFrom, h - 300, forestFrom + 200, h - 500, w, h - 520);
+            cairo_stroke_preserve(cr);
+            cairo_set_line_width(cr, 44);
+            cairo_set_source_rgba(cr, 0, 1, 0, 1);
+            cairo_stroke(cr);
+        }
+    };
+}
+
+bool writeMapDrawings(const std::filesystem::path& dir) {
+    bool ok = render(1024, 1024, mapDrawing(1, 2000, false)).writePng(dir / "map_drawing_west.png");
+    ok = render(1024, 1024, mapDrawing(2, 376, false)).writePng(dir / "map_drawing_middle.png") && ok;
+    ok = render(1024, 1024, mapDrawing(2, 376, true)).writePng(dir / "map_drawing_middle_open.png") && ok;
+    ok = render(1024, 1024, mapDrawing(3, 0, false)).writePng(dir / "map_drawing_east.png") && ok;
+    return ok;
+}
+
+// The pictures of the map's menu bar and of the dark-world opening.
+bool writeMapMenuArt(const std::filesystem::path& dir) {
+    bool ok = render(40, 40, starPic(true, 1, 0.85, 0.3)).writePng(dir / "FIX_linssi_tahti_umpi_02.png");
+    ok = render(40, 40, skullPic(true)).writePng(dir / "FIX_dw_kallo_taysi_3.png") && ok;
+    ok = render(34, 28, crownPic(true)).writePng(dir / "kruunu_alapalkki.png") && ok;
+    ok = render(64, 64, whiteFill).writePng(dir / "shade_white.png") && ok;
+    ok = render(64, 64, skullPic(true)).writePng(dir / "dw_kallo_kartta.png") && ok;
+    ok = render(64, 64, buttonGlow).writePng(dir / "alapalkki_tausta.png") && ok;
+    ok = render(64, 64, smallLock).writePng(dir / "dw_lukko_pieni_20.png") && ok;
+    ok = render(64, 64, speaker).writePng(dir / "map_alapalkki_sound.png") && ok;
+    ok = render(420, 420, blackDisc).writePng(dir / "dw_esittely_musta.png") && ok;
+    ok = render(300, 300, bigLock).writePng(dir / "dw_esittely_lukko.png") && ok;
+    ok = render(300, 300, skullPic(true)).writePng(dir / "dw_esittely_kallo.png") && ok;
+    ok = writeMapDrawings(dir) && ok;
+    return ok;
+}
+
+namespace {
 
 }  // namespace
 

@@ -9,5 +9,6 @@ namespace content {
 
 bool writeMapLevel(const std::filesystem::path& dir);
 bool writeMapArt(const std::filesystem::path& dir);
+bool writeMapMenuArt(const std::filesystem::path& dir);
 
 }  // namespace content

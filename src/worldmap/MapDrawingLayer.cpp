@@ -7,6 +7,7 @@
 #include "audio/PositionSensitiveSoundSystem.h"
 #include "audio/SoundSourcesHandler.h"
 #include "audio/ZentDJ.h"
+#include "audio/ZetSoundSource.h"
 #include "core/EventSystem.h"
 #include "core/SimulationTimer.h"
 #include "framework/CCGLProgram.h"
@@ -219,8 +220,8 @@ RefPtr<MapDrawingLayer> MapDrawingLayer::initWithLevelLoader(ZentLevelLoader* lo
     m->initCutEvent(m->currentPath_.get(), m->currentUnlock_);
     // 22.
     m->firstTick_ = true;
-    // 23. The menu bar's place (the bar itself is not part of this map yet).
-    m->menuWidget_ = CCNode::node();
+    // 23.
+    m->menuWidget_ = WorldMapMenuWidget::initWithDWOpening(m->dwOpening_, m.get());
     // 24.
     m->initLevelNodes();
     m->initDetailDrawings();
@@ -244,7 +245,7 @@ RefPtr<MapDrawingLayer> MapDrawingLayer::initWithLevelLoader(ZentLevelLoader* lo
     if (m->animator_) {
         std::vector<BrushLayer*> layers;
         for (const RefPtr<BrushLayer>& l : m->brushLayers_) layers.push_back(l.get());
-        m->animator_->activateBrushesOf(layers);
+        m->animator_->activateBrushesOf(layers, m->currentUnlock_);
     }
     // 31.
     m->updateSpriteAlphas(0);
@@ -291,12 +292,23 @@ RefPtr<FadingSpriteBatchNode> MapDrawingLayer::newBatch(const std::string& sheet
 
 void MapDrawingLayer::loadTileTexture(MapHijackLayer* tile, int ndx) {
     if (!tileStates_ || !tile) return;
+    // A tile no stroke has painted yet in this state keeps its cleared pool texture: its picture
+    // is empty, and reading it would only cost time.
+    auto states = tileStates_->allKnownTileStates.find(ndx);
+    if (states != tileStates_->allKnownTileStates.end())
+        for (const RefPtr<TileState>& s : states->second)
+            if (s->matchesUnlockPath(currentPath_.get())) {
+                if (s->brushIDsAffectingTile.empty()) return;
+                break;
+            }
     const std::string name = tileStates_->tileTextureForCurrentState(ndx, currentPath_.get());
     std::optional<std::string> path = CrossPlatformPaths::crossplatformPathFor(name, "png", "../generated_map_drawings");
     if (!path || !std::filesystem::exists(*path)) return;
     TextureStore* store = TextureStore::instance();
     if (!store) return;
-    if (GLuint t = store->loadFileToTextureAlphaFile(*path, "", TextureStore::kPixelFormatRGBA4444)) tile->setTexture(t);
+    // Full 8-bit channels: the visit's strokes paint on into this texture, and their sums in a
+    // 4-bit texture would come out coarser than the pre-rendered picture of the same state.
+    if (GLuint t = store->loadFileToTextureAlphaFile(*path, "", TextureStore::kPixelFormatRGBA8888)) tile->setTexture(t);
 }
 
 void MapDrawingLayer::initHijackLayers() {
@@ -333,7 +345,8 @@ LockButton* MapDrawingLayer::lockButtonForArea(const std::string& area) const {
 
 // ---- brushes --------------------------------------------------------------------------------------------------
 
-std::vector<BrushFill*> MapDrawingLayer::initBrushes(const MapOpeningPath* path, const std::optional<std::string>& unlock) {
+std::vector<BrushFill*> MapDrawingLayer::initBrushes(const MapOpeningPath* path, const std::optional<std::string>& unlock,
+                                                     bool generationPhase, bool linkShootAfter) {
     brushLayers_.clear();
     std::map<std::string, ConstructData*> forkAreas;
     for (ConstructData* c : constructs(FORK_AREA_TAG)) forkAreas[c->ID()] = c;
@@ -355,7 +368,8 @@ std::vector<BrushFill*> MapDrawingLayer::initBrushes(const MapOpeningPath* path,
             }
             if (!brush) continue;
             brush->setParentMDL(this);
-            if (!brush->activeInPath(path, unlock, currentNode_ ? &nodeName : nullptr, initialVisibility_.get(), false))
+            if (!brush->activeInPath(path, unlock, currentNode_ ? &nodeName : nullptr, initialVisibility_.get(),
+                                     generationPhase))
                 continue;
             if (!byFile.count(brush->brushFile())) files.push_back(brush->brushFile());
             byFile[brush->brushFile()].push_back(brush);
@@ -375,7 +389,7 @@ std::vector<BrushFill*> MapDrawingLayer::initBrushes(const MapOpeningPath* path,
         brushTexturesByFile_[file] = store && p ? store->loadFileToTexture(*p, false, true) : 0;
     }
     for (BrushFill* b : active) {
-        if (b->shootAfterTarget().empty()) continue;
+        if (!linkShootAfter || b->shootAfterTarget().empty()) continue;
         auto target = byID.find(b->shootAfterTarget());
         if (target != byID.end() && target->second != b) b->setForceShootEventAfterFinish(target->second->startEventName());
     }
@@ -451,10 +465,11 @@ void MapDrawingLayer::onLockPressed(const std::string& area, LockButton* lock) {
     if (DrawnMapControls* c = controls_.get()) c->lockControls();
     burnDrawnSpritesOf(drawnDetailDrawingsBN_.get(), visibleDetailDrawingsBN_.get());
     burnDrawnSpritesOf(drawnLevelNodes_.get(), visibleLevelNodes_.get());
+    if (menuWidget_) menuWidget_->hideMenu();
+    // Saved at the press: leaving the map during the opening leaves the area open.
     if (SavedStats* stats = SavedStats::instance()) stats->noteAreaUnlocked(area, false);
     RefPtr<LockButton> keep(lock);
-    onLockOpening(area, lock);
-    onLockOpened(area, lock);
+    if (animator_) animator_->onLockPressed(area, lock);
 }
 
 void MapDrawingLayer::onLockOpening(const std::string& area, LockButton* lock) {
@@ -524,9 +539,27 @@ void MapDrawingLayer::onLockOpened(const std::string& area, LockButton* lock) {
     if (animator_) {
         std::vector<BrushLayer*> layers;
         for (const RefPtr<BrushLayer>& l : brushLayers_) layers.push_back(l.get());
-        animator_->activateBrushesOf(layers);
+        animator_->activateBrushesOf(layers, area);
     }
     updateSpriteAlphas(0);
+}
+
+void MapDrawingLayer::onDarkWorldEnabled(bool dark) {
+    inDW_ = dark;
+    if (mapSounds_)
+        if (ZetSoundSource* source = mapSounds_->soundSource())
+            source->playOnceFromGroup(dark ? "TRANSITION_TO_DARK_WORLD" : "TRANSITION_FROM_DARK_WORLD");
+    if (LevelOrder2* order = LevelOrder2::instance()) order->inDarkWorld = dark;
+    if (lockSprites_) lockSprites_->setVisible(!dark);
+    for (const RefPtr<LevelImageButton>& b : imageButtons_) b->onDWToggleChanged(dark);
+    if (currentButton_ && dark && !currentButton_->darkWorldOpenable()) {
+        currentButton_->hide(false);
+        currentButton_ = nullptr;
+    }
+}
+
+void MapDrawingLayer::hideVignette() {
+    if (menuWidget_) menuWidget_->hideVignettesInstantly();
 }
 
 // ---- sprite sets ------------------------------------------------------------------------------------------------
@@ -748,6 +781,8 @@ void MapDrawingLayer::initAnimator() {
     const bool insta = !bronzeGot_ && !silverGot_ && !goldGot_ && !currentUnlock_;
     animator_ = MapAnimationOrganizer::initWithNode(currentNode_, this, controls_.get(), buttonDelay_, insta);
     initialDelay_ = insta ? 0 : kInitialDelay;
+    // The bar stays out of the way of an animation.
+    if (!insta && menuWidget_) menuWidget_->hideBottomSprites();
 }
 
 float MapDrawingLayer::hideLevelButton() {
@@ -833,6 +868,7 @@ void MapDrawingLayer::tick(float dt) {
     }
     if (controls) controls->tick(dt, false);
     if (animator_) animator_->tick(dt);
+    if (RefPtr<WorldMapMenuWidget> menu = menuWidget_) menu->tick(dt);
     const std::vector<TickableHandle> ticked = tickables_;
     for (const TickableHandle& t : ticked)
         if (t.get()) t.get()->tick(dt);

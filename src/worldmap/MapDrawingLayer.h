@@ -33,6 +33,7 @@
 #include "worldmap/MapSoundSource.h"
 #include "worldmap/MapVisibilityState.h"
 #include "worldmap/TexturedLevelLine.h"
+#include "worldmap/WorldMapMenuWidget.h"
 #include "worldmap/brush/BrushFill.h"
 #include "worldmap/brush/BrushLayer.h"
 #include "worldmap/brush/BrushTextureStore.h"
@@ -84,7 +85,10 @@ public:
     // ---- building ----
     void initHijackLayers();
     void initCameraPaths();
-    std::vector<BrushFill*> initBrushes(const MapOpeningPath* path, const std::optional<std::string>& unlock);
+    // The strokes of the state being drawn. In the generation phase the strokes tied to level
+    // nodes, lines, details and locks stay out; without `linkShootAfter` no stroke starts another.
+    std::vector<BrushFill*> initBrushes(const MapOpeningPath* path, const std::optional<std::string>& unlock,
+                                        bool generationPhase = false, bool linkShootAfter = true);
     void initCutEvent(const MapOpeningPath* path, const std::optional<std::string>& unlock);
     void initLevelNodes();
     void initStars();
@@ -115,13 +119,32 @@ public:
     void onLockOpening(const std::string& area, LockButton* lock);
     void onLockOpened(const std::string& area, LockButton* lock);
     static void burnDrawnSpritesOf(FadingSpriteBatchNode* from, FadingSpriteBatchNode* to);
+    // Switches the map, its buttons and the level order between the light and the dark world.
+    void onDarkWorldEnabled(bool dark);
+    void hideVignette();
+
+    // ---- the tile pre-render tool (the content tool runs it; the game never does) ----
+    // Walks every order in which the areas can open, runs each reachable step's strokes to their
+    // end without drawing, records the tile states, then paints every known state of every tile
+    // and saves it under its picture name (MapHijackLayer::saveCurrentScreenToFile). The map
+    // draws nothing meanwhile and is not meant to be used afterwards. None when a tile could not
+    // be saved.
+    RefPtr<BrushTileStateStore> generateBrushImages();
+    std::vector<BrushFill*> updateBrushesToPath(const MapOpeningPath* path, const std::optional<std::string>& unlock);
+    void activateBrushes(const MapOpeningPath* path, const std::string& unlock);
+    bool drawBrushesToFileWithTileStore(const BrushTileStateStore* store);
+    void drawBrushesOnly(MapHijackLayer* tile);
+    bool saveBrushesOf(MapHijackLayer* tile, const TileState* state);
+    static std::string alphaFile(const std::string& name) { return "alpha_" + name; }
+    // The most ticks one step's strokes may take before the tool gives up on them (10 minutes).
+    static constexpr int kMaxGenerationTicks = 60 * 600;
 
     // ---- BrushTextureStore ----
     const std::map<std::string, GLuint>& brushTexturesByFile() const override { return brushTexturesByFile_; }
     MapSoundSource* mapSounds() const override { return mapSounds_.get(); }
 
     // ---- read by the other map parts ----
-    CCNode* menuWidget() const { return menuWidget_.get(); }
+    WorldMapMenuWidget* menuWidget() const { return menuWidget_.get(); }
     const std::string& currentLevel() const { return opening_.currentLevel; }
     const Opening& opening() const { return opening_; }
     MapOpeningState* mockState() const { return opening_.mockMapState.get(); }
@@ -202,7 +225,7 @@ private:
     bool bronzeGot_ = false, silverGot_ = false, goldGot_ = false;
     float buttonDelay_ = 0;
     std::map<std::string, RefPtr<MapCameraPath>> cameraPaths_;
-    RefPtr<CCNode> menuWidget_;
+    RefPtr<WorldMapMenuWidget> menuWidget_;
     RefPtr<ZentLevelLoader> zll_;
     bool drawingEnabled_ = false;
     RefPtr<MapOpeningPath> currentPath_;

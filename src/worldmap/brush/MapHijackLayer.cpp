@@ -12,7 +12,9 @@
 #include "framework/CCMatrixStack.h"
 #include "framework/CCShaderCache.h"
 #include "framework/ccGLStateCache.h"
+#include "platform/Files.h"
 #include "platform/GLView.h"
+#include "platform/Screenshot.h"
 #include "platform/Log.h"
 #include "render/GLHelper.h"
 
@@ -198,10 +200,28 @@ std::optional<CCImage> MapHijackLayer::newCGImage(bool alphaOnly) {
     return image;
 }
 
+namespace {
+std::filesystem::path& saveFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+}  // namespace
+
+void MapHijackLayer::setSaveFolder(const std::filesystem::path& folder) { saveFolder() = folder; }
+
+std::filesystem::path MapHijackLayer::savedFilePath(const std::string& fileName) {
+    const std::filesystem::path folder = saveFolder().empty() ? Files::bundleDir() : saveFolder();
+    return folder / (fileName + ".png");
+}
+
 bool MapHijackLayer::saveCurrentScreenToFile(const std::string& fileName, bool alphaChannel) {
-    std::optional<std::string> path = CrossPlatformPaths::crossplatformPathFor(fileName, "png", "../generated_map_drawings");
+    if (fileName.empty() || fileName.find('/') != std::string::npos) return false;
     std::optional<CCImage> image = newCGImage(alphaChannel);
-    (void)path;
-    (void)image;
-    return false;
+    if (!image) return false;
+    const std::filesystem::path path = savedFilePath(fileName);
+    if (!Screenshot::writePng(path, kTileSize, kTileSize, image->data)) {
+        zlog::error("map tile: cannot write {}", path.string());
+        return false;
+    }
+    return true;
 }

@@ -16,6 +16,7 @@
 #include <GLES2/gl2.h>
 #include <chipmunk/chipmunk.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -63,8 +64,12 @@ public:
     // The tile's pixels, top row first: colour with alpha 255, or (alpha only) colour 0 with the
     // tile's alpha. None when the buffers cannot be had.
     std::optional<CCImage> newCGImage(bool alphaOnly);
-    // Builds the path and the image of the tile and writes nothing: answers NO.
+    // Writes the tile's pixels (colour with alpha 255, or alpha only; top row first, as the map's
+    // texture loader reads them back) as "<fileName>.png" into the save folder (the bundle's
+    // folder unless one is set); NO when it cannot.
     bool saveCurrentScreenToFile(const std::string& fileName, bool alphaChannel);
+    static void setSaveFolder(const std::filesystem::path& folder);
+    static std::filesystem::path savedFilePath(const std::string& fileName);
 
     GLuint texture() const { return texture_; }
     GLuint textureBuffer() const { return textureBuffer_; }
