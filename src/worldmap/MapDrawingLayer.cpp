@@ -840,8 +840,14 @@ void MapDrawingLayer::onTapAt(cpVect p) {
 
 void MapDrawingLayer::update(ccTime) { tick(timeStep()); }
 
+bool MapDrawingLayer::handedOver() const { return timer_ && SimulationTimer::instance() != timer_; }
+
 void MapDrawingLayer::tick(float dt) {
     RefPtr<MapDrawingLayer> keep(this);
+    // Once a level has been started from the map (its fade's callback, below), the level-wide
+    // state the map ticks (the timer, the sound sources, the layers' table) belongs to that level:
+    // the map, still on screen until the director swaps scenes, ticks nothing more.
+    if (handedOver()) return;
     if (ZentDJ* dj = ZentDJ::instance()) dj->tick(dt);
     if (SoundSourcesHandler* h = SoundSourcesHandler::currentOrNull()) h->tick(dt);
     DrawnMapControls* controls = controls_.get();
@@ -853,6 +859,7 @@ void MapDrawingLayer::tick(float dt) {
     updateSpriteAlphas(dt);
     if (mapSounds_) mapSounds_->tick(dt);
     if (FadeController* fade = fadeController_.get()) fade->tick(dt);
+    if (handedOver()) return;
     if (initialDelay_ > 0) {
         initialDelay_ -= dt;
         return;

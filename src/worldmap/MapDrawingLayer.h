@@ -243,6 +243,9 @@ private:
     std::map<std::string, RefPtr<LockButton>> lockButtonsByArea_;
     float initialDelay_ = 0;
     RefPtr<MapSoundSource> mapSounds_;
+    // Whether a level has been started since the map was made: the level-wide timer it took is
+    // no longer the current one.
+    bool handedOver() const;
     SimulationTimer* timer_ = nullptr;
     bool inDW_ = false;
     float dwColorTimer_ = 0;
