@@ -258,10 +258,13 @@ TEST_F(GoalWorld, GoalsShowTheirIconsAndTheBunnyIconAnimates) {
     set->tick(0.25f);
     EXPECT_NE(plain->animation()->currentTime(), before);
 
-    auto* time = dynamic_cast<CCLabelBMFont*>(set->goldGoalRepresentation().get());
+    // The representations are held while they are read: a representation is made anew each call.
+    const auto timeNode = set->goldGoalRepresentation();
+    auto* time = dynamic_cast<CCLabelBMFont*>(timeNode.get());
     ASSERT_TRUE(time);
     EXPECT_EQ(time->string(), "12.40");
-    auto* parts = dynamic_cast<CCLabelBMFont*>(StarPartGoal::initWithTargetStarCount(5)->representation().get());
+    const auto partsNode = StarPartGoal::initWithTargetStarCount(5)->representation();
+    auto* parts = dynamic_cast<CCLabelBMFont*>(partsNode.get());
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->string(), "5*");
     auto survive = SurviveTimeGoal::initWithTargetTime(30)->representation();

@@ -140,8 +140,9 @@ TEST_F(LevelLineLightsTest, LightsAndWavesKeepTheirTiming) {
     for (int i = 0; i < 14; ++i) r->tick(dt);
     EXPECT_EQ(s.waveCount(), 1u);
     EXPECT_GT(s.lights()[0].turnOnTimer(), 0);
-    auto organizer = makeRef<MapAnimationOrganizer>();
-    organizer->setAnimating(true);
+    // An organizer without a played node waits at its first phase: the map is animating.
+    auto organizer = MapAnimationOrganizer::initWithNode(nullptr, nullptr, nullptr, 0, false);
+    ASSERT_TRUE(organizer && organizer->isAnimating());
     r->setAnimationOrganizer(organizer.get());
     const float alpha = s.lights()[3].currentAlpha();
     for (int i = 0; i < 20; ++i) r->tick(dt);

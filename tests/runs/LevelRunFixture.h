@@ -75,6 +75,9 @@ protected:
     // calling onStep once per new world step. The run's result line is left in result_.
     void play(const std::string& level, Commands commands, const OnStep& onStep, int maxFrames = 6000) {
         AudioEngine::startSilent();
+        // A game of an earlier play in the same test shuts down first, while the director it
+        // holds still lives.
+        delegate_ = nullptr;
         CCDirector::purgeSharedDirector();
         MyNavigationController::setStartFinished(false);
         RunOptions o;
