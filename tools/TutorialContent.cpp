@@ -309,9 +309,10 @@ bool writeIntroContent(const std::filesystem::path& dir) {
     bool ok = true;
     // The intro's world: the first hand-written level, played without a live creature.
     const std::string level = readAll(dir / "level01.cpd");
+    // A folder without the hand-written levels (a scratch bundle of the generated files alone) gets
+    // no intro level.
     if (level.empty()) {
-        zlog::error("intro content: level01.cpd is missing, no intro_video");
-        ok = false;
+        zlog::warn("intro content: no level01.cpd in {}, so no intro_video", dir.string());
     } else {
         ok = writeFile(dir / "intro_video.cpd", level) && ok;
     }
@@ -330,8 +331,7 @@ bool writeTutorialContent(const std::filesystem::path& dir) {
         std::ifstream in(dir / "level01.cpd", std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (text.empty()) {
-            zlog::error("tutorial content: level01.cpd is missing, no j_tutorial_01");
-            ok = false;
+            zlog::warn("tutorial content: no level01.cpd in {}, so no j_tutorial_01", dir.string());
         } else {
             ok = writeFile(dir / "j_tutorial_01.cpd", text) && ok;
         }

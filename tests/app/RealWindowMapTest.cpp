@@ -67,18 +67,6 @@ TEST(RealWindowMap, DragPansAndTwoClicksStartALevel) {
 
 namespace {
 
-// Runs xdotool with the given arguments in the background, so the game keeps drawing meanwhile.
-pid_t startXdotool(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::vector<std::string> all = {"xdotool"};
-    all.insert(all.end(), args.begin(), args.end());
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
 MapDrawingLayer* runningMap() {
     CCScene* scene = CCDirector::sharedDirector()->runningScene();
     if (!scene) return nullptr;
@@ -213,7 +201,7 @@ private:
         std::vector<std::string> args = {"search", "--sync", "--all", "--pid", std::to_string(getpid()), "--name", ".",
                                          "mousemove", "--window", "%1", std::to_string(x), std::to_string(y)};
         args.insert(args.end(), actions.begin(), actions.end());
-        helper = startXdotool(args);
+        helper = testsupport::startXdotool(args);
     }
 
     Phase phase = Phase::WaitForMap;

@@ -499,7 +499,11 @@ TEST_F(SaveFilesTest, AFullDiskKeepsThePreviousFileAndTheStoreInMemory) {
 // A helper process saves numbered states in a loop and is killed at random moments; after every
 // kill the file, or else its backup, loads and holds one of the states the helper saved.
 TEST_F(SaveFilesTest, ASaveKilledAtAnyPointLeavesASavedState) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kKills = 60;  // each kill waits ten times as long there (below)
+#else
     constexpr int kKills = 200;
+#endif
     // A guard against a hung helper only: the test always makes its 200 kills (some 10 s, longer
     // under the sanitizers), so a slow machine does not make it fail.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
@@ -535,8 +539,14 @@ TEST_F(SaveFilesTest, ASaveKilledAtAnyPointLeavesASavedState) {
             }
         }
         // A save takes one to a few file-system flushes (some 15 ms on a plain disk): the waits
-        // spread the kills over a few saves.
-        std::uniform_int_distribution<int> wait(0, 60000);
+        // spread the kills over a few saves. Under AddressSanitizer the forked helper needs several
+        // times longer to start and to save, so the waits are ten times as long there.
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr int kLongestWaitUs = 600000;
+#else
+        constexpr int kLongestWaitUs = 60000;
+#endif
+        std::uniform_int_distribution<int> wait(0, kLongestWaitUs);
         usleep(useconds_t(wait(random)));
         kill(child, SIGKILL);
         int status = 0;

@@ -3,6 +3,7 @@
 // programs they need.
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,22 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
+
+// Runs xdotool with the given arguments in the background, so the game keeps drawing meanwhile; -1
+// when it cannot be started.
+inline pid_t startXdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"xdotool"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
 
 // The first executable file `name` in a folder of PATH (/usr/bin:/bin when PATH is unset).
 inline std::optional<std::filesystem::path> findOnPath(const std::string& name) {
