@@ -76,7 +76,7 @@ MapDrawingLayer* runningMap() {
 }
 
 // Plays the map as a player with xdotool: once the map is the player's, drags it to the left with
-// the button held and watches the camera follow, then clicks the node of a finished level on
+// the button held, step by step, and watches the camera follow, then clicks the node of a finished level on
 // screen, waits for its lens, and clicks it again.
 class MapPlayerClient : public testsupport::AppLoopClient {
 public:
@@ -94,20 +94,34 @@ public:
                 if (map && !map->controls()->controlsLocked() && ++readyFrames > 30) {
                     mapShown = true;
                     start = map->controls()->offset();
-                    // From right of the middle to the left, in steps, with the button held.
-                    std::vector<std::string> actions = {"mousedown", "1"};
-                    for (int x = 560; x >= 260; x -= 30)
-                        actions.insert(actions.end(), {"sleep", "0.03", "mousemove", "--window", "%1",
-                                                       std::to_string(x), "300"});
-                    actions.insert(actions.end(), {"sleep", "0.1", "mouseup", "1"});
-                    send(590, 300, actions);
+                    // Right of the middle, the button goes down; the drag moves left from there.
+                    send(590, 300, {"mousedown", "1"});
+                    dragX = 560;
+                    next(Phase::Drag);
+                }
+                break;
+            case Phase::Drag:
+                // One step of the drag at a time, each sent once the game has drawn a few frames
+                // since the last: the map samples the finger's move per frame, so a drag that
+                // reaches a slow game in one burst would move it less than the pointer moved.
+                if (!map || helper >= 0 || frame - sentFrame < 4) break;
+                if (dragX >= 260) {
+                    send(dragX, 300, {});
+                    dragX -= 30;
+                } else {
+                    send(dragX + 30, 300, {"mouseup", "1"});
                     next(Phase::WatchDrag);
                 }
                 break;
-            case Phase::WatchDrag:
+            case Phase::WatchDrag: {
                 if (!map) break;
-                if (helper < 0 && frame - phaseFrame > 10) {
-                    dragged = map->controls()->offset().x > start.x + 100;
+                // The click goes where the node shows once the camera has come to rest.
+                const cpVect now = map->controls()->offset();
+                stillFrames = cpvnear(now, lastOffset, 0.01) ? stillFrames + 1 : 0;
+                lastOffset = now;
+                if (helper < 0 && stillFrames >= 5) {
+                    draggedBy = now.x - start.x;
+                    dragged = draggedBy > 100;
                     if (!dragged) {
                         finish();
                         break;
@@ -126,6 +140,7 @@ public:
                     next(Phase::WatchLens);
                 }
                 break;
+            }
             case Phase::WatchLens:
                 if (!map) break;
                 if (helper < 0 && map->currentButton() && map->currentButton()->levelName() == clicked) {
@@ -151,7 +166,8 @@ public:
     }
 
     std::string note() const {
-        return std::string(mapShown ? "map shown" : "no map") + (dragged ? "; dragged" : "; not dragged") +
+        return std::string(mapShown ? "map shown" : "no map") +
+               (dragged ? "; dragged" : "; not dragged (by " + std::to_string(draggedBy) + ")") +
                (lensOpened ? "; lens opened" : "; no lens") +
                (started.empty()       ? "; no level started"
                 : started == clicked ? "; the clicked level started"
@@ -161,7 +177,7 @@ public:
     pid_t helper = -1;
 
 private:
-    enum class Phase { WaitForMap, WatchDrag, WatchLens, WatchStart, Done };
+    enum class Phase { WaitForMap, Drag, WatchDrag, WatchLens, WatchStart, Done };
 
     void next(Phase p) {
         phase = p;
@@ -202,12 +218,14 @@ private:
                                          "mousemove", "--window", "%1", std::to_string(x), std::to_string(y)};
         args.insert(args.end(), actions.begin(), actions.end());
         helper = testsupport::startXdotool(args);
+        sentFrame = frame;
     }
 
     Phase phase = Phase::WaitForMap;
-    int64_t frame = 0, phaseFrame = 0;
-    int readyFrames = 0;
-    cpVect start = cpvzero;
+    int64_t frame = 0, phaseFrame = 0, sentFrame = 0;
+    int readyFrames = 0, dragX = 0, stillFrames = 0;
+    cpVect start = cpvzero, lastOffset = cpvzero;
+    double draggedBy = 0;
     bool done = false;
     bool mapShown = false, dragged = false, lensOpened = false;
     std::string clicked, started;
