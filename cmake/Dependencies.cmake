@@ -20,6 +20,7 @@ zent_pkg(plist libplist-2.0)
 zent_pkg(png libpng)
 zent_pkg(tiff libtiff-4)
 zent_pkg(freetype freetype2)
+zent_pkg(fribidi fribidi)
 zent_pkg(zlib zlib)
 pkg_check_modules(cairo IMPORTED_TARGET cairo)
 

@@ -47,7 +47,12 @@ private:
     CCVerticalTextAlignment vAlignment_ = kCCVerticalTextAlignmentTop;
 };
 
-// Renders text into an alpha coverage bitmap (rows top first). Exposed for tests and tools.
+// The code points of the text in the order they show on screen, line by line (right-to-left runs
+// reordered, Arabic letters in their joined forms). Exposed for tests.
+std::u32string ccVisualOrder(const std::string& text);
+
+// Renders text into an alpha coverage bitmap (rows top first); glyphs the font lacks come from an
+// installed CJK font when there is one. Exposed for tests and tools.
 struct CCTextBitmap {
     int width = 0;
     int height = 0;
