@@ -219,7 +219,7 @@ PlistValue filmFrame(int f, Pt c, const Pt* ropeAnchor) {
 // rope at a hook (to 220) and is pulled up to it (to the end).
 std::string tutorialRun2Text(int frames) {
     PlistValue root = PlistValue::array();
-    const Pt hook{700, 620};
+    const Pt hook{700, 560};
     for (int f = 0; f < frames; ++f) {
         Pt c;
         if (f < 90) c = {200 + 2.4 * f, 300};
@@ -291,16 +291,16 @@ void caveScene(cairo_t* cr, double w, double h, bool channels) {
     cairo_set_source_rgb(cr, 0, channels ? 1 : 0.55, channels ? 0 : 0.5);
     cairo_rectangle(cr, 0, h - 262, w, 262);  // the floor (y down in the picture)
     cairo_fill(cr);
-    cairo_rectangle(cr, 0, 0, w, h - 760);  // the ceiling
+    cairo_rectangle(cr, 0, 0, w, h - 690);  // the ceiling
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0, channels ? 0 : 0.6, 1);
     cairo_set_line_width(cr, 10);
     cairo_move_to(cr, 0, h - 262);
     cairo_line_to(cr, w, h - 262);
-    cairo_move_to(cr, 0, h - 760);
-    cairo_line_to(cr, w, h - 760);
-    cairo_move_to(cr, 700, h - 760);
-    cairo_line_to(cr, 700, h - 636);
+    cairo_move_to(cr, 0, h - 690);
+    cairo_line_to(cr, w, h - 690);
+    cairo_move_to(cr, 700, h - 690);
+    cairo_line_to(cr, 700, h - 576);
     cairo_stroke(cr);
 }
 
@@ -466,7 +466,7 @@ bool writeTutorialContent(const std::filesystem::path& dir) {
         (void)w;
     }) && ok;
     ok = writePicture(dir, "1_tuto_blur_01.png", 1024, 768, blurPic(0)) && ok;
-    // The second picture: a cave, its floor with a step, the ceiling and the hook the rope grabs.
+    // The second picture: a cave, its floor, the ceiling with its stalactites and the hook the rope grabs.
     ok = writePicture(dir, "b_tutorial2_bg.png", 1024, 1024, [](cairo_t* cr, double w, double h) { caveScene(cr, w, h, true); }) && ok;
     ok = writePicture(dir, "b_tutorial2.png", 1024, 1024, [](cairo_t* cr, double w, double h) {
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
@@ -476,12 +476,12 @@ bool writeTutorialContent(const std::filesystem::path& dir) {
         // Stalactites and the hook's ring.
         for (int i = 0; i < 8; ++i) {
             const double x = 70 + i * 125;
-            cairo_move_to(cr, x - 18, h - 770);
-            cairo_line_to(cr, x, h - 700 + 20 * (i % 3));
-            cairo_line_to(cr, x + 18, h - 770);
+            cairo_move_to(cr, x - 18, h - 690);
+            cairo_line_to(cr, x, h - 630 + 20 * (i % 3));
+            cairo_line_to(cr, x + 18, h - 690);
             cairo_stroke(cr);
         }
-        cairo_arc(cr, 700, h - 620, 16, 0, 2 * M_PI);
+        cairo_arc(cr, 700, h - 560, 16, 0, 2 * M_PI);
         cairo_stroke(cr);
         (void)w;
     }) && ok;

@@ -88,6 +88,9 @@ TEST_P(TutorialFilm, PressesAndTapsCarryItIntoItsLevelAndARestartShowsNoTutorial
             << "frame " << t->currentFrame();
         EXPECT_EQ(t->currentFrame(), t->tutorialTimer()->pausePositions()[size_t(i)]);
         ASSERT_TRUE(promptReady());
+        // The second film at its jump's prompt: the cave picture, the creature, the prompt and the
+        // timeline.
+        if (!c.first && i == 2) expectPicture("tutorial2_prompt_jump");
         if (t->widget()->tapMode()) {
             tap(widgetPos());
             ASSERT_TRUE(framesUntil(60, [&] { return !t->zentPaused(); }));
