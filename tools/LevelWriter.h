@@ -462,5 +462,7 @@ LevelDef chainLevel();  // level07: chains, rails and hinged platforms
 LevelDef enemyLevel();  // level08: enemies and a spawner
 LevelDef slimeLevel();  // level09: slime shooters, droppers and slime areas
 LevelDef bossLevel();   // final_boss_test_4: the boss fight
+LevelDef tutorialLevel01();  // j_tutorial_01: walking and jumping, with hints
+LevelDef tutorialLevel10();  // j_tutorial_10: the rope, with hints
 
 }  // namespace content

@@ -211,8 +211,8 @@ const char* const kLevel05Run = R"(# level05: wait for the ferry, jump onto it, 
 
 const std::vector<LevelDef>& defs() {
     static const std::vector<LevelDef> d = [] {
-        std::vector<LevelDef> all = {{"level03", level03, kLevel03Run}, {"level04", level04, kLevel04Run},
-                                     {"level05", level05, kLevel05Run}};
+        std::vector<LevelDef> all = {tutorialLevel01(), {"level03", level03, kLevel03Run}, {"level04", level04, kLevel04Run},
+                                     {"level05", level05, kLevel05Run}, tutorialLevel10()};
         for (LevelDef (*later)() : {waterLevel, chainLevel, enemyLevel, slimeLevel, bossLevel}) all.push_back(later());
         return all;
     }();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "Canvas.h"
@@ -18,6 +19,8 @@ namespace {
 
 // The film: its last pause is at frame 220.
 constexpr int kRunFrames = 240;
+// The second film: its last pause is at frame 220, its pull runs on to the end.
+constexpr int kRun2Frames = 320;
 // The intro replays from frame 143 (2.03 s) and freezes the creature at about frame 1063.
 constexpr int kIntroRunFrames = 1100;
 
@@ -107,70 +110,154 @@ std::vector<Pt> zigzag(double x0, double x1, double y0, double y1, int rows) {
     return pts;
 }
 
-std::string brushTutorialLevel() {
+// One prompt of the film: whether it wants a tap (else a press held through the phase), where it
+// stands on the 1024 x 768 picture, where its text goes and its text and failure pictures.
+struct Prompt {
+    bool tap;
+    Pt at;
+    const char* place;
+    const char* text;
+    const char* fail;
+};
+
+// The prompts of the first film (pauses at frames 0, 70, 130 and 220) and of the second (0, 90,
+// 150, 190 and 220), by pause group.
+const std::vector<Prompt>& promptsOf(bool first) {
+    static const std::vector<Prompt> one = {{false, {360, 300}, "NORTH_EAST", "bt_tip_hold.png", "bt_fail_hold.png"},
+                                            {true, {520, 420}, "SOUTH_EAST", "bt_tip_tap.png", "bt_fail_tap.png"},
+                                            {false, {640, 300}, "NORTH_WEST", "bt_tip_hold.png", "bt_fail_hold.png"},
+                                            {true, {700, 420}, "SOUTH_WEST", "bt_tip_tap.png", "bt_fail_tap.png"}};
+    static const std::vector<Prompt> two = {{false, {300, 330}, "NORTH_EAST", "bt2_tip_walk.png", "bt_fail_hold.png"},
+                                            {true, {430, 330}, "NORTH_EAST", "bt2_tip_brake.png", "bt_fail_tap.png"},
+                                            {true, {480, 330}, "NORTH_WEST", "bt2_tip_jump.png", "bt_fail_tap.png"},
+                                            {true, {560, 430}, "SOUTH_EAST", "bt2_tip_grab.png", "bt_fail_tap.png"},
+                                            {false, {600, 470}, "SOUTH_WEST", "bt2_tip_pull.png", "bt_fail_hold.png"}};
+    return first ? one : two;
+}
+
+std::string brushTutorialLevel(bool first) {
     Writer w;
     // The picture: background areas, fills and outlines painted in turn, then the closing eraser.
+    const double slant = first ? 0 : 40;
     w.construct("bt_brush_bg", "BRUSH_LINE_TAG", stroke(zigzag(40, 984, 60, 708, 8), "BRUSH_BACKGROUND", 5200, 1.6, ""));
-    w.construct("bt_brush_fill", "BRUSH_LINE_TAG", stroke(zigzag(120, 904, 120, 420, 5), "BRUSH_FILL", 4200, 1.3, ""));
+    w.construct("bt_brush_fill", "BRUSH_LINE_TAG",
+                stroke(zigzag(120 + slant, 904 - slant, 120, 420 + slant, 5), "BRUSH_FILL", 4200, 1.3, ""));
     w.construct("bt_brush_outline", "BRUSH_LINE_TAG", stroke(zigzag(60, 964, 80, 700, 8), "BRUSH_OUTLINE", 5200, 1.4, ""));
     w.construct("bt_brush_erase", "BRUSH_LINE_TAG", stroke(zigzag(40, 984, 60, 708, 6), "BRUSH_ERASER", 6000, 1.8, ""));
-    w.sprite("bt_picture", "FADING_SPRITE_TAG", {512, 512}, dictOf({{"spriteFileName", "b_tutorial1"}}));
+    w.sprite("bt_picture", "FADING_SPRITE_TAG", {512, 512}, dictOf({{"spriteFileName", first ? "b_tutorial1" : "b_tutorial2"}}));
     // One polygon (two triangles) over the whole picture.
     PlistValue poly = PlistValue::dict();
     poly.set("polyVerts", pointList({{0, 0}, {1024, 0}, {0, 1024}, {1024, 0}, {1024, 1024}, {0, 1024}}));
     w.construct("bt_poly", "MAP_POLY_DRAWING", poly);
-    // Pauses at groups 0 to 3 (frames 0, 70, 130 and 220): press, tap, press, tap.
-    const char* kinds[] = {"false", "true", "false", "true"};
-    const char* places[] = {"NORTH_EAST", "SOUTH_EAST", "NORTH_WEST", "SOUTH_WEST"};
-    const Pt at[] = {{360, 300}, {520, 420}, {640, 300}, {700, 420}};
-    for (int g = 0; g < 4; ++g) {
+    const std::vector<Prompt>& prompts = promptsOf(first);
+    for (size_t g = 0; g < prompts.size(); ++g) {
+        const Prompt& p = prompts[g];
         const std::string n = std::to_string(g);
-        w.sprite("bt_tip_" + n, "BRUSH_TUTORIAL_TIP_TAG", at[g], dictOf({{"pauseGroup", n}}));
-        w.sprite("bt_widget_" + n, "BT_WIDGET_TAG", at[g],
+        w.sprite("bt_tip_" + n, "BRUSH_TUTORIAL_TIP_TAG", p.at, dictOf({{"pauseGroup", n}}));
+        w.sprite("bt_widget_" + n, "BT_WIDGET_TAG", p.at,
                  dictOf({{"pauseGroup", n},
-                         {"tapType", kinds[g]},
+                         {"tapType", p.tap ? "true" : "false"},
                          {"lineLength", "70"},
-                         {"textSprite", g % 2 ? "bt_tip_tap.png" : "bt_tip_hold.png"},
-                         {"failSprite", g % 2 ? "bt_fail_tap.png" : "bt_fail_hold.png"},
-                         {"textLocation", places[g]}}));
+                         {"textSprite", p.text},
+                         {"failSprite", p.fail},
+                         {"textLocation", p.place}}));
     }
     return plistXml(w.root());
 }
 
+std::string rounded(Pt p) { return vec({std::round(p.x * 10) / 10, std::round(p.y * 10) / 10}); }
+
+// A thin closed loop along the segment from a to b (the rope of the second film).
+std::string ropeLoop(Pt a, Pt b) {
+    const double len = std::max(1.0, std::hypot(b.x - a.x, b.y - a.y));
+    const Pt n{-(b.y - a.y) / len * 2, (b.x - a.x) / len * 2};
+    std::string out, back;
+    for (int s = 0; s <= 8; ++s) {
+        const double t = s / 8.0;
+        const Pt p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        if (s) out += "|";
+        out += rounded({p.x + n.x, p.y + n.y});
+        back = "|" + rounded({p.x - n.x, p.y - n.y}) + back;
+    }
+    return out + back;
+}
+
+// One frame: the centre, the body (a wobbling ring), three tentacles as thin closed loops reaching
+// down and forward, and the rope when there is one.
+PlistValue filmFrame(int f, Pt c, const Pt* ropeAnchor) {
+    PlistValue frame = PlistValue::array();
+    frame.push(rounded(c));
+    std::string body;
+    for (int k = 0; k < 24; ++k) {
+        const double a = k / 24.0 * 2 * M_PI;
+        const double r = 38 + 5 * std::sin(3 * a + f * 0.15);
+        if (k) body += "|";
+        body += rounded({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    frame.push(body);
+    for (int k = 0; k < 3; ++k) {
+        const double base = -M_PI / 2 + (k - 1) * 0.6 + 0.2 * std::sin(f * 0.1 + k);
+        std::string arm, back;
+        for (int s = 0; s <= 6; ++s) {
+            const double d = 36 + s * 12;
+            const double a = base + 0.15 * std::sin(f * 0.08 + s * 0.5);
+            const Pt p{c.x + d * std::cos(a), c.y + d * std::sin(a)};
+            const Pt n{-std::sin(a) * (4 - s * 0.4), std::cos(a) * (4 - s * 0.4)};
+            if (s) arm += "|";
+            arm += rounded({p.x + n.x, p.y + n.y});
+            back = "|" + rounded({p.x - n.x, p.y - n.y}) + back;
+        }
+        frame.push(arm + back);
+    }
+    if (ropeAnchor) frame.push(ropeLoop(c, *ropeAnchor));
+    return frame;
+}
+
 }  // namespace
+
+// The second film: the creature walks (to frame 90), brakes (to 150), jumps (to 190), throws the
+// rope at a hook (to 220) and is pulled up to it (to the end).
+std::string tutorialRun2Text(int frames) {
+    PlistValue root = PlistValue::array();
+    const Pt hook{700, 560};
+    for (int f = 0; f < frames; ++f) {
+        Pt c;
+        if (f < 90) c = {200 + 2.4 * f, 300};
+        else if (f < 150) {
+            const double t = (f - 90) / 60.0;
+            c = {416 + 60 * (t - 0.5 * t * t), 300};
+        } else if (f < 220) {
+            const double t = (f - 150) / 70.0;
+            c = {446 + 150 * t, 300 + 200 * t - 90 * t * t};
+        } else {
+            const double t = std::min(1.0, (f - 220) / double(std::max(1, frames - 221)));
+            const Pt from{596, 410};
+            c = {from.x + (hook.x - from.x) * t * 0.8, from.y + (hook.y - 60 - from.y) * t};
+        }
+        const bool rope = f >= 190;
+        root.push(filmFrame(f, c, rope ? &hook : nullptr));
+    }
+    return plistXml(root);
+}
+
+// A sound track of the films: one line a frame, each the sound commands of that frame ("type=group",
+// joined by "+"; 3 plays once, 4 starts a loop, 2 stops a group), empty for none.
+std::string tutorialSoundsText(int frames, const std::map<int, std::string>& commands) {
+    PlistValue lines = PlistValue::array();
+    for (int f = 0; f < frames; ++f) {
+        auto it = commands.find(f);
+        lines.push(it == commands.end() ? std::string() : it->second);
+    }
+    PlistValue root = PlistValue::dict();
+    root.set("frames", std::move(lines));
+    return plistXml(root);
+}
 
 std::string tutorialRunText(int frames) {
     PlistValue root = PlistValue::array();
     for (int f = 0; f < frames; ++f) {
         const double t = double(f) / std::max(1, frames - 1);
-        const Pt c{220 + 600 * t, 300 + 120 * std::sin(t * M_PI)};
-        PlistValue frame = PlistValue::array();
-        frame.push(vec({std::round(c.x * 10) / 10, std::round(c.y * 10) / 10}));
-        // The body: a wobbling ring.
-        std::string body;
-        for (int k = 0; k < 24; ++k) {
-            const double a = k / 24.0 * 2 * M_PI;
-            const double r = 38 + 5 * std::sin(3 * a + f * 0.15);
-            if (k) body += "|";
-            body += vec({std::round((c.x + r * std::cos(a)) * 10) / 10, std::round((c.y + r * std::sin(a)) * 10) / 10});
-        }
-        frame.push(body);
-        // Three tentacles as thin closed loops reaching down and forward.
-        for (int k = 0; k < 3; ++k) {
-            const double base = -M_PI / 2 + (k - 1) * 0.6 + 0.2 * std::sin(f * 0.1 + k);
-            std::string arm, back;
-            for (int s = 0; s <= 6; ++s) {
-                const double d = 36 + s * 12;
-                const double a = base + 0.15 * std::sin(f * 0.08 + s * 0.5);
-                const Pt p{c.x + d * std::cos(a), c.y + d * std::sin(a)};
-                const Pt n{-std::sin(a) * (4 - s * 0.4), std::cos(a) * (4 - s * 0.4)};
-                if (s) arm += "|";
-                arm += vec({std::round((p.x + n.x) * 10) / 10, std::round((p.y + n.y) * 10) / 10});
-                back = "|" + vec({std::round((p.x - n.x) * 10) / 10, std::round((p.y - n.y) * 10) / 10}) + back;
-            }
-            frame.push(arm + back);
-        }
-        root.push(frame);
+        root.push(filmFrame(f, {220 + 600 * t, 300 + 120 * std::sin(t * M_PI)}, nullptr));
     }
     return plistXml(root);
 }
@@ -194,6 +281,26 @@ void blobScene(cairo_t* cr, double w, double h, bool channels) {
     cairo_line_to(cr, w, h - 300);
     cairo_stroke(cr);
     cairo_arc(cr, 820, 220, 70, 0, 2 * M_PI);
+    cairo_stroke(cr);
+}
+
+void caveScene(cairo_t* cr, double w, double h, bool channels) {
+    // The same channels as the first picture: green fills, blue outlines.
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, channels ? 1 : 0.55, channels ? 0 : 0.5);
+    cairo_rectangle(cr, 0, h - 262, w, 262);  // the floor (y down in the picture)
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, 0, w, h - 690);  // the ceiling
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, channels ? 0 : 0.6, 1);
+    cairo_set_line_width(cr, 10);
+    cairo_move_to(cr, 0, h - 262);
+    cairo_line_to(cr, w, h - 262);
+    cairo_move_to(cr, 0, h - 690);
+    cairo_line_to(cr, w, h - 690);
+    cairo_move_to(cr, 700, h - 690);
+    cairo_line_to(cr, 700, h - 576);
     cairo_stroke(cr);
 }
 
@@ -325,19 +432,26 @@ bool writeIntroContent(const std::filesystem::path& dir) {
 
 bool writeTutorialContent(const std::filesystem::path& dir) {
     bool ok = true;
-    // The first tutorial level: the first hand-written level under the tutorial's name, until the
-    // tutorial levels are made.
-    {
-        std::ifstream in(dir / "level01.cpd", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (text.empty()) {
-            zlog::warn("tutorial content: no level01.cpd in {}, so no j_tutorial_01", dir.string());
-        } else {
-            ok = writeFile(dir / "j_tutorial_01.cpd", text) && ok;
-        }
-    }
-    ok = writeFile(dir / "brush_tutorial.cpd", brushTutorialLevel()) && ok;
+    // The tutorial levels themselves are made with the other levels (TutorialLevels.cpp); here are
+    // the two brush tutorials before them: their levels, films, sound tracks and pictures.
+    ok = writeFile(dir / "brush_tutorial.cpd", brushTutorialLevel(true)) && ok;
+    ok = writeFile(dir / "brush_tutorial2.cpd", brushTutorialLevel(false)) && ok;
     ok = writeFile(dir / "dbg_intro_run.data", tutorialRunText(kRunFrames)) && ok;
+    ok = writeFile(dir / "dbg_intro_run2.data", tutorialRun2Text(kRun2Frames)) && ok;
+    ok = writeFile(dir / "bt_sounds.xml",
+                   tutorialSoundsText(kRunFrames, {{0, "4=CONTINUOUS_ZENT_PULL"},
+                                                   {70, "2=CONTINUOUS_ZENT_PULL+3=ZENT_TENTACLE_RELEASE"},
+                                                   {130, "4=CONTINUOUS_ZENT_PULL"},
+                                                   {220, "2=CONTINUOUS_ZENT_PULL+3=ZENT_TENTACLE_RELEASE"}})) &&
+         ok;
+    ok = writeFile(dir / "bt_sounds2.xml",
+                   tutorialSoundsText(kRun2Frames, {{0, "4=CONTINUOUS_ZENT_WALK"},
+                                                    {90, "2=CONTINUOUS_ZENT_WALK+4=CONTINUOUS_ZENT_BRAKE"},
+                                                    {150, "2=CONTINUOUS_ZENT_BRAKE"},
+                                                    {190, "3=ZENT_TENTACLE_RELEASE"},
+                                                    {220, "4=CONTINUOUS_ZENT_PULL"},
+                                                    {kRun2Frames - 1, "2=CONTINUOUS_ZENT_PULL"}})) &&
+         ok;
     ok = writePicture(dir, "b_tutorial1_bg.png", 1024, 1024, [](cairo_t* cr, double w, double h) { blobScene(cr, w, h, true); }) && ok;
     ok = writePicture(dir, "b_tutorial1.png", 1024, 1024, [](cairo_t* cr, double w, double h) {
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
@@ -352,6 +466,27 @@ bool writeTutorialContent(const std::filesystem::path& dir) {
         (void)w;
     }) && ok;
     ok = writePicture(dir, "1_tuto_blur_01.png", 1024, 768, blurPic(0)) && ok;
+    // The second picture: a cave, its floor, the ceiling with its stalactites and the hook the rope grabs.
+    ok = writePicture(dir, "b_tutorial2_bg.png", 1024, 1024, [](cairo_t* cr, double w, double h) { caveScene(cr, w, h, true); }) && ok;
+    ok = writePicture(dir, "b_tutorial2.png", 1024, 1024, [](cairo_t* cr, double w, double h) {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0, 1, 1);
+        cairo_set_line_width(cr, 6);
+        // Stalactites and the hook's ring.
+        for (int i = 0; i < 8; ++i) {
+            const double x = 70 + i * 125;
+            cairo_move_to(cr, x - 18, h - 690);
+            cairo_line_to(cr, x, h - 630 + 20 * (i % 3));
+            cairo_line_to(cr, x + 18, h - 690);
+            cairo_stroke(cr);
+        }
+        cairo_arc(cr, 700, h - 560, 16, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        (void)w;
+    }) && ok;
+    ok = writePicture(dir, "2_tuto_blur_01.png", 1024, 768, blurPic(0.4)) && ok;
+    ok = writePicture(dir, "2_tuto_blur_05.png", 1024, 768, blurPic(1.4)) && ok;
     ok = writePicture(dir, "1_tuto_blur_05.png", 1024, 768, blurPic(1)) && ok;
     ok = writePicture(dir, "nothumbs.png", 560, 260, [](cairo_t* cr, double w, double h) {
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -399,6 +534,11 @@ bool writeTutorialContent(const std::filesystem::path& dir) {
     ok = writePicture(dir, "bt_tip_tap.png", 260, 40, textPic("TAP TO LET GO", 26, 1, 1, 1)) && ok;
     ok = writePicture(dir, "bt_fail_hold.png", 260, 40, textPic("TOO EARLY!", 26, 1, 0.3, 0.3)) && ok;
     ok = writePicture(dir, "bt_fail_tap.png", 260, 40, textPic("TOO LONG!", 26, 1, 0.3, 0.3)) && ok;
+    ok = writePicture(dir, "bt2_tip_walk.png", 260, 40, textPic("HOLD TO WALK", 26, 1, 1, 1)) && ok;
+    ok = writePicture(dir, "bt2_tip_brake.png", 260, 40, textPic("TAP TO STOP", 26, 1, 1, 1)) && ok;
+    ok = writePicture(dir, "bt2_tip_jump.png", 260, 40, textPic("TAP TO JUMP", 26, 1, 1, 1)) && ok;
+    ok = writePicture(dir, "bt2_tip_grab.png", 300, 40, textPic("TAP TO THROW THE ROPE", 24, 1, 1, 1)) && ok;
+    ok = writePicture(dir, "bt2_tip_pull.png", 260, 40, textPic("HOLD TO PULL", 26, 1, 1, 1)) && ok;
     ok = writeIntroContent(dir) && ok;
     return ok;
 }

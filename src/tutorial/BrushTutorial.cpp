@@ -24,6 +24,7 @@
 #include "replay/SavedSoundState.h"
 #include "replay/SavedZentState.h"
 #include "tutorial/TutorialGL.h"
+#include "tutorial/TutorialSoundTrack.h"
 #include "worldmap/MapOpeningPath.h"
 #include "worldmap/brush/BrushFork.h"
 
@@ -77,11 +78,12 @@ RefPtr<BrushTutorial> BrushTutorial::initWithLevelLoader(ZentLevelLoader* loader
     Zent2::initSoundSource(t->zentSounds_.get());
     t->tutorialSounds_ = makeRef<ZetSoundSource>();
     for (const char* g : {"CONTINUOUS_MAP_DRAWN", "BTW_REWIND", "BTW_PLAY"}) t->tutorialSounds_->initGroupOfDataName(g);
-    // 4. The recorded sound track; a missing track leaves the film silent.
+    // 4. The recorded sound track; a missing track leaves the film silent, a damaged one is refused
+    // and the tutorial skipped.
     SavedZentState::cancelRecording();
-    if (std::optional<std::string> p = CrossPlatformPaths::crossplatformPathFor(isFirstTutorial ? "bt_sounds" : "bt_sounds2", "xml",
-                                                                                "../config"))
-        SavedZentState::loadOnlySoundsFromFile(*p);
+    const char* track = isFirstTutorial ? "bt_sounds" : "bt_sounds2";
+    if (std::optional<std::string> p = CrossPlatformPaths::crossplatformPathFor(track, "xml", "../config"))
+        t->soundTrackRefused_ = !TutorialSoundTrack::loadInto(*p, std::string(track) + ".xml");
     // 5.
     t->widget_ = BTControlWidget::initWithOffset(centerizeOffset());
     // 6. The instance, the capture with its rewind drawer and the streaks.
@@ -244,8 +246,8 @@ bool BrushTutorial::layersFinished(bool closing) {
 
 void BrushTutorial::tick(double dtD) {
     const float dt = float(dtD);
-    // A film that could not be read: the tutorial is skipped.
-    if (zentOutlines_->frameCount() == 0) {
+    // A film or sound track that could not be read: the tutorial is skipped.
+    if (!filmUsable()) {
         if (nextScene_) startGame();
         return;
     }

@@ -64,6 +64,8 @@ public:
     void updateGraphicsFade(float dt);
     // The hand-off to the level.
     void startGame();
+    // The film and its sound track were read; without them the tutorial hands off at once.
+    bool filmUsable() const { return zentOutlines_ && zentOutlines_->frameCount() > 0 && !soundTrackRefused_; }
 
     // ---- brush engine (BrushTextureStore) ----
     const std::map<std::string, GLuint>& brushTexturesByFile() const override { return brushTexturesByFile_; }
@@ -143,4 +145,5 @@ private:
     WeakRef<BTBackground> background_;
     RefPtr<Vignettes> vignettes_;
     bool tutorialStarted_ = false;
+    bool soundTrackRefused_ = false;
 };

@@ -28,7 +28,8 @@ const std::map<std::string, int> kTypes = {
     {"SPRITE_TAG", 50},     {"COLOR_SETTINGS_TYPE", 125}, {"SCRIPT_TAG", 46}, {"SILVER_GOAL_SETTINGS_TAG", 70},
     {"GOLD_GOAL_SETTINGS_TAG", 71}, {"EMPTY_TAG", 89},
     {"WATER_TAG", 67},      {"WIND_AREA_TAG", 73},
-    {"ENEMY_SPAWNER_TAG", 47}, {"SMOKE_SPAWNER_TAG", 63}};
+    {"ENEMY_SPAWNER_TAG", 47}, {"SMOKE_SPAWNER_TAG", 63},
+    {"TAP_TAG", 90},        {"HOLD_TAG", 91},            {"LOCALIZED_TEXT_TAG", 167}};
 
 using Poly = std::vector<std::pair<double, double>>;
 
@@ -105,8 +106,9 @@ Level load(const std::string& name) {
 class LevelFile : public ::testing::TestWithParam<const char*> {};
 
 // Every bundled level file.
-const char* const kBundledLevels[] = {"level01.cpd", "level02.cpd", "level03.cpd", "level04.cpd", "level05.cpd",
-                                      "level06.cpd", "level07.cpd", "level08.cpd", "level09.cpd", "final_boss_test_4.cpd"};
+const char* const kBundledLevels[] = {"j_tutorial_01.cpd", "level01.cpd", "level02.cpd", "level03.cpd",
+                                      "level04.cpd",       "level05.cpd", "j_tutorial_10.cpd", "level06.cpd",
+                                      "level07.cpd",       "level08.cpd", "level09.cpd", "final_boss_test_4.cpd"};
 
 // The title of each level in the level order (its node's "levelScreenName", which the level-end
 // menu and the map show), by level name.
@@ -373,5 +375,62 @@ TEST(MovingLevel, HasAPistonARotationAPathAndAScriptedTrigger) {
         plist_t c = plist_dict_get_item(rec, "custom_data");
         if (auto wait = str(plist_dict_get_item(c, "startOnEvent")))
             EXPECT_TRUE(shot.count(*wait) || fired.count(*wait)) << key << " waits for " << *wait;
+    }
+}
+
+// The tutorial levels teach with texts, hint screens and fingers: every lesson text fades on an
+// event the level fires, every finger (tap and hold hints) starts on one, and the level's script
+// turns the lesson events of its trigger areas into the hint screen.
+TEST(TutorialLevel, TeachesWithTextsHintScreensAndFingers) {
+    struct Case {
+        const char* file;
+        const char* lesson;  // a lesson text the level must show
+    };
+    for (const Case& c : {Case{"j_tutorial_01.cpd", "Tap to jump"}, Case{"j_tutorial_10.cpd", "Tap again to let go"}}) {
+        SCOPED_TRACE(c.file);
+        Level l = load(c.file);
+        ASSERT_TRUE(l.plist.root);
+        // Events the level fires by itself: its trigger areas' and the level start's.
+        std::set<std::string> fired = {"GAME_STARTED"};
+        for (plist_t t : l.ofType("constructs", "TRIGGER_AREA_TAG")) {
+            plist_t events = plist_dict_get_item(plist_dict_get_item(t, "custom_data"), "enterEvents");
+            ASSERT_TRUE(events);
+            for (uint32_t i = 0; i < plist_array_get_size(events); ++i) fired.insert(str(plist_array_get_item(events, i)).value());
+        }
+        std::set<std::string> texts;
+        for (plist_t t : l.ofType("sprites", "LOCALIZED_TEXT_TAG")) {
+            plist_t custom = plist_dict_get_item(t, "custom_data");
+            texts.insert(str(plist_dict_get_item(custom, "text")).value_or(""));
+            const std::string fade = str(plist_dict_get_item(custom, "fadeOnEvent")).value_or("");
+            EXPECT_TRUE(fired.count(fade)) << "a lesson text waits for " << fade << ", which nothing fires";
+        }
+        EXPECT_TRUE(texts.count(c.lesson));
+        for (const char* kind : {"TAP_TAG", "HOLD_TAG"}) {
+            const auto hints = l.ofType("sprites", kind);
+            EXPECT_FALSE(hints.empty()) << "no " << kind;
+            for (plist_t h : hints) {
+                plist_t custom = plist_dict_get_item(h, "custom_data");
+                const std::string start = str(plist_dict_get_item(custom, "startOnEvent")).value_or("");
+                EXPECT_TRUE(fired.count(start)) << kind << " waits for " << start << ", which nothing fires";
+                EXPECT_GE(std::stod(str(plist_dict_get_item(custom, "animationStartDelay")).value_or("-1")), 0);
+                if (std::string(kind) == "HOLD_TAG")
+                    EXPECT_GT(std::stod(str(plist_dict_get_item(custom, "animLength")).value_or("0")), 0);
+            }
+        }
+        auto scripts = l.ofType("sprites", "SCRIPT_TAG");
+        ASSERT_EQ(scripts.size(), 1u);
+        auto file = str(plist_dict_get_item(plist_dict_get_item(scripts[0], "custom_data"), "scriptFile"));
+        ASSERT_TRUE(file);
+        Plist script = readPlist(bundleFile(*file + ".xml").value_or(generatedDir() / (*file + ".xml")));
+        ASSERT_TRUE(script.root && plist_get_node_type(script.root) == PLIST_ARRAY);
+        bool showsHintScreen = false;
+        for (uint32_t i = 0; i < plist_array_get_size(script.root); ++i) {
+            plist_t e = plist_array_get_item(script.root, i);
+            expectOnlyTexts(e, "script entry");
+            const std::string start = str(plist_dict_get_item(e, "startEvent")).value_or("");
+            EXPECT_TRUE(fired.count(start)) << "the script waits for " << start << ", which nothing fires";
+            showsHintScreen = showsHintScreen || str(plist_dict_get_item(e, "shootEvent")).value_or("") == "SHOW_TUTORIAL";
+        }
+        EXPECT_TRUE(showsHintScreen);
     }
 }

@@ -1,5 +1,5 @@
 // The brush tutorial's film logic without GL: rewind speeds, pause positions and prompt reports,
-// the outline film's reader and bands, the rewind wave and the timeline's geometry.
+// the outline film's and the sound track's readers, the bands, the rewind wave and the timeline's geometry.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "tutorial/BTTiming.h"
 #include "tutorial/IntroOutlineLayer.h"
 #include "tutorial/RewindEffect.h"
+#include "tutorial/TutorialSoundTrack.h"
 
 namespace {
 
@@ -180,3 +181,56 @@ TEST(DistortionFunction, IsPeriodicAndInterpolatesItsPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+std::optional<std::vector<TutorialSoundTrack::Frame>> parseTrack(const std::string& frames, std::string* error) {
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + frames + "</plist>";
+    return TutorialSoundTrack::parse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), error);
+}
+
+}  // namespace
+
+TEST(TutorialSoundTrack, ReadsTracksAndRefusesDamagedOnes) {
+    std::string error;
+    auto good = parseTrack(
+        "<dict><key>frames</key><array><string>4=CONTINUOUS_ZENT_WALK</string><string></string><string>-</string>"
+        "<string>2=CONTINUOUS_ZENT_WALK+5=CONTINUOUS_ZENT_PULL=0.25</string><string>1</string></array></dict>",
+        &error);
+    ASSERT_TRUE(good) << error;
+    ASSERT_EQ(good->size(), 5u);
+    EXPECT_EQ((*good)[0].size(), 1u);
+    EXPECT_EQ((*good)[0][0].type, TutorialSoundTrack::kStartPlaying);
+    EXPECT_EQ((*good)[0][0].group, "CONTINUOUS_ZENT_WALK");
+    EXPECT_TRUE((*good)[1].empty());
+    EXPECT_TRUE((*good)[2].empty());
+    ASSERT_EQ((*good)[3].size(), 2u);
+    EXPECT_FLOAT_EQ((*good)[3][1].gain, 0.25f);
+    EXPECT_EQ((*good)[4][0].type, TutorialSoundTrack::kStopAll);
+    struct Bad {
+        const char* why;
+        const char* body;
+    };
+    for (const Bad& b : {Bad{"not a dictionary", "<array><string>3=BTW_PLAY</string></array>"},
+                         Bad{"no frames", "<dict><key>lines</key><array/></dict>"},
+                         Bad{"a frame that is not a text", "<dict><key>frames</key><array><integer>3</integer></array></dict>"},
+                         Bad{"an unknown command type", "<dict><key>frames</key><array><string>9=BTW_PLAY</string></array></dict>"},
+                         Bad{"a negative type", "<dict><key>frames</key><array><string>-3=BTW_PLAY</string></array></dict>"},
+                         Bad{"a group missing", "<dict><key>frames</key><array><string>3=</string></array></dict>"},
+                         Bad{"a group name out of the alphabet", "<dict><key>frames</key><array><string>3=a/b</string></array></dict>"},
+                         Bad{"an infinite gain", "<dict><key>frames</key><array><string>5=X=inf</string></array></dict>"},
+                         Bad{"a gain that is no number", "<dict><key>frames</key><array><string>5=X=nan</string></array></dict>"},
+                         Bad{"a gain without its group", "<dict><key>frames</key><array><string>5=0.5</string></array></dict>"},
+                         Bad{"an empty command", "<dict><key>frames</key><array><string>3=X++3=Y</string></array></dict>"},
+                         Bad{"stop all with a group", "<dict><key>frames</key><array><string>1=X</string></array></dict>"}}) {
+        SCOPED_TRACE(b.why);
+        error.clear();
+        EXPECT_FALSE(parseTrack(b.body, &error));
+        EXPECT_FALSE(error.empty());
+    }
+    // More commands in a frame than a creature makes.
+    std::string many;
+    for (size_t i = 0; i <= TutorialSoundTrack::kMaxCommandsPerFrame; ++i) many += (i ? "+" : "") + std::string("3=X");
+    EXPECT_FALSE(parseTrack("<dict><key>frames</key><array><string>" + many + "</string></array></dict>", &error));
+    EXPECT_FALSE(TutorialSoundTrack::parse(reinterpret_cast<const uint8_t*>("xx"), 2, &error));
+}
