@@ -94,7 +94,7 @@ std::string level04() {
     l.sprite("star_1", "STAR_TAG", {1445, 280});
     l.goals(30);
     // Faint mist drifting slowly through the middle depth of the cave, over the chasm and along the level.
-    mist(l, "mist", {-300, 380}, {3900, 440}, "0.1");
+    mist(l, "mist", {-300, 380}, {3900, 440}, "0.07");
     const double grass[][2] = {{200, 200}, {560, 200}, {820, 200}, {2100, 200}, {2500, 200}, {2900, 200}, {3450, 200}};
     grassTufts(l, grass);
     return l.text();

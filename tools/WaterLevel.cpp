@@ -84,8 +84,8 @@ std::string level06() {
     l.sprite("zent_start", "ZENT_TAG", {300, kPlainTop + 70});
     l.sprite("star_1", "STAR_TAG", {1500, 1000});
     l.goals(40);
-    // Mist rising off the pool drifts through the middle depth.
-    mist(l, "mist", {-300, 420}, {4100, 480}, "0.12");
+    // Faint mist rising off the pool drifts through the middle depth of the cave.
+    mist(l, "mist", {-300, 420}, {4100, 480}, "0.07");
     // Grass in front of the play plane, thick reeds at the pool's rims.
     const double grass[][3] = {{180, kPlainTop, 0.8},   {480, kPlainTop, 0.8},  {820, kPlainTop, 0.8},
                                {940, kPlainTop, 1.1},   {1880, kCliffTop, 1.1}, {2000, kCliffTop, 0.8},
