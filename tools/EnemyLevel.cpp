@@ -1,4 +1,4 @@
-// level08: enemies and their spawners, at dusk in a violet wood. A mine hovers low over the start
+// level08: enemies and their spawners, among ruins. A mine hovers low over the start
 // plain, a nest on the plain sends walking roaches along it, a ditch swallows the rolling roaches that
 // a nest on the hill sends down the ramp, and a nest by the bunny shoots flying shredders over the
 // spiked pit before the bunny's ledge, where they shatter on the pit's far wall. Nothing here can be

@@ -10,7 +10,7 @@ namespace content {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// level09: slime. A toxic marsh at dusk: a sunken pool of slime to jump over (its star hangs over it),
+// level09: slime. A toxic swamp: a sunken pool of slime to jump over (its star hangs over it),
 // a pipe in the ceiling that pours waves of slime balls onto a drain in the path, a dripping tank
 // that lets big drops of slime hang and fall onto a second drain, and the bunny on a rock past a
 // slime-filled ditch. Slime kills at a touch, so the run times its way between the waves.
@@ -79,7 +79,7 @@ std::string level09() {
     l.sprite("zent_start", "ZENT_TAG", {280, 270});
     l.sprite("star_1", "STAR_TAG", {640, 296});
     l.goals(40);
-    // The slime of this marsh is a poisonous green.
+    // The slime of this swamp is a poisonous green.
     PlistValue* settings = l.sprites().findMutable("color_settings")->findMutable("custom_data");
     settings->set("slimeColor", "{0.45, 0.95, 0.2, 1}");
     const double grass[][2] = {{180, 200}, {460, 200}, {880, 200}, {1300, 200}, {1600, 200},
