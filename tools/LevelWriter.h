@@ -429,9 +429,9 @@ inline void grassTufts(LevelWriter& l, const double (&feet)[N][2]) {
 }
 
 // The frame of the level (walls and ceiling, LevelWriter::frame), the area's sky and colour
-// settings, and its scenery in three depth layers (pale and far to dark and near): in the forest,
-// cave, ruins and swamp the near layer's ground line is the near hill line of `kSceneryLayers`
-// (the ghost runs walk on it); `trees` is the number of upright shapes (trees, stalagmites,
+// settings, and its scenery in three depth layers (pale and far to dark and near): in the forest
+// and the cave the near layer's ground line is the near hill line of `kSceneryLayers` (the ghost
+// runs walk on it), the ruins and the swamp flatten their hills; `trees` is the number of upright shapes (trees, stalagmites,
 // columns, dead trees) in the far layer, two more in each nearer one. A level may set its own sky
 // or colours after this call.
 void scenery(LevelWriter& l, double phase, int trees, Area area = Area::Forest);
