@@ -568,6 +568,80 @@ void drawGrass(cairo_t* cr, double w, double h) {
     }
     cairo_fill(cr);
 }
+// The ground decorations of the other map areas: silhouettes like the grass (the front layer
+// draws them black), all rounded or blocky, so that none passes for a row of spikes.
+void drawBoulders(cairo_t* cr, double w, double h) {
+    rgba(cr, 0x000000);
+    Lcg rng{31};
+    for (int i = 0; i < 7; ++i) {
+        const double x = w * (0.08 + 0.84 * (i + rng.next() * 0.6) / 7), r = h * (0.22 + 0.3 * rng.next());
+        cairo_save(cr);
+        cairo_translate(cr, x, h);
+        cairo_scale(cr, 1.4, 1.0);
+        cairo_arc(cr, 0, 0, r, kPi, 2 * kPi);
+        cairo_restore(cr);
+        cairo_fill(cr);
+    }
+}
+void drawRubble(cairo_t* cr, double w, double h) {
+    rgba(cr, 0x000000);
+    Lcg rng{37};
+    for (int i = 0; i < 6; ++i) {  // squared blocks, some tipped over
+        const double bw = h * (0.4 + 0.4 * rng.next()), bh = h * (0.25 + 0.35 * rng.next());
+        const double x = w * (0.06 + 0.88 * (i + 0.5) / 6), tilt = (rng.next() - 0.5) * 0.5;
+        cairo_save(cr);
+        cairo_translate(cr, x, h);
+        cairo_rotate(cr, tilt);
+        cairo_rectangle(cr, -bw / 2, -bh, bw, bh + 6);
+        cairo_restore(cr);
+        cairo_fill(cr);
+    }
+    // A fallen column drum.
+    cairo_rectangle(cr, w * 0.55, h * 0.5, w * 0.22, h * 0.5);
+    cairo_fill(cr);
+}
+void drawReeds(cairo_t* cr, double w, double h) {
+    // Thin stalks with a round-ended head on the taller ones.
+    rgba(cr, 0xFFFFFF);
+    Lcg rng{41};
+    const int n = static_cast<int>(w / 22);
+    for (int i = 0; i < n; ++i) {
+        const double x = (i + 0.3 + 0.4 * rng.next()) * w / n, top = h * (0.05 + 0.45 * rng.next()), lean = (rng.next() - 0.5) * 14;
+        cairo_set_line_width(cr, 3);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_move_to(cr, x, h);
+        cairo_curve_to(cr, x, h - (h - top) * 0.5, x + lean, top + (h - top) * 0.3, x + lean, top);
+        cairo_stroke(cr);
+        if (i % 2 == 0) {
+            const double headH = std::min(h * 0.2, (h - top) * 0.3);
+            roundRect(cr, x + lean - 4, top + 2, 8, headH, 4);
+            cairo_fill(cr);
+        }
+    }
+}
+void drawPipeStubs(cairo_t* cr, double w, double h) {
+    rgba(cr, 0x000000);
+    // A low pipe along the floor on its brackets, a valve wheel and a box.
+    cairo_rectangle(cr, 0, h * 0.55, w * 0.62, h * 0.28);
+    cairo_fill(cr);
+    for (double x : {w * 0.1, w * 0.34, w * 0.58}) {
+        cairo_rectangle(cr, x - 7, h * 0.45, 14, h * 0.55);
+        cairo_fill(cr);
+    }
+    circle(cr, w * 0.24, h * 0.4, h * 0.22);
+    cairo_fill(cr);
+    roundRect(cr, w * 0.7, h * 0.3, w * 0.24, h * 0.7, 5);
+    cairo_fill(cr);
+}
+void drawBubble(cairo_t* cr, double w, double h) {
+    // A ring with a glint: hollow, so that it never passes for a drop of slime.
+    rgba(cr, 0xFFFFFF, 0.9);
+    cairo_set_line_width(cr, 3);
+    cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2 - 3, 0, 2 * kPi);
+    cairo_stroke(cr);
+    cairo_arc(cr, w * 0.38, h * 0.36, std::min(w, h) * 0.1, 0, 2 * kPi);
+    cairo_fill(cr);
+}
 void drawTree(cairo_t* cr, double w, double h) {
     rgba(cr, 0x000000);
     cairo_rectangle(cr, w * 0.46, h * 0.45, w * 0.08, h * 0.55);
@@ -864,7 +938,10 @@ std::vector<SheetSpec> allSheets() {
                        pic("grass_tuft.png", 256, 48, drawGrass), pic("tree_silhouette.png", 256, 320, drawTree),
                        pic("cloud.png", 256, 128, drawCloud), pic("pillar.png", 64, 256, drawPillar),
                        pic("piston_head.png", 192, 48, drawPistonHead),
-                       pic("spike_strip.png", 128, 32, drawSpikes)}});
+                       pic("spike_strip.png", 128, 32, drawSpikes), pic("boulders.png", 256, 48, drawBoulders),
+                       pic("rubble.png", 256, 48, drawRubble), pic("reeds.png", 256, 48, drawReeds),
+                       pic("reed_bed.png", 256, 128, drawReeds), pic("pipe_stubs.png", 256, 48, drawPipeStubs),
+                       pic("bubble.png", 48, 48, drawBubble)}});
 
     const std::pair<const char*, uint32_t> smokes[] = {
         {"smoke60", 0xD8D8D8}, {"smoke6000", 0xE8EEF2}, {"smoke9000", 0xF4F8FA}};

@@ -118,13 +118,13 @@ void hall(LevelWriter& l) {
     // Chimneys with their caps and gantries behind the play plane, in the depth layers.
     for (int i = 0; i < 7; ++i) {
         const double cx = std::round(300 + i * 760 + 120 * std::sin(i * 1.9)), top = 560 + 70 * (i % 3);
-        l.fill(fmt::format("stack_far_{}", i), box(cx - 22, 200, cx + 22, top), -7000);
-        l.fill(fmt::format("stack_far_{}_cap", i), box(cx - 34, top, cx + 34, top + 26), -7000);
+        sceneryFill(l, fmt::format("stack_far_{}", i), box(cx - 22, 200, cx + 22, top), 0);
+        sceneryFill(l, fmt::format("stack_far_{}_cap", i), box(cx - 34, top, cx + 34, top + 26), 0);
         const double gx = cx + 380;
-        l.fill(fmt::format("gantry_mid_{}", i),
+        sceneryFill(l, fmt::format("gantry_mid_{}", i),
                {{gx - 160, 520}, {gx + 160, 520}, {gx + 160, 490}, {gx + 120, 490}, {gx + 120, 150}, {gx + 100, 150},
                 {gx + 100, 490}, {gx - 100, 490}, {gx - 100, 150}, {gx - 120, 150}, {gx - 120, 490}, {gx - 160, 490}},
-               -4000);
+                    1);
     }
     // The arena's bunny: the spawner under the arena floor's hatch shoots it up and to the left.
     l.sprite("bunny_shooter", "BUNNY_SHOOTER_TAG", {4420, 210},
@@ -170,8 +170,7 @@ std::string script() {
 
 std::string level() {
     LevelWriter l(kW, kH);
-    l.sky("{0.62, 0.22, 0.16, 1}", "{0.07, 0.05, 0.13, 1}");
-    scenery(l, 5.3, 6);
+    scenery(l, 5.3, 6, Area::Factory);
     hall(l);
     machine(l);
     l.sprite("zent_start", "ZENT_TAG", {640, 230});
@@ -180,7 +179,6 @@ std::string level() {
     PlistValue& b = l.sprite("boss_time", "BOSS_GOAL_SETTINGS_TAG", {100, kH - 200}, boss);
     b.erase("rot"), b.erase("scale_x"), b.erase("scale_y"), b.erase("z_order");
     l.sprite("script", "SCRIPT_TAG", {100, kH - 250}, texts({{"scriptFile", std::string(kName) + "_script"}}));
-    l.colours(0.04, 0.97, 0.45, 0.5, 0.3, 0.55);
     const double grass[][2] = {{400, kFloor}, {1100, kFloor}, {2100, kFloor}, {2750, 290}, {3500, kFloor},
                                {4000, kFloor}, {4700, kFloor}};
     grassTufts(l, grass);

@@ -1,4 +1,4 @@
-// level07: chains, rails and hinged platforms. A dusky iron works: a conveyor chain hung from the
+// level07: chains, rails and hinged platforms among ruins: a conveyor chain hung from the
 // ceiling carries the creature up over a spiked chasm to a plateau, a cart on a rail crosses the
 // next chasm when the creature's weight pushes it, and three hinged platforms that tip under the
 // creature bridge the spiked pit before the bunny's rock.
@@ -60,8 +60,7 @@ PlistValue chainPath(const Conveyor& c) {
 
 std::string level07() {
     LevelWriter l(4300, 1500);
-    l.sky("{0.86, 0.55, 0.42, 1}", "{0.16, 0.14, 0.3, 1}");
-    scenery(l, 5.3, 7);
+    scenery(l, 5.3, 7, Area::Ruins);
     // One outline for the ground: the start, the chain's chasm, the plateau, the rail's chasm, the
     // landing, the pit of the hinged platforms and the bunny's rock.
     l.metal("ground", {{60, 200}, {700, 200}, {700, 60}, {1500, 60}, {1500, 560}, {2100, 560}, {2100, 60},
@@ -133,7 +132,6 @@ std::string level07() {
     l.sprite("zent_start", "ZENT_TAG", {260, 270});
     l.sprite("star_1", "STAR_TAG", {1100, 440});
     l.goals(40);
-    l.colours(0.62, 0.04, 0.5, 0.4, 0.5, 0.8);
     l.batch("links", "chain_links", 0);
     const double grass[][2] = {{180, 200}, {470, 200}, {1650, 560}, {1950, 560}, {3000, 560}, {3950, 560}, {4180, 560}};
     grassTufts(l, grass);

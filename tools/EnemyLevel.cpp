@@ -1,4 +1,4 @@
-// level08: enemies and their spawners, at dusk in a violet wood. A mine hovers low over the start
+// level08: enemies and their spawners, among ruins. A mine hovers low over the start
 // plain, a nest on the plain sends walking roaches along it, a ditch swallows the rolling roaches that
 // a nest on the hill sends down the ramp, and a nest by the bunny shoots flying shredders over the
 // spiked pit before the bunny's ledge, where they shatter on the pit's far wall. Nothing here can be
@@ -44,8 +44,7 @@ void nest(LevelWriter& l, const std::string& id, Pt at, double r, double groundY
 
 std::string level08() {
     LevelWriter l(3800, 1400);
-    l.sky("{0.86, 0.55, 0.62, 1}", "{0.16, 0.12, 0.34, 1}");
-    scenery(l, 5.3, 7);
+    scenery(l, 3.1, 7, Area::Ruins);
     // One outline for the ground: the start plain with the roaches' walk, the ditch, the ramp up to
     // the hill, the spiked pit and the bunny's ledge, lower than the hill.
     l.metal("ground", {{60, 200}, {1700, 200}, {1700, 60}, {1820, 60}, {1820, 200}, {2500, 470}, {2920, 470},
@@ -72,7 +71,6 @@ std::string level08() {
     l.sprite("zent_start", "ZENT_TAG", {260, 270});
     l.sprite("star_1", "STAR_TAG", {3000, 550});
     l.goals(40);
-    l.colours(0.76, 0.93, 0.4, 0.35, 0.5, 0.8);
     const double grass[][2] = {{180, 200}, {480, 200}, {1180, 200}, {1480, 200}, {2640, 470},
                                {2820, 470}, {3200, 400}, {3480, 400}};
     grassTufts(l, grass);

@@ -102,6 +102,8 @@ inline std::vector<Pt> hills(double x0, double x1, double step, double base, dou
     return out;
 }
 
+enum class Area;
+
 class LevelWriter {
 public:
     LevelWriter(double width, double height) : width_(width), height_(height) {
@@ -301,6 +303,10 @@ public:
     double width() const { return width_; }
     double height() const { return height_; }
 
+    // The map area whose looks the level's scenery has (set by `scenery`).
+    Area mapArea() const { return area_; }
+    void setMapArea(Area a) { area_ = a; }
+
     // The outline of the room inside the frame, on the ground `poly` (clockwise) when that ground
     // meets both walls: the ground's top from the left wall to the right one, up the right wall,
     // along the ceiling and down the left wall. The metal lies outside this loop, so it runs the
@@ -366,6 +372,7 @@ private:
     // The metal without custom data (nothing moves it), by id, in the order written.
     std::vector<std::pair<std::string, Poly>> still_;
     std::string bottom_ = "{0.93, 0.74, 0.58, 1}", top_ = "{0.22, 0.3, 0.52, 1}";
+    Area area_ = {};
 };
 
 inline Poly circle(Pt c, double r, int n = 14) {
@@ -396,42 +403,42 @@ struct SceneryLayer {
 inline constexpr SceneryLayer kSceneryLayers[] = {
     {"far", -7000, 470, 80, 0, 60}, {"mid", -4000, 370, 100, 1.7, 95}, {"near", -1500, 250, 60, 3.1, 130}};
 
-// Grass tufts in front of the play plane, standing on the given ground points.
+// The looks of the map's areas: each has its own sky, depth colours, scenery shapes and
+// decorations (AreaScenery.cpp).
+//   Forest: hills with round trees and pines, clouds, grass.
+//   Cave: a dark vault, rock layers with stalagmites, stalactites hanging from the rock above,
+//     boulders on the ground.
+//   Ruins: a dusty sky, flat hills with broken columns and arches, rubble on the ground.
+//   Swamp: a murky green haze, low banks with dead trees and reeds, bubbles rising from the
+//     water in the distance, reeds on the ground.
+//   Factory: no hills: a skyline of sheds and chimneys, trusses, pipes and machines, pipes on the
+//     floor.
+enum class Area { Forest, Cave, Ruins, Swamp, Factory };
+
+// The picture standing on the ground in front of the play plane in an area (drawn black, like the
+// ground; never a pointed shape but the forest's grass, so that nothing passes for spikes).
+const char* groundTuft(Area area);
+
+// Decorations in front of the play plane, standing on the given ground points: the area's ground
+// tufts (grass in the forest, boulders in the cave, rubble in the ruins, reeds in the swamp, pipe
+// stubs in the factory), the area the level's scenery was made for (`scenery`).
 template <size_t N>
 inline void grassTufts(LevelWriter& l, const double (&feet)[N][2]) {
     for (size_t i = 0; i < N; ++i)
-        l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {feet[i][0], feet[i][1] + 12}, 0.8);
+        l.deco(fmt::format("grass_{}", i), groundTuft(l.mapArea()), "tiles_front", 1, {feet[i][0], feet[i][1] + 12}, 0.8);
 }
 
-// The frame of the level (walls and ceiling, LevelWriter::frame), a sky gradient, three depth layers
-// of hills with their trees (pale and far to dark and near) and clouds in the far layer.
-inline void scenery(LevelWriter& l, double phase, int trees) {
-    const double w = l.width();
-    l.frame();
-    int layerNdx = 0;
-    for (const SceneryLayer& layer : kSceneryLayers) {
-        const double layerPhase = phase + layer.phaseOffset;
-        // Wider than the world, so that the layer's ends never show.
-        l.fill(std::string("hills_") + layer.name, skyline(hills(-600, w + 600, 40, layer.base, layer.amp, layerPhase), -400),
-               layer.z);
-        const int n = trees + layerNdx * 2;
-        for (int i = 0; i < n; ++i) {
-            const double x = std::round(-200 + (i + 0.5) * (w + 400) / n + 60 * std::sin(i * 2.3 + layerNdx));
-            const double y = std::round(hillHeight(x, layer.base, layer.amp, layerPhase)) - 6;
-            tree(l, fmt::format("tree_{}_{}", layer.name, i), {x, y}, layer.treeSize * (0.8 + 0.4 * std::fabs(std::sin(i * 1.7))),
-                 layer.z);
-        }
-        ++layerNdx;
-    }
-    l.batch("tiles_far", "level_tiles", -7000);
-    l.batch("tiles_front", "level_tiles", 1);
-    const int clouds = static_cast<int>(w / 500);
-    for (int i = 0; i < clouds; ++i)
-        l.deco(fmt::format("cloud_{}", i), "cloud.png", "tiles_far", -7000,
-               {std::round(260 + i * (w / clouds) + 90 * std::sin(i + phase)), std::round(700 + 110 * (i % 3) + 30 * std::sin(i * 1.3))},
-               1.0 + 0.3 * (i % 3));
-}
+// The frame of the level (walls and ceiling, LevelWriter::frame), the area's sky and colour
+// settings, and its scenery in three depth layers (pale and far to dark and near): in the forest
+// and the cave the near layer's ground line is the near hill line of `kSceneryLayers` (the ghost
+// runs walk on it), the ruins and the swamp flatten their hills; `trees` is the number of upright shapes (trees, stalagmites,
+// columns, dead trees) in the far layer, two more in each nearer one. A level may set its own sky
+// or colours after this call.
+void scenery(LevelWriter& l, double phase, int trees, Area area = Area::Forest);
 
+// A shape of a level's own scenery in depth layer `layer` (0 far, 1 middle, 2 near), in the depth
+// colours of the level's area (after `scenery`).
+void sceneryFill(LevelWriter& l, const std::string& id, const Poly& poly, int layer);
 
 // Mist: a smoke spawner whose faint clouds drift slowly along the path from `from` to `to` in the
 // middle depth layer.

@@ -55,7 +55,6 @@ std::string level03() {
     l.sprite("zent_start", "ZENT_TAG", {260, 230});
     l.sprite("star_1", "STAR_TAG", {1660, 330});
     l.goals(25);
-    l.colours(0.58, 0.08, 0.45, 0.35, 0.62, 0.85);
     // Decorations in front of the play plane: grass on the ground and a pillar by the pit.
     const double grass[][2] = {{180, 160}, {520, 160}, {860, 160}, {1150, 260}, {1420, 260},
                                {1850, 260}, {2200, 260}, {2800, 330}, {3250, 330}};
@@ -79,8 +78,7 @@ const char* const kLevel03Run = R"(# level03: walk to the step, climb it, run an
 
 std::string level04() {
     LevelWriter l(3600, 1400);
-    l.sky("{0.95, 0.68, 0.5, 1}", "{0.18, 0.22, 0.45, 1}");
-    scenery(l, 2.2, 9);
+    scenery(l, 2.2, 9, Area::Cave);
     l.metal("ground", {{60, 200}, {900, 200}, {900, 60}, {1840, 60}, {1840, 200}, {3540, 200}, {3540, 0}, {60, 0}});
     l.spikes("chasm_spikes", 900, 60, 1840, 90);
     const double beams[] = {1060, 1290, 1520, 1750};
@@ -95,9 +93,8 @@ std::string level04() {
     l.sprite("zent_start", "ZENT_TAG", {300, 270});
     l.sprite("star_1", "STAR_TAG", {1445, 280});
     l.goals(30);
-    l.colours(0.6, 0.07, 0.45, 0.35, 0.6, 0.85);
-    // Mist drifting slowly through the middle depth, over the chasm and along the level.
-    mist(l, "mist", {-300, 380}, {3900, 440});
+    // Faint mist drifting slowly through the middle depth of the cave, over the chasm and along the level.
+    mist(l, "mist", {-300, 380}, {3900, 440}, "0.07");
     const double grass[][2] = {{200, 200}, {560, 200}, {820, 200}, {2100, 200}, {2500, 200}, {2900, 200}, {3450, 200}};
     grassTufts(l, grass);
     return l.text();
@@ -128,8 +125,7 @@ const char* const kLevel04Run = R"(# level04: run to the chasm and jump, throw t
 
 std::string level05() {
     LevelWriter l(3900, 1400);
-    l.sky("{0.9, 0.78, 0.6, 1}", "{0.2, 0.28, 0.5, 1}");
-    scenery(l, 4.0, 9);
+    scenery(l, 4.0, 9, Area::Cave);
     // One outline for the ground: the start, the chasm, the plain, the lift shaft, the cliff, the pit
     // and the bunny's rock.
     l.metal("ground", {{60, 220}, {700, 220}, {700, 60}, {1300, 60}, {1300, 220}, {2100, 220}, {2100, 60},
@@ -170,7 +166,6 @@ std::string level05() {
     l.sprite("zent_start", "ZENT_TAG", {300, 290});
     l.sprite("star_1", "STAR_TAG", {2700, 668});
     l.goals(45);
-    l.colours(0.57, 0.1, 0.45, 0.3, 0.62, 0.88);
     const double grass[][2] = {{200, 220}, {520, 220}, {1450, 220}, {1950, 220}, {2450, 620}, {2950, 620}, {3700, 620}};
     grassTufts(l, grass);
     return l.text();

@@ -10,7 +10,7 @@ namespace content {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// level09: slime. A toxic marsh at dusk: a sunken pool of slime to jump over (its star hangs over it),
+// level09: slime. A toxic swamp: a sunken pool of slime to jump over (its star hangs over it),
 // a pipe in the ceiling that pours waves of slime balls onto a drain in the path, a dripping tank
 // that lets big drops of slime hang and fall onto a second drain, and the bunny on a rock past a
 // slime-filled ditch. Slime kills at a touch, so the run times its way between the waves.
@@ -36,8 +36,7 @@ void slimeSource(LevelWriter& l, const std::string& id, const std::string& type,
 
 std::string level09() {
     LevelWriter l(3700, 1400);
-    l.sky("{0.62, 0.78, 0.5, 1}", "{0.16, 0.12, 0.3, 1}");
-    scenery(l, 5.3, 7);
+    scenery(l, 5.3, 7, Area::Swamp);
     // One outline for the ground: the start, the sunken pool, the plain under the pipe and the
     // dripping tank, the ditch and the bunny's rock.
     l.metal("ground", {{60, 200}, {560, 200}, {560, 60}, {780, 60}, {780, 200}, {1380, 200}, {1380, 90}, {1500, 90}, {1500, 200}, {2700, 200}, {2700, 60},
@@ -80,19 +79,9 @@ std::string level09() {
     l.sprite("zent_start", "ZENT_TAG", {280, 270});
     l.sprite("star_1", "STAR_TAG", {640, 296});
     l.goals(40);
-    l.colours(0.3, 0.25, 0.6, 0.6, 0.35, 0.6);
-    // The slime of this marsh is a poisonous green.
+    // The slime of this swamp is a poisonous green.
     PlistValue* settings = l.sprites().findMutable("color_settings")->findMutable("custom_data");
     settings->set("slimeColor", "{0.45, 0.95, 0.2, 1}");
-    // A gloomier marsh: the depth layers darker and deeper in colour than the evening hills.
-    for (const std::string& id : l.constructs().keys()) {
-        PlistValue* r = l.constructs().findMutable(id);
-        if (r->get("type").asString() != "FILL_TAG" || r->get("z_order").asInt() >= 0) continue;
-        PlistValue c = PlistValue::dict();
-        c.set("additionalBrightness", "-14");
-        c.set("additionalSaturation", "18");
-        r->set("custom_data", c);
-    }
     const double grass[][2] = {{180, 200}, {460, 200}, {880, 200}, {1300, 200}, {1600, 200},
                                {2250, 200}, {2550, 200}, {3000, 200}, {3300, 200}, {3560, 200}};
     grassTufts(l, grass);

@@ -26,9 +26,8 @@ constexpr double kPlateLeft = 2150, kPlateRight = 2330, kGateLeft = 2600, kGateR
 
 std::string level06() {
     LevelWriter l(kWidth, kHeight);
-    // A cool evening over a marsh: teal sky, green-blue hills.
-    l.sky("{0.62, 0.82, 0.78, 1}", "{0.1, 0.2, 0.33, 1}");
-    scenery(l, 5.3, 7);
+    // A flooded cave.
+    scenery(l, 5.3, 7, Area::Cave);
     const double ceiling = kHeight - 60;
     // One outline for the ground: the start plain, the pool's basin, the cliff and its top up to the
     // right wall.
@@ -85,16 +84,15 @@ std::string level06() {
     l.sprite("zent_start", "ZENT_TAG", {300, kPlainTop + 70});
     l.sprite("star_1", "STAR_TAG", {1500, 1000});
     l.goals(40);
-    l.colours(0.36, 0.3, 0.5, 0.45, 0.5, 0.75);
-    // Mist rising off the pool drifts through the middle depth.
-    mist(l, "mist", {-300, 420}, {4100, 480}, "0.35");
+    // Faint mist rising off the pool drifts through the middle depth of the cave.
+    mist(l, "mist", {-300, 420}, {4100, 480}, "0.07");
     // Grass in front of the play plane, thick reeds at the pool's rims.
     const double grass[][3] = {{180, kPlainTop, 0.8},   {480, kPlainTop, 0.8},  {820, kPlainTop, 0.8},
                                {940, kPlainTop, 1.1},   {1880, kCliffTop, 1.1}, {2000, kCliffTop, 0.8},
                                {2450, kCliffTop, 0.8},  {2900, kCliffTop, 0.8}, {3250, kCliffTop, 0.8},
                                {3650, kCliffTop, 0.8}};
     for (size_t i = 0; i < std::size(grass); ++i)
-        l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {grass[i][0], grass[i][1] + 12 * grass[i][2] / 0.8},
+        l.deco(fmt::format("grass_{}", i), groundTuft(l.mapArea()), "tiles_front", 1, {grass[i][0], grass[i][1] + 12 * grass[i][2] / 0.8},
                grass[i][2], 0, i % 2 == 1);
     return l.text();
 }

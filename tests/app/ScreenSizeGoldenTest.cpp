@@ -90,7 +90,13 @@ INSTANTIATE_TEST_SUITE_P(Windows, ScreenSizeGolden,
                                            ScreenCase{"loading_1920x1080", "level01", 1920, 1080, 1},
                                            ScreenCase{"level01_1280x720", "level01", 1280, 720, 60},
                                            ScreenCase{"level01_1920x1080", "level01", 1920, 1080, 60},
-                                           ScreenCase{"level02_1920x1080", "level02", 1920, 1080, 60}),
+                                           ScreenCase{"level02_1920x1080", "level02", 1920, 1080, 60},
+                                           // A level of each map area besides the forest (level01):
+                                           // the cave, the ruins, the swamp and the factory.
+                                           ScreenCase{"level04_1920x1080", "level04", 1920, 1080, 60},
+                                           ScreenCase{"level07_1920x1080", "level07", 1920, 1080, 60},
+                                           ScreenCase{"level09_1920x1080", "level09", 1920, 1080, 60},
+                                           ScreenCase{"final_boss_test_4_1920x1080", "final_boss_test_4", 1920, 1080, 60}),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
 // A level started in a 1024x768 window that is then resized to 1920x1080: the game's screen, the
