@@ -38,30 +38,36 @@ const char* const kLevel02Run = R"(# level02: walk under the piston, jump the sp
 880 release
 )";
 
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // level03: walking and jumping. A flat start, a step to walk up, a narrow spike pit to jump over
 // (its star hangs over the pit, within a jump), a pillar to climb over, and a high shelf with the
-// goal bunny.
+// goal bunny. Its dark-world twin (DarkLevels.cpp) is a harder form of the same level.
 
-std::string level03() {
+std::string level03(const Level03Form& f) {
     LevelWriter l(3400, 1300);
+    if (f.colours.skyBottom) l.sky(f.colours.skyBottom, f.colours.skyTop);
     scenery(l, 0.4, 8);
     // The ground is one outline, so that no hidden edge lies between its parts: a start plain, a
     // step, the spike pit, a plateau, a tall block and the bunny's shelf.
-    l.metal("ground", {{60, 160}, {1000, 160}, {1000, 260}, {1600, 260}, {1600, 120}, {1720, 120}, {1720, 260},
-                       {2450, 260}, {2450, 420}, {2650, 420}, {2770, 330}, {3340, 330}, {3340, 0}, {60, 0}});
-    l.spikes("pit_spikes", 1600, 120, 1720, 150);
+    l.metal("ground", {{60, 160}, {1000, 160}, {1000, 260}, {f.pitLeft, 260}, {f.pitLeft, 120}, {f.pitRight, 120},
+                       {f.pitRight, 260}, {2450, 260}, {2450, 420}, {2650, 420}, {2770, 330}, {3340, 330}, {3340, 0}, {60, 0}});
+    l.spikes("pit_spikes", f.pitLeft, 120, f.pitRight, 150);
+    moreSpikes(l, f.moreSpikes);
     l.area("goal", "GOAL_TAG", box(3080, 330, 3160, 430));
     l.sprite("zent_start", "ZENT_TAG", {260, 230});
-    l.sprite("star_1", "STAR_TAG", {1660, 330});
-    l.goals(25);
-    l.colours(0.58, 0.08, 0.45, 0.35, 0.62, 0.85);
+    l.sprite("star_1", "STAR_TAG", f.star);
+    l.goals(f.silverSeconds);
+    f.colours.apply(l);
     // Decorations in front of the play plane: grass on the ground and a pillar by the pit.
     const double grass[][2] = {{180, 160}, {520, 160}, {860, 160}, {1150, 260}, {1420, 260},
                                {1850, 260}, {2200, 260}, {2800, 330}, {3250, 330}};
     grassTufts(l, grass);
     return l.text();
 }
+
+namespace {
 
 const char* const kLevel03Run = R"(# level03: walk to the step, climb it, run and jump the pit (taking the star),
 # walk over the plateau, climb the block and walk to the bunny.
@@ -126,9 +132,11 @@ const char* const kLevel04Run = R"(# level04: run to the chasm and jump, throw t
 // plain after it, a lift carries it up past a spiked wall to a cliff, and a slowly turning bar
 // bridges the spiked pit between the cliff and the bunny's rock.
 
-std::string level05() {
+}  // namespace
+
+std::string level05(const Level05Form& f) {
     LevelWriter l(3900, 1400);
-    l.sky("{0.9, 0.78, 0.6, 1}", "{0.2, 0.28, 0.5, 1}");
+    if (f.colours.skyBottom) l.sky(f.colours.skyBottom, f.colours.skyTop);
     scenery(l, 4.0, 9);
     // One outline for the ground: the start, the chasm, the plain, the lift shaft, the cliff, the pit
     // and the bunny's rock.
@@ -139,6 +147,7 @@ std::string level05() {
     l.spikes("shaft_spikes", 2100, 60, 2300, 90);
     l.spikes("wall_spikes", 2284, 260, 2300, 590, true);
     l.spikes("pit_spikes", 3200, 60, 3600, 90);
+    moreSpikes(l, f.moreSpikes);
     // The ferry: a platform on a path across the chasm, back and forth.
     PlistValue ferry = PlistValue::dict();
     ferry.set("comeBackFromEnd", "true");
@@ -163,18 +172,20 @@ std::string level05() {
     l.path("path_lift", {{2180, 200}, {2180, 600}});
     // The turning bar over the pit, on its hub.
     PlistValue bar = PlistValue::dict();
-    bar.set("rotationSpeed", "12");
+    bar.set("rotationSpeed", num(f.barSpeed));
     l.metal("bar", box(3170, 600, 3630, 630), bar);
     l.fill("bar_hub", circle({3400, 615}, 26, 14), 0);
     l.area("goal", "GOAL_TAG", box(3700, 620, 3780, 720));
     l.sprite("zent_start", "ZENT_TAG", {300, 290});
-    l.sprite("star_1", "STAR_TAG", {2700, 668});
-    l.goals(45);
-    l.colours(0.57, 0.1, 0.45, 0.3, 0.62, 0.88);
+    l.sprite("star_1", "STAR_TAG", f.star);
+    l.goals(f.silverSeconds);
+    f.colours.apply(l);
     const double grass[][2] = {{200, 220}, {520, 220}, {1450, 220}, {1950, 220}, {2450, 620}, {2950, 620}, {3700, 620}};
     grassTufts(l, grass);
     return l.text();
 }
+
+namespace {
 
 const char* const kLevel05Run = R"(# level05: wait for the ferry, jump onto it, ride it over the chasm and jump off;
 # walk under the piston, jump onto the lift, ride it up and jump onto the cliff (the star lies on
@@ -211,9 +222,11 @@ const char* const kLevel05Run = R"(# level05: wait for the ferry, jump onto it, 
 
 const std::vector<LevelDef>& defs() {
     static const std::vector<LevelDef> d = [] {
-        std::vector<LevelDef> all = {{"level03", level03, kLevel03Run}, {"level04", level04, kLevel04Run},
-                                     {"level05", level05, kLevel05Run}};
+        std::vector<LevelDef> all = {{"level03", [] { return level03(); }, kLevel03Run}, {"level04", level04, kLevel04Run},
+                                     {"level05", [] { return level05(); }, kLevel05Run}};
         for (LevelDef (*later)() : {waterLevel, chainLevel, enemyLevel, slimeLevel, bossLevel}) all.push_back(later());
+        // The dark-world twins last: the map reaches them through their light levels' nodes.
+        for (LevelDef (*dark)() : {darkGroundLevel, darkShelfLevel, darkFerryLevel}) all.push_back(dark());
         return all;
     }();
     return d;
