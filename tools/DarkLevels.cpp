@@ -25,25 +25,28 @@ std::string darkGround() {
     scenery(l, 1.3, 6);
     l.metal("ground", box(60, 0, 1988, 100));
     l.metal("ledge", box(700, 420, 1000, 460));
-    l.spikes("spikes", 1180, 100, 1400, 130);
+    l.spikes("spikes", 1210, 100, 1360, 130);
     l.spikes("spikes_far", 1560, 100, 1660, 130);
     l.area("goal", "GOAL_TAG", box(1820, 100, 1900, 200));
     l.sprite("zent_start", "ZENT_TAG", {220, 170});
-    l.sprite("star_1", "STAR_TAG", {1290, 300});
+    l.sprite("star_1", "STAR_TAG", {1285, 200});
     // As in level01: the star is silver, the time gold.
-    l.goals(16, true);
+    l.goals(13, true);
     colours.apply(l);
     const double grass[][2] = {{300, 100}, {620, 100}, {1080, 100}, {1480, 100}, {1760, 100}};
     grassTufts(l, grass);
     return l.text();
 }
 
-const char* const kDarkGroundRun = R"(# level01_dw: walk right, jump the wide spike strip through the star, jump the
-# second strip and walk on to the bunny.
+const char* const kDarkGroundRun = R"(# level01_dw: walk right, jump the wide spike strip through the star, land,
+# jump the second strip and walk on to the bunny.
 60 hold 1900 300
-426 release
-426 tap 1700 500
-466 hold 1900 300
+423 release
+423 tap 1700 500
+430 hold 1900 300
+544 release
+544 tap 1900 500
+550 hold 1900 300
 760 release
 )";
 
@@ -55,19 +58,26 @@ std::string darkShelf() {
     Level03Form f;
     f.pitLeft = 1580;
     f.pitRight = 1740;
-    f.star = {1660, 390};
+    f.star = {1665, 365};
     f.silverSeconds = 20;
     f.moreSpikes = {{640, 160, 760, 190}, {2040, 260, 2140, 290}};
     f.colours = night(0.6, 0.68);
     return level03(f);
 }
 
-const char* const kDarkShelfRun = R"(# level03_dw: walk to the step, climb it, run and jump the pit (taking the star),
-# walk over the plateau, climb the block and walk to the bunny.
+const char* const kDarkShelfRun = R"(# level03_dw: walk and jump the spikes of the start plain, climb the step, jump
+# the wide pit at its near edge (taking the star over it), jump the spikes of the plateau, climb the
+# block and walk to the bunny.
 60 hold 1700 400
-566 release
-566 tap 1700 500
-640 hold 3100 600
+193 release
+193 tap 1700 500
+200 hold 1700 400
+575 release
+575 tap 1700 500
+582 hold 3100 600
+735 release
+735 tap 2100 500
+742 hold 3100 600
 1040 move 3320 380
 1300 release
 )";
