@@ -83,19 +83,21 @@ const char* const kDarkShelfRun = R"(# level03_dw: walk and jump the spikes of t
 )";
 
 // ---------------------------------------------------------------------------------------------
-// level05_dw: level05 with spikes on the plain before the lift and on the cliff, the star over the
-// spiked pit by the turning bar, and a quicker time for silver.
+// level05_dw: level05 with spikes on the plain before the lift shaft and on the cliff, the star
+// high over the spiked pit by the bunny's rock, and a quicker time for silver.
 
 std::string darkFerry() {
     Level05Form f;
-    f.star = {3300, 720};
-    f.silverSeconds = 38;
-    f.moreSpikes = {{1880, 220, 1980, 250}, {2520, 620, 2620, 650}};
+    f.star = {3530, 795};
+    f.silverSeconds = 36;
+    f.moreSpikes = {{1950, 220, 2085, 250}, {2520, 620, 2620, 650}};
     f.colours = night(0.6, 0.72);
     return level05(f);
 }
 
-const char* const kDarkFerryRun = R"(# level05_dw
+const char* const kDarkFerryRun = R"(# level05_dw: level05's run with two more jumps: the jump onto the lift leaves
+# from before the spikes at the shaft, and one over the spikes on the cliff; the leap from the bar
+# to the bunny's rock takes the star.
 60 hold 560 400
 200 release
 600 hold 1100 400
@@ -114,8 +116,11 @@ const char* const kDarkFerryRun = R"(# level05_dw
 1550 hold 2400 700
 1562 release
 1562 tap 2400 700
-1660 hold 3150 700
-2000 release
+1700 hold 3150 700
+1710 release
+1710 tap 2700 800
+1717 hold 3150 700
+1985 release
 2085 hold 3800 700
 2100 release
 2100 tap 3800 700
