@@ -19,23 +19,38 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The runs of the hand-written levels (content/level01.cpd, content/level02.cpd).
 
-const char* const kLevel01Run = R"(# level01: walk right, jump the spike strip and walk on to the bunny (the quick
-# time is the gold goal).
-60 hold 1900 300
-426 release
-426 tap 1700 500
-466 hold 1900 300
-760 release
+const char* const kLevel01Run = R"(# level01: walk left and up the wall, along the ceiling over the ledge, drop onto
+# the ledge through the star, walk and jump off its end over the spike strip, and walk on to the
+# bunny (the quick time is the gold goal).
+60 hold 0 150
+130 move 0 1100
+460 move 860 1100
+740 release
+740 tap 850 400
+760 hold 1900 300
+888 release
+888 tap 1900 600
+895 hold 1900 300
+1250 release
 )";
 
-const char* const kLevel02Run = R"(# level02: walk under the piston, jump the spike strip under the turning bar, walk
-# through the trigger (its script lifts the gate) and on to the bunny; the star over the bar is left,
-# so the run ends with silver.
-60 hold 2400 300
-455 release
-455 tap 1800 500
-495 hold 2400 300
-880 release
+const char* const kLevel02Run = R"(# level02: walk left and up the wall and along the ceiling to over the turning bar;
+# drop from the ceiling when the bar comes level below, through the star onto the bar, ride it round
+# to its low right end and leap off it over the gate, walk down the gate's far side and on to the
+# bunny (the star is the gold goal).
+60 hold 0 150
+130 move 0 1100
+460 move 1460 1100
+1060 release
+1060 tap 1440 400
+1070 hold 2400 300
+1360 release
+1360 tap 2000 500
+1370 hold 2400 300
+1520 move 2060 -200
+1635 release
+1640 hold 2400 300
+1900 release
 )";
 
 }  // namespace
