@@ -33,7 +33,8 @@ std::string darkGround() {
     // As in level01: the star is silver, the time gold.
     l.goals(13, true);
     colours.apply(l);
-    const double grass[][2] = {{300, 100}, {620, 100}, {1080, 100}, {1480, 100}, {1760, 100}};
+    // Grass clear of the spikes (a tuft is 205 points wide).
+    const double grass[][2] = {{300, 100}, {620, 100}, {1000, 100}, {1790, 100}};
     grassTufts(l, grass);
     return l.text();
 }

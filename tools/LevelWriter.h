@@ -478,6 +478,22 @@ inline void moreSpikes(LevelWriter& l, const std::vector<SpikeStrip>& strips) {
     }
 }
 
+// Grass tufts as grassTufts, leaving out every tuft that would stand over one of the ground's spike
+// strips (a tuft is 205 points wide), so that the spikes show at a glance. Without strips, the same
+// tufts as grassTufts.
+template <size_t N>
+inline void grassTuftsClearOf(LevelWriter& l, const double (&feet)[N][2], const std::vector<SpikeStrip>& strips) {
+    constexpr double kHalfTuft = 256 * 0.8 / 2;
+    for (size_t i = 0; i < N; ++i) {
+        const double x = feet[i][0];
+        const bool overSpikes = std::any_of(strips.begin(), strips.end(), [&](const SpikeStrip& s) {
+            return !s.towardsLeft && x + kHalfTuft > s.x0 && x - kHalfTuft < s.x1;
+        });
+        if (!overSpikes)
+            l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {feet[i][0], feet[i][1] + 12}, 0.8);
+    }
+}
+
 // A level's colours: the sky gradient (none: the writer's default) and the depth colour curves of
 // LevelWriter::colours. The sky is set before the colour settings, which carry it.
 struct LevelColours {
@@ -502,7 +518,6 @@ struct Level03Form {
 struct Level05Form {
     Pt star{2700, 668};
     double silverSeconds = 45;
-    double barSpeed = 12;  // degrees a second, the turning bar over the last pit
     std::vector<SpikeStrip> moreSpikes;
     LevelColours colours{"{0.9, 0.78, 0.6, 1}", "{0.2, 0.28, 0.5, 1}", 0.57, 0.1, 0.45, 0.3, 0.62, 0.88};
 };

@@ -78,7 +78,7 @@ std::string level03(const Level03Form& f) {
     // Decorations in front of the play plane: grass on the ground and a pillar by the pit.
     const double grass[][2] = {{180, 160}, {520, 160}, {860, 160}, {1150, 260}, {1420, 260},
                                {1850, 260}, {2200, 260}, {2800, 330}, {3250, 330}};
-    grassTufts(l, grass);
+    grassTuftsClearOf(l, grass, f.moreSpikes);
     return l.text();
 }
 
@@ -142,12 +142,12 @@ const char* const kLevel04Run = R"(# level04: run to the chasm and jump, throw t
 1320 release
 )";
 
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // level05: moving parts. A platform ferries the creature over a spiked chasm, a piston pumps on the
 // plain after it, a lift carries it up past a spiked wall to a cliff, and a slowly turning bar
 // bridges the spiked pit between the cliff and the bunny's rock.
-
-}  // namespace
 
 std::string level05(const Level05Form& f) {
     LevelWriter l(3900, 1400);
@@ -187,7 +187,7 @@ std::string level05(const Level05Form& f) {
     l.path("path_lift", {{2180, 200}, {2180, 600}});
     // The turning bar over the pit, on its hub.
     PlistValue bar = PlistValue::dict();
-    bar.set("rotationSpeed", num(f.barSpeed));
+    bar.set("rotationSpeed", "12");
     l.metal("bar", box(3170, 600, 3630, 630), bar);
     l.fill("bar_hub", circle({3400, 615}, 26, 14), 0);
     l.area("goal", "GOAL_TAG", box(3700, 620, 3780, 720));
@@ -196,7 +196,7 @@ std::string level05(const Level05Form& f) {
     l.goals(f.silverSeconds);
     f.colours.apply(l);
     const double grass[][2] = {{200, 220}, {520, 220}, {1450, 220}, {1950, 220}, {2450, 620}, {2950, 620}, {3700, 620}};
-    grassTufts(l, grass);
+    grassTuftsClearOf(l, grass, f.moreSpikes);
     return l.text();
 }
 
