@@ -240,16 +240,17 @@ public:
         root_.findMutable("paths")->set(id, p);
     }
 
-    // The goal set: the bunny is bronze; silver a time, gold the level's star.
-    void goals(double silverSeconds) {
-        PlistValue silver = PlistValue::dict();
-        silver.set("goalTimeLimit", "true");
-        silver.set("timeLimit", num(silverSeconds));
-        PlistValue& s = sprite("goal_silver", "SILVER_GOAL_SETTINGS_TAG", {100, height_ - 200}, silver);
+    // The goal set: the bunny is bronze; silver a time, gold the level's star, or (`timeForGold`)
+    // silver the star and gold the time.
+    void goals(double seconds, bool timeForGold = false) {
+        PlistValue time = PlistValue::dict();
+        time.set("goalTimeLimit", "true");
+        time.set("timeLimit", num(seconds));
+        PlistValue star = PlistValue::dict();
+        star.set("goalStar", "true");
+        PlistValue& s = sprite("goal_silver", "SILVER_GOAL_SETTINGS_TAG", {100, height_ - 200}, timeForGold ? star : time);
         s.erase("rot"), s.erase("scale_x"), s.erase("scale_y"), s.erase("z_order");
-        PlistValue gold = PlistValue::dict();
-        gold.set("goalStar", "true");
-        PlistValue& g = sprite("goal_gold", "GOLD_GOAL_SETTINGS_TAG", {100, height_ - 200}, gold);
+        PlistValue& g = sprite("goal_gold", "GOLD_GOAL_SETTINGS_TAG", {100, height_ - 200}, timeForGold ? time : star);
         g.erase("rot"), g.erase("scale_x"), g.erase("scale_y"), g.erase("z_order");
     }
 
@@ -471,5 +472,70 @@ LevelDef slimeLevel();  // level09: slime shooters, droppers and slime areas
 LevelDef bossLevel();   // final_boss_test_4: the boss fight
 LevelDef tutorialLevel01();  // j_tutorial_01: walking and jumping, with hints
 LevelDef tutorialLevel10();  // j_tutorial_10: the rope, with hints
+
+// A spike strip of LevelWriter::spikes, as a level's harder form adds them.
+struct SpikeStrip {
+    double x0, y0, x1, y1;
+    bool towardsLeft = false;
+};
+
+// Each strip as a spike area with its pictures, named "more_spikes_<n>".
+inline void moreSpikes(LevelWriter& l, const std::vector<SpikeStrip>& strips) {
+    for (size_t i = 0; i < strips.size(); ++i) {
+        const SpikeStrip& s = strips[i];
+        l.spikes(fmt::format("more_spikes_{}", i), s.x0, s.y0, s.x1, s.y1, s.towardsLeft);
+    }
+}
+
+// Grass tufts as grassTufts, leaving out every tuft that would stand over one of the ground's spike
+// strips (a tuft is 205 points wide), so that the spikes show at a glance. Without strips, the same
+// tufts as grassTufts.
+template <size_t N>
+inline void grassTuftsClearOf(LevelWriter& l, const double (&feet)[N][2], const std::vector<SpikeStrip>& strips) {
+    constexpr double kHalfTuft = 256 * 0.8 / 2;
+    for (size_t i = 0; i < N; ++i) {
+        const double x = feet[i][0];
+        const bool overSpikes = std::any_of(strips.begin(), strips.end(), [&](const SpikeStrip& s) {
+            return !s.towardsLeft && x + kHalfTuft > s.x0 && x - kHalfTuft < s.x1;
+        });
+        if (!overSpikes)
+            l.deco(fmt::format("grass_{}", i), "grass_tuft.png", "tiles_front", 1, {feet[i][0], feet[i][1] + 12}, 0.8);
+    }
+}
+
+// A level's colours: the sky gradient (none: the writer's default) and the depth colour curves of
+// LevelWriter::colours. The sky is set before the colour settings, which carry it.
+struct LevelColours {
+    const char* skyBottom = nullptr;
+    const char* skyTop = nullptr;
+    double hueTop, hueBottom, satTop, satBottom, brightTop, brightBottom;
+    void apply(LevelWriter& l) const {
+        if (skyBottom) l.sky(skyBottom, skyTop);
+        l.colours(hueTop, hueBottom, satTop, satBottom, brightTop, brightBottom);
+    }
+};
+
+// The forms of the levels that have a harder twin in the dark world: what the twin changes. The
+// defaults are the light level's.
+struct Level03Form {
+    double pitLeft = 1600, pitRight = 1720;  // the spike pit in the plateau
+    Pt star{1660, 330};
+    double silverSeconds = 25;
+    std::vector<SpikeStrip> moreSpikes;
+    LevelColours colours{nullptr, nullptr, 0.58, 0.08, 0.45, 0.35, 0.62, 0.85};
+};
+struct Level05Form {
+    Pt star{2700, 668};
+    double silverSeconds = 45;
+    std::vector<SpikeStrip> moreSpikes;
+    LevelColours colours{"{0.9, 0.78, 0.6, 1}", "{0.2, 0.28, 0.5, 1}", 0.57, 0.1, 0.45, 0.3, 0.62, 0.88};
+};
+std::string level03(const Level03Form& form = {});  // walking and jumping
+std::string level05(const Level05Form& form = {});  // moving parts
+
+// The dark-world twins (DarkLevels.cpp): harder forms of level01, level03 and level05.
+LevelDef darkGroundLevel();  // level01_dw
+LevelDef darkShelfLevel();   // level03_dw
+LevelDef darkFerryLevel();   // level05_dw
 
 }  // namespace content

@@ -19,48 +19,70 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The runs of the hand-written levels (content/level01.cpd, content/level02.cpd).
 
-const char* const kLevel01Run = R"(# level01: walk right, jump the spike strip and walk on to the bunny (the quick
-# time is the gold goal).
-60 hold 1900 300
-426 release
-426 tap 1700 500
-466 hold 1900 300
-760 release
+const char* const kLevel01Run = R"(# level01: walk left and up the wall, along the ceiling over the ledge, drop onto
+# the ledge through the star, walk and jump off its end over the spike strip, and walk on to the
+# bunny (the quick time is the gold goal).
+60 hold 0 150
+130 move 0 1100
+460 move 860 1100
+740 release
+740 tap 850 400
+760 hold 1900 300
+888 release
+888 tap 1900 600
+895 hold 1900 300
+1250 release
 )";
 
-const char* const kLevel02Run = R"(# level02: walk under the piston, jump the spike strip under the turning bar, walk
-# through the trigger (its script lifts the gate) and on to the bunny; the star over the bar is left,
-# so the run ends with silver.
-60 hold 2400 300
-455 release
-455 tap 1800 500
-495 hold 2400 300
-880 release
+const char* const kLevel02Run = R"(# level02: walk left and up the wall and along the ceiling to over the turning bar;
+# drop from the ceiling when the bar comes level below, through the star onto the bar, ride it round
+# to its low right end and leap off it over the gate, walk down the gate's far side and on to the
+# bunny (the star is the gold goal).
+60 hold 0 150
+130 move 0 1100
+460 move 1460 1100
+1060 release
+1060 tap 1440 400
+1070 hold 2400 300
+1360 release
+1360 tap 2000 500
+1370 hold 2400 300
+1520 move 2060 -200
+1635 release
+1640 hold 2400 300
+1900 release
 )";
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // level03: walking and jumping. A flat start, a step to walk up, a narrow spike pit to jump over
 // (its star hangs over the pit, within a jump), a pillar to climb over, and a high shelf with the
-// goal bunny.
+// goal bunny. Its dark-world twin (DarkLevels.cpp) is a harder form of the same level.
 
-std::string level03() {
+std::string level03(const Level03Form& f) {
     LevelWriter l(3400, 1300);
     scenery(l, 0.4, 8);
     // The ground is one outline, so that no hidden edge lies between its parts: a start plain, a
     // step, the spike pit, a plateau, a tall block and the bunny's shelf.
-    l.metal("ground", {{60, 160}, {1000, 160}, {1000, 260}, {1600, 260}, {1600, 120}, {1720, 120}, {1720, 260},
-                       {2450, 260}, {2450, 420}, {2650, 420}, {2770, 330}, {3340, 330}, {3340, 0}, {60, 0}});
-    l.spikes("pit_spikes", 1600, 120, 1720, 150);
+    l.metal("ground", {{60, 160}, {1000, 160}, {1000, 260}, {f.pitLeft, 260}, {f.pitLeft, 120}, {f.pitRight, 120},
+                       {f.pitRight, 260}, {2450, 260}, {2450, 420}, {2650, 420}, {2770, 330}, {3340, 330}, {3340, 0}, {60, 0}});
+    l.spikes("pit_spikes", f.pitLeft, 120, f.pitRight, 150);
+    moreSpikes(l, f.moreSpikes);
     l.area("goal", "GOAL_TAG", box(3080, 330, 3160, 430));
     l.sprite("zent_start", "ZENT_TAG", {260, 230});
-    l.sprite("star_1", "STAR_TAG", {1660, 330});
-    l.goals(25);
+    l.sprite("star_1", "STAR_TAG", f.star);
+    l.goals(f.silverSeconds);
+    // A harder twin brings its own night colours over the area's.
+    if (f.colours.skyBottom) f.colours.apply(l);
     // Decorations in front of the play plane: grass on the ground and a pillar by the pit.
     const double grass[][2] = {{180, 160}, {520, 160}, {860, 160}, {1150, 260}, {1420, 260},
                                {1850, 260}, {2200, 260}, {2800, 330}, {3250, 330}};
-    grassTufts(l, grass);
+    grassTuftsClearOf(l, grass, f.moreSpikes);
     return l.text();
 }
+
+namespace {
 
 const char* const kLevel03Run = R"(# level03: walk to the step, climb it, run and jump the pit (taking the star),
 # walk over the plateau, climb the block and walk to the bunny.
@@ -118,12 +140,14 @@ const char* const kLevel04Run = R"(# level04: run to the chasm and jump, throw t
 1320 release
 )";
 
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // level05: moving parts. A platform ferries the creature over a spiked chasm, a piston pumps on the
 // plain after it, a lift carries it up past a spiked wall to a cliff, and a slowly turning bar
 // bridges the spiked pit between the cliff and the bunny's rock.
 
-std::string level05() {
+std::string level05(const Level05Form& f) {
     LevelWriter l(3900, 1400);
     scenery(l, 4.0, 9, Area::Cave);
     // One outline for the ground: the start, the chasm, the plain, the lift shaft, the cliff, the pit
@@ -135,6 +159,7 @@ std::string level05() {
     l.spikes("shaft_spikes", 2100, 60, 2300, 90);
     l.spikes("wall_spikes", 2284, 260, 2300, 590, true);
     l.spikes("pit_spikes", 3200, 60, 3600, 90);
+    moreSpikes(l, f.moreSpikes);
     // The ferry: a platform on a path across the chasm, back and forth.
     PlistValue ferry = PlistValue::dict();
     ferry.set("comeBackFromEnd", "true");
@@ -164,12 +189,15 @@ std::string level05() {
     l.fill("bar_hub", circle({3400, 615}, 26, 14), 0);
     l.area("goal", "GOAL_TAG", box(3700, 620, 3780, 720));
     l.sprite("zent_start", "ZENT_TAG", {300, 290});
-    l.sprite("star_1", "STAR_TAG", {2700, 668});
-    l.goals(45);
+    l.sprite("star_1", "STAR_TAG", f.star);
+    l.goals(f.silverSeconds);
+    if (f.colours.skyBottom) f.colours.apply(l);
     const double grass[][2] = {{200, 220}, {520, 220}, {1450, 220}, {1950, 220}, {2450, 620}, {2950, 620}, {3700, 620}};
-    grassTufts(l, grass);
+    grassTuftsClearOf(l, grass, f.moreSpikes);
     return l.text();
 }
+
+namespace {
 
 const char* const kLevel05Run = R"(# level05: wait for the ferry, jump onto it, ride it over the chasm and jump off;
 # walk under the piston, jump onto the lift, ride it up and jump onto the cliff (the star lies on
@@ -206,9 +234,12 @@ const char* const kLevel05Run = R"(# level05: wait for the ferry, jump onto it, 
 
 const std::vector<LevelDef>& defs() {
     static const std::vector<LevelDef> d = [] {
-        std::vector<LevelDef> all = {tutorialLevel01(), {"level03", level03, kLevel03Run}, {"level04", level04, kLevel04Run},
-                                     {"level05", level05, kLevel05Run}, tutorialLevel10()};
+        std::vector<LevelDef> all = {tutorialLevel01(), {"level03", [] { return level03(); }, kLevel03Run},
+                                     {"level04", level04, kLevel04Run}, {"level05", [] { return level05(); }, kLevel05Run},
+                                     tutorialLevel10()};
         for (LevelDef (*later)() : {waterLevel, chainLevel, enemyLevel, slimeLevel, bossLevel}) all.push_back(later());
+        // The dark-world twins last: the map reaches them through their light levels' nodes.
+        for (LevelDef (*dark)() : {darkGroundLevel, darkShelfLevel, darkFerryLevel}) all.push_back(dark());
         return all;
     }();
     return d;
