@@ -282,7 +282,8 @@ std::vector<P> zigzag(double x0, double y0, double x1, double y1, int passes) {
 }
 
 // The map areas painted by their strokes when they open, with the band (a forked stroke) that
-// marks each area's edge or river.
+// marks each area's edge or river. An area behind a lock reaches back over its lock, so that the
+// ground the lock's eraser wipes is painted again.
 struct AreaBox {
     const char* area;
     double x0, y0, x1, y1;
@@ -291,10 +292,10 @@ struct AreaBox {
 };
 const AreaBox kAreas[] = {
     {"T", 60, 120, 1460, 1080, {{120, 1000}, {500, 880}, {900, 960}, {1300, 860}}},
-    {"F", 1440, 260, 2460, 1400, {{1500, 340}, {1900, 420}, {2200, 320}, {2440, 420}}, true},
+    {"F", 1160, 260, 2460, 1400, {{1500, 340}, {1900, 420}, {2200, 320}, {2440, 420}}, true},
     {"C", 2440, 340, 3280, 1400, {{2500, 1320}, {2800, 1240}, {3100, 1330}, {3260, 1260}}},
-    {"S", 3220, 300, 4080, 1340, {{3280, 520}, {3560, 420}, {3820, 560}, {4060, 480}}},
-    {"P", 3980, 360, 4700, 1520, {{4040, 1440}, {4300, 1380}, {4500, 1470}, {4680, 1400}}},
+    {"S", 3120, 300, 4080, 1340, {{3280, 520}, {3560, 420}, {3820, 560}, {4060, 480}}},
+    {"P", 3860, 360, 4700, 1520, {{4040, 1440}, {4300, 1380}, {4500, 1470}, {4680, 1400}}},
 };
 
 // The map drawings: one picture per tile (its centre is the record's place), five columns of two
