@@ -37,6 +37,7 @@ struct MapCase {
     std::optional<std::string> stats;
     bool darkWorld = false;
     std::optional<std::string> clickLevel;  // a level whose node is clicked once before the picture
+    std::optional<std::string> lookAt;      // a level whose node the camera is moved to before the picture
 };
 
 void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
@@ -57,6 +58,7 @@ TEST_P(MapScreenGolden, DrawsItsPicture) {
         ASSERT_NE(map->currentButton(), nullptr);
         EXPECT_EQ(map->currentButton()->levelName(), *c.clickLevel);
     }
+    if (c.lookAt) map->controls()->setCameraPos(nodeOf(*c.lookAt));
     steps(60);  // the lens and the stars have settled
     EXPECT_EQ(map->inDW(), c.darkWorld);
     if (c.darkWorld) EXPECT_FLOAT_EQ(map->dwAlpha(), 0.0f) << "fully inverted";
@@ -71,10 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{"half_1920x1080", 1920, 1080, "half_the_levels.data"},
                       MapCase{"lens_1024x768", 1024, 768, "half_the_levels.data", false, "level02"},
                       MapCase{"lens_1920x1080", 1920, 1080, "half_the_levels.data", false, "level02"},
-                      MapCase{"light_world_1024x768", 1024, 768, "light_world.data"},
+                      MapCase{"light_world_1024x768", 1024, 768, "light_world.data", false, std::nullopt, "level06"},
                       MapCase{"light_world_1920x1080", 1920, 1080, "light_world.data"},
-                      MapCase{"dark_1024x768", 1024, 768, "light_world.data", true},
-                      MapCase{"dark_1920x1080", 1920, 1080, "light_world.data", true}),
+                      MapCase{"dark_1024x768", 1024, 768, "light_world.data", true, std::nullopt, "level03"},
+                      MapCase{"dark_1920x1080", 1920, 1080, "light_world.data", true, std::nullopt, "level03"}),
     [](const ::testing::TestParamInfo<MapCase>& i) { return i.param.name; });
 
 namespace {
@@ -83,6 +85,21 @@ protected:
     MapProgressFixture() : MapAppFixture("map-progress") {}
 };
 }  // namespace
+
+// The saved progress keeps the level last played, so a map opened after a restart (the progress
+// read from its file) looks at that level's node; a new game's map does not.
+TEST_F(MapProgressFixture, TheMapOpensOnTheLevelLastPlayed) {
+    ASSERT_NO_FATAL_FAILURE(openMap(1024, 768, "four_stars.data"));
+    ASSERT_NE(SavedStats::instance(), nullptr);
+    EXPECT_EQ(SavedStats::instance()->lastPlayedLevel(), "level03");
+    const cpVect level03 = nodeOf("level03");
+    const cpVect centre = testsupport::runningMap()->controls()->cameraCenter();
+    EXPECT_NEAR(centre.x, level03.x, 1);
+    EXPECT_NEAR(centre.y, level03.y, 1);
+    closeApp();
+    ASSERT_NO_FATAL_FAILURE(openMap(1024, 768));
+    EXPECT_GT(cpvdist(testsupport::runningMap()->controls()->cameraCenter(), level03), 300) << "a new game";
+}
 
 // The committed progress files hold what the map tests are meant to start from: the levels
 // finished with their goals and nothing else, nothing left to animate.
