@@ -1058,13 +1058,13 @@ const std::vector<Feature>& worldFeatures() {
     static const std::vector<Feature> features = [] {
         std::vector<Feature> out;
         Rand r{4242};
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < 170; ++i) {
             const P at{r.in(0, 4750), r.in(0, 1580)};
             bool nearNode = false;
             for (const Node& n : kNodes)
-                if (std::hypot(at.x - n.pos.x, at.y - n.pos.y) < 150) nearNode = true;
+                if (std::hypot(at.x - n.pos.x, at.y - n.pos.y) < 210) nearNode = true;
             for (const Lock& l : kLocks)
-                if (std::hypot(at.x - l.pos.x, at.y - l.pos.y) < 150) nearNode = true;
+                if (std::hypot(at.x - l.pos.x, at.y - l.pos.y) < 210) nearNode = true;
             const uint32_t seed = uint32_t(r.next() * 1e6);
             const int kind = int(r.next() * 2);
             if (!nearNode) out.push_back({at, seed, kind});

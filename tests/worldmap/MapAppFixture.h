@@ -51,13 +51,14 @@ struct MapProgress {
 };
 
 inline const MapProgress kMapProgress[] = {
+    // Played last: level01, at the map's left edge.
     {"half_the_levels.data",
      {{"j_tutorial_01", {0, 1, 2}},
-      {"level01", {0, 1, 2}},
       {"level02", {0, 2}},
+      {"level03", {0}},
       {"level04", {0, 1}},
       {"level05", {0, 1, 2}},
-      {"level03", {0}}},
+      {"level01", {0, 1, 2}}},
      14},
     // The road to the cave lock is open, but four stars do not open it.
     {"four_stars.data", {{"j_tutorial_01", {0}}, {"level01", {0}}, {"level02", {0}}, {"level03", {0}}}, 4},

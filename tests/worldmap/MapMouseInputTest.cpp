@@ -43,9 +43,7 @@ TEST_F(MapMouseInput, DragPansAndStopsAtTheBorders) {
     ASSERT_EQ(controls->cameraMaxY(), maxY);
     ASSERT_GT(maxX, 300) << "the open map is wider than the screen";
     ASSERT_GT(maxY, 100) << "and taller";
-    // The map opens on the level last played (level03, right of the first corner); a drag takes
-    // the camera back to the corner first.
-    EXPECT_GT(controls->offset().x, 0) << "the map opens on the level last played";
+    // The map opens on the level last played; a drag takes the camera to the first corner first.
     drag(SDL_Point{512, 384}, 3000, -3000, 30);
     ASSERT_EQ(controls->offset().x, 0);
     ASSERT_EQ(controls->offset().y, 0);

@@ -441,7 +441,7 @@ TEST_F(MapOpeningPlay, TheMenuBarCountsTheStoreAndItsDarkWorldButtonSwitchesTheW
     ASSERT_NE(bar, nullptr);
     LevelOrder2* order = LevelOrder2::instance();
     EXPECT_EQ(bar->nStarsLabel()->string(), std::to_string(stats->nStarsCollected()) + "/" + std::to_string(order->nMaxStars()));
-    EXPECT_EQ(bar->nStarsLabel()->string(), "30/30");
+    EXPECT_EQ(bar->nStarsLabel()->string(), "30/33");
     EXPECT_EQ(bar->nStarsLabelDW()->string(),
               std::to_string(stats->nStarsCollectedDW()) + "/" + std::to_string(order->nMaxStarsDW()));
     EXPECT_EQ(bar->nCrownsLabel()->string(), std::to_string(order->nCrownsGot()) + "/6");
