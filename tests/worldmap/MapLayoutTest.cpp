@@ -1,7 +1,7 @@
 // The bundled world map as a whole: its roads keep clear of the stars and rings of the levels they
 // pass, its areas open in an order that the tile pre-render tool painted, its locks ask for no more
-// stars than the bundled recorded runs collect before them, and the dark-world twins and the second
-// tutorial have their nodes.
+// stars than the bundled recorded runs collect before them, the dark-world twins and the second
+// tutorial have their nodes, and the paper under the painted areas has a quiet grain.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "level/SpriteData.h"
 #include "level/ZentLevelLoader.h"
 #include "platform/Files.h"
+#include "platform/Screenshot.h"
 #include "progress/SavedStats.h"
 #include "worldmap/MapOpeningPath.h"
 #include "worldmap/brush/BrushTileStateStore.h"
@@ -191,6 +192,27 @@ TEST_F(MapLayout, DarkWorldTwinsAndTheSecondTutorialHaveTheirNodes) {
     EXPECT_FALSE(order->levelUnlocked("j_tutorial_10"));
     progress.bronze.insert("level05");
     EXPECT_TRUE(order->levelUnlocked("j_tutorial_10"));
+}
+
+// The paper pattern is multiplied into every painted area: its alpha varies only a little around
+// the paper's own, so the map reads as paper and its drawings stay clear (a grain of specks at
+// full and at no alpha made the whole map look like noise).
+TEST(MapPaper, GrainStaysCloseToThePaper) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(Screenshot::readPng(contentDir() / "karttatextuuri.png", w, h, px)) << "run scripts/content";
+    ASSERT_GT(w * h, 0);
+    double sum = 0, sumSq = 0;
+    int far = 0;
+    for (size_t i = 3; i < px.size(); i += 4) {
+        sum += px[i];
+        sumSq += double(px[i]) * px[i];
+    }
+    const double n = double(w) * h, mean = sum / n, deviation = std::sqrt(std::max(0.0, sumSq / n - mean * mean));
+    for (size_t i = 3; i < px.size(); i += 4) far += std::abs(px[i] - mean) > 40;
+    EXPECT_NEAR(mean, 0.82 * 255, 10);
+    EXPECT_LT(deviation, 8) << "the grain is soft";
+    EXPECT_EQ(far, 0) << "no speck stands far from the paper";
 }
 
 }  // namespace

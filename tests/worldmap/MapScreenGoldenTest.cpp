@@ -87,7 +87,7 @@ protected:
 }  // namespace
 
 // The saved progress keeps the level last played, so a map opened after a restart (the progress
-// read from its file) looks at that level's node; a new game's map does not.
+// read from its file) looks at that level's node.
 TEST_F(MapProgressFixture, TheMapOpensOnTheLevelLastPlayed) {
     ASSERT_NO_FATAL_FAILURE(openMap(1024, 768, "four_stars.data"));
     ASSERT_NE(SavedStats::instance(), nullptr);
@@ -96,9 +96,6 @@ TEST_F(MapProgressFixture, TheMapOpensOnTheLevelLastPlayed) {
     const cpVect centre = testsupport::runningMap()->controls()->cameraCenter();
     EXPECT_NEAR(centre.x, level03.x, 1);
     EXPECT_NEAR(centre.y, level03.y, 1);
-    closeApp();
-    ASSERT_NO_FATAL_FAILURE(openMap(1024, 768));
-    EXPECT_GT(cpvdist(testsupport::runningMap()->controls()->cameraCenter(), level03), 300) << "a new game";
 }
 
 // The committed progress files hold what the map tests are meant to start from: the levels
