@@ -66,22 +66,40 @@ void dryBrush(cairo_t* cr, double w, double h) {
     }
 }
 
-// The paper pattern: white with a fine, uneven grain in its alpha; it repeats seamlessly because
-// the grain is drawn wrapped around the edges.
+// The paper pattern: white with a fine, soft grain in its alpha (small specks and a few long
+// fibres only a little lighter or darker than the paper), so the map reads as paper and not as
+// noise; it repeats seamlessly because the grain is drawn wrapped around the edges.
 void paperPattern(cairo_t* cr, double w, double h) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.82);
     cairo_paint(cr);
     Lcg r{2024};
-    for (int i = 0; i < 2600; ++i) {
-        const double x = r.next() * w, y = r.next() * h, s = 0.6 + r.next() * 1.8;
-        const double a = r.next() < 0.5 ? 0.0 : 1.0;
+    auto wrapped = [&](auto draw) {
         for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy) {
-                cairo_arc(cr, x + dx * w, y + dy * h, s, 0, 2 * kPi);
-                cairo_set_source_rgba(cr, 1, 1, 1, a);
-                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-                cairo_fill(cr);
-            }
+            for (int dy = -1; dy <= 1; ++dy) draw(dx * w, dy * h);
+    };
+    for (int i = 0; i < 900; ++i) {
+        const double x = r.next() * w, y = r.next() * h, s = 0.5 + r.next() * 1.1;
+        const double a = 0.82 + (r.next() - 0.5) * 0.12;
+        wrapped([&](double ox, double oy) {
+            cairo_arc(cr, x + ox, y + oy, s, 0, 2 * kPi);
+            cairo_set_source_rgba(cr, 1, 1, 1, a);
+            cairo_fill(cr);
+        });
+    }
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int i = 0; i < 60; ++i) {
+        const double x = r.next() * w, y = r.next() * h, ang = r.next() * 2 * kPi, len = 6 + r.next() * 16;
+        const double a = 0.82 + (r.next() - 0.5) * 0.08;
+        wrapped([&](double ox, double oy) {
+            cairo_move_to(cr, x + ox, y + oy);
+            cairo_curve_to(cr, x + ox + std::cos(ang) * len * 0.5, y + oy + std::sin(ang + 0.4) * len * 0.5,
+                           x + ox + std::cos(ang) * len, y + oy + std::sin(ang) * len, x + ox + std::cos(ang) * len,
+                           y + oy + std::sin(ang) * len);
+            cairo_set_line_width(cr, 0.8);
+            cairo_set_source_rgba(cr, 1, 1, 1, a);
+            cairo_stroke(cr);
+        });
     }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }

@@ -356,6 +356,7 @@ std::unique_ptr<SavedStats> SavedStats::fromData(const uint8_t* data, size_t siz
     s->dwButtonIsPressed_ = in.boolean("dw_button_pressed");
     s->reviewRequested_ = in.boolean("review_requested");
     s->songLastPlayed_ = in.string("last_song", kDefaultSong);
+    s->lastPlayedLevel_ = in.string("last_played_level", "");
     if (in.droppedItems > 0) in.wrong.push_back(fmt::format("{} items of containers", in.droppedItems));
     if (wrongKeys) *wrongKeys = std::move(in.wrong);
     return s;
@@ -380,6 +381,8 @@ std::vector<uint8_t> SavedStats::archivedData() const {
     coder.encodeBool("dw_button_pressed", dwButtonIsPressed_);
     coder.encodeBool("review_requested", reviewRequested_);
     coder.encodeString("last_song", songLastPlayed_);
+    // The level of the last counted run: after a restart the map opens on it again.
+    coder.encodeString("last_played_level", lastPlayedLevel_);
     return KeyedArchive::archivedDataWithRootObject(root);
 }
 
@@ -419,6 +422,7 @@ void SavedStats::clear() {
     pathBeforeLatestUnlocks_->reset();
     dwIsUnlocked_ = false;
     dwButtonIsPressed_ = false;
+    lastPlayedLevel_.clear();
     save();
 }
 

@@ -133,7 +133,7 @@ public:
     std::vector<BrushFill*> updateBrushesToPath(const MapOpeningPath* path, const std::optional<std::string>& unlock);
     void activateBrushes(const MapOpeningPath* path, const std::string& unlock);
     bool drawBrushesToFileWithTileStore(const BrushTileStateStore* store);
-    void drawBrushesOnly(MapHijackLayer* tile);
+    void drawBrushesOnly(const std::vector<MapHijackLayer*>& tiles);
     bool saveBrushesOf(MapHijackLayer* tile, const TileState* state);
     static std::string alphaFile(const std::string& name) { return "alpha_" + name; }
     // The most ticks one step's strokes may take before the tool gives up on them (10 minutes).

@@ -182,7 +182,7 @@ protected:
 TEST_F(LevelSongs, EveryNodeNamesItsThreeSongsAndEachIsInTheBundle) {
     const std::set<std::string> nodes = {"node_tutorial", "node_level01", "node_level02", "node_level03",
                                          "node_level04", "node_level05", "node_level06", "node_level07",
-                                         "node_level08", "node_level09", "node_boss"};
+                                         "node_level08", "node_level09", "node_tutorial10", "node_boss"};
     std::set<std::string> seen;
     for (const auto& [id, node] : order->nodesByID) {
         SCOPED_TRACE(id);

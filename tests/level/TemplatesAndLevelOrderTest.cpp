@@ -200,33 +200,42 @@ protected:
 
 TEST_F(LevelOrderTest, TheWorldMapHoldsTheBundledLevels) {
     EXPECT_EQ(LevelOrder2::instance(), order.get());
-    EXPECT_EQ(order->nodesByID.size(), 11u);
+    EXPECT_EQ(order->nodesByID.size(), 12u);
     EXPECT_EQ(order->allLevels, (std::set<std::string>{"j_tutorial_01", "level01", "level02", "level03", "level04", "level05",
-                                                          "level06", "level07", "level08", "level09"}));
-    EXPECT_EQ(order->allDWLevels, std::set<std::string>{"level01_dw"});
+                                                          "j_tutorial_10", "level06", "level07", "level08", "level09"}));
+    EXPECT_EQ(order->allDWLevels, (std::set<std::string>{"level01_dw", "level03_dw", "level05_dw"}));
     EXPECT_EQ(order->bossFights, std::set<std::string>{"final_boss_test_4"});
-    EXPECT_EQ(order->nMaxStars(), 30);
-    EXPECT_EQ(order->nMaxStarsDW(), 3);
+    EXPECT_EQ(order->nMaxStars(), 33);
+    EXPECT_EQ(order->nMaxStarsDW(), 9);
     EXPECT_EQ(*order->lightWorldLevelForDW("level01_dw"), "level01");
     EXPECT_FALSE(order->darkWorldLevelForLW("level02"));  // an empty twin is none
 
-    LevelData* l1 = order->nodesByLevelName.at("level01");
-    EXPECT_EQ(l1->nextNodeOnBronze->levelFile, "level02");
-    EXPECT_EQ(l1->nextNodeOnSecret->levelFile, "final_boss_test_4");
-    EXPECT_EQ(l1->lineOnBronze, "line_1_2");
-    EXPECT_EQ(l1->lineOnGold, "line_1_boss");
-    EXPECT_EQ(l1->lineToLock, "line_1_lock");
-    EXPECT_EQ(order->linesByID.at("line_1_boss")->lineColor, 2);
-    EXPECT_EQ(order->linesByID.at("line_2_boss")->lineColor, 1);
-    EXPECT_EQ(order->linesByID.at("line_1_2")->lineColor, 0);
-    EXPECT_EQ(order->locksByArea.at("F")->nStarsRequired, 4);
-    EXPECT_EQ(order->locksByID.at("lock_forest")->opensFromLevelNodes, (std::set<std::string>{"node_level01", "node_tutorial"}));
+    LevelData* l3 = order->nodesByLevelName.at("level03");
+    EXPECT_EQ(l3->nextNodeOnBronze->levelFile, "level04");
+    EXPECT_EQ(l3->lineOnBronze, "line_3_4");
+    EXPECT_EQ(l3->lineToLock, "line_3_lock");
+    LevelData* l5 = order->nodesByLevelName.at("level05");
+    EXPECT_EQ(l5->additionalNextNodeOnBronze->levelFile, "j_tutorial_10");
+    EXPECT_EQ(l5->lineOnBranch, "line_5_t10");
+    LevelData* l6 = order->nodesByLevelName.at("level06");
+    EXPECT_EQ(l6->nextNodeOnSecret->levelFile, "level08");
+    EXPECT_EQ(l6->lineOnGold, "line_6_8");
+    EXPECT_EQ(order->linesByID.at("line_6_8")->lineColor, 2);
+    EXPECT_EQ(order->linesByID.at("line_5_t10")->lineColor, 1);
+    EXPECT_EQ(order->linesByID.at("line_3_4")->lineColor, 0);
+    // The locks: the cave after level03, the swamp after level08, the factory after level09.
+    EXPECT_EQ(order->locksByArea.at("F")->nStarsRequired, 6);
+    EXPECT_EQ(order->locksByArea.at("S")->nStarsRequired, 18);
+    EXPECT_EQ(order->locksByArea.at("P")->nStarsRequired, 24);
+    EXPECT_EQ(order->locksByID.at("lock_cave")->opensFromLevelNodes, std::set<std::string>{"node_level03"});
     EXPECT_EQ(order->detailDrawingsByWorldKey.size(), 8u);
-    EXPECT_EQ(order->detailDrawingsByWorldKey.at("F"), std::set<std::string>{"detail_rock"});
-    EXPECT_EQ(l1->detailDrawings, std::set<std::string>{"detail_tree"});
+    EXPECT_EQ(order->detailDrawingsByWorldKey.at("C"), (std::set<std::string>{"detail_column", "detail_arch"}));
+    EXPECT_TRUE(order->detailDrawingsByWorldKey.at("M").empty());
+    EXPECT_EQ(order->nodesByLevelName.at("level01")->detailDrawings, std::set<std::string>{"detail_tree"});
 
     EXPECT_EQ(order->levelNdxString("level01_dw"), "2");
     EXPECT_EQ(order->levelCleanName("level01_dw"), "Dark Ground");
+    EXPECT_EQ(order->levelCleanName("level05_dw"), "Dark Ferry");
     EXPECT_EQ(order->levelCleanName("nowhere"), "?");
     EXPECT_EQ(*order->leaderBoardOfLevel("level01_dw"), "zent_level01_dw");
     EXPECT_FALSE(order->leaderBoardOfLevel("level02"));
@@ -238,20 +247,25 @@ TEST_F(LevelOrderTest, LevelsOpenByTheGoalsOfTheLevelsBeforeThem) {
     EXPECT_FALSE(order->levelUnlocked("level01"));
     progress.bronze.insert("j_tutorial_01");
     EXPECT_TRUE(order->levelUnlocked("level01"));
-    // The boss opens by level01's secret goal, or by level02's bronze goal (branch).
-    EXPECT_FALSE(order->levelUnlocked("final_boss_test_4"));
-    progress.bronze.insert("level01");
-    EXPECT_FALSE(order->levelUnlocked("final_boss_test_4"));
-    progress.silver.insert("level01");
-    EXPECT_TRUE(order->levelUnlocked("final_boss_test_4"));
+    // level08 opens by level06's secret (silver) goal, or by level07's bronze goal.
+    EXPECT_FALSE(order->levelUnlocked("level08"));
+    progress.bronze.insert("level06");
+    EXPECT_FALSE(order->levelUnlocked("level08"));
+    progress.silver.insert("level06");
+    EXPECT_TRUE(order->levelUnlocked("level08"));
     progress.silver.clear();
-    progress.bronze.insert("level02");
-    EXPECT_TRUE(order->levelUnlocked("final_boss_test_4"));
+    progress.bronze.insert("level07");
+    EXPECT_TRUE(order->levelUnlocked("level08"));
+    // level06 opens by level05's bronze goal or by the second tutorial's, which branches off level05.
+    EXPECT_TRUE(order->levelUnlocked("level07"));
+    EXPECT_FALSE(order->levelUnlocked("level06"));
+    progress.bronze.insert("j_tutorial_10");
+    EXPECT_TRUE(order->levelUnlocked("level06"));
 
-    order->updateOpenLevelNames(nullptr, 0, "level01");
-    EXPECT_EQ(order->resentlyUnlockedNodes, std::set<std::string>{"node_level02"});
+    order->updateOpenLevelNames(nullptr, 0, "level05");
+    EXPECT_EQ(order->resentlyUnlockedNodes, (std::set<std::string>{"node_level06", "node_tutorial10"}));
     order->updateOpenLevelNames(nullptr, 1, "level02");
-    EXPECT_EQ(order->resentlyUnlockedNodes.size(), 1u);
+    EXPECT_EQ(order->resentlyUnlockedNodes.size(), 2u);
 
     EXPECT_EQ(order->cameraRightBorder(), 1580);
     progress.areas = {"T", "M"};
@@ -275,7 +289,7 @@ TEST_F(LevelOrderTest, RereadingMakesANewCurrentGraphForTheLevelScene) {
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh, order.get());
     EXPECT_EQ(GameSimulationLayer::levelOrdering(), fresh);
-    EXPECT_EQ(fresh->nodesByID.size(), 11u);
+    EXPECT_EQ(fresh->nodesByID.size(), 12u);
     GameSimulationLayer::setLevelOrdering(nullptr);
 }
 

@@ -58,6 +58,7 @@ protected:
         EXPECT_EQ(a.dwButtonPressed(), b.dwButtonPressed());
         EXPECT_EQ(a.reviewRequested(), b.reviewRequested());
         EXPECT_EQ(a.defaultSong(), b.defaultSong());
+        EXPECT_EQ(a.lastPlayedLevel(), b.lastPlayedLevel());
     }
     static fs::path fixture(const char* name) { return fs::path(ZENT_SOURCE_DIR) / "tests/progress/fixtures" / name; }
     void write(const fs::path& p, const std::vector<uint8_t>& bytes) {
@@ -81,7 +82,7 @@ TEST_F(SaveFilesTest, AStoreWithEveryFieldSetReadsBackEqual) {
     EXPECT_EQ(back->pathBeforeLatestUnlocks()->openedParts, s->currentMapPath()->openedParts);
     EXPECT_NE(back->pathBeforeLatestUnlocks(), back->currentMapPath());
     EXPECT_FALSE(back->brozeGoalGot() || back->secretFound() || back->newRecordThirRun() || back->dontSave());
-    EXPECT_EQ(back->lastPlayedLevel(), "");
+    EXPECT_EQ(back->lastPlayedLevel(), "lvl_c") << "the map opens on it after a restart";
 
     // The file's root object and keys, in the archive's own terms.
     ArchiveRef root = KeyedArchive::unarchiveObjectWithFile(dir / "stats_3.data");
@@ -92,7 +93,8 @@ TEST_F(SaveFilesTest, AStoreWithEveryFieldSetReadsBackEqual) {
     EXPECT_EQ(keys, (std::vector<std::string>{"levelTimeRecords2", "finishedBossFights", "finishedBronzeGoals",
                                               "dataFixes", "finishedSilverGoals", "finishedGoldGoals",
                                               "openedLocks", "playedLevels", "current_map_path", "unlockedAreas",
-                                              "dw_unlocked", "dw_button_pressed", "review_requested", "last_song"}));
+                                              "dw_unlocked", "dw_button_pressed", "review_requested", "last_song",
+                                              "last_played_level"}));
     KeyedDecoder d(root);
     EXPECT_EQ(d.decodeObjectForKey("levelTimeRecords2")->lookup("lvl_c")->value().integerValue(), 1234);
     EXPECT_EQ(d.decodeObjectForKey("current_map_path")->className(), "MapOpeningPath");

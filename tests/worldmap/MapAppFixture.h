@@ -35,28 +35,50 @@ inline std::filesystem::path mapFixture(const std::string& name) {
 }
 
 // The saved progress files of tests/worldmap/fixtures: the levels finished in each and the goals
-// met in them (0 bronze, 1 silver, 2 gold); the first area is open in all of them and the forest
-// lock (4 stars) is not.
+// met in them (0 bronze, 1 silver, 2 gold), in the order played; the first area is open in all of
+// them. A level may open a lock's area first (the lock pressed on the map before the level is
+// played); without that the cave lock (6 stars) is still closed.
 struct MapProgress {
     struct Passed {
         const char* level;
         std::vector<int> goals;
+        const char* opensFirst = nullptr;  // the area whose lock is opened before the level
     };
     const char* file;
     std::vector<Passed> passed;
     int stars;
+    bool darkWorldOpened = false;  // the dark world's opening has been shown
 };
+
 inline const MapProgress kMapProgress[] = {
+    // Played last: level01, at the map's left edge.
     {"half_the_levels.data",
      {{"j_tutorial_01", {0, 1, 2}},
-      {"level01", {0, 1, 2}},
       {"level02", {0, 2}},
       {"level03", {0}},
       {"level04", {0, 1}},
-      {"level05", {0, 1, 2}}},
+      {"level05", {0, 1, 2}},
+      {"level01", {0, 1, 2}}},
      14},
-    // The road to the forest lock is open, but two stars do not open it.
-    {"two_stars.data", {{"j_tutorial_01", {0}}, {"level01", {0}}}, 2},
+    // The road to the cave lock is open, but four stars do not open it.
+    {"four_stars.data", {{"j_tutorial_01", {0}}, {"level01", {0}}, {"level02", {0}}, {"level03", {0}}}, 4},
+    // Every level of the light world with all its goals, every lock opened on the way, the boss
+    // fought last; the dark world has been opened.
+    {"light_world.data",
+     {{"j_tutorial_01", {0, 1, 2}},
+      {"level01", {0, 1, 2}},
+      {"level02", {0, 1, 2}},
+      {"level03", {0, 1, 2}},
+      {"level04", {0, 1, 2}, "F"},
+      {"level05", {0, 1, 2}},
+      {"j_tutorial_10", {0, 1, 2}},
+      {"level06", {0, 1, 2}},
+      {"level07", {0, 1, 2}},
+      {"level08", {0, 1, 2}},
+      {"level09", {0, 1, 2}, "S"},
+      {"final_boss_test_4", {0}, "P"}},
+     33,
+     true},
 };
 
 // The world map showing now, or null.

@@ -1,7 +1,7 @@
 // The world map played with the mouse, through the platform's run loop: mouse events pushed into
 // SDL's queue go through the input mapping and the touch dispatch to the map's controls as a
-// player's do. A drag pans the map and stops at its borders; a click on the forest lock answers
-// with its locked pulse while too few stars are collected and opens the forest once there are
+// player's do. A drag pans the map and stops at its borders; a click on the cave lock answers
+// with its locked pulse while too few stars are collected and opens the cave once there are
 // enough; a click on a level opens its lens and a second click starts the level.
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ class MapMouseInput : public testsupport::MapAppFixture {
 protected:
     MapMouseInput() : MapAppFixture("map-mouse") {}
 
-    static LockButton* forestLock() {
+    static LockButton* caveLock() {
         MapDrawingLayer* m = testsupport::runningMap();
         return m ? m->lockButtonForArea("F") : nullptr;
     }
@@ -43,8 +43,11 @@ TEST_F(MapMouseInput, DragPansAndStopsAtTheBorders) {
     ASSERT_EQ(controls->cameraMaxY(), maxY);
     ASSERT_GT(maxX, 300) << "the open map is wider than the screen";
     ASSERT_GT(maxY, 100) << "and taller";
+    // The map opens on the level last played; a drag takes the camera to the first corner first.
+    drag(SDL_Point{512, 384}, 3000, -3000, 30);
     ASSERT_EQ(controls->offset().x, 0);
     ASSERT_EQ(controls->offset().y, 0);
+    steps(3);
 
     struct Drag {
         const char* what;
@@ -84,21 +87,22 @@ TEST_F(MapMouseInput, DragPansAndStopsAtTheBorders) {
     }
 }
 
-// A click on the forest lock, brought on screen by a drag: with too few stars it pulses and stays
-// shut, and the map stays the player's; with enough it opens, the forest is unlocked in the saved
-// progress, and once the opening is over the player has the map again with the boss's level on it.
-TEST_F(MapMouseInput, ClickOnTheForestLock) {
+// A click on the cave lock, brought on screen by a drag: with too few stars it pulses and stays
+// shut, and the map stays the player's; with enough it opens, the cave is unlocked in the saved
+// progress, and once the opening is over the player has the map again with the cave's first level
+// on it.
+TEST_F(MapMouseInput, ClickOnTheCaveLock) {
     struct Case {
         const char* stats;
         bool opens;
     };
-    const Case cases[] = {{"two_stars.data", false}, {"half_the_levels.data", true}};
+    const Case cases[] = {{"four_stars.data", false}, {"half_the_levels.data", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stats);
         ASSERT_NO_FATAL_FAILURE(openMap(1024, 768, c.stats));
         MapDrawingLayer* map = testsupport::runningMap();
-        LockButton* lock = forestLock();
-        ASSERT_NE(lock, nullptr) << "the road to the forest lock is open";
+        LockButton* lock = caveLock();
+        ASSERT_NE(lock, nullptr) << "the road to the cave lock is open";
         ASSERT_TRUE(lock->isActivated());
         EXPECT_EQ(lock->isOpenable(), c.opens);
         drag(SDL_Point{900, 384}, -700, 0, 20);
@@ -113,18 +117,18 @@ TEST_F(MapMouseInput, ClickOnTheForestLock) {
             EXPECT_TRUE(SavedStats::instance()->areaLocked("F"));
             steps(20);
             EXPECT_FALSE(lock->isAnimatingLocked()) << "the pulse is over after 0.2 s";
-            EXPECT_EQ(forestLock(), lock) << "the lock is still there";
+            EXPECT_EQ(caveLock(), lock) << "the lock is still there";
             EXPECT_EQ(map->currentButton(), nullptr);
         } else {
-            EXPECT_FALSE(SavedStats::instance()->areaLocked("F")) << "the forest is unlocked in the saved progress";
+            EXPECT_FALSE(SavedStats::instance()->areaLocked("F")) << "the cave is unlocked in the saved progress";
             for (int i = 0; i < 1200 && map->controls()->controlsLocked(); ++i) step();
             ASSERT_FALSE(map->controls()->controlsLocked()) << "the opening gives the map back to the player";
             EXPECT_EQ(testsupport::runningMap(), map);
-            EXPECT_EQ(forestLock(), nullptr) << "the opened lock is gone from the map";
-            bool bossButton = false;
+            EXPECT_EQ(caveLock(), nullptr) << "the opened lock is gone from the map";
+            bool caveButton = false;
             for (const RefPtr<LevelImageButton>& b : map->imageButtons())
-                bossButton = bossButton || b->levelName() == "final_boss_test_4";
-            EXPECT_TRUE(bossButton) << "the boss's level is on the map";
+                caveButton = caveButton || b->levelName() == "level04";
+            EXPECT_TRUE(caveButton) << "the cave's first level is on the map";
         }
         closeApp();
     }

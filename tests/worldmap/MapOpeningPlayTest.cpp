@@ -270,7 +270,9 @@ TEST_F(MapOpeningPlay, ANewGoldIsPaintedOnTheNextVisitAndNotOnTheOneAfter) {
 TEST_F(MapOpeningPlay, ALockWithEnoughStarsIsPressedErasedAndItsAreaPaintedIn) {
     ASSERT_NO_FATAL_FAILURE(startOnMap());
     ASSERT_NO_FATAL_FAILURE(homeAreaOpen());
-    finishRun("level01", {0, 1, 2});  // four stars with the tutorial's: the forest lock asks for four
+    finishRun("level01", {0, 1, 2});
+    finishRun("level02", {0, 1, 2});
+    finishRun("level03", {0});  // eight stars with the tutorial's: the cave lock after level03 asks for six
     MapDrawingLayer* m = openMap();
     ASSERT_NE(m, nullptr);
     ASSERT_NO_FATAL_FAILURE(tapToFinish(m));
@@ -286,9 +288,9 @@ TEST_F(MapOpeningPlay, ALockWithEnoughStarsIsPressedErasedAndItsAreaPaintedIn) {
     SavedStats* stats = SavedStats::instance();
     ASSERT_FALSE(stats->unlockedAreas().count("F"));
 
-    FadingSprite* middle = nullptr;  // the drawing with a look of its own for the opened forest
+    FadingSprite* middle = nullptr;  // the drawing with a look of its own for the opened cave
     for (const RefPtr<FadingSprite>& f : m->fadingSprites())
-        if (f->uniqueName() == "drawing_middle") middle = f.get();
+        if (f->uniqueName() == "drawing_1_0") middle = f.get();
     ASSERT_NE(middle, nullptr);
     const GLint closedLook = middle->texture();
 
@@ -302,7 +304,7 @@ TEST_F(MapOpeningPlay, ALockWithEnoughStarsIsPressedErasedAndItsAreaPaintedIn) {
     ASSERT_NE(first, nullptr);
     EXPECT_LE(first->currentPhase(), 1);
     EXPECT_TRUE(m->controls()->controlsLocked());
-    EXPECT_TRUE(hasBrush(first->brushesOfPhase(2), "brush_lock_forest_erase"));
+    EXPECT_TRUE(hasBrush(first->brushesOfPhase(2), "brush_lock_cave_erase"));
 
     // Erasure: the lock's drawings go to the eraser's set and are wiped while it paints.
     bool erasing = false;
@@ -317,10 +319,10 @@ TEST_F(MapOpeningPlay, ALockWithEnoughStarsIsPressedErasedAndItsAreaPaintedIn) {
     EXPECT_TRUE(m->currentPath()->openSet().count("F"));
     EXPECT_FALSE(m->locksInEraserMode());
     EXPECT_EQ(m->lockButtonForArea("F"), nullptr) << "the opened lock is gone";
-    EXPECT_TRUE(hasBrush(second->brushesOfPhase(5), "brush_area_F_bg")) << "the forest paints in";
-    EXPECT_TRUE(hasBrush(second->brushesOfPhase(7), "brush_node_boss"));
+    EXPECT_TRUE(hasBrush(second->brushesOfPhase(5), "brush_area_F_bg")) << "the cave paints in";
+    EXPECT_TRUE(hasBrush(second->brushesOfPhase(7), "brush_node_level04"));
     ASSERT_NE(m->controls()->currentCameraPath(), nullptr);
-    EXPECT_EQ(m->controls()->currentCameraPath()->ID(), "cam_forest") << "the camera flies over the new area";
+    EXPECT_EQ(m->controls()->currentCameraPath()->ID(), "cam_cave") << "the camera flies over the new area";
 
     bool flewBack = false;
     for (int i = 0; i < 2000 && second->isAnimating(); ++i) {
@@ -439,7 +441,7 @@ TEST_F(MapOpeningPlay, TheMenuBarCountsTheStoreAndItsDarkWorldButtonSwitchesTheW
     ASSERT_NE(bar, nullptr);
     LevelOrder2* order = LevelOrder2::instance();
     EXPECT_EQ(bar->nStarsLabel()->string(), std::to_string(stats->nStarsCollected()) + "/" + std::to_string(order->nMaxStars()));
-    EXPECT_EQ(bar->nStarsLabel()->string(), "30/30");
+    EXPECT_EQ(bar->nStarsLabel()->string(), "30/33");
     EXPECT_EQ(bar->nStarsLabelDW()->string(),
               std::to_string(stats->nStarsCollectedDW()) + "/" + std::to_string(order->nMaxStarsDW()));
     EXPECT_EQ(bar->nCrownsLabel()->string(), std::to_string(order->nCrownsGot()) + "/6");

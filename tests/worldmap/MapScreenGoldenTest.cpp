@@ -1,12 +1,13 @@
 // The world map screen as the player sees it, compared with committed pictures
 // (tests/worldmap/golden/map_<case>.png) at 1024x768 and 1920x1080: the map of a fresh game, the
 // map after half the levels with their stars (tests/worldmap/fixtures/half_the_levels.data), the
-// lens of another level opened by a click, and the same map in the dark world's colours. Each
+// lens of another level opened by a click, the map after the whole light world with every lock
+// open (light_world.data), and that map in the dark world's colours. Each
 // picture is taken once the map's opening animation has ended. Run with ZENT_UPDATE_GOLDEN=1 to
 // (re)write the pictures; a mismatch writes the drawn one as golden_actual_map_<case>.png.
 //
-// The saved progress of half the levels is written by the disabled test
-// MapProgressFixture.DISABLED_WriteHalfTheLevels (run it with --gtest_also_run_disabled_tests).
+// The saved progress files are written by the disabled test
+// MapProgressFixture.DISABLED_WriteProgressFiles (run it with --gtest_also_run_disabled_tests).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,6 +37,7 @@ struct MapCase {
     std::optional<std::string> stats;
     bool darkWorld = false;
     std::optional<std::string> clickLevel;  // a level whose node is clicked once before the picture
+    std::optional<std::string> lookAt;      // a level whose node the camera is moved to before the picture
 };
 
 void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
@@ -56,6 +58,7 @@ TEST_P(MapScreenGolden, DrawsItsPicture) {
         ASSERT_NE(map->currentButton(), nullptr);
         EXPECT_EQ(map->currentButton()->levelName(), *c.clickLevel);
     }
+    if (c.lookAt) map->controls()->setCameraPos(nodeOf(*c.lookAt));
     steps(60);  // the lens and the stars have settled
     EXPECT_EQ(map->inDW(), c.darkWorld);
     if (c.darkWorld) EXPECT_FLOAT_EQ(map->dwAlpha(), 0.0f) << "fully inverted";
@@ -70,8 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{"half_1920x1080", 1920, 1080, "half_the_levels.data"},
                       MapCase{"lens_1024x768", 1024, 768, "half_the_levels.data", false, "level02"},
                       MapCase{"lens_1920x1080", 1920, 1080, "half_the_levels.data", false, "level02"},
-                      MapCase{"dark_1024x768", 1024, 768, "half_the_levels.data", true},
-                      MapCase{"dark_1920x1080", 1920, 1080, "half_the_levels.data", true}),
+                      MapCase{"light_world_1024x768", 1024, 768, "light_world.data", false, std::nullopt, "level06"},
+                      MapCase{"light_world_1920x1080", 1920, 1080, "light_world.data"},
+                      MapCase{"dark_1024x768", 1024, 768, "light_world.data", true, std::nullopt, "level03"},
+                      MapCase{"dark_1920x1080", 1920, 1080, "light_world.data", true, std::nullopt, "level03"}),
     [](const ::testing::TestParamInfo<MapCase>& i) { return i.param.name; });
 
 namespace {
@@ -81,6 +86,18 @@ protected:
 };
 }  // namespace
 
+// The saved progress keeps the level last played, so a map opened after a restart (the progress
+// read from its file) looks at that level's node.
+TEST_F(MapProgressFixture, TheMapOpensOnTheLevelLastPlayed) {
+    ASSERT_NO_FATAL_FAILURE(openMap(1024, 768, "four_stars.data"));
+    ASSERT_NE(SavedStats::instance(), nullptr);
+    EXPECT_EQ(SavedStats::instance()->lastPlayedLevel(), "level03");
+    const cpVect level03 = nodeOf("level03");
+    const cpVect centre = testsupport::runningMap()->controls()->cameraCenter();
+    EXPECT_NEAR(centre.x, level03.x, 1);
+    EXPECT_NEAR(centre.y, level03.y, 1);
+}
+
 // The committed progress files hold what the map tests are meant to start from: the levels
 // finished with their goals and nothing else, nothing left to animate.
 TEST_F(MapProgressFixture, FilesHoldTheirLevelsAndStars) {
@@ -89,17 +106,25 @@ TEST_F(MapProgressFixture, FilesHoldTheirLevelsAndStars) {
         ASSERT_NE(s, nullptr) << f.file;
         int stars = 0;  // the store counts them only with a level order
         std::set<std::string> finished;
+        std::vector<std::string> locksOpened;
         for (const testsupport::MapProgress::Passed& p : f.passed) {
+            if (p.opensFirst) locksOpened.push_back(p.opensFirst);
+            finished.insert(p.level);
+            if (p.level == LevelOrder2::finalBossFight()) {
+                EXPECT_TRUE(s->finishedBossFights().count(p.level)) << f.file;
+                continue;
+            }
             EXPECT_TRUE(s->levelFinished(p.level)) << f.file << ": " << p.level;
             EXPECT_EQ(s->nStarsCollectedOfLevel(p.level), int(p.goals.size())) << f.file << ": " << p.level;
             stars += int(p.goals.size());
-            finished.insert(p.level);
         }
-        for (const char* level : {"j_tutorial_01", "level01", "level02", "level03", "level04", "level05", "level06",
-                                  "level07", "level08", "level09", "final_boss_test_4"})
+        for (const char* level : {"j_tutorial_01", "level01", "level02", "level03", "level04", "level05", "j_tutorial_10",
+                                  "level06", "level07", "level08", "level09"})
             if (!finished.count(level)) EXPECT_FALSE(s->levelFinished(level)) << f.file << ": " << level;
         EXPECT_EQ(stars, f.stars) << f.file;
-        EXPECT_TRUE(s->areaLocked("F")) << f.file << ": the forest lock is still closed";
+        EXPECT_EQ(s->areaLocked("F"), locksOpened.empty()) << f.file << ": the cave lock";
+        for (const std::string& area : locksOpened) EXPECT_FALSE(s->areaLocked(area)) << f.file << ": " << area;
+        EXPECT_EQ(s->dwUnlocked(), f.darkWorldOpened) << f.file;
         EXPECT_FALSE(s->bronzeGoalGotRecently()) << f.file << ": nothing left to animate";
     }
 }
@@ -112,9 +137,11 @@ TEST_F(MapProgressFixture, DISABLED_WriteProgressFiles) {
         SavedStats s;
         s.noteAreaUnlocked("T", false);
         for (const testsupport::MapProgress::Passed& p : f.passed) {
+            if (p.opensFirst) s.noteAreaUnlocked(p.opensFirst, false);
             s.noteRunStart(p.level, false);
             for (int g : p.goals) s.noteGoalMet(p.level, g);
         }
+        if (f.darkWorldOpened) s.markDWUnlocked();
         s.onMapLoaded();
         const std::vector<uint8_t> bytes = s.archivedData();
         fs::create_directories(testsupport::mapFixture("").parent_path());

@@ -1,8 +1,11 @@
 #include "worldmap/brush/MapHijackLayer.h"
 
 #include <SDL2/SDL.h>
+#include <png.h>
 
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -14,7 +17,6 @@
 #include "framework/ccGLStateCache.h"
 #include "platform/Files.h"
 #include "platform/GLView.h"
-#include "platform/Screenshot.h"
 #include "platform/Log.h"
 #include "render/GLHelper.h"
 
@@ -201,6 +203,42 @@ std::optional<CCImage> MapHijackLayer::newCGImage(bool alphaOnly) {
 }
 
 namespace {
+
+// Writes a tile picture as an RGBA PNG with light compression: the pre-render tool saves dozens of
+// full tiles per run, and the default compression takes most of its time for little gain. The
+// bytes depend only on the pixels. Written beside the path first and moved into place.
+bool writeTilePng(const std::filesystem::path& path, int size, const std::vector<uint8_t>& rgba) {
+    if (rgba.size() != size_t(size) * size_t(size) * 4) return false;
+    std::filesystem::path tmp = path;
+    tmp += ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_compression_level(png, 2);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_IHDR(png, info, png_uint_32(size), png_uint_32(size), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+        png_write_info(png, info);
+        for (int y = 0; y < size; ++y) png_write_row(png, rgba.data() + size_t(y) * size_t(size) * 4);
+        png_write_end(png, nullptr);
+    } else {
+        ok = false;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    ok = std::fclose(f) == 0 && ok;
+    std::error_code ec;
+    if (ok) std::filesystem::rename(tmp, path, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
 std::filesystem::path& saveFolder() {
     static std::filesystem::path folder;
     return folder;
@@ -219,7 +257,7 @@ bool MapHijackLayer::saveCurrentScreenToFile(const std::string& fileName, bool a
     std::optional<CCImage> image = newCGImage(alphaChannel);
     if (!image) return false;
     const std::filesystem::path path = savedFilePath(fileName);
-    if (!Screenshot::writePng(path, kTileSize, kTileSize, image->data)) {
+    if (!writeTilePng(path, kTileSize, image->data)) {
         zlog::error("map tile: cannot write {}", path.string());
         return false;
     }
