@@ -1,6 +1,8 @@
 #include "tutorial/FinalFadeController.h"
 
 #include "core/EventSystem.h"
+#include "framework/CCTexture2D.h"
+#include "framework/CCTextureCache.h"
 #include "scene/GameSimulationLayer.h"
 
 RefPtr<FinalFadeController> FinalFadeController::node() {
@@ -45,6 +47,12 @@ void FinalFadeController::theEnd() {
     setFadingOut(true);
     setFadeTimer(kEndFadeTime);
     silenceLevelSounds();
+    // The closing picture's sky is a smooth gradient: loaded at full colour depth it shows no bands.
+    // Only it is seen here, and the texture cache keeps it in the format it was first loaded in.
+    const int previousFormat = CCTexture2D::defaultAlphaPixelFormat();
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+    CCTextureCache::sharedTextureCache()->addImage(kClosingPicture);
+    CCTexture2D::setDefaultAlphaPixelFormat(previousFormat);
     initBrushedPicture(kBrushRecord, kClosingPicture, ccp(kPictureX, kPictureY), false);
 }
 
