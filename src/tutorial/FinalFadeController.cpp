@@ -43,6 +43,9 @@ void FinalFadeController::notifyEvent(const std::string& eventName, Ref* trigger
 void FinalFadeController::theEnd() {
     if (theEnd_) return;
     theEnd_ = true;
+    // The ending takes the whole screen: the layer goes above the level scene's overlays (the
+    // credits rolling over the feast among them), which its black then covers.
+    if (CCNode* scene = parent()) scene->reorderChild(this, kEndingZ);
     // From wherever the screen stands now; a running fade-out keeps its call, made once black.
     setFadingOut(true);
     setFadeTimer(kEndFadeTime);

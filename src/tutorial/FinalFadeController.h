@@ -1,10 +1,10 @@
 #pragma once
 // The fade layer of the final boss level. It fades, calls back and carries the vignettes as the
 // ordinary fade layer does, but shows no loading picture or assessment, and it ends the game: on
-// "THE_END" (fired by the level's script) the whole screen fades to black over 3.5 s and the level's
-// sounds stop; a second after the black is complete "MENU_TEXT" plays and a brush paints the closing
-// picture over the black; once painted it stays 5.5 s, then after 2 s more the world map follows. The
-// picture stays at full strength until the scene changes.
+// "THE_END" (fired by the level's script) the whole screen, the level's overlays too, fades to black
+// over 3.5 s and the level's sounds stop; a second after the black is complete "MENU_TEXT" plays and
+// a brush paints the closing picture over the black; once painted it stays 5.5 s, then after 2 s
+// more the world map follows. The picture stays at full strength until the scene changes.
 //
 // "FADE_IN" fades the level in with the "Loading" text showing and fading with the black. Everything
 // runs on the layer's tick, which the world makes even while paused.
@@ -18,6 +18,9 @@ public:
     static constexpr float kFinalWait = 2.0f;      // then the last wait before the map
     static constexpr const char* kClosingPicture = "latauskuvat_end_0x.png";
     static constexpr const char* kBrushRecord = "the_end_brush";
+    // The layer's place in its scene once the ending has begun: above every overlay of a level scene
+    // (the credits, the tutorial and replay overlays at 1000002, the video overlay at 1000004).
+    static constexpr int kEndingZ = 1000010;
     // Where the closing picture stands on the 1024 x 768 reference screen.
     static constexpr float kPictureX = 548, kPictureY = 389;
 
