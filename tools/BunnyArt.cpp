@@ -376,8 +376,8 @@ constexpr double kStrikeX = 360, kGroundY = 100;
 ojson flightKeys() {
     ojson out = ojson::array();
     auto key = [&](double t, double x, double y) { out.push_back({{"time", t}, {"x", x}, {"y", y}}); };
-    key(0, 1150, 760);
-    key(1.4, 700, 560);
+    key(0, 900, 700);
+    key(1.4, 640, 540);
     key(2.6, 380, 440);
     for (int i = 1; i <= 12; ++i) key(2.6 + i * 0.5, 380 + 6 * std::sin(i * 1.3), 440 + (i % 2 ? 10 : -8));
     key(kFireAt, kStrikeX, 420);
