@@ -145,7 +145,6 @@ protected:
     bool tickFades(float dt);
     virtual void onFadedOut() {}
     void setCallback(std::function<void()> then) { callback_ = std::move(then); }
-    bool hasCallback() const { return static_cast<bool>(callback_); }
     void setBrushAnimWaitTimer(float t) { brushAnimWaitTimer_ = t; }
     void showLoadingText();
     void playMenuSound(const std::string& group);
