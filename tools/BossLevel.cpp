@@ -151,9 +151,11 @@ std::string script() {
         {"BTT_HORIZONTAL_END_REACHED", 0.5, "BTT_STOP_SHREDDER", "btt_shredder_teeth"},
         {"BTT_HORIZONTAL_END_REACHED", 1.0, "SPAWN_BUNNY", ""},
         {"BTT_HORIZONTAL_END_REACHED", 2.5, "BTT_STOP_SOUNDS", ""},
-        // Caught: the credits roll over the feast, then the game ends.
+        // Caught: the credits roll over the feast, then the game ends: the final fade layer takes the
+        // screen to black, paints the closing picture, holds it and goes to the map (about 15.5 s),
+        // before the credits' column has come to its own end (about 41.5 s after the catch).
         {"BUNNY_DIED", 2.0, "SHOW_CREDITS", ""},
-        {"BUNNY_DIED", 44.0, "THE_END", ""},
+        {"BUNNY_DIED", 24.0, "THE_END", ""},
     };
     PlistValue a = PlistValue::array();
     for (const Entry& e : entries) {

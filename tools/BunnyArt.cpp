@@ -4,13 +4,28 @@
 //   zavovidiz_dummy  black dummy    "wiggle" (ears and hips), "spagaati" (the splits)
 //   ff_bt_idle       final level    "ff_bt_idle_1" .. "ff_bt_idle_4"
 // The skeleton's origin is between the feet: the game draws it 42 units below the bunny's centre.
+//
+// Also the intro's boss machine, in three skeletons that the intro plays together from one origin
+// (near the screen's lower left corner, the ground 100 units above it, the frozen creature at about
+// (145, 180)):
+//   zavovidiz_robo_alkuvideo  "robolento"  the machine flies in from the upper right, hovers over the
+//                                          creature, dips to fire at the ground before it, recoils and
+//                                          flies off to the upper left
+//   sahkoa_O                  "animation"  its electricity: arcs crackling under it while it hovers,
+//                                          then the bolt to the ground
+//   alkuvideo_rajahdys        "rajahdys"   the explosion where the bolt strikes: flash, shock ring,
+//                                          flying chunks and rising smoke
 #include "BunnyArt.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 #include "Canvas.h"
 #include "ContentFiles.h"
@@ -290,6 +305,396 @@ std::string atlasText(const std::string& name) {
     return s;
 }
 
+
+// ---- the intro's machine ----
+
+// One picture of a page and where it lies.
+struct Part {
+    const char* name;
+    int x, y, w, h;
+    std::function<void(cairo_t*, double, double, double, double)> draw;
+};
+
+// The skeleton of one rig: its page, atlas and JSON, each part one slot on its own bone (or on the
+// bone named), with the slot's setup colour.
+struct SlotOf {
+    const char* slot;
+    const char* bone;
+    const char* part;
+    double x, y, rotation;
+    const char* color;  // rrggbbaa
+};
+
+bool writeRig(const std::filesystem::path& dir, const std::string& name, int pageW, int pageH,
+              const std::vector<Part>& parts, const ojson& rigBones, const std::vector<SlotOf>& rigSlots,
+              const ojson& animations) {
+    bool ok = render(pageW, pageH,
+                     [&](cairo_t* cr, double, double) {
+                         for (const Part& p : parts) {
+                             cairo_save(cr);
+                             p.draw(cr, p.x, p.y, p.w, p.h);
+                             cairo_restore(cr);
+                         }
+                     })
+                  .writePng(dir / (name + ".png"));
+    std::string atlas = "\n" + name + ".png\nsize: " + std::to_string(pageW) + "," + std::to_string(pageH) +
+                        "\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n";
+    for (const Part& p : parts) {
+        const std::string size = std::to_string(p.w) + ", " + std::to_string(p.h);
+        atlas += std::string(p.name) + "\n  rotate: false\n  xy: " + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                 "\n  size: " + size + "\n  orig: " + size + "\n  offset: 0, 0\n  index: -1\n";
+    }
+    ok = writeFile(dir / (name + ".atlas"), atlas) && ok;
+    ojson slotList = ojson::array(), skin = ojson::object();
+    for (const SlotOf& s : rigSlots) {
+        ojson slot = {{"name", s.slot}, {"bone", s.bone}, {"attachment", s.part}};
+        if (s.color) slot["color"] = s.color;
+        slotList.push_back(slot);
+        for (const Part& p : parts)
+            if (std::string(p.name) == s.part) {
+                ojson a = {{"x", s.x}, {"y", s.y}, {"width", p.w}, {"height", p.h}};
+                if (s.rotation != 0) a["rotation"] = s.rotation;
+                skin[s.slot] = {{s.part, a}};
+            }
+    }
+    ojson skeleton = {
+        {"skeleton", {{"hash", name}, {"spine", "2.1.27"}, {"width", 400}, {"height", 400}}},
+        {"bones", rigBones},
+        {"slots", slotList},
+        {"skins", {{"default", skin}}},
+        {"animations", animations},
+    };
+    return writeFile(dir / (name + ".json"), skeleton.dump(1) + "\n") && ok;
+}
+
+// The flight of the machine, in seconds from the animation's start: in from the upper right, a
+// hover with a slow bob over the creature, the dip to fire at 9.6 s, the recoil, a second hover and
+// the way out to the upper left, where it stays.
+constexpr double kFlightEnd = 19.9, kFireAt = 9.6, kStrikeAt = 10.0;
+constexpr double kStrikeX = 360, kGroundY = 100;
+
+ojson flightKeys() {
+    ojson out = ojson::array();
+    auto key = [&](double t, double x, double y) { out.push_back({{"time", t}, {"x", x}, {"y", y}}); };
+    key(0, 900, 700);
+    key(1.4, 640, 540);
+    key(2.6, 380, 440);
+    for (int i = 1; i <= 12; ++i) key(2.6 + i * 0.5, 380 + 6 * std::sin(i * 1.3), 440 + (i % 2 ? 10 : -8));
+    key(kFireAt, kStrikeX, 420);
+    key(kStrikeAt, kStrikeX, 416);
+    key(10.4, 420, 490);
+    for (int i = 1; i <= 5; ++i) key(10.4 + i * 0.5, 420 + 5 * std::sin(i * 1.7), 490 + (i % 2 ? -9 : 9));
+    key(14.4, -450, 900);
+    key(kFlightEnd, -450, 900);
+    return out;
+}
+
+// Stepped colour keys: the slot shows (white) or not (clear) from each key on.
+ojson blinkKeys(const std::vector<std::pair<double, bool>>& keys) {
+    ojson out = ojson::array();
+    for (const auto& [t, on] : keys) out.push_back({{"time", t}, {"color", on ? "ffffffff" : "ffffff00"}, {"curve", "stepped"}});
+    return out;
+}
+
+// A soft radial glow filling the box.
+void glow(cairo_t* cr, double x, double y, double w, double h, double r, double g, double b) {
+    cairo_pattern_t* p = cairo_pattern_create_radial(x + w / 2, y + h / 2, 0, x + w / 2, y + h / 2, std::min(w, h) / 2);
+    cairo_pattern_add_color_stop_rgba(p, 0, r, g, b, 1);
+    cairo_pattern_add_color_stop_rgba(p, 0.4, r, g, b, 0.6);
+    cairo_pattern_add_color_stop_rgba(p, 1, r, g, b, 0);
+    cairo_set_source(cr, p);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+// A jagged bolt from the top of the box to its bottom.
+void bolt(cairo_t* cr, double x, double y, double w, double h, int seed) {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (int pass = 0; pass < 2; ++pass) {
+        cairo_move_to(cr, x + w / 2, y + 2);
+        const int n = 7;
+        for (int i = 1; i <= n; ++i) {
+            const double jag = (i == n) ? 0 : ((i * 7 + seed * 3) % 5 - 2) * w * 0.18;
+            cairo_line_to(cr, x + w / 2 + jag, y + 2 + (h - 4) * i / n);
+        }
+        if (pass == 0) {
+            cairo_set_source_rgba(cr, 0.45, 0.75, 1.0, 0.55);
+            cairo_set_line_width(cr, w * 0.5);
+        } else {
+            cairo_set_source_rgba(cr, 0.92, 0.97, 1.0, 1);
+            cairo_set_line_width(cr, std::max(2.0, w * 0.14));
+        }
+        cairo_stroke(cr);
+    }
+}
+
+bool writeMachine(const std::filesystem::path& dir) {
+    const std::vector<Part> parts = {
+        {"hull", 0, 0, 150, 76,
+         [](cairo_t* cr, double x, double y, double w, double h) {
+             // A squat armoured body with a hazard band and a red lamp eye looking down-left.
+             cairo_move_to(cr, x + 14, y + 8);
+             cairo_line_to(cr, x + w - 14, y + 8);
+             cairo_line_to(cr, x + w - 2, y + h * 0.55);
+             cairo_line_to(cr, x + w - 22, y + h - 2);
+             cairo_line_to(cr, x + 22, y + h - 2);
+             cairo_line_to(cr, x + 2, y + h * 0.55);
+             cairo_close_path(cr);
+             color(cr, 0x4A4E58);
+             cairo_fill_preserve(cr);
+             color(cr, 0x1A1C22);
+             cairo_set_line_width(cr, 3);
+             cairo_stroke(cr);
+             for (int i = 0; i < 7; ++i) {
+                 color(cr, i % 2 ? 0x1A1C22 : 0xE8B828);
+                 cairo_move_to(cr, x + 20 + i * 16, y + h * 0.62);
+                 cairo_line_to(cr, x + 32 + i * 16, y + h * 0.62);
+                 cairo_line_to(cr, x + 26 + i * 16, y + h * 0.78);
+                 cairo_line_to(cr, x + 14 + i * 16, y + h * 0.78);
+                 cairo_close_path(cr);
+                 cairo_fill(cr);
+             }
+             glow(cr, x + 30, y + 12, 40, 34, 1.0, 0.25, 0.15);
+             color(cr, 0xE03020);
+             cairo_arc(cr, x + 50, y + 29, 8, 0, 2 * kPi);
+             cairo_fill(cr);
+             color(cr, 0xFFD0C0);
+             cairo_arc(cr, x + 47, y + 32, 2.5, 0, 2 * kPi);
+             cairo_fill(cr);
+             // rivets
+             color(cr, 0x8A8E98);
+             for (int i = 0; i < 5; ++i) {
+                 cairo_arc(cr, x + 80 + i * 12, y + 18, 2, 0, 2 * kPi);
+                 cairo_fill(cr);
+             }
+         }},
+        {"rotor", 0, 78, 120, 14,
+         [](cairo_t* cr, double x, double y, double w, double h) {
+             cairo_rectangle(cr, x + 2, y + 3, w - 4, h - 6);
+             color(cr, 0x2A2C32);
+             cairo_fill(cr);
+             color(cr, 0xE8B828);
+             cairo_rectangle(cr, x + 2, y + 3, 10, h - 6);
+             cairo_rectangle(cr, x + w - 12, y + 3, 10, h - 6);
+             cairo_fill(cr);
+         }},
+        {"mast", 152, 0, 14, 30,
+         [](cairo_t* cr, double x, double y, double w, double h) {
+             cairo_rectangle(cr, x + 3, y, w - 6, h);
+             color(cr, 0x2A2C32);
+             cairo_fill(cr);
+         }},
+        {"claw", 168, 0, 18, 56,
+         [](cairo_t* cr, double x, double y, double w, double h) {
+             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+             color(cr, 0x33363E);
+             cairo_set_line_width(cr, 7);
+             cairo_move_to(cr, x + w / 2, y + 4);
+             cairo_line_to(cr, x + w / 2, y + h - 16);
+             cairo_stroke(cr);
+             cairo_set_line_width(cr, 5);
+             cairo_move_to(cr, x + 3, y + h - 3);
+             cairo_line_to(cr, x + w / 2, y + h - 16);
+             cairo_line_to(cr, x + w - 3, y + h - 3);
+             cairo_stroke(cr);
+         }},
+        {"flame", 188, 0, 28, 40,
+         [](cairo_t* cr, double x, double y, double w, double h) {
+             cairo_move_to(cr, x + 2, y + 2);
+             cairo_curve_to(cr, x + 2, y + h * 0.5, x + w * 0.4, y + h * 0.7, x + w / 2, y + h - 2);
+             cairo_curve_to(cr, x + w * 0.6, y + h * 0.7, x + w - 2, y + h * 0.5, x + w - 2, y + 2);
+             cairo_close_path(cr);
+             cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + h);
+             cairo_pattern_add_color_stop_rgba(p, 0, 1, 0.95, 0.7, 1);
+             cairo_pattern_add_color_stop_rgba(p, 0.5, 1, 0.55, 0.15, 0.9);
+             cairo_pattern_add_color_stop_rgba(p, 1, 0.9, 0.2, 0.05, 0);
+             cairo_set_source(cr, p);
+             cairo_fill(cr);
+             cairo_pattern_destroy(p);
+         }},
+    };
+    // The hull's centre on the machine bone; the rotor on a mast above it, claws and thrusters under it.
+    const ojson rigBones = ojson::array({
+        bone("root", nullptr, 0, 0),
+        bone("machine", "root", 0, 0),
+        bone("hull", "machine", 0, 0),
+        bone("mast", "hull", 0, 36),
+        bone("rotor", "mast", 0, 30),
+        bone("clawBack", "hull", -34, -34),
+        bone("clawFront", "hull", 30, -34),
+        bone("thrusterBack", "hull", -52, -26),
+        bone("thrusterFront", "hull", 52, -26),
+    });
+    const std::vector<SlotOf> rigSlots = {
+        {"thrusterBack", "thrusterBack", "flame", 0, -18, 0, nullptr},
+        {"thrusterFront", "thrusterFront", "flame", 0, -18, 0, nullptr},
+        {"clawBack", "clawBack", "claw", 0, -26, 0, nullptr},
+        {"mast", "mast", "mast", 0, 14, 0, nullptr},
+        {"rotor", "rotor", "rotor", 0, 0, 0, nullptr},
+        {"hull", "hull", "hull", 0, 0, 0, nullptr},
+        {"clawFront", "clawFront", "claw", 0, -26, 0, nullptr},
+    };
+    // The rotor seen from the side: its width swings through zero four times a second; the thrusters
+    // flicker; the claws sway and snap forward as it fires; the hull leans into its flight.
+    ojson rotor = ojson::array(), flames = ojson::array();
+    for (int i = 0; i * 0.125 <= kFlightEnd + 1e-9; ++i) {
+        const double t = i * 0.125;
+        rotor.push_back({{"time", t}, {"x", i % 2 ? 0.15 : (i % 4 ? -1.0 : 1.0)}, {"y", 1}});
+        flames.push_back({{"time", t}, {"x", 1}, {"y", 0.75 + 0.3 * ((i * 5) % 3) / 2.0}});
+    }
+    const ojson hullTilt = rotateKeys({{0, -14, 0}, {2.6, 0, 0}, {kFireAt, 8, 0}, {kStrikeAt, 6, 0}, {10.4, -10, 0},
+                                       {11.4, 0, 0}, {12.9, 0, 0}, {14.4, 18, 0}, {kFlightEnd, 18, 0}});
+    auto clawSway = [](double sign) {
+        return rotateKeys({{0, 0, 0},
+                           {2.6, 14 * sign, 0},
+                           {4.6, -6 * sign, 0},
+                           {6.6, 10 * sign, 0},
+                           {kFireAt - 0.4, 0, 0},
+                           {kFireAt, -35 * sign, 0},
+                           {10.6, -35 * sign, 0},
+                           {11.6, 8 * sign, 0},
+                           {kFlightEnd, 0, 0}});
+    };
+    const ojson robolento = {
+        {"bones",
+         {{"machine", {{"translate", flightKeys()}}},
+          {"hull", {{"rotate", hullTilt}}},
+          {"rotor", {{"scale", rotor}}},
+          {"thrusterBack", {{"scale", flames}}},
+          {"thrusterFront", {{"scale", flames}}},
+          {"clawBack", {{"rotate", clawSway(1)}}},
+          {"clawFront", {{"rotate", clawSway(-1)}}}}}};
+    return writeRig(dir, "zavovidiz_robo_alkuvideo", 256, 96, parts, rigBones, rigSlots, {{"robolento", robolento}});
+}
+
+bool writeElectricity(const std::filesystem::path& dir) {
+    const std::vector<Part> parts = {
+        {"arc", 0, 0, 24, 100, [](cairo_t* cr, double x, double y, double w, double h) { bolt(cr, x, y, w, h, 1); }},
+        {"arc2", 26, 0, 24, 100, [](cairo_t* cr, double x, double y, double w, double h) { bolt(cr, x, y, w, h, 4); }},
+        {"strike", 52, 0, 40, 128, [](cairo_t* cr, double x, double y, double w, double h) { bolt(cr, x, y, w, h, 2); }},
+        {"spark", 94, 0, 32, 32,
+         [](cairo_t* cr, double x, double y, double w, double h) { glow(cr, x, y, w, h, 0.75, 0.9, 1.0); }},
+    };
+    // Its bones follow the machine's flight, so the arcs hang under the machine wherever it is.
+    const ojson rigBones = ojson::array({
+        bone("root", nullptr, 0, 0),
+        bone("machine", "root", 0, 0),
+        bone("arcBack", "machine", -34, -60),
+        bone("arcFront", "machine", 30, -60),
+        bone("strike", "machine", 0, -40),
+        bone("spark", "machine", 0, -40),
+    });
+    const std::vector<SlotOf> rigSlots = {
+        {"arcBack", "arcBack", "arc", 0, -50, 0, "ffffff00"},
+        {"arcFront", "arcFront", "arc2", 0, -50, 0, "ffffff00"},
+        {"spark", "spark", "spark", 0, 0, 0, "ffffff00"},
+        {"strike", "strike", "strike", 0, -64, 0, "ffffff00"},
+    };
+    // The crackle while it hovers: each arc flashes on and off in its own broken rhythm.
+    std::vector<std::pair<double, bool>> back = {{0, false}}, front = {{0, false}}, spark = {{0, false}};
+    for (int i = 0; 3.0 + i * 0.1 < kFireAt; ++i) {
+        const double t = 3.0 + i * 0.1;
+        back.push_back({t, (i * 7) % 5 < 2});
+        front.push_back({t, (i * 3 + 1) % 4 == 0});
+        spark.push_back({t, (i * 7) % 5 < 2 || (i * 3 + 1) % 4 == 0});
+    }
+    // The bolt: both arcs and the spark lit while it charges, then the strike reaching the ground.
+    for (auto* keys : {&back, &front, &spark}) {
+        keys->push_back({kFireAt, true});
+        keys->push_back({kStrikeAt + 0.3, false});
+    }
+    const ojson strikeColor = blinkKeys({{0, false}, {kStrikeAt - 0.15, true}, {kStrikeAt + 0.05, false}, {kStrikeAt + 0.1, true},
+                                         {kStrikeAt + 0.3, false}});
+    // Long enough to reach the ground from the machine's height when it fires.
+    const double reach = (416 - 40 - kGroundY) / 128.0;
+    const ojson animation = {
+        {"bones",
+         {{"machine", {{"translate", flightKeys()}}},
+          {"strike", {{"scale", scaleKeys({{0, 1, reach}, {kFlightEnd, 1, reach}})}}},
+          {"spark", {{"scale", scaleKeys({{0, 1, 1}, {kFireAt, 1.4, 1.4}, {kStrikeAt, 2.4, 2.4}, {kStrikeAt + 0.3, 1, 1}})}}}}},
+        {"slots",
+         {{"arcBack", {{"color", blinkKeys(back)}}},
+          {"arcFront", {{"color", blinkKeys(front)}}},
+          {"spark", {{"color", blinkKeys(spark)}}},
+          {"strike", {{"color", strikeColor}}}}}};
+    return writeRig(dir, "sahkoa_O", 128, 128, parts, rigBones, rigSlots, {{"animation", animation}});
+}
+
+bool writeExplosion(const std::filesystem::path& dir) {
+    const std::vector<Part> parts = {
+        {"flash", 0, 0, 128, 128,
+         [](cairo_t* cr, double x, double y, double w, double h) { glow(cr, x, y, w, h, 1.0, 0.85, 0.45); }},
+        {"ring", 130, 0, 96, 96,
+         [](cairo_t* cr, double x, double y, double w, double h) {
+             cairo_set_line_width(cr, 7);
+             cairo_set_source_rgba(cr, 1.0, 0.9, 0.7, 0.85);
+             cairo_arc(cr, x + w / 2, y + h / 2, w / 2 - 6, 0, 2 * kPi);
+             cairo_stroke(cr);
+         }},
+        {"chunk", 228, 0, 20, 20,
+         [](cairo_t* cr, double x, double y, double w, double h) {
+             cairo_move_to(cr, x + 3, y + 6);
+             cairo_line_to(cr, x + w - 4, y + 2);
+             cairo_line_to(cr, x + w - 2, y + h - 6);
+             cairo_line_to(cr, x + 6, y + h - 3);
+             cairo_close_path(cr);
+             color(cr, 0x2A1E18);
+             cairo_fill(cr);
+         }},
+        {"smoke", 130, 98, 48, 48,
+         [](cairo_t* cr, double x, double y, double w, double h) { glow(cr, x, y, w, h, 0.45, 0.42, 0.48); }},
+    };
+    // Everything at the point where the bolt strikes the ground.
+    const ojson rigBones = ojson::array({
+        bone("root", nullptr, 0, 0),
+        bone("blast", "root", kStrikeX, kGroundY),
+        bone("smoke", "blast", 0, 20),
+        bone("flash", "blast", 0, 10),
+        bone("ring", "blast", 0, 10),
+        bone("chunkA", "blast", 0, 8),
+        bone("chunkB", "blast", 0, 8),
+        bone("chunkC", "blast", 0, 8),
+    });
+    const std::vector<SlotOf> rigSlots = {
+        {"smoke", "smoke", "smoke", 0, 0, 0, "ffffff00"},  {"flash", "flash", "flash", 0, 0, 0, "ffffff00"},
+        {"ring", "ring", "ring", 0, 0, 0, "ffffff00"},     {"chunkA", "chunkA", "chunk", 0, 0, 0, "ffffff00"},
+        {"chunkB", "chunkB", "chunk", 0, 0, 0, "ffffff00"}, {"chunkC", "chunkC", "chunk", 0, 0, 0, "ffffff00"},
+    };
+    const double s = kStrikeAt;
+    // Shown from `from`, gone by `to`, and kept clear until the machine's flight ends, so that the
+    // three animations last alike.
+    auto fade = [](double from, double to, const char* rgb) {
+        return ojson::array({{{"time", 0}, {"color", std::string(rgb) + "00"}, {"curve", "stepped"}},
+                             {{"time", from}, {"color", std::string(rgb) + "ff"}},
+                             {{"time", to}, {"color", std::string(rgb) + "00"}},
+                             {{"time", kFlightEnd}, {"color", std::string(rgb) + "00"}}});
+    };
+    auto chunk = [&](double dx, double up, double spin) {
+        return ojson{{"translate", translateKeys({{0, 0, 0}, {s, 0, 0}, {s + 0.45, dx * 0.55, up}, {s + 1.1, dx, -10}})},
+                     {"rotate", rotateKeys({{0, 0, 0}, {s, 0, 0}, {s + 0.55, spin, 0}, {s + 1.1, spin * 2, 0}})}};
+    };
+    const ojson rajahdys = {
+        {"bones",
+         {{"flash", {{"scale", scaleKeys({{0, 0.3, 0.3}, {s, 0.3, 0.3}, {s + 0.25, 2.6, 2.2}, {s + 1.0, 3.0, 2.6}})}}},
+          {"ring", {{"scale", scaleKeys({{0, 0.2, 0.2}, {s, 0.2, 0.12}, {s + 0.7, 3.6, 1.4}})}}},
+          {"smoke",
+           {{"translate", translateKeys({{0, 0, 0}, {s + 0.2, 0, 0}, {s + 3.2, 24, 220}})},
+            {"scale", scaleKeys({{0, 1, 1}, {s + 0.2, 1, 1}, {s + 3.2, 3.4, 3.4}})}}},
+          {"chunkA", chunk(-150, 130, 300)},
+          {"chunkB", chunk(60, 170, -240)},
+          {"chunkC", chunk(170, 110, 400)}}},
+        {"slots",
+         {{"flash", {{"color", fade(s, s + 1.0, "ffffff")}}},
+          {"ring", {{"color", fade(s, s + 0.7, "ffffff")}}},
+          {"smoke", {{"color", fade(s + 0.2, s + 3.2, "ffffff")}}},
+          {"chunkA", {{"color", fade(s, s + 1.1, "ffffff")}}},
+          {"chunkB", {{"color", fade(s, s + 1.1, "ffffff")}}},
+          {"chunkC", {{"color", fade(s, s + 1.1, "ffffff")}}}}}};
+    return writeRig(dir, "alkuvideo_rajahdys", 256, 148, parts, rigBones, rigSlots, {{"rajahdys", rajahdys}});
+}
+
 }  // namespace
 
 std::vector<std::string> bunnySkeletonNames() { return {"SPINE_vurod2", "zavovidiz_dummy", "ff_bt_idle"}; }
@@ -311,6 +716,9 @@ bool writeBunnyArt(const std::filesystem::path& dir) {
         };
         ok = writeFile(dir / (std::string(look.name) + ".json"), skeleton.dump(1) + "\n") && ok;
     }
+    ok = writeMachine(dir) && ok;
+    ok = writeElectricity(dir) && ok;
+    ok = writeExplosion(dir) && ok;
     return ok;
 }
 

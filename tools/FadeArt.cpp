@@ -159,6 +159,113 @@ DrawFn worldTitle(uint32_t colour, int seed) {
     };
 }
 
+// The closing picture, painted over black at the end of the game: a framed dusk over the hills, the
+// wrecked machine smoking on the horizon and the creature sitting on the nearest hill, full and
+// quiet, under the moon. No text, so the one picture serves every language.
+constexpr int kEndW = 860, kEndH = 600;
+
+void drawClosingPicture(cairo_t* cr, double w, double h) {
+    cairo_rectangle(cr, 6, 6, w - 12, h - 12);
+    cairo_clip(cr);
+    // The sky: deep violet above, a warm band low over the hills.
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(sky, 0.0, 0.10, 0.07, 0.22);
+    cairo_pattern_add_color_stop_rgb(sky, 0.55, 0.46, 0.20, 0.34);
+    cairo_pattern_add_color_stop_rgb(sky, 0.78, 0.93, 0.55, 0.30);
+    cairo_set_source(cr, sky);
+    cairo_paint(cr);
+    cairo_pattern_destroy(sky);
+    // Stars, placed by a fixed rule.
+    for (int i = 0; i < 40; ++i) {
+        const double x = std::fmod(i * 211.7 + 37, w), y = std::fmod(i * 97.3 + 11, h * 0.42);
+        rgb(cr, 0xFFF6DA, 0.35 + 0.5 * ((i * 7) % 5) / 4.0);
+        cairo_arc(cr, x, y, 1.2 + (i % 3) * 0.7, 0, 2 * kPi);
+        cairo_fill(cr);
+    }
+    // The moon with a soft halo.
+    const double mx = w * 0.76, my = h * 0.22, mr = h * 0.075;
+    cairo_pattern_t* halo = cairo_pattern_create_radial(mx, my, mr, mx, my, mr * 3.2);
+    cairo_pattern_add_color_stop_rgba(halo, 0, 1, 0.95, 0.8, 0.35);
+    cairo_pattern_add_color_stop_rgba(halo, 1, 1, 0.95, 0.8, 0);
+    cairo_set_source(cr, halo);
+    cairo_paint(cr);
+    cairo_pattern_destroy(halo);
+    rgb(cr, 0xFBF1D0);
+    cairo_arc(cr, mx, my, mr, 0, 2 * kPi);
+    cairo_fill(cr);
+    // Far hills.
+    rgb(cr, 0x3B2440);
+    cairo_move_to(cr, 0, h * 0.70);
+    for (int i = 0; i <= 8; ++i)
+        cairo_line_to(cr, w * i / 8.0, h * (0.66 + 0.05 * std::sin(i * 1.7)));
+    cairo_line_to(cr, w, h);
+    cairo_line_to(cr, 0, h);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    // The wrecked machine on the horizon: a tilted hull, its broken rotor and a thin column of smoke.
+    cairo_save(cr);
+    cairo_translate(cr, w * 0.24, h * 0.675);
+    cairo_rotate(cr, -0.12);
+    rgb(cr, 0x1E1424);
+    cairo_rectangle(cr, -70, -46, 140, 46);
+    cairo_fill(cr);
+    cairo_rectangle(cr, -40, -70, 50, 26);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, 40, -46);
+    cairo_line_to(cr, 78, -96);
+    cairo_move_to(cr, 40, -46);
+    cairo_line_to(cr, 98, -58);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    for (int i = 0; i < 6; ++i) {
+        rgb(cr, 0xB8A8B8, 0.28 - 0.04 * i);
+        cairo_arc(cr, w * 0.22 - i * 14 + 6 * std::sin(i * 1.3), h * 0.555 - i * 30, 14 + i * 7, 0, 2 * kPi);
+        cairo_fill(cr);
+    }
+    // The near hill, dark, rising to the right.
+    rgb(cr, 0x150C18);
+    cairo_move_to(cr, 0, h * 0.86);
+    cairo_curve_to(cr, w * 0.30, h * 0.84, w * 0.48, h * 0.70, w * 0.66, h * 0.69);
+    cairo_curve_to(cr, w * 0.80, h * 0.68, w * 0.92, h * 0.74, w, h * 0.78);
+    cairo_line_to(cr, w, h);
+    cairo_line_to(cr, 0, h);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    // The creature on the hill top, seen from behind, facing the moon: a round body, its tentacles
+    // resting on the ground and one curled up, and its eye turned towards the moon.
+    const double cx = w * 0.64, cy = h * 0.60, r = h * 0.075;
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    rgb(cr, 0x000000);
+    for (int i = 0; i < 8; ++i) {
+        const double a = kPi * (0.08 + 0.84 * i / 7.0);
+        const double ex = cx + std::cos(a) * r * 2.2, ey = h * 0.69 + (i % 2) * 4;
+        cairo_move_to(cr, cx, cy);
+        cairo_curve_to(cr, cx + std::cos(a) * r * 1.1, cy + r * 1.2, ex - std::cos(a) * r * 0.5, ey - r * 0.2, ex, ey);
+        cairo_set_line_width(cr, r * 0.22);
+        cairo_stroke(cr);
+    }
+    cairo_move_to(cr, cx + r * 0.6, cy - r * 0.2);
+    cairo_curve_to(cr, cx + r * 1.6, cy - r * 1.2, cx + r * 2.3, cy - r * 0.4, cx + r * 1.9, cy - r * 1.2);
+    cairo_set_line_width(cr, r * 0.18);
+    cairo_stroke(cr);
+    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+    cairo_fill(cr);
+    rgb(cr, 0xF4F1E8);
+    cairo_arc(cr, cx + r * 0.35, cy - r * 0.3, r * 0.36, 0, 2 * kPi);
+    cairo_fill(cr);
+    rgb(cr, 0x000000);
+    cairo_arc(cr, cx + r * 0.47, cy - r * 0.42, r * 0.17, 0, 2 * kPi);
+    cairo_fill(cr);
+    // The frame.
+    cairo_reset_clip(cr);
+    cairo_rectangle(cr, 6, 6, w - 12, h - 12);
+    cairo_set_line_width(cr, 8);
+    rgb(cr, 0xE8E2D0);
+    cairo_stroke(cr);
+}
+
 const char* const kEnglish[18] = {
     "latauskuvat_05_1.png", "latauskuvat_07.png", "latauskuvat_06.png", "latauskuvat_01.png",
     "latauskuvat_03.png", "latauskuvat_04.png", "latauskuvat_02.png", "slimeteaches_1024.png",
@@ -192,6 +299,7 @@ bool writeFadeArt(const std::filesystem::path& dir) {
         {"teksti_sky.png", 0x3A78B0}};
     int seed = 0;
     for (auto [name, colour] : titles) ok = render(420, 90, worldTitle(colour, seed++)).writePng(dir / name) && ok;
+    ok = render(kEndW, kEndH, drawClosingPicture).writePng(dir / "latauskuvat_end_0x.png") && ok;
 
     // The check mark being drawn, and the final boss's approval stamp, eight frames each.
     std::vector<SheetPicture> check, stamp;

@@ -1,7 +1,7 @@
 #pragma once
 // Pictures of the black screen between scenes: the loading images in their English and text-free
 // versions, the boss assessment form with its check marks and their animations, the world titles,
-// and the corner vignette shown while control is taken away.
+// the closing picture of the game's end, and the corner vignette shown while control is taken away.
 #include <filesystem>
 
 namespace content {

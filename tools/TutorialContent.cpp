@@ -354,28 +354,6 @@ std::string readAll(const std::filesystem::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The skeletal animations of the intro's boss machine, its electricity and the explosion: until the
-// machine is drawn, the final level's bunny rig under the intro's names, each with the one animation
-// the intro plays.
-bool writeIntroSkeleton(const std::filesystem::path& dir, const std::string& name, const std::string& animation,
-                        const std::string& from) {
-    const std::string json = readAll(dir / "ff_bt_idle.json"), atlas = readAll(dir / "ff_bt_idle.atlas");
-    if (json.empty() || atlas.empty()) {
-        zlog::error("intro content: ff_bt_idle skeleton is missing, no {}", name);
-        return false;
-    }
-    nlohmann::ordered_json skeleton = nlohmann::ordered_json::parse(json, nullptr, false);
-    if (skeleton.is_discarded() || !skeleton["animations"].contains(from)) {
-        zlog::error("intro content: ff_bt_idle has no animation {}", from);
-        return false;
-    }
-    nlohmann::ordered_json animations = nlohmann::ordered_json::object();
-    animations[animation] = skeleton["animations"][from];
-    skeleton["animations"] = animations;
-    skeleton["skeleton"]["hash"] = name;
-    return writeFile(dir / (name + ".json"), skeleton.dump(1) + "\n") && writeFile(dir / (name + ".atlas"), atlas);
-}
-
 }  // namespace
 
 // The intro's recorded creature: one frame line per world step (the replay file's line format), the
@@ -424,9 +402,7 @@ bool writeIntroContent(const std::filesystem::path& dir) {
         ok = writeFile(dir / "intro_video.cpd", level) && ok;
     }
     ok = writeFile(dir / "zent_replay.xml", introReplayText(kIntroRunFrames)) && ok;
-    ok = writeIntroSkeleton(dir, "zavovidiz_robo_alkuvideo", "robolento", "ff_bt_idle_4") && ok;
-    ok = writeIntroSkeleton(dir, "sahkoa_O", "animation", "ff_bt_idle_3") && ok;
-    ok = writeIntroSkeleton(dir, "alkuvideo_rajahdys", "rajahdys", "ff_bt_idle_2") && ok;
+    // The machine's three skeletons are drawn with the bunnies' (tools/BunnyArt.cpp).
     return ok;
 }
 

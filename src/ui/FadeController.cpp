@@ -57,28 +57,31 @@ std::function<std::optional<std::string>()>& levelSource() {
 
 RefPtr<FadeController> FadeController::initNormal() {
     RefPtr<FadeController> f = makeRef<FadeController>();
-    f->CCLayer::init();
-    f->brushAnimWaitTimer_ = -1;
-    f->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionColor));
+    f->initLayer(false, true, true);
+    return f;
+}
 
-    f->loadingText_ = makeText("Loading", "existence_font.fnt", 46);
-    if (f->loadingText_) {
-        f->loadingText_->setAnchorPoint(ccp(1, 0));
-        f->loadingText_->setScale(0.5);
-        f->loadingText_->setPositionInPixels(Defaults::screenPositionFromIPhoneCoords(ccp(460, 20)));
-        if (Defaults::trailerMode()) f->loadingText_->setVisible(false);
+void FadeController::initLayer(bool vignettesWithSound, bool hideLoadingTextInTrailer, bool handleTouches) {
+    CCLayer::init();
+    brushAnimWaitTimer_ = -1;
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionColor));
+
+    loadingText_ = makeText("Loading", "existence_font.fnt", 46);
+    if (loadingText_) {
+        loadingText_->setAnchorPoint(ccp(1, 0));
+        loadingText_->setScale(0.5);
+        loadingText_->setPositionInPixels(Defaults::screenPositionFromIPhoneCoords(ccp(460, 20)));
+        if (hideLoadingTextInTrailer && Defaults::trailerMode()) loadingText_->setVisible(false);
     }
 
-    f->vignettes_ = Vignettes::init(false);
-    f->addChild(f->vignettes_.get(), -1);
+    vignettes_ = Vignettes::init(vignettesWithSound);
+    addChild(vignettes_.get(), -1);
 
-    for (const char* name : {"FADE_OUT", "FADE_IN", "SHOW_VIGNETTE", "HIDE_VIGNETTE"})
-        EventSystem::listen(f.get(), name);
+    for (const char* name : {"FADE_OUT", "FADE_IN", "SHOW_VIGNETTE", "HIDE_VIGNETTE"}) EventSystem::listen(this, name);
 
-    f->opacity_ = 0;
-    f->setIsTouchEnabled(true);
-    current() = f.get();
-    return f;
+    opacity_ = 0;
+    if (handleTouches) setIsTouchEnabled(true);
+    current() = this;
 }
 
 FadeController::~FadeController() {
@@ -201,18 +204,26 @@ void FadeController::selectImagesToShow(const std::string* levelName, bool isBos
     }
 }
 
-void FadeController::initBrushedImages(int bossIndex) {
-    // The assessment takes over the screen: the level's sounds stop, the menus' go on.
+void FadeController::silenceLevelSounds() {
     for (ZetSoundSource* s : ZetSoundSource::currentSoundSources())
         if (s && !s->playInMennu()) s->killSoundSource();
     if (SoundDeathFader* fader = SoundDeathFader::instance()) fader->stopFading();
+}
 
+void FadeController::initBrushedImages(int bossIndex) {
+    // The assessment takes over the screen: the level's sounds stop, the menus' go on.
+    silenceLevelSounds();
     const char* title = bossIndex == 1   ? "teksti_cave.png"
                         : bossIndex == 2 ? "teksti_ruins.png"
                         : bossIndex == 3 ? "teksti_sky.png"
                                          : "teksti_forest.png";
-    // The title's mask: one tile of the shared pool over the 1024 x 768 reference screen, painted by
-    // the "assessment_brush" band of the particle templates.
+    initBrushedPicture("assessment_brush", title, ccp(512, 384), true);
+}
+
+void FadeController::initBrushedPicture(const std::string& brushRecordID, const std::string& picture,
+                                        const CCPoint& centre, bool followsFade) {
+    // The picture's mask: one tile of the shared pool over the 1024 x 768 reference screen, painted
+    // by the band of the particle templates.
     brushTexturesByFile_.clear();
     MapHijackLayer::createTextures(1, false);
     const CCPoint origin = offsetCheckPos(ccp(0, 0));
@@ -221,7 +232,7 @@ void FadeController::initBrushedImages(int bossIndex) {
     brushLayer_ = BrushLayer::initWithBrushesByFile({}, 0, false);
     brushLayer_->setParentMDL(this);
     LevelDataReader* templates = ZentLevelLoader::particlesData();
-    const ConstructData* record = templates ? templates->constructForID("assessment_brush") : nullptr;
+    const ConstructData* record = templates ? templates->constructForID(brushRecordID) : nullptr;
     if (record) {
         LevelDataReader::setOffset(cpv(origin.x, origin.y));
         RefPtr<BrushFork> fork =
@@ -238,10 +249,13 @@ void FadeController::initBrushedImages(int bossIndex) {
         }
         brushLayer_->setBrushes({{fork->brushFile(), {fork}}}, false);
     } else {
-        zlog::warn("fade layer: no \"assessment_brush\" record among the particle templates; the world title is not painted");
+        zlog::warn("fade layer: no \"{}\" record among the particle templates; \"{}\" is not painted", brushRecordID,
+                   picture);
     }
-    brushedTitle_ = CCSprite::spriteWithFile(title);
-    // The title is drawn over the form, which stands at z 1000 too and was added before.
+    brushedTitle_ = CCSprite::spriteWithFile(picture);
+    brushedCentre_ = centre;
+    brushedFollowsFade_ = followsFade;
+    // The picture is drawn over the form, which stands at z 1000 too and was added before.
     if (titleNode_) titleNode_->removeFromParentAndCleanup(true);
     titleNode_ = makeRef<BrushedTitleNode>();
     titleNode_->init();
@@ -317,11 +331,7 @@ void FadeController::tick(float dt) {
         labelAnimTimer_ += dt;
         updateTapLabelScale();
     }
-    if (lastFrameDrawn_) {
-        fireCallback();
-        waitingForLastFrame_ = false;
-        lastFrameDrawn_ = false;
-    }
+    tickLastFrame();
     if (checkAnim_) {
         checkAnim_->tick(dt);
         if (animStarted_) {
@@ -334,11 +344,41 @@ void FadeController::tick(float dt) {
             animFinished_ = false;
         }
     }
+    tickVignettes();
 
+    if (!tickFades(dt)) {
+        if (checkAnimWaitTimer_ > 0) {
+            checkAnimWaitTimer_ -= dt;
+            if (checkAnimWaitTimer_ <= 0) {
+                animStarted_ = true;
+                playMenuSound("MENU_CHECK");
+                if (checkAnim_) checkAnim_->start();
+            }
+        } else if (checkAnim_ && animFinished_ && !waitingForTap_ && !waitingForLastFrame_) {
+            waitingForTap_ = true;
+            makeTapLabel();
+        }
+    }
+
+    const auto shown = static_cast<uint8_t>(std::clamp(opacity_, 0.0f, 1.0f) * 255.0f);
+    for (const RefPtr<CCSprite>& s : imgSprites_) s->setOpacity(shown);
+    if (checkAnim_) checkAnim_->setOpacity(shown);
+}
+
+void FadeController::tickLastFrame() {
+    if (!lastFrameDrawn_) return;
+    fireCallback();
+    waitingForLastFrame_ = false;
+    lastFrameDrawn_ = false;
+}
+
+void FadeController::tickVignettes() {
     const float v = (vignettes_ ? vignettes_->currentOpacity() : 0) + dVignetteOpacity_;
     if (v < 0 || v > 1) dVignetteOpacity_ = 0;
     if (vignettes_) vignettes_->setVignetteOpacity(std::clamp(v, 0.0f, 1.0f));
+}
 
+bool FadeController::tickFades(float dt) {
     if (fadingIn_) {
         opacity_ -= dt / fadeTimer_;
         if (!loadingTextHidden_) setLoadingTextOpacity(opacity_);
@@ -348,7 +388,9 @@ void FadeController::tick(float dt) {
             setLoadingTextOpacity(0);
             removeLoadingText();
         }
-    } else if (fadingOut_) {
+        return true;
+    }
+    if (fadingOut_) {
         opacity_ += dt / fadeTimer_;
         setLoadingTextOpacity(opacity_);
         if (opacity_ > 1) {
@@ -356,22 +398,11 @@ void FadeController::tick(float dt) {
             opacity_ = 1;
             setLoadingTextOpacity(1);
             if (callback_ && !checkAnim_) waitingForLastFrame_ = true;
+            onFadedOut();
         }
-    } else if (checkAnimWaitTimer_ > 0) {
-        checkAnimWaitTimer_ -= dt;
-        if (checkAnimWaitTimer_ <= 0) {
-            animStarted_ = true;
-            playMenuSound("MENU_CHECK");
-            if (checkAnim_) checkAnim_->start();
-        }
-    } else if (checkAnim_ && animFinished_ && !waitingForTap_ && !waitingForLastFrame_) {
-        waitingForTap_ = true;
-        makeTapLabel();
+        return true;
     }
-
-    const auto shown = static_cast<uint8_t>(std::clamp(opacity_, 0.0f, 1.0f) * 255.0f);
-    for (const RefPtr<CCSprite>& s : imgSprites_) s->setOpacity(shown);
-    if (checkAnim_) checkAnim_->setOpacity(shown);
+    return false;
 }
 
 void FadeController::onTap() {
@@ -498,7 +529,7 @@ void FadeController::paintBrushedTitle() {
 
 void FadeController::drawBrushedTitle() {
     if (!brushHijacker_ || !brushedTitle_ || !brushedTitle_->texture()) return;
-    // The title keeps its own colours: the picture times the mask's alpha.
+    // The picture keeps its own colours: the picture times the mask's alpha.
     if (!titleProgram_) {
         titleProgram_ = makeRef<CCGLProgram>();
         if (!titleProgram_->buildWithAttributes(kTitleVert, kTitleFrag,
@@ -510,9 +541,9 @@ void FadeController::drawBrushedTitle() {
         titleProgram_->updateUniforms();
     }
     CCGLProgram* program = titleProgram_.get();
-    // The title centred on the screen, shown where the band has painted the mask's alpha.
+    // The picture at its place on the screen, shown where the band has painted the mask's alpha.
     const CCSize size = brushedTitle_->textureRect().size;
-    const CCPoint c = offsetCheckPos(ccp(512, 384));
+    const CCPoint c = offsetCheckPos(brushedCentre_);
     const cpVect o = brushHijacker_->offset();
     const float x0 = c.x - size.width / 2, x1 = c.x + size.width / 2;
     const float y0 = c.y - size.height / 2, y1 = c.y + size.height / 2;
@@ -530,7 +561,7 @@ void FadeController::drawBrushedTitle() {
         {x0, y1, 1, 1, 1, 1, u0, v0, f01.first, f01.second},
         {x1, y1, 1, 1, 1, 1, u1, v0, f11.first, f11.second},
     };
-    const float a = std::clamp(opacity_, 0.0f, 1.0f);
+    const float a = brushedFollowsFade_ ? std::clamp(opacity_, 0.0f, 1.0f) : 1.0f;
     program->use();
     program->setUniformsForBuiltins();
     program->setUniformLocationWith1i(program->uniformLocationForName("CC_Texture1"), 1);

@@ -9,6 +9,10 @@
 // brush, and a pulsing "Tap to Continue" that must be tapped before the operation is made.
 // "FADE_IN" fades a new scene in from black. The layer also carries the vignette corners that level
 // scripts show and hide with "SHOW_VIGNETTE" and "HIDE_VIGNETTE". It ticks while the world is paused.
+//
+// The brushed picture (the world title here, the closing picture of the final level's layer) is one
+// picture drawn through a mask that a band from the particle templates paints into a render target
+// over the 1024 x 768 reference screen; subclasses set one up with initBrushedPicture.
 #include <functional>
 #include <map>
 #include <optional>
@@ -66,7 +70,7 @@ public:
     void fadeOutHideLoadingImg(std::function<void()> then, bool hideLoadingImg) {
         fadeOutHideLoadingImgOpacity(std::move(then), hideLoadingImg, 0);
     }
-    void fadeOutHideLoadingImgOpacity(std::function<void()> then, bool hideLoadingImg, float startOpacity);
+    virtual void fadeOutHideLoadingImgOpacity(std::function<void()> then, bool hideLoadingImg, float startOpacity);
     void notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) override;
     void tick(float dt) override;
     bool isFinished() override { return false; }
@@ -111,6 +115,7 @@ public:
     bool callbackCalled() const { return callbackCalled_; }
     bool animStarted() const { return animStarted_; }
     bool animFinished() const { return animFinished_; }
+    float brushAnimWaitTimer() const { return brushAnimWaitTimer_; }
 
 protected:
     static FadeController*& current() {
@@ -118,13 +123,37 @@ protected:
         return c;
     }
 
+    // The creation shared with the subclasses: shader, overlay, "Loading" text (hidden in trailer
+    // mode when asked), the vignettes (with their touch sound when asked), the four events, touches
+    // when asked; the layer becomes the current one.
+    void initLayer(bool vignettesWithSound, bool hideLoadingTextInTrailer, bool handleTouches);
+    // Every sound source of the level stops (the menus' go on), and the death fade of the sounds.
+    static void silenceLevelSounds();
+    // Sets up the brushed picture: one render-target tile over the reference screen, a brush layer
+    // with the band of the construct record `brushRecordID` among the particle templates (red,
+    // started, its brush image loaded from "../brushes"), and the picture, centred at `centre` on
+    // the reference screen. The picture is drawn with the layer's opacity when `followsFade`, else
+    // at full strength. The band paints once brushAnimWaitTimer is below 0 in the tick.
+    void initBrushedPicture(const std::string& brushRecordID, const std::string& picture, const CCPoint& centre,
+                            bool followsFade);
+    // Tick parts shared with the subclasses.
+    void tickVignettes();
+    // Makes the call due after the last drawn frame.
+    void tickLastFrame();
+    // Runs a fade-in or, failing that, a fade-out; false when neither runs. At the end of a fade-out
+    // the call waits for the next drawn frame (when there is one) and onFadedOut is told.
+    bool tickFades(float dt);
+    virtual void onFadedOut() {}
+    void setCallback(std::function<void()> then) { callback_ = std::move(then); }
+    void setBrushAnimWaitTimer(float t) { brushAnimWaitTimer_ = t; }
+    void showLoadingText();
+    void playMenuSound(const std::string& group);
+
 private:
     void setLoadingTextOpacity(float o);
-    void showLoadingText();
     void removeLoadingText();
     void makeTapLabel();
     void updateTapLabelScale();
-    void playMenuSound(const std::string& group);
 
     float opacity_ = 0;
     bool fadingIn_ = false, fadingOut_ = false;
@@ -154,8 +183,11 @@ private:
     RefPtr<BrushedTitleNode> titleNode_;
     RefPtr<CCGLProgram> titleProgram_;
     std::map<std::string, GLuint> brushTexturesByFile_;
-    // The title picture, drawn through the painted mask (not a child).
+    // The title picture, drawn through the painted mask (not a child), its centre on the reference
+    // screen, and whether it fades with the layer.
     RefPtr<CCSprite> brushedTitle_;
+    CCPoint brushedCentre_ = ccp(512, 384);
+    bool brushedFollowsFade_ = true;
     CCVertexBuffer titleBuffer_;
     RefPtr<Vignettes> vignettes_;
     CCVertexBuffer overlayBuffer_;
