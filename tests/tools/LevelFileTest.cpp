@@ -442,6 +442,8 @@ TEST(TutorialLevel, TeachesWithTextsHintScreensAndFingers) {
             showsHintScreen = showsHintScreen || str(plist_dict_get_item(e, "shootEvent")).value_or("") == "SHOW_TUTORIAL";
         }
         EXPECT_TRUE(showsHintScreen);
+    }
+}
 
 // Each dark-world twin is a harder form of its light level: the same world with more spikes, a star
 // of its own somewhere else, a time goal quicker than the light level's, and a darker sky.
