@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -129,22 +128,24 @@ inline void writeLedger(const fs::path& file, const std::vector<PlayedRun>& runs
     }
 }
 
-// The light-world levels in the order the map opens them: from the first level along the bronze
-// successors, then the branch and the secret ones, breadth first; dark-world names are left out.
+// The light-world levels in the order a player goes through the map: the road of bronze successors
+// from the first level to its end first, then the levels off it (branches and secret successors,
+// each followed by its own road), in the order the road reaches them. Dark-world names are left out.
 inline std::vector<std::string> mapOrder(LevelOrder2* order) {
     std::vector<std::string> levels;
     if (!order) return levels;
     auto first = order->nodesByLevelName.find(LevelOrder2::firstLevel());
     if (first == order->nodesByLevelName.end()) return levels;
-    std::deque<LevelData*> queue{first->second};
-    std::set<LevelData*> seen{first->second};
-    while (!queue.empty()) {
-        LevelData* node = queue.front();
-        queue.pop_front();
-        levels.push_back(node->levelFile);
-        for (LevelData* next : {node->nextNodeOnBronze, node->additionalNextNodeOnBronze, node->nextNodeOnSecret})
-            if (next && seen.insert(next).second) queue.push_back(next);
-    }
+    std::vector<LevelData*> nodes;
+    std::set<LevelData*> seen;
+    auto road = [&](LevelData* from) {
+        for (LevelData* n = from; n && seen.insert(n).second; n = n->nextNodeOnBronze) nodes.push_back(n);
+    };
+    road(first->second);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        for (LevelData* off : {nodes[i]->additionalNextNodeOnBronze, nodes[i]->nextNodeOnSecret})
+            if (off && !seen.count(off)) road(off);
+    for (LevelData* n : nodes) levels.push_back(n->levelFile);
     return levels;
 }
 
@@ -352,10 +353,10 @@ protected:
         ASSERT_TRUE(framesUntil(180, [] { return IntroRunner::instance()->musicStarted(); })) << "the film runs";
         IntroEnder* ender = IntroRunner::instance()->ender();
         ASSERT_NE(ender, nullptr);
-        if (!ender->menuSpawned()) tap(CCPoint(kW / 2, kH / 2));
+        if (!ender->menuSpawned()) tap(screenCentre());
         ASSERT_TRUE(ender->menuSpawned()) << "a tap brings the prompt";
         step();
-        tap(CCPoint(kW / 2, kH / 2));
+        tap(screenCentre());
         ASSERT_TRUE(ender->buttonPressed()) << "the tap on the prompt leaves the intro";
         ASSERT_TRUE(framesUntil(300, [] { return IntroRunner::instance() == nullptr; }));
     }
@@ -372,11 +373,11 @@ protected:
         GestureControllerBase* controls = GestureControllerBase::instance();
         ASSERT_TRUE(controls && controls->tutorialMode()) << "its controls wait for the tutorial's first touch";
         ASSERT_TRUE(framesUntil(10, [&] { return controls->isRunning(); }));
-        tap(CCPoint(kW / 2, kH / 2));
+        tap(screenCentre());
         ASSERT_TRUE(framesUntil(300, [] { return BrushTutorial::instance() != nullptr; })) << "the touch blurs into the film";
         RefPtr<BrushTutorial> t(BrushTutorial::instance());
         step();
-        tap(CCPoint(900, 100));
+        tap(CCPoint(screen().width * 0.88, screen().height * 0.13));
         ASSERT_TRUE(t->tutorialStarted()) << "a tap starts the painting";
         ASSERT_TRUE(framesUntil(2000, [&] { return t->currentPhase() >= 1; })) << "the painting ends";
         ASSERT_TRUE(framesUntil(120, [&] { return !t->widget()->buttonHidden(); })) << "the play button shows";
@@ -465,6 +466,7 @@ protected:
         std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)AppDelegate::worldStateHash(world));
         run.hash = hash;
         std::printf("whole game: %s\n", line.c_str());
+        std::fflush(stdout);
         auto expected = expectations_.find(*source);
         ASSERT_NE(expected, expectations_.end()) << *source << " has no line in content/recorded_runs.txt";
         EXPECT_EQ(finished ? "finished" : "not finished", expected->second.outcome) << line;
@@ -521,7 +523,7 @@ protected:
             if (!busy) break;
             // A tap while the painting runs ends it; during the dark world's opening a tap does nothing.
             if (!tapped && guard >= 60 && m->animator() && m->animator()->isAnimating() && !dwOpeningShows()) {
-                tap(CCPoint(kW / 2, kH / 2));
+                tap(screenCentre());
                 tapped = true;
             }
             step();
@@ -531,6 +533,10 @@ protected:
         for (int i = 0; i < 20; ++i) step();
     }
 
+    // The game screen's size in points and its middle.
+    static CCSize screen() { return CCDirector::sharedDirector()->winSize(); }
+    static CCPoint screenCentre() { return CCPoint(screen().width / 2, screen().height / 2); }
+
     // The game screen point where the map point shows now.
     static CCPoint onScreen(cpVect p) {
         const cpVect o = runningMap()->controls()->offset();
@@ -538,21 +544,21 @@ protected:
     }
     static bool wellInView(cpVect p) {
         const CCPoint s = onScreen(p);
-        return s.x > 90 && s.x < kW - 90 && s.y > 130 && s.y < kH - 90;
+        return s.x > 90 && s.x < screen().width - 90 && s.y > 130 && s.y < screen().height - 90;
     }
     // Drags the map with a finger until the map point is well inside the screen. Call it inside
     // ASSERT_NO_FATAL_FAILURE.
     void bringIntoView(cpVect p) {
         for (int drag = 0; drag < 12 && !wellInView(p); ++drag) {
             const CCPoint s = onScreen(p);
-            const CCPoint centre(kW / 2, kH / 2 + 30);
+            const CCPoint middle = screenCentre(), centre(middle.x, middle.y + 30);
             const double dx = centre.x - s.x, dy = centre.y - s.y;
             const int moves = std::max(2, int(std::ceil(std::max(std::abs(dx), std::abs(dy)) / 30)));
-            CCPoint at(kW / 2, kH / 2);
+            CCPoint at = middle;
             touch(TouchPhase::Began, at);
             step();
             for (int i = 1; i <= moves; ++i) {
-                at = CCPoint(kW / 2 + dx * i / moves, kH / 2 + dy * i / moves);
+                at = CCPoint(middle.x + dx * i / moves, middle.y + dy * i / moves);
                 touch(TouchPhase::Moved, at);
                 step();
             }
@@ -581,6 +587,21 @@ protected:
         ASSERT_NO_FATAL_FAILURE(waitForPlayableMap());
     }
 
+    // Presses every lock on the map whose stars have been reached, one after the other.
+    // Call it inside ASSERT_NO_FATAL_FAILURE.
+    void openReachedLocks() {
+        for (int guard = 0; guard < 16; ++guard) {
+            std::string area;
+            for (const RefPtr<LockButton>& l : runningMap()->locks())
+                if (l->isActivated() && l->isOpenable() && !SavedStats::instance()->unlockedAreas().count(l->areaKey()))
+                    area = l->areaKey();
+            if (area.empty()) return;
+            std::printf("whole game: %d stars open the lock of area %s\n", SavedStats::instance()->nStarsCollected(),
+                        area.c_str());
+            ASSERT_NO_FATAL_FAILURE(openLock(area));
+        }
+    }
+
     // Taps the level's node on the map (its lens opens), then the lens (the level starts).
     // Call it inside ASSERT_NO_FATAL_FAILURE.
     void openLevelOnMap(const std::string& node, const std::string& expectedLevel) {
@@ -604,18 +625,17 @@ protected:
     // its recorded run, and back to the map. Call it inside ASSERT_NO_FATAL_FAILURE.
     void playLevelFromTheMap(const std::string& level) {
         ASSERT_NO_FATAL_FAILURE(waitForPlayableMap());
+        ASSERT_NO_FATAL_FAILURE(openReachedLocks());
         LevelOrder2* order = LevelOrder2::instance();
         LevelData* node = order->nodesByLevelName.at(level);
         SavedStats* stats = SavedStats::instance();
         if (!node->nodeArea.empty() && stats->areaLocked(node->nodeArea)) {
-            const int stars = stats->nStarsCollected();
             auto lock = order->locksByArea.find(node->nodeArea);
             ASSERT_NE(lock, order->locksByArea.end()) << level << " lies in the locked area " << node->nodeArea
                                                       << ", which has no lock";
-            ASSERT_GE(stars, lock->second->nStarsRequired)
-                << level << " lies behind the lock of area " << node->nodeArea << " ("
-                << lock->second->nStarsRequired << " stars), and the runs before it collected " << stars;
-            ASSERT_NO_FATAL_FAILURE(openLock(node->nodeArea));
+            FAIL() << level << " lies behind the lock of area " << node->nodeArea << " ("
+                   << lock->second->nStarsRequired << " stars), and the runs before it collected "
+                   << stats->nStarsCollected();
         }
         ASSERT_NO_FATAL_FAILURE(openLevelOnMap(level, level));
         ASSERT_NO_FATAL_FAILURE(playRecordedRun(level));

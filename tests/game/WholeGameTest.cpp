@@ -13,6 +13,23 @@ namespace {
 
 constexpr int kLightWorldParts = 3;
 
+// The sanitizer pass runs each test program whole, in one process, several times slower: there the
+// first start alone is played (every level's run is played under the sanitizers by the recorded-run
+// tests), and the parts after it skip.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr const char* kSanitizedSkip =
+    "a sanitizer build plays the first start only (the levels' runs are played under the sanitizers one by one)";
+
 class WholeGame : public WholeGameFixture {
 protected:
     // Leaves a note for the parts after this one that this part could not be played, and why.
@@ -53,6 +70,10 @@ protected:
 
     // Plays one slice of the light world's levels (slice `part` of kLightWorldParts), from the map.
     void playLightWorldPart(int part, const std::string& previous) {
+        if (kSanitized) {
+            skipChain(kSanitizedSkip);
+            GTEST_SKIP() << kSanitizedSkip;
+        }
         if (auto why = skippedBefore(previous)) {
             skipChain(*why);
             GTEST_SKIP() << *why;
@@ -62,6 +83,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(tapThroughTheIntro());
         std::vector<std::string> levels = lightWorldLevels();
         ASSERT_FALSE(levels.empty());
+        std::string list;
+        for (const std::string& l : levels) list += " " + l;
+        std::printf("whole game: the light world in map order:%s\n", list.c_str());
         levels.erase(levels.begin());  // the first tutorial level, played by the first start
         const size_t per = (levels.size() + kLightWorldParts - 1) / kLightWorldParts;
         const size_t from = std::min(levels.size(), per * size_t(part)), to = std::min(levels.size(), from + per);
@@ -202,6 +226,9 @@ TEST_F(WholeGame, SavedProgressHoldsEveryGoalTheRunsMet) {
     if (last.empty()) GTEST_SKIP() << "no part left progress" << (skippedBefore("first_start") ? ": " + *skippedBefore("first_start") : "");
     ASSERT_NO_FATAL_FAILURE(continueFrom(last, partName_));
     std::printf("whole game: the progress after the part \"%s\"\n", last.c_str());
+    // The level order counts the stars; it is read from the bundle's world map.
+    if (!LevelOrder2::instance() || LevelOrder2::instance() != GameSimulationLayer::levelOrdering()) LevelOrder2::reread();
+    ASSERT_NE(LevelOrder2::instance(), nullptr);
     SavedStats::setInstance(nullptr);
     SavedStats* stats = SavedStats::instance();
     ASSERT_NE(stats, nullptr);
@@ -216,12 +243,12 @@ TEST_F(WholeGame, SavedProgressHoldsEveryGoalTheRunsMet) {
     EXPECT_EQ(stats->finishedGoldGoals(), expected[2]);
     EXPECT_EQ(stats->finishedBossFights(), bosses);
     for (const PlayedRun& r : ledger_) EXPECT_TRUE(stats->levelFinished(r.level)) << r.level;
-    int stars = 0;
+    // A light-world level's goals are its stars, a dark-world level's its dark stars.
+    int stars = 0, darkStars = 0;
     for (const auto& [color, levels] : expected)
-        for (const std::string& l : levels) stars += LevelOrder2::instance() && LevelOrder2::instance()->allDWLevels.count(l) ? 0 : 1;
-    if (LevelOrder2::instance()) {
-        EXPECT_EQ(stats->nStarsCollected(), stars);
-    }
+        for (const std::string& l : levels) ++(LevelOrder2::instance()->allDWLevels.count(l) ? darkStars : stars);
+    EXPECT_EQ(stats->nStarsCollected(), stars);
+    EXPECT_EQ(stats->nStarsCollectedDW(), darkStars);
     std::printf("whole game: %zu runs, progress hash %016llx\n%s", ledger_.size(),
                 (unsigned long long)fnv1a(progressSummary(stats)), progressSummary(stats).c_str());
     SavedStats::setInstance(nullptr);
@@ -231,6 +258,7 @@ TEST_F(WholeGame, SavedProgressHoldsEveryGoalTheRunsMet) {
 // the same world as the first time.
 TEST_F(WholeGame, TheFirstStartGivesTheSameResultTwice) {
     partName_ = "first_start_again";
+    if (kSanitized) GTEST_SKIP() << kSanitizedSkip;
     if (!fs::exists(partDir("first_start") / "summary.txt")) {
         if (auto why = skippedBefore("first_start")) GTEST_SKIP() << *why;
         FAIL() << "the first start left no result in " << partDir("first_start");
