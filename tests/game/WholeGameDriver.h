@@ -53,7 +53,9 @@
 #include "support/AppPlayHarness.h"
 #include "tutorial/BTStartBlurLayer.h"
 #include "tutorial/BrushTutorial.h"
+#include "tutorial/FinalFadeController.h"
 #include "tutorial/IntroRunner.h"
+#include "ui/FadeController.h"
 #include "ui/FinishHimOverlay.h"
 #include "ui/LevelEndMenu2.h"
 #include "worldmap/DWOpeningLayer.h"
@@ -237,6 +239,7 @@ inline uint64_t fnv1a(const std::string& text) {
 
 class WholeGameFixture : public testsupport::AppPlayFixture {
 protected:
+    // The reference window of the recorded runs (the world a run simulates does not depend on it).
     static constexpr int kW = 1024, kH = 768;
     WholeGameFixture() : AppPlayFixture("whole-game") {}
 
@@ -484,8 +487,10 @@ protected:
     void backToTheMap(bool bossFight) {
         int shownFor = 0;
         bool continued = false, nextPressed = false;
+        bool finalFade = false;
         for (int guard = 0; guard < 60 * 120 && !runningMap(); ++guard) {
             step();
+            finalFade = finalFade || dynamic_cast<FinalFadeController*>(FadeController::instance()) != nullptr;
             if (bossFight) continue;
             ++shownFor;
             if (!continued) {
@@ -507,6 +512,9 @@ protected:
         }
         ASSERT_NE(runningMap(), nullptr) << (bossFight ? "the boss fight's end fades back to the world map"
                                                        : "next leads to the world map");
+        if (bossFight && LevelOrder2::isFinalBoss(ledger_.back().level)) {
+            EXPECT_TRUE(finalFade) << "the final boss fight fades out through its final fade layer";
+        }
     }
 
     // ---- the map ----
