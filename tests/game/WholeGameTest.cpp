@@ -47,7 +47,7 @@ protected:
         return why;
     }
 
-    // The first start, from the intro to the map; answers the summary of the progress at its end.
+    // The first start on a fresh documents folder: the intro, the tutorial film and level, the map.
     void playFirstStart() {
         ASSERT_NO_FATAL_FAILURE(startGame());
         const std::string first = LevelOrder2::firstLevel();
