@@ -112,6 +112,12 @@ function(zent_tests)
     zent_test_settings(test_${folder} ${lib})
     target_link_libraries(test_${folder} PRIVATE zent_test_support GTest::gtest_main)
     target_precompile_headers(test_${folder} REUSE_FROM zent_test_pch)
+    # The whole game runs as parts that chain through a folder, each a CTest of its own
+    # (tests/game/WholeGame.cmake), not as a list of independent tests.
+    if(folder STREQUAL "game")
+      include(${dir}/WholeGame.cmake)
+      continue()
+    endif()
     # The headless environment is set by tests/support/HeadlessEnvironment.cpp inside each program.
     gtest_discover_tests(test_${folder}
       DISCOVERY_MODE PRE_TEST

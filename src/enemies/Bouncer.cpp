@@ -4,6 +4,7 @@
 
 #include "core/GameRunner.h"
 #include "core/QueryResult.h"
+#include "core/RandomHelper.h"
 #include "creature/RagdollActor.h"
 #include "creature/Zent2.h"
 #include "enemies/SpriteAnimationWrapper.h"
@@ -37,9 +38,12 @@ RefPtr<Bouncer> Bouncer::initAt(cpVect at, cpVect dir, bool isStatic, float spee
     mine->setSprite(animation.get());
     mine->addSprite(animation.get());
     animation->start();
-    // The spin comes from the plain random source: it changes nothing that a replay compares.
-    const float sign = GameRunner::unsafeRandom() > 0.5f ? 1.0f : -1.0f;
-    const float magnitude = GameRunner::unsafeRandomWithMean(3, 1);
+    // The spin belongs to the simulated world (the body turns and strikes with it), so it comes from
+    // the replay-safe numbers of the level's step and the mine's place: the same run spins the mine
+    // the same way whatever was played before it in the program (a replay, the game after the map).
+    const double key = std::isfinite(at.x) && std::isfinite(at.y) ? std::fmod(std::abs(at.x) * 0.013 + std::abs(at.y) * 0.029, 97.0) : 0.0;
+    const float sign = RandomHelper::safeRandom(static_cast<float>(key)) > 0.5f ? 1.0f : -1.0f;
+    const float magnitude = RandomHelper::safeRandom(static_cast<float>(key) + 0.5f, 3, 1);
     cpBodySetAngularVelocity(body, sign * magnitude);
     return mine;
 }

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "SpawnerTestSupport.h"
+#include "core/RandomHelper.h"
 #include "creature/RagdollActor.h"
 #include "creature/Zent2.h"
 #include "enemies/Bouncer.h"
@@ -92,6 +94,24 @@ TEST_F(MineTest, NewMineTravelsSpinsAndIsFiledUnderItsKind) {
     auto still = Bouncer::initAt(cpv(0, 0), cpv(1, 0), true, 80);
     EXPECT_EQ(cpBodyGetVelocity(still->body()), cpvzero);
     EXPECT_FLOAT_EQ(still->speed(), 80);
+}
+
+// The spin is part of the simulated world: a mine made at the same step and place spins the same
+// whatever plain random numbers (effects, sounds) were drawn before it, and another place spins
+// another way.
+TEST_F(MineTest, SpinDependsOnTheStepAndPlaceOnly) {
+    RandomHelper::initializeLevel();
+    const double first = cpBodyGetAngularVelocity(Bouncer::initAt(cpv(100, 200), cpv(1, 0))->body());
+    for (int i = 0; i < 37; ++i) RandomHelper::unsafeRandom();
+    EXPECT_EQ(cpBodyGetAngularVelocity(Bouncer::initAt(cpv(100, 200), cpv(1, 0))->body()), first);
+    std::set<double> spins;
+    for (double x : {100.0, 350.0, 1200.0, 2800.0, 4100.0}) {
+        const double spin = cpBodyGetAngularVelocity(Bouncer::initAt(cpv(x, 200), cpv(1, 0))->body());
+        EXPECT_GE(std::abs(spin), 2) << x;
+        EXPECT_LE(std::abs(spin), 4) << x;
+        spins.insert(spin);
+    }
+    EXPECT_GT(spins.size(), 1u) << "every place spins the same";
 }
 
 TEST_F(MineTest, PathlessMineComesToRestWithoutNaN) {
