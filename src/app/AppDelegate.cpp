@@ -35,6 +35,7 @@
 #include "core/RandomHelper.h"
 #include "framework/audio/AudioEngine.h"
 #include "level/LevelDataReader.h"
+#include "progress/SavedStats.h"
 #include "level/TextureStore.h"
 #include "platform/CrashHooks.h"
 #include "tutorial/BrushTutorialControls.h"
@@ -93,6 +94,9 @@ void AppDelegate::shutdown() {
     // The plain random numbers (effects, sounds) start a later game where they start a fresh
     // process, so its effects come out as they would there.
     RandomHelper::resetUnsafe();
+    // The saved progress was read from this game's documents folder (every change is written at
+    // once): a later game reads the progress of its own folder instead of keeping this one.
+    SavedStats::setInstance(nullptr);
     AudioEngine::shutdown();
 }
 
