@@ -72,8 +72,8 @@ const char* const kIntroRun = R"(# intro_video: walk, jump the boulder, rope ove
 600 tap 950 300
 660 hold 900 250
 700 release
-1090 hold 1100 250
-1110 release
+1090 hold 990 250
+1160 release
 )";
 
 // The run with every point moved by dx (comments dropped).

@@ -127,15 +127,17 @@ TEST_F(IntroFlow, FilmShowsTheRopeSwingOverThePit) {
             CCDirector::purgeSharedDirector();
             MyNavigationController::setStartFinished(false);
         }
+        SavedStats::setInstance(nullptr);  // a first-time player's film: vignettes, no prompt yet
         ASSERT_NO_FATAL_FAILURE(startIntroHeadless(c.w, c.h));
         IntroRunner* runner = IntroRunner::instance();
         ASSERT_TRUE(framesUntil(120, [&] { return runner->musicStarted(); }));
+        EXPECT_FALSE(runner->ender()->menuSpawned());
         // On into the film (the runner moves the replay one frame a step from here).
-        SavedZentState::setFrame(570);
+        SavedZentState::setFrame(540);
         frames(20);
         SavedZentState* shown = SavedZentState::currentFrame();
         ASSERT_NE(shown, nullptr);
-        EXPECT_GE(SavedZentState::currentFrameNdx(), 580);
+        EXPECT_GE(SavedZentState::currentFrameNdx(), 555);
         EXPECT_TRUE(shown->ropeConnected());
         EXPECT_GT(shown->zentPos().x, 640);
         EXPECT_LT(shown->zentPos().x, 800);
@@ -181,7 +183,7 @@ TEST_F(IntroFlow, StageRunPlaysTheSameWorldTwice) {
         ASSERT_NE(zent, nullptr);
         EXPECT_FALSE(zent->isDying());
         EXPECT_FALSE(finished(layer()));
-        EXPECT_GT(zent->pos().x, 800) << "over the pit onto the machine's ground";
+        EXPECT_GT(zent->pos().x, 840) << "over the pit onto the machine's ground";
         hashes.push_back(AppDelegate::worldStateHash(world));
     }
     EXPECT_EQ(hashes[0], hashes[1]);
