@@ -87,7 +87,7 @@ std::string shiftedRun(double dx) {
         double x = 0, y = 0;
         words >> tick >> what;
         if (words >> x >> y) out += fmt::format("{} {} {} {}\n", tick, what, num(x + dx), num(y));
-        else out += tick + " " + what + "\n";
+        else out += fmt::format("{} {}\n", tick, what);
     }
     return out;
 }
