@@ -1,5 +1,6 @@
 // zent_content: regenerates the generated part of the game's bundle.
-//   zent_content [OUTPUT_DIR]     (default: content); last the world map's pre-rendered tiles
+//   zent_content [OUTPUT_DIR]     (default: content); last the intro film's creature and the world
+//                                 map's pre-rendered tiles
 //   zent_content --run RUN.txt OUT.data
 //                                 turns a recorded run's text into a replay slot file, for timing a
 //                                 run without rebuilding the tool
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "ContentGenerator.h"
+#include "IntroLevel.h"
 #include "RecordedRuns.h"
 #include "maptiles/MapTiles.h"
 
@@ -58,6 +60,11 @@ int main(int argc, char** argv) {
         }
         out = a;
     }
-    // Last, the world map's tiles, painted from the map just written.
-    return content::generateAll(out, content::writeMapTiles) ? 0 : 1;
+    // Last, made by the game on the bundle just written: the intro film's creature and the world
+    // map's tiles.
+    auto lastSteps = [](const std::filesystem::path& dir, std::vector<std::string>& written) {
+        const bool intro = content::writeIntroReplay(dir, written);
+        return content::writeMapTiles(dir, written) && intro;
+    };
+    return content::generateAll(out, lastSteps) ? 0 : 1;
 }

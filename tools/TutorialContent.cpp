@@ -8,6 +8,7 @@
 
 #include "Canvas.h"
 #include "ContentFiles.h"
+#include "IntroLevel.h"
 #include "LevelWriter.h"
 #include "PlistOut.h"
 #include "platform/Log.h"
@@ -21,8 +22,6 @@ namespace {
 constexpr int kRunFrames = 240;
 // The second film: its last pause is at frame 220, its pull runs on to the end.
 constexpr int kRun2Frames = 320;
-// The intro replays from frame 143 (2.03 s) and freezes the creature at about frame 1063.
-constexpr int kIntroRunFrames = 1100;
 
 std::string plistXml(const PlistValue& v) {
     const std::vector<uint8_t> bytes = Plist::toXml(v);
@@ -343,12 +342,6 @@ DrawFn blurPic(double blur) {
 
 namespace {
 
-std::string fmtVect(double x, double y) {
-    char b[64];
-    std::snprintf(b, sizeof b, "{%.2f, %.2f}", x, y);
-    return b;
-}
-
 std::string readAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -356,53 +349,11 @@ std::string readAll(const std::filesystem::path& file) {
 
 }  // namespace
 
-// The intro's recorded creature: one frame line per world step (the replay file's line format), the
-// creature rolling from the left over the first level's ground with four legs swinging, its eye
-// looking the way it goes.
-std::string introReplayText(int frames) {
-    PlistValue lines = PlistValue::array();
-    for (int f = 0; f < frames; ++f) {
-        const double t = f / 60.0;
-        const double x = 60 + 33 * t, y = 190 + 6 * std::sin(t * 5);
-        std::string line = fmtVect(x, y) + "|" + fmtVect(33, 30 * std::cos(t * 5)) + "|" + fmtVect(0, 0) + "|";
-        line += "1|0|0|0|0|" + std::string(f % 180 < 6 ? "1" : "0") + "|0.000000|-1|0.000000|0|-|-|-|-|-|";
-        // Short tentacles only (eleven curve points each).
-        constexpr int kLegs[4] = {1, 2, 4, 5};
-        for (int leg = 0; leg < 4; ++leg) {
-            const double swing = 0.5 * std::sin(t * 6 + leg * 1.6);
-            const double a = -M_PI / 2 + (leg - 1.5) * 0.45 + swing;
-            std::string pts, toKnee;
-            for (int k = 0; k < 11; ++k) {
-                const double d = 10 + k * 5.2, bend = 0.25 * std::sin(k * 0.4 + t * 4 + leg);
-                const std::string p = fmtVect(x + d * std::cos(a + bend), y + d * std::sin(a + bend));
-                pts += (k ? ";" : "") + p;
-                if (k <= 5) toKnee += (k ? ";" : "") + p;
-            }
-            if (leg) line += "+";
-            line += std::to_string(kLegs[leg]) + "=0=1=5=1=" + pts + "=" + fmtVect(x, y) + "=" +
-                    fmtVect(x + 36 * std::cos(a), y + 36 * std::sin(a)) + "=" + fmtVect(std::cos(a), std::sin(a)) +
-                    "=0.500000=0.500000=" + toKnee;
-        }
-        lines.push(line);
-    }
-    PlistValue root = PlistValue::dict();
-    root.set("frames", std::move(lines));
-    return plistXml(root);
-}
-
 bool writeIntroContent(const std::filesystem::path& dir) {
-    bool ok = true;
-    // The intro's world: the first hand-written level, played without a live creature.
-    const std::string level = readAll(dir / "level01.cpd");
-    // A folder without the hand-written levels (a scratch bundle of the generated files alone) gets
-    // no intro level.
-    if (level.empty()) {
-        zlog::warn("intro content: no level01.cpd in {}, so no intro_video", dir.string());
-    } else {
-        ok = writeFile(dir / "intro_video.cpd", level) && ok;
-    }
-    ok = writeFile(dir / "zent_replay.xml", introReplayText(kIntroRunFrames)) && ok;
-    // The machine's three skeletons are drawn with the bunnies' (tools/BunnyArt.cpp).
+    // The film's stage and its run (IntroLevel.cpp); its creature "zent_replay.xml" is recorded by
+    // the game on the finished bundle (IntroTake.cpp). The machine's three skeletons are drawn with
+    // the bunnies' (tools/BunnyArt.cpp).
+    bool ok = writeIntroStage(dir);
     return ok;
 }
 

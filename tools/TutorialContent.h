@@ -2,8 +2,8 @@
 // The brush tutorials before the two tutorial levels: their levels "brush_tutorial" and
 // "brush_tutorial2" (picture strokes, picture sprite and polygon, tips and prompt settings), their
 // recorded outline runs "dbg_intro_run" and "dbg_intro_run2", their sound tracks "bt_sounds" and
-// "bt_sounds2", and the pictures the tutorial screens show; the intro's level "intro_video", its
-// recorded creature "zent_replay" and its three skeletal animations. (The tutorial levels
+// "bt_sounds2", and the pictures the tutorial screens show; the intro's level "intro_video" and its run
+// (IntroLevel.h) and its three skeletal animations. (The tutorial levels
 // "j_tutorial_01" and "j_tutorial_10" are made with the other levels, TutorialLevels.cpp.)
 #include <map>
 #include <filesystem>
@@ -19,7 +19,5 @@ std::string tutorialRun2Text(int frames);
 // A tutorial sound track of `frames` frame lines (a property-list dictionary with "frames"), the
 // sound commands of a frame by its index.
 std::string tutorialSoundsText(int frames, const std::map<int, std::string>& commands);
-// The text of the intro's recorded creature (XML property list) of `frames` frames.
-std::string introReplayText(int frames);
 
 }  // namespace content

@@ -2,12 +2,16 @@
 // plays in "intro_video" with its music; a first tap brings "Tap to Start" at once; the tap after it
 // fades out into j_tutorial_01 with its controls waiting for the first touch, and that touch blurs
 // into the brush tutorial. A returning player gets the prompt at once and goes to the world map.
+// The film's creature is the stage's own run recorded: it swings on its rope over the pit where the
+// stage has them, and the run itself plays the same world each time.
 #include "audio/ZetSoundSource.h"
 #include "framework/CCDirector.h"
 #include "framework/audio/AudioEngine.h"
 #include "framework/audio/MusicPlayer.h"
 #include "level/LevelOrder2.h"
 #include "progress/SavedStats.h"
+#include "replay/ReplaySlotFiles.h"
+#include "replay/SavedZentState.h"
 #include "tutorial/BrushTutorial.h"
 #include "tutorial/IntroVideoControls.h"
 #include "tutorial/TutorialAppFixture.h"
@@ -105,6 +109,84 @@ TEST_F(IntroFlow, ReturningPlayerGetsThePromptAtOnceAndGoesToTheMap) {
     EXPECT_EQ(IntroRunner::instance(), nullptr);
     // Left before the film brought the effect sounds back: the map's sounds are not muted.
     EXPECT_EQ(ZetSoundSource::masterEffectVol(), 1.0f);
+}
+
+// The film at its rope swing, in a 4:3 and a 16:9 window: the recorded creature hangs on its rope
+// over the spiked pit (the stage's pit lies between x 640 and 800), drawn where the stage has it.
+TEST_F(IntroFlow, FilmShowsTheRopeSwingOverThePit) {
+    if (!hasIntroContent()) GTEST_SKIP() << "no intro content";
+    struct Case {
+        int w, h;
+        const char* golden;
+    };
+    for (const Case& c : {Case{1024, 768, "intro_rope_swing_1024x768"}, Case{1920, 1080, "intro_rope_swing_1920x1080"}}) {
+        SCOPED_TRACE(c.golden);
+        if (delegate) {
+            delegate->shutdown();
+            delegate.reset();
+            CCDirector::purgeSharedDirector();
+            MyNavigationController::setStartFinished(false);
+        }
+        SavedStats::setInstance(nullptr);  // a first-time player's film: vignettes, no prompt yet
+        ASSERT_NO_FATAL_FAILURE(startIntroHeadless(c.w, c.h));
+        IntroRunner* runner = IntroRunner::instance();
+        ASSERT_TRUE(framesUntil(120, [&] { return runner->musicStarted(); }));
+        EXPECT_FALSE(runner->ender()->menuSpawned());
+        // On into the film (the runner moves the replay one frame a step from here).
+        SavedZentState::setFrame(540);
+        frames(20);
+        SavedZentState* shown = SavedZentState::currentFrame();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_GE(SavedZentState::currentFrameNdx(), 555);
+        EXPECT_TRUE(shown->ropeConnected());
+        EXPECT_GT(shown->zentPos().x, 640);
+        EXPECT_LT(shown->zentPos().x, 800);
+        EXPECT_GT(shown->zentPos().y, 100) << "above the ground, not in the pit";
+        expectPicture(c.golden);
+    }
+}
+
+// The stage's recorded run played twice from the start: the same world at its end both times, the
+// creature alive on the machine's ground beyond the pit, the level not ended (the stage has no
+// bunny: the run stops there).
+TEST_F(IntroFlow, StageRunPlaysTheSameWorldTwice) {
+    const std::filesystem::path runFile = contentDir() / "intro_video_recorded_run.data";
+    if (!hasIntroContent() || !std::filesystem::exists(runFile)) GTEST_SKIP() << "no intro content";
+    std::vector<uint64_t> hashes;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ReplaySlotFiles::SlotRead run = ReplaySlotFiles::readSlotFile(runFile);
+        ASSERT_EQ(run.outcome, ReplaySlotFiles::SlotRead::Outcome::Commands) << run.error;
+        ASSERT_FALSE(run.commands.empty());
+        if (delegate) {
+            delegate->shutdown();
+            delegate.reset();
+            CCDirector::purgeSharedDirector();
+            MyNavigationController::setStartFinished(false);
+        }
+        RunOptions o;
+        o.headless = true;
+        o.bundleDir = contentDir().string();
+        o.width = kW;
+        o.height = kH;
+        GameSimulationLayer::setDirectStartLevel("intro_video");
+        delegate = makeRef<AppDelegate>();
+        delegate->setReplay(std::move(run.commands), "intro_video", true);
+        ASSERT_TRUE(delegate->application(o));
+        delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
+        ASSERT_TRUE(framesUntil(3000, [&] { return delegate->wantsQuit(); }));
+        ASSERT_NE(layer(), nullptr);
+        EXPECT_EQ(layer()->currentLevel(), "intro_video");
+        GameRunner* world = layer()->game();
+        ASSERT_NE(world, nullptr);
+        Zent2* zent = world->theZent();
+        ASSERT_NE(zent, nullptr);
+        EXPECT_FALSE(zent->isDying());
+        EXPECT_FALSE(finished(layer()));
+        EXPECT_GT(zent->pos().x, 840) << "over the pit onto the machine's ground";
+        hashes.push_back(AppDelegate::worldStateHash(world));
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The whole application headless for the tutorial and intro flows: frames until a condition holds,
-// the intro started as the game starts (no level named), and golden pictures of the 1024 x 768
-// window (tests/tutorial/golden; ZENT_UPDATE_GOLDEN=1 rewrites them).
+// the intro started as the game starts (no level named), and golden pictures of the window (1024 x
+// 768 unless the start names another size; tests/tutorial/golden; ZENT_UPDATE_GOLDEN=1 rewrites them).
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -40,12 +40,14 @@ protected:
     }
     // Starts the application as the game starts, with the intro, and draws frames until its
     // runner and controls are there. Call it inside ASSERT_NO_FATAL_FAILURE.
-    void startIntroHeadless() {
+    void startIntroHeadless(int w = kW, int h = kH) {
+        w_ = w;
+        h_ = h;
         RunOptions o;
         o.headless = true;
         o.bundleDir = contentDir().string();
-        o.width = kW;
-        o.height = kH;
+        o.width = w;
+        o.height = h;
         GameSimulationLayer::setDirectStartLevel("");
         delegate = makeRef<AppDelegate>();
         ASSERT_TRUE(delegate->application(o));
@@ -55,14 +57,18 @@ protected:
     }
     // The window's picture compared with tests/tutorial/golden/<name>.png.
     void expectPicture(const std::string& name) {
-        std::vector<uint8_t> px(size_t(kW) * kH * 4), flipped(px.size());
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        for (int y = 0; y < kH; ++y) std::copy_n(&px[size_t(kH - 1 - y) * kW * 4], kW * 4, &flipped[size_t(y) * kW * 4]);
+        const int w = w_, h = h_;
+        std::vector<uint8_t> px(size_t(w) * h * 4), flipped(px.size());
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        for (int y = 0; y < h; ++y) std::copy_n(&px[size_t(h - 1 - y) * w * 4], w * 4, &flipped[size_t(y) * w * 4]);
         // The window shows no alpha: the picture is opaque, as on screen.
         for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-        expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests" / "tutorial" / "golden" / (name + ".png"), kW, kH,
+        expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests" / "tutorial" / "golden" / (name + ".png"), w, h,
                      flipped, 8);
     }
+
+private:
+    int w_ = kW, h_ = kH;
 };
 
 }  // namespace testsupport
