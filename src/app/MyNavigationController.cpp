@@ -1,5 +1,7 @@
 #include "app/MyNavigationController.h"
 
+#include "level/LevelOrder2.h"
+
 #include "app/DelayedStartScene.h"
 #include "app/InterfaceOrientation.h"
 #include "scene/GameSimulationLayer.h"
@@ -74,6 +76,11 @@ void MyNavigationController::actuallyStart2() {
     Initializer::initLevel("intro_video", nullptr);
     // A level named on the command line starts directly; otherwise the intro runs.
     const std::string& level = GameSimulationLayer::directStartLevel();
+    // A dark-world level named on the command line is played in the dark world, as the map starts it.
+    if (!level.empty() && level != "mock_world_map") {
+        if (!GameSimulationLayer::levelOrdering()) GameSimulationLayer::loadLevelOrdering();
+        if (LevelOrder2* order = LevelOrder2::instance()) order->inDarkWorld = order->dwToLW.count(level) != 0;
+    }
     // The map level itself starts the world map.
     RefPtr<CCScene> scene =
         level.empty()                ? GameSimulationLayer::sceneWithIntroVideo(false)

@@ -281,9 +281,8 @@ TEST(Application, HeadlessRunWritesTheLastFrame) {
     ASSERT_TRUE(Screenshot::readPng(shot, w, h, px));
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 150);
-    // Near the top right: sky (the top left is the level's black wall), whose gradient is at its
-    // darkest blue up there.
-    const uint8_t* top = &px[(5 * static_cast<size_t>(w) + 150) * 4];
+    // In the upper middle, below the stage's black ceiling and between its clouds and trees: sky.
+    const uint8_t* top = &px[(20 * static_cast<size_t>(w) + 110) * 4];
     EXPECT_GT(top[0] + top[1] + top[2], 200) << "the sky, not the cleared (black) screen";
     EXPECT_GT(top[2], top[0]) << "a blue sky";
     EXPECT_EQ(top[3], 255) << "the picture is saved opaque, as the window shows it";

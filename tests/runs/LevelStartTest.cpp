@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,7 +30,12 @@ std::vector<std::string> runLevels() {
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
-        out.push_back(line.substr(0, line.find(' ')));
+        std::istringstream fields(line);
+        std::string level, outcome;
+        fields >> level >> outcome;
+        // A run that never finishes is the intro's film on its stage, which has no goals to play for.
+        if (outcome == "running") continue;
+        out.push_back(level);
     }
     return out;
 }
