@@ -110,25 +110,33 @@ void RenderHijackLayer::draw(const float* corners, bool swapBuffers, bool useExt
 
 void RenderHijackLayer::viewPortAfterCapture() { GLHelper::normalViewPort(); }
 
-void DefaultDrawer::draw(const float* corners, bool swapBuffers, bool useExternalShader, RenderHijackLayer* layer) {
-    if (!layer || !corners || !layer->hijackMode()) return;
-    if (!layer->useBlend()) glDisable(GL_BLEND);
-    if (swapBuffers) layer->stopHijacking();
+void RenderHijackLayer::drawCaptured(bool swapBuffers, bool useExternalShader,
+                                     const std::function<void()>& drawPicture) {
+    if (!hijackMode()) return;
+    if (!useBlend()) glDisable(GL_BLEND);
+    if (swapBuffers) stopHijacking();
     GLHelper::hijackDrawViewPort();
-    const CCPoint offset = layer->offsetV();
-    CCGLProgram* program = layer->shaderProgram();
+    const CCPoint offset = offsetV();
+    CCGLProgram* program = shaderProgram();
     const bool ownProgram = !useExternalShader && program;
     if (ownProgram) {
         program->use();
         kmGLTranslatef(float(-offset.x), float(-offset.y), 0);
         program->setUniformsForBuiltins();
     }
-    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_TexCoords);
-    GLHelper::drawOverlaywithExternalShader(layer->hijackTexture(), corners);
+    drawPicture();
     if (ownProgram) kmGLTranslatef(float(offset.x), float(offset.y), 0);
-    layer->setDirty(true);
+    setDirty(true);
     glEnable(GL_BLEND);
     GLHelper::afterHijackDrawViewPort();
+}
+
+void DefaultDrawer::draw(const float* corners, bool swapBuffers, bool useExternalShader, RenderHijackLayer* layer) {
+    if (!layer || !corners) return;
+    layer->drawCaptured(swapBuffers, useExternalShader, [&] {
+        ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_TexCoords);
+        GLHelper::drawOverlaywithExternalShader(layer->hijackTexture(), corners);
+    });
 }
 
 // ---- starter -------------------------------------------------------------------------------------------

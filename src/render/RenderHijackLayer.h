@@ -6,6 +6,8 @@
 // scene's drawing order. There is one current layer at a time.
 #include <GLES2/gl2.h>
 
+#include <functional>
+
 #include "platform/Ref.h"
 #include "render/RenderCaptureNode.h"
 
@@ -50,6 +52,12 @@ public:
     using RenderCaptureNode::draw;
     // Through the layer's drawer.
     void draw(const float* corners, bool swapBuffers, bool useExternalShader) override;
+
+    // Draws the captured picture back the way every drawer does: capture stopped when asked, the
+    // hijack view port, the layer's own program moved by its offset (unless an outside program is
+    // in use), then `drawPicture` draws the geometry with the captured texture, and the view port
+    // and blending are restored. Nothing is drawn outside capture mode.
+    void drawCaptured(bool swapBuffers, bool useExternalShader, const std::function<void()>& drawPicture);
 
     int layerNdx() const { return layerNdx_; }
     RHLDrawImpl* drawer() const { return drawer_.get(); }

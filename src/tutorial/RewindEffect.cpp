@@ -91,25 +91,13 @@ void RewindEffectDrawer::tick(float dt) {
 
 void RewindEffectDrawer::draw(const float*, bool swapBuffers, bool useExternalShader, RenderHijackLayer* layer) {
     tick(1.0f / 60.0f);
-    if (!layer || !layer->hijackMode()) return;
-    if (!layer->useBlend()) glDisable(GL_BLEND);
-    if (swapBuffers) layer->stopHijacking();
-    GLHelper::hijackDrawViewPort();
-    const CCPoint offset = layer->offsetV();
-    CCGLProgram* program = layer->shaderProgram();
-    const bool ownProgram = !useExternalShader && program;
-    if (ownProgram) {
-        program->use();
-        kmGLTranslatef(float(-offset.x), float(-offset.y), 0);
-        program->setUniformsForBuiltins();
-    }
-    ccGLBindTexture2DN(0, layer->hijackTexture());
-    ccGLActiveTexture(GL_TEXTURE0);
-    tutorialgl::draw(GL_TRIANGLE_STRIP, tutorialgl::Arrays{srd_->verts(), nullptr, srd_->texCoords(), nullptr, srd_->nVerts()});
-    if (ownProgram) kmGLTranslatef(float(offset.x), float(offset.y), 0);
-    layer->setDirty(true);
-    glEnable(GL_BLEND);
-    GLHelper::afterHijackDrawViewPort();
+    if (!layer) return;
+    layer->drawCaptured(swapBuffers, useExternalShader, [&] {
+        ccGLBindTexture2DN(0, layer->hijackTexture());
+        ccGLActiveTexture(GL_TEXTURE0);
+        tutorialgl::draw(GL_TRIANGLE_STRIP,
+                         tutorialgl::Arrays{srd_->verts(), nullptr, srd_->texCoords(), nullptr, srd_->nVerts()});
+    });
 }
 
 // ---- the streaks -------------------------------------------------------------------------------------------
