@@ -1,9 +1,11 @@
 # One CTest per line of content/recorded_runs.txt: the level's recorded run, played headless by the
 # game in two window shapes, must end as the line says both times: the world a run simulates does not
-# depend on the window. 1024x768 is the reference view; 1280x720 shows the same 1365x768 world points
-# as any 16:9 window (1920x1080 among them: the view is always 768 points high) at little more drawing
-# than 1024x768. Labelled "recorded_runs" ("recorded_runs_sanitize" in a sanitizer build, which plays
-# it once), so that CI can run or leave out these longer tests as one group.
+# depend on the window. The view is always 768 world points high, so a 4:3 window shows the world of
+# the 1024x768 reference view and a 16:9 one the 1365x768 points of any 16:9 window (1920x1080 among
+# them) whatever its pixels: the runs play in small windows of both shapes, where the software
+# renderer draws a frame in a sixth of the time of 1024x768 (the pictures at full size are the golden
+# image tests' work). Labelled "recorded_runs" ("recorded_runs_sanitize" in a sanitizer build, which
+# plays it once), so that CI can run or leave out these longer tests as one group.
 if(NOT TARGET zent)
   return()
 endif()
@@ -12,10 +14,10 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZENT_RECORDED_R
 file(STRINGS ${ZENT_RECORDED_RUNS} run_lines REGEX "^[A-Za-z0-9_]+ ")
 if(ZENT_SANITIZE)
   set(run_label recorded_runs_sanitize)
-  set(run_sizes 1024x768)
+  set(run_sizes 320x240)
 else()
   set(run_label recorded_runs)
-  set(run_sizes 1024x768,1280x720)
+  set(run_sizes 320x240,384x216)
 endif()
 foreach(line IN LISTS run_lines)
   string(REGEX MATCH "^[A-Za-z0-9_]+" level "${line}")
