@@ -99,8 +99,15 @@ RefPtr<BTStartBlurLayer> BTStartBlurLayer::init(bool first) {
         l->textSprites_.push_back(t);
         l->addChild(t.get(), 2);
     }
+    for (const RefPtr<CCNode>& child : l->children()) child->setVisible(false);
     currentBlur() = l.get();
     return l;
+}
+
+void BTStartBlurLayer::startBlur() {
+    if (blurStarted_) return;
+    blurStarted_ = true;
+    for (const RefPtr<CCNode>& child : children()) child->setVisible(true);
 }
 
 BTStartBlurLayer::~BTStartBlurLayer() {

@@ -34,7 +34,9 @@ public:
     ~BTStartBlurLayer() override;
     static BTStartBlurLayer* instance();
 
-    void startBlur() { blurStarted_ = true; }
+    // Shows the layer's pictures (hidden until then: fully transparent, the two screen-sized ones
+    // would still cost the renderer two passes over the screen every frame) and starts the blur.
+    void startBlur();
     // The level's controls in tutorial mode: their first touch starts the blur.
     void watchController(GestureControllerBase* controls) { controls_ = controls; }
     void draw() override;
