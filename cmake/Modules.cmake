@@ -172,13 +172,18 @@ function(zent_benchmarks)
   if(NOT TARGET benchmark::benchmark)
     return()
   endif()
+  # The bundle and fixtures are found through the source folder wherever a benchmark runs from; the
+  # folder is compiled into this one object only, so that the benchmarks' compiles do not differ
+  # from clone to clone.
+  add_library(zent_bench_support STATIC ${CMAKE_SOURCE_DIR}/bench/support/SourceDir.cpp)
+  target_compile_definitions(zent_bench_support PRIVATE ZENT_BENCH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
   foreach(src IN LISTS benches)
     get_filename_component(name ${src} NAME_WE)
     add_executable(bench_${name} ${src})
-    target_link_libraries(bench_${name} PRIVATE zent_game benchmark::benchmark)
-    # The bundle and fixtures are found through the source folder wherever the benchmark runs from.
-    target_compile_definitions(bench_${name} PRIVATE ZENT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    target_link_libraries(bench_${name} PRIVATE zent_game zent_bench_support benchmark::benchmark)
+    target_compile_definitions(bench_${name} PRIVATE "ZENT_SOURCE_DIR=zentBenchSourceDir()")
+    target_compile_options(bench_${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/bench/SourceDir.h)
     set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   endforeach()
 endfunction()

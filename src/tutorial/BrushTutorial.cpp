@@ -104,6 +104,10 @@ RefPtr<BrushTutorial> BrushTutorial::initWithLevelLoader(ZentLevelLoader* loader
         t->distortionLines_.push_back(line);
         t->addChild(line.get(), 1);
     }
+    // The widget lays itself out and takes its touches in screen pixels (it scales the touches up
+    // from the 768-point-high view itself); the scene draws in points, so its pixels are scaled to
+    // points here, or on a screen not 768 pixels high it would sit and answer off the middle.
+    t->widget_->setScale(768.0f / float(std::max(1, Defaults::screenHeight())));
     t->addChild(t->widget_.get(), 10);
     // 7.
     t->zentOutlines_ = IntroOutlineLayer::init(isFirstTutorial);

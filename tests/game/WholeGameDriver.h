@@ -402,12 +402,13 @@ protected:
             }
             ++prompts;
             const int pause = t->pausePhase();
+            // The widget's place on the screen (it is laid out in pixels and scaled to points).
+            const CCPoint at = w->convertToWorldSpace(w->pos());
             if (w->tapMode()) {
-                tap(w->pos());
+                tap(at);
                 ASSERT_FALSE(w->tapfailed()) << "the tap at pause " << pause << " counts";
                 framesUntil(120, [&] { return t->pausePhase() != pause || t->isFinished(); });
             } else {
-                const CCPoint at = w->pos();
                 touch(TouchPhase::Began, at);
                 const bool moved = framesUntil(2400, [&] {
                     return t->isFinished() || BrushTutorial::instance() != t.get() || t->isRewinding() ||
