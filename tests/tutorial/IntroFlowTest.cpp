@@ -167,8 +167,10 @@ TEST_F(IntroFlow, StageRunPlaysTheSameWorldTwice) {
         RunOptions o;
         o.headless = true;
         o.bundleDir = contentDir().string();
-        o.width = kW;
-        o.height = kH;
+        // A small window: the world the run simulates does not depend on it (the view is always 768
+        // points high), and the software renderer draws it in a sixth of the time.
+        o.width = 320;
+        o.height = 240;
         GameSimulationLayer::setDirectStartLevel("intro_video");
         delegate = makeRef<AppDelegate>();
         delegate->setReplay(std::move(run.commands), "intro_video", true);
