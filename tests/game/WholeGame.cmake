@@ -2,7 +2,10 @@
 # "whole_game". The parts chain through a folder in the run's temporary folder: each part is the
 # fixture of the next (CTest runs them in order, and a part asked for alone brings the parts before
 # it), "whole_game.start" clears the folder first and "whole_game.end" removes it at the end.
-# A part skipped for missing content shows as skipped, and so do the parts after it.
+# A part skipped for missing content shows as skipped, and so do the parts after it. The parts are
+# the longest line of tests that must run one after another: their cost (their time-out) makes CTest
+# start each as soon as it may, instead of last, when it has no times of an earlier run (a fresh
+# clone in CI), so that the other tests run beside the chain.
 string(MD5 chain_tag "${CMAKE_BINARY_DIR}")
 string(SUBSTRING "${chain_tag}" 0 10 chain_tag)
 set(chain zent-whole-game-${chain_tag})
@@ -42,7 +45,7 @@ foreach(i RANGE 0 ${last} 4)
     list(APPEND required whole_game.${after})
   endif()
   set_tests_properties(whole_game.${part} PROPERTIES
-                       LABELS whole_game TIMEOUT ${timeout}
+                       LABELS whole_game TIMEOUT ${timeout} COST ${timeout}
                        FIXTURES_SETUP whole_game.${part} FIXTURES_REQUIRED "${required}"
                        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] WholeGame\\."
                        ENVIRONMENT "${ZENT_TEST_ENV}")
