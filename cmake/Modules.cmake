@@ -119,10 +119,13 @@ function(zent_tests)
       continue()
     endif()
     # The headless environment is set by tests/support/HeadlessEnvironment.cpp inside each program.
+    # The time-out only ends a test that hangs: the longest tests (films and flows played through
+    # the run loop) take up to a minute on an idle machine and three times that on a busy one with
+    # every processor running a test, so the limit stays well above that.
     gtest_discover_tests(test_${folder}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES TIMEOUT 120)
+      PROPERTIES TIMEOUT 600)
   endforeach()
 endfunction()
 

@@ -31,7 +31,7 @@ public:
     void moveToNextEdge();
     void updatePositionOnSurfaceWithTimeStep(float dt);
     bool allowedNormalForNewSurface(cpVect n);
-    bool allowedAngleBetweenEdges(Edge* from, Edge* to) { return to && allowedNormalForNewSurface(to->normal()); }
+    bool allowedAngleBetweenEdges(Edge* /*from*/, Edge* to) { return to && allowedNormalForNewSurface(to->normal()); }
     void waitFor(float time) { waitTimer_ = time; }
     bool clocwiseDirection(cpVect v);
     // Turns when the contact lies on the side it walks to.

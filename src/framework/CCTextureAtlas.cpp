@@ -228,7 +228,7 @@ bool CCTextureAtlas::resizeCapacity(unsigned newCapacity) {
         return false;
     }
     if (newCapacity > capacity_)
-        std::memset(&quads_[capacity_], 0, sizeof(ccV3F_C4B_T2F_Quad) * (newCapacity - capacity_));
+        std::memset(static_cast<void*>(&quads_[capacity_]), 0, sizeof(ccV3F_C4B_T2F_Quad) * (newCapacity - capacity_));
     totalQuads_ = std::min(totalQuads_, newCapacity);
     capacity_ = newCapacity;
     setupIndices();

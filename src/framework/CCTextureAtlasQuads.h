@@ -74,5 +74,5 @@ template <class Quad>
 void CCTextureAtlas::clearQuadsInArray(Quad* quads, unsigned index, unsigned amount) {
     if (index >= capacity_) return;
     amount = std::min(amount, capacity_ - index);
-    std::memset(&quads[index], 0, sizeof(Quad) * amount);
+    std::memset(static_cast<void*>(&quads[index]), 0, sizeof(Quad) * amount);
 }

@@ -115,9 +115,18 @@ private:
         c_ = p ? p->weakControl() : nullptr;
         if (c_) ++c_->weakCount;
     }
+    // GCC 12 warns here when two handles to one control block are destroyed one after the other
+    // in inlined code: it cannot see that the first leaves the count above zero.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     void drop() {
         if (c_ && --c_->weakCount == 0 && !c_->target) delete c_;
         c_ = nullptr;
     }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
     detail::WeakControl* c_ = nullptr;
 };

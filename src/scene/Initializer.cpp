@@ -143,7 +143,7 @@ void Initializer::initLevel(const std::string& levelName, const std::set<int>* k
     timer->startLoadingOf("sound settings");
     SoundSettings::initLevel();
     forceDrawLoadingScreen();
-    timer->startLoadingOf("hud birds(??)");
+    timer->startLoadingOf("hud birds(\?\?)");
     HUDNCollectedBirds::initLevel();
     timer->startLoadingOf("particle emitter pool init level");
     ParticleEmitterPool::instance()->initializeLevel();

@@ -35,7 +35,7 @@ TEST_F(EffectGroupTest, GainAndPitchStayInsideTheFileBoundsAndAreWhatIsHeard) {
         EXPECT_LE(v->pitch(), 1.8f + 1e-5f);
         gains.insert(v->gain());
         pitches.insert(v->pitch());
-        if (i < 3) EXPECT_NEAR(renderRms(0.15) / full, v->gain(), 0.02) << "the output follows the voice's gain";
+        if (i < 3) { EXPECT_NEAR(renderRms(0.15) / full, v->gain(), 0.02) << "the output follows the voice's gain"; }
         s->stopAll();
     }
     EXPECT_GT(gains.size(), 10u) << "the gain varies";

@@ -129,7 +129,7 @@ TEST(SoundSettings, MalformedLinesAreSkippedWithTheirLineNamed) {
         EXPECT_TRUE(s->groupsByDataName().count("GOOD_ONE")) << c.line;
         EXPECT_TRUE(s->groupsByDataName().count("GOOD_TWO")) << c.line;
         EXPECT_EQ(s->groupsByDataName().size(), 2u) << c.line;
-        if (c.skippedGroup) EXPECT_FALSE(s->groupsByDataName().count(c.skippedGroup));
+        if (c.skippedGroup) { EXPECT_FALSE(s->groupsByDataName().count(c.skippedGroup)); }
         EXPECT_TRUE(s->groupsByShortcut().empty()) << c.line;
     }
 

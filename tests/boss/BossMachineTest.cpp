@@ -319,7 +319,7 @@ TEST_F(BossMachine, ShreddersAndRotatorFollowStartAndStopByName) {
     double lowest = 1e9, highest = -1e9;
     for (int i = 0; i < 200; ++i) {
         ticks(1);
-        if (i == 0) EXPECT_NEAR(cpBodyGetAngularVelocity(rot->body()), 5 * step(), 1e-6) << "the spin speeds up at 5";
+        if (i == 0) { EXPECT_NEAR(cpBodyGetAngularVelocity(rot->body()), 5 * step(), 1e-6) << "the spin speeds up at 5"; }
         const cpVect p = shrV->pos();
         EXPECT_NEAR(p.x, machine->pos().x, 1e-6) << "it swings across, along y only";
         lowest = std::min(lowest, p.y - machine->pos().y), highest = std::max(highest, p.y - machine->pos().y);

@@ -166,9 +166,9 @@ TEST_F(DeformedLimbRendererTest, TextureCoordinatesWithoutPictureFlippedPictureA
         const bool folded = cpveql(c.a, c.b);
         for (int i = 0; i < DeformedLimbRenderer::kVertices; ++i) {
             ASSERT_TRUE(std::isfinite(t[i].u) && std::isfinite(t[i].v)) << i;
-            if (!c.sprite) EXPECT_EQ(t[i].u, 0) << i;
-            if (!c.sprite) EXPECT_EQ(t[i].v, 0) << i;
-            if (folded) EXPECT_FLOAT_EQ(t[i].u, uStart) << i;
+            if (!c.sprite) { EXPECT_EQ(t[i].u, 0) << i; }
+            if (!c.sprite) { EXPECT_EQ(t[i].v, 0) << i; }
+            if (folded) { EXPECT_FLOAT_EQ(t[i].u, uStart) << i; }
         }
         if (c.sprite && !folded) {
             // A flipped picture runs the other way: the strip's far end takes the picture's left edge.

@@ -346,7 +346,7 @@ TEST_F(ExplodingBunnyWorld, TheCreatureTearsARealBunnyApartAndEatsIt) {
         // Every group the feast holds a part of is one it may hold: grabbable or already held.
         for (const auto& p : bunny->bodyParts()) {
             ASSERT_TRUE(cpveql(p->pos(), p->pos())) << "no NaN";
-            if (p->grabber() && p->state() != 2) EXPECT_TRUE(p->parentGroup());
+            if (p->grabber() && p->state() != 2) { EXPECT_TRUE(p->parentGroup()); }
         }
     }
     int eaten = 0;

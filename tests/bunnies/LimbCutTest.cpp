@@ -127,7 +127,7 @@ TEST_F(RagdollWorld, DamageToAnyLimbMakesTheBunnyDieAndNothingElse) {
     for (const char* name : kLimbNames) dynamic_cast<RagdollActor*>(limb(name))->takeDamage(100, true, cpvzero, 1);
     ticks(2);
     for (const char* name : kLimbNames)
-        if (StiffLimb* l = stiff(name)) EXPECT_FALSE(bleeding(l)->cutted()) << name;
+        if (StiffLimb* l = stiff(name)) { EXPECT_FALSE(bleeding(l)->cutted()) << name; }
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(RopeScenario, AMissedThrowSwingsALegThatComesBackAndAStandingCreatureThro
                  EXPECT_EQ(layer->reachFlashCount(), 1);
                  // Of the long legs, the thrown one has its root furthest along +x.
                  for (const auto& leg : zent->freeTentacles())
-                     if (leg->isLong()) EXPECT_LE(leg->tentacleStartPosition().x, thrown->tentacleStartPosition().x + 1e-9);
+                     if (leg->isLong()) { EXPECT_LE(leg->tentacleStartPosition().x, thrown->tentacleStartPosition().x + 1e-9); }
              }},
             {8, "still out after seven steps", {},
              [&] { EXPECT_EQ(zent->attackingTentacles().size(), 1u); }},

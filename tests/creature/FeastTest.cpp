@@ -173,7 +173,7 @@ TEST_F(Feast, TheFeastStartsByItselfAfterAThirdOfASecondOrOnATapOnAPart) {
         EXPECT_EQ(started, c.tapStarts);
         EXPECT_EQ(eto()->autoEatingEnabled(), c.tapStarts);
         EXPECT_EQ(zent->isFeasting(), c.tapStarts);
-        if (c.tapStarts) EXPECT_FALSE(eto()->handleGrabAt(cpvadd(zent->pos(), cpv(20, 5)))) << "once on, taps are refused";
+        if (c.tapStarts) { EXPECT_FALSE(eto()->handleGrabAt(cpvadd(zent->pos(), cpv(20, 5)))) << "once on, taps are refused"; }
         // 0.3 s is 21.2 steps: the timer falls below 0 in the 22nd.
         ticks(21);
         EXPECT_EQ(zent->isFeasting(), c.tapStarts);

@@ -332,7 +332,7 @@ TEST(TentacleFlipper, EdgesFromTheBodyRimToTheKnee) {
                 const cpVect q = at(v[2 + 2 * k]);
                 EXPECT_NEAR(cpvcross(cpvsub(q, b1), cpvsub(knee, b1)), 0, 1e-3);
             }
-            if (c.angle == 0) EXPECT_EQ(at(v[2 + 2 * k]), at(v[12 + 2 * k]));
+            if (c.angle == 0) { EXPECT_EQ(at(v[2 + 2 * k]), at(v[12 + 2 * k])); }
         }
     }
 }

@@ -125,9 +125,10 @@ TEST_F(TentacleModelTest, ChainSettlesUnderGravityWithItsJointsHolding) {
         for (int i = 0; i < 6; ++i) {
             EXPECT_LT(cpvlength(cpBodyGetVelocity(seg(i))), 0.5) << "tentacle " << ndx << " segment " << i;
             EXPECT_LT(std::fabs(cpBodyGetAngularVelocity(seg(i))), 0.05) << "tentacle " << ndx << " segment " << i;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(cpvdist(model->startPointOfSection(i), model->endPointOfSection(i - 1)), 0.5)
                     << "tentacle " << ndx << " segment " << i;
+            }
         }
         // The springs hold the chain near its rest shape against gravity, bent downwards: the tip
         // hangs below the line the root segment points along.
@@ -303,7 +304,7 @@ TEST_F(TentacleModelTest, DrawnCurveOfAMissedThrowAndOfARopeToAnEdge) {
     while (curve->animationTimer() > 0 && steps < 20) {
         curve->tick(kDt);
         const double d = cpvdist(curve->tipPosition(), grip);
-        if (curve->animationTimer() > 0) EXPECT_LT(d, last);
+        if (curve->animationTimer() > 0) { EXPECT_LT(d, last); }
         last = d;
         ++steps;
     }

@@ -166,7 +166,7 @@ TEST_F(SpawnerTest, LongRunOfShortLivedMinesKeepsTheWorldBounded) {
     EXPECT_LE(mostKept, GameRunner::kRemovedConstructGraceTicks + 2);
     EXPECT_LE(mostLive, 5u);
     // Without the generated content the effect is an empty system that never ends.
-    if (std::filesystem::exists(testsupport::contentDir() / "blood.plist")) EXPECT_LE(mostEffects, 400u);
+    if (std::filesystem::exists(testsupport::contentDir() / "blood.plist")) { EXPECT_LE(mostEffects, 400u); }
     world->layerBehindZent()->onExit();
 }
 

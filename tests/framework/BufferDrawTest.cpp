@@ -87,7 +87,7 @@ TEST_F(BufferDraw, StreamedDataReachTheDraw) {
         ASSERT_NE(bound, 0);
         ASSERT_EQ(size, GLint(sizeof value));
         if (i == 0) before = bound;
-        if (i == 64) EXPECT_EQ(bound, before);  // the ring came round
+        if (i == 64) { EXPECT_EQ(bound, before); }  // the ring came round
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }

@@ -163,7 +163,7 @@ TEST_F(CoreDraw, StockProgramsBuildWithTheirBuiltInUniforms) {
         GLint loc = -1;
         loc = glGetAttribLocation(p->program(), kCCAttributeNamePosition);
         EXPECT_EQ(loc, kCCVertexAttrib_Position) << key;
-        if (textured) EXPECT_EQ(glGetAttribLocation(p->program(), kCCAttributeNameTexCoord), kCCVertexAttrib_TexCoords) << key;
+        if (textured) { EXPECT_EQ(glGetAttribLocation(p->program(), kCCAttributeNameTexCoord), kCCVertexAttrib_TexCoords) << key; }
     }
     EXPECT_GE(cache->programForKey(kCCShader_PositionTextureColorAlphaTest)->uniformLocationForName(kCCUniformAlphaTestValue), 0);
     EXPECT_EQ(cache->programForKey("NoSuchProgram"), nullptr);

@@ -48,7 +48,7 @@ TEST(Scheduler, SelectorIntervalsCountFixedFrames) {
         for (frame = 1; frame <= 60; ++frame) s.update(kFrame);
         EXPECT_EQ(calls, c.expectedCalls) << "interval " << c.interval;
         EXPECT_EQ(first, c.firstFrame) << "interval " << c.interval;
-        if (calls > 0) EXPECT_NEAR(lastDt, std::max(c.interval, kFrame), 1e-9) << "interval " << c.interval;
+        if (calls > 0) { EXPECT_NEAR(lastDt, std::max(c.interval, kFrame), 1e-9) << "interval " << c.interval; }
     }
 }
 

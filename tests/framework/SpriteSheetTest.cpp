@@ -68,7 +68,7 @@ TEST(SpriteSheet, EveryFormatGivesTheSameFrame) {
         EXPECT_EQ(f.offset, CCPoint(1.5, -1));
         EXPECT_EQ(f.sourceSize, CCSize(14, 9));
         EXPECT_EQ(f.rotated, c.rotated);
-        if (c.format == 3) EXPECT_EQ(f.aliases, std::vector<std::string>{"alias.png"});
+        if (c.format == 3) { EXPECT_EQ(f.aliases, std::vector<std::string>{"alias.png"}); }
     }
 }
 

@@ -72,7 +72,7 @@ TEST_F(LoaderTest, FillsOnThePlayPlaneWithoutAHoleLayerAreReportedOnce) {
         ASSERT_TRUE(world);
         const std::string text = log.text();
         EXPECT_EQ(occurrences(text, "no hole layer"), r.warnings) << text;
-        if (r.warnings) EXPECT_NE(text.find("[warning]"), std::string::npos) << text;
+        if (r.warnings) { EXPECT_NE(text.find("[warning]"), std::string::npos) << text; }
     }
 }
 

@@ -39,7 +39,7 @@ void expectOnlyHeldRecords(const LevelOrder2& g) {
     for (const auto& [area, lock] : g.locksByArea) EXPECT_EQ(g.locksByID.at(lock->nodeName).get(), lock) << area;
     for (const auto& [name, node] : g.nodesByID)
         for (LevelData* next : {node->nextNodeOnBronze, node->nextNodeOnSecret, node->additionalNextNodeOnBronze})
-            if (next) EXPECT_EQ(g.nodesByID.at(next->nodeName).get(), next) << name;
+            if (next) { EXPECT_EQ(g.nodesByID.at(next->nodeName).get(), next) << name; }
 }
 
 TEST(LevelOrderDuplicateIDs, ACopiedNodeWithAnotherLevelFileReplacesTheFirst) {

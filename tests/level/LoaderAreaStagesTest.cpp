@@ -186,7 +186,7 @@ TEST_F(LoaderTest, BatchNodesAndSpritesOfTheirRecords) {
     // On a screen of the reference width the screen-relative position is the record's.
     PhysConstruct* moving = named("moving");
     ASSERT_TRUE(moving);
-    if (Defaults::effectiveScreenW() == 1024 && GLHelper::deviceZoom() == 1.0f) EXPECT_EQ(moving->pos(), cpv(300, 200));
+    if (Defaults::effectiveScreenW() == 1024 && GLHelper::deviceZoom() == 1.0f) { EXPECT_EQ(moving->pos(), cpv(300, 200)); }
     EXPECT_EQ(sprites.at("moving")->position(), CCPoint(moving->pos().x, moving->pos().y));
 }
 

@@ -26,7 +26,7 @@ TEST(OverflowingNumbers, TextFormsTable) {
         SCOPED_TRACE(c.text);
         std::optional<float> f = LevelValues::checkedFloatFromText(c.text);
         EXPECT_EQ(f.has_value(), c.readable);
-        if (f) EXPECT_EQ(*f, c.value);
+        if (f) { EXPECT_EQ(*f, c.value); }
         StderrCapture log;
         EXPECT_EQ(LevelValues::floatFromText(c.text), c.value) << "plain readings give the default 0";
         EXPECT_EQ(log.text().find("does not fit") != std::string::npos, !c.readable);

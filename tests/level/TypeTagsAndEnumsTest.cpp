@@ -82,8 +82,9 @@ TEST(LevelEnumerations, NamesValuesAndNoMatch) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.def->enumForString(c.name), c.value) << c.name;
-        if (c.value >= 0 && std::string(c.name) != "nonsense" && std::string(c.name) != "FAIRY_TAG")
+        if (c.value >= 0 && std::string(c.name) != "nonsense" && std::string(c.name) != "FAIRY_TAG") {
             EXPECT_EQ(c.def->nameForNdx(c.value), c.name);
+        }
         EXPECT_EQ(c.def->tagForNdx(c.value), c.value);
     }
     EXPECT_FALSE(ZLStarColorTypeDefinition::nameForEnum(3).has_value());

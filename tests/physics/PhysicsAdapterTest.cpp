@@ -443,7 +443,7 @@ TEST(PhysicsSpaceTest, HandlerPhasesAndRefusals) {
         EXPECT_EQ(log.front(), "begin");
         EXPECT_EQ(cpBodyGetVelocity(bb).x > -9, c.expectPushed);
         EXPECT_EQ(std::count(log.begin(), log.end(), "postSolve") > 0, c.expectPostSolve);
-        if (!c.beginAnswer) EXPECT_EQ(std::count(log.begin(), log.end(), "preSolve"), 0);
+        if (!c.beginAnswer) { EXPECT_EQ(std::count(log.begin(), log.end(), "preSolve"), 0); }
         // Pull them apart: separate always comes.
         PhysicsBody::setPosition(bb, cpv(100, 0));
         PhysicsBody::setVelocity(bb, cpvzero);

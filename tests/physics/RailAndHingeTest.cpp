@@ -147,7 +147,7 @@ TEST(RailedObject, RollsDownItsRailAndStopsAtTheEnd) {
         wheel->tick(kDt, nullptr, true);
         const cpVect p = wheel->pos();
         // Accelerating towards the start; the last step ends on it.
-        if (cpvdist(p, cpv(0, 0)) > 1e-9) EXPECT_GE(wheel->rollSpeed(), lastSpeed - 1e-6);
+        if (cpvdist(p, cpv(0, 0)) > 1e-9) { EXPECT_GE(wheel->rollSpeed(), lastSpeed - 1e-6); }
         lastSpeed = wheel->rollSpeed();
         EXPECT_NEAR(p.x, p.y, 1e-6) << "on the rail";
         EXPECT_LE(p.x, last.x);

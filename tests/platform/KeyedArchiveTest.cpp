@@ -478,7 +478,7 @@ TEST(KeyedArchive, TypedReadsReportValuesOfAnotherType) {
         case String: got = d.decodeStringForKey("v", "", &status).empty() ? 0 : 1; break;
         }
         EXPECT_EQ(status, c.expect);
-        if (c.expect == DecodeStatus::TypeMismatch) EXPECT_EQ(got, 0) << "a mismatch reads as missing";
+        if (c.expect == DecodeStatus::TypeMismatch) { EXPECT_EQ(got, 0) << "a mismatch reads as missing"; }
         DecodeStatus absent = DecodeStatus::Ok;
         EXPECT_EQ(d.decodeIntForKey("nothing", &absent), 0);
         EXPECT_EQ(absent, DecodeStatus::Missing);

@@ -178,7 +178,7 @@ TEST_F(GhostRunQueueTest, ALayerShowsAtMostItsShare) {
         EXPECT_EQ(static_cast<int>(layer->currentlyActiveRuns().size()), c.shown);
         EXPECT_EQ(static_cast<int>(a->runBuffer().size()), 200 - c.shown) << "the rest wait in the queue";
         for (int l = 0; l < 3; ++l)
-            if (l != c.target) EXPECT_EQ(a->layerOfTarget(l)->nSprites(), 0);
+            if (l != c.target) { EXPECT_EQ(a->layerOfTarget(l)->nSprites(), 0); }
     }
     // A shown ghost that finishes makes room for a queued one at the next frame.
     RefPtr<ZentRunArchive> a = ZentRunArchive::initWithLevelData("l", arrayOf({runEntry("r", 400, 200, "P1 Layer")}));

@@ -76,7 +76,7 @@ TEST_F(VideoReplay, RecordsUntilTheRunsLastStepThenOffersTheVideo) {
         int stoppedAt = -1;
         frames(40, [&](int step) {
             if (stoppedAt < 0 && replay->everyPlayShown()) stoppedAt = step;
-            if (step == 1) EXPECT_EQ(EveryplayIntegration::recordingState(), 2) << "recording from the first draw";
+            if (step == 1) { EXPECT_EQ(EveryplayIntegration::recordingState(), 2) << "recording from the first draw"; }
         });
         EXPECT_EQ(stoppedAt, 30);
         EXPECT_EQ(EveryplayIntegration::recordingState(), 0);

@@ -117,7 +117,7 @@ TEST_F(SkeletonPose, SlotKeysAndDrawOrder) {
         poseAt(c.animation, c.time);
         const skel::Slot* badge = skeleton_->findSlot("badge");
         EXPECT_EQ(badge->attachment != nullptr, c.badgeShown);
-        if (badge->attachment) EXPECT_EQ(badge->attachment->name, "badge");
+        if (badge->attachment) { EXPECT_EQ(badge->attachment->name, "badge"); }
         EXPECT_NEAR(skeleton_->findSlot("arm")->color.a, c.armAlpha, 1e-5);
         EXPECT_EQ(skeleton_->drawOrder(), c.order);
     }
