@@ -119,10 +119,15 @@ function(zent_tests)
       continue()
     endif()
     # The headless environment is set by tests/support/HeadlessEnvironment.cpp inside each program.
+    # The tutorial's plays draw its whole film, at up to 1920x1080 in the software renderer.
+    set(timeout 120)
+    if(folder STREQUAL "tutorial")
+      set(timeout 300)
+    endif()
     gtest_discover_tests(test_${folder}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES TIMEOUT 120)
+      PROPERTIES TIMEOUT ${timeout})
   endforeach()
 endfunction()
 
