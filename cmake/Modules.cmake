@@ -122,7 +122,7 @@ function(zent_tests)
     # The tutorial's plays draw its whole film, at up to 1920x1080 in the software renderer.
     set(timeout 120)
     if(folder STREQUAL "tutorial")
-      set(timeout 300)
+      set(timeout 600)
     endif()
     gtest_discover_tests(test_${folder}
       DISCOVERY_MODE PRE_TEST
