@@ -249,6 +249,13 @@ RefPtr<BTControlWidget> BTControlWidget::initWithOffset(CCPoint offset) {
     return w;
 }
 
+void BTControlWidget::fitToScreen(float scale) {
+    screenScale_ = scale > 0 ? scale : 1;
+    setScale(screenScale_);
+    videoPlayButton_->setPosition(
+        CCPoint(Defaults::screenWidth() / 2.0 / screenScale_, Defaults::screenHeight() / 2.0 / screenScale_));
+}
+
 void BTControlWidget::initHighlightTrain() {
     highlightTrain_ = SimpleRenderData::simpleRenderDataWithNPoints(62, ccColor4F{1, 1, 1, 0.6f});
     std::vector<ccVertex2F> v(62);
@@ -492,8 +499,7 @@ void BTControlWidget::failTickCoolDown(float dt) {
 // ---- touches ----
 
 void BTControlWidget::onTouchDownAt(CCPoint p) {
-    const double k = Defaults::screenHeight() / 768.0;
-    p = mul(p, k);
+    p = mul(p, Defaults::screenHeight() / 768.0 / screenScale_);
     touchPlayButtonAt(p);
     if (animDone_ || fadeInTimer_ >= 0 || controlsDisabled_) return;
     if (touchHits(p)) {
@@ -513,7 +519,7 @@ void BTControlWidget::onTouchDownAt(CCPoint p) {
 }
 
 void BTControlWidget::onTouchMovedTo(CCPoint p) {
-    p = mul(p, Defaults::screenHeight() / 768.0);
+    p = mul(p, Defaults::screenHeight() / 768.0 / screenScale_);
     if (!touchDown_ || animDone_ || controlsLocked_ || fadeInTimer_ >= 0) return;
     if (!touchHits(p) && !tapMode_) {
         failPress();
@@ -561,11 +567,20 @@ void BTControlWidget::tickPlayButton(float dt) {
     }
 }
 
+CCPoint BTControlWidget::playButtonCentre() const {
+    // The button stands on its anchor (its lower edge): its middle is half its drawn height above.
+    const CCSprite* b = videoPlayButton_.get();
+    const CCSize size = b->contentSize();
+    const double sx = b->scaleX(), sy = b->scaleY();
+    const CCPoint a = b->anchorPoint();
+    return CCPoint(b->position().x + (0.5 - a.x) * size.width * sx, b->position().y + (0.5 - a.y) * size.height * sy);
+}
+
 void BTControlWidget::touchPlayButtonAt(CCPoint p) {
     if (buttonHidden_ || buttonPressed_) return;
-    // The button's width, at least a finger's (a bundle without the picture still has a button).
-    const double halfWidth = std::max(videoPlayButton_->contentSize().width, 120.0) / 2;
-    if (len(sub(videoPlayButton_->position(), p)) < halfWidth) {
+    // The button's drawn width, at least a finger's (a bundle without the picture still has a button).
+    const double halfWidth = std::max(videoPlayButton_->contentSize().width * videoPlayButton_->scaleX(), 120.0) / 2;
+    if (len(sub(playButtonCentre(), p)) < halfWidth) {
         buttonPressed_ = true;
         if (BrushTutorialHooks* h = BrushTutorialHooks::current()) h->startVideo();
         playButtonFadeTimer_ = 0.4f;

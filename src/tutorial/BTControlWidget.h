@@ -54,6 +54,13 @@ public:
     enum Mode { kPressWait = 0, kTapWait = 1, kPress = 2, kRewind = 3, kTap = 4, kCoolDown = 5 };
 
     static RefPtr<BTControlWidget> initWithOffset(CCPoint offset);
+    // Draws the widget scaled by `scale` window pixels per unit of its own, from the window's
+    // origin, and lays it out on the window seen in those units: the play button in the middle of
+    // the window, touches (given in the view's points) taken to its units. A widget not fitted is
+    // laid out in window pixels.
+    void fitToScreen(float scale);
+    // Where the play button's picture has its middle, in the widget's units.
+    CCPoint playButtonCentre() const;
 
     void readSettings(SpriteData* settings);
     void fadeIn() { isVisible_ = true; }
@@ -158,6 +165,7 @@ private:
     RefPtr<ZetSoundSource> soundSource_;
     float centerTextScaleTimer_ = 0;
     CCPoint offset_;
+    float screenScale_ = 1;
     RefPtr<CCSprite> videoPlayButton_;
     bool buttonHidden_ = true, buttonPressed_ = false;
     float playButtonFadeTimer_ = -1, playButtonScaleTimer_ = 0;

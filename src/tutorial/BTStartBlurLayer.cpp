@@ -21,6 +21,16 @@ BTStartBlurLayer*& currentBlur() {
 
 float k768() { return 768.0f / float(std::max(1, Defaults::screenHeight())); }
 
+// Scales a 1024 x 768 picture of the tutorial (anchored at its lower-left corner) to cover a w x h
+// screen and centres it, cut evenly on the sides that overflow, as the tutorial's own picture is.
+void coverScreen(CCSprite* picture, double w, double h) {
+    const CCSize size = picture->contentSize();
+    if (size.width <= 0 || size.height <= 0) return;
+    const double s = std::max(w / size.width, h / size.height);
+    picture->setScale(s);
+    picture->setPosition(CCPoint((w - size.width * s) / 2, (h - size.height * s) / 2));
+}
+
 }  // namespace
 
 // ---- BTFade ----
@@ -36,7 +46,8 @@ void BTFade::draw() {
     CCGLProgram* program = tutorialgl::program(kCCShader_PositionColor);
     if (!program) return;
     const float zoom = GLHelper::deviceZoom();
-    const float w = float(Defaults::screenWidth()) * zoom, h = float(Defaults::screenHeight()) * zoom;
+    float w = float(Defaults::screenWidth()) * zoom, h = float(Defaults::screenHeight()) * zoom;
+    if (coverSize_.width > 0 && coverSize_.height > 0) w = float(coverSize_.width), h = float(coverSize_.height);
     const ccVertex2F corners[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
     const ccColor4F c{0, 0, 0, std::min(opacity_, 1.0f)};
     const ccColor4F colors[4] = {c, c, c, c};
@@ -87,9 +98,8 @@ RefPtr<BTStartBlurLayer> BTStartBlurLayer::init(bool first) {
         RefPtr<CCSprite> s = tutorialnodes::makeImage(file);
         tutorialnodes::setOpacity(s.get(), 0);
         s->setAnchorPoint(CCPoint(0, 0));
-        const double h = s->contentSize().height;
-        s->setScale(h > 0 ? 768.0 / h : 1.0);
-        s->setPosition(CCPoint(0, 0));
+        // Over the level, drawn in the view's points (768 high).
+        coverScreen(s.get(), k768() * Defaults::screenWidth(), 768.0);
         l->fadeSprites_.push_back(s);
         l->addChild(s.get(), 0);
     }
@@ -150,17 +160,19 @@ RefPtr<BTBackground> BTBackground::init(bool first) {
     b->CCLayer::init();
     b->firstTutorial_ = first;
     RefPtr<CCSprite> picture = tutorialnodes::makeImage(first ? "1_tuto_blur_05.png" : "2_tuto_blur_05.png");
+    // The background draws in window pixels (its draw sets the projection so).
     picture->setAnchorPoint(CCPoint(0, 0));
-    const double h = picture->contentSize().height;
-    picture->setScale(h > 0 ? Defaults::screenHeight() / h : 1.0);
-    picture->setPosition(CCPoint(0, 0));
+    coverScreen(picture.get(), Defaults::screenWidth(), Defaults::screenHeight());
     RefPtr<BTFade> fade = BTFade::node();
+    fade->setCoverSize(CCSize(Defaults::screenWidth(), Defaults::screenHeight()));
     fade->setOpacity(1 - BTStartBlurLayer::whitenessOfSpriteNdx(1, 1));
     b->addChild(picture.get(), 0);
     b->addChild(fade.get(), 1);
     const float k = k768();
+    // The instruction set, made in the view's points, taken to pixels: it shows at the size and
+    // place it had over the level.
     for (RefPtr<CCNode>& t : BTStartBlurLayer::createFadeImages()) {
-        t->setScale(t->scale() * k);
+        t->setScale(t->scale() / k);
         t->setPosition(CCPoint(t->position().x / k, t->position().y / k));
         tutorialnodes::setOpacity(t.get(), 1);
         b->fadeImages_.push_back(t);

@@ -19,9 +19,13 @@ public:
     void draw() override;
     float opacity() const { return opacity_; }
     void setOpacity(float o) { opacity_ = o; }
+    // The quad covers the screen in the view's points, or this size when one is given (for a
+    // parent that draws in window pixels).
+    void setCoverSize(CCSize size) { coverSize_ = size; }
 
 private:
     float opacity_ = 0;
+    CCSize coverSize_;
     CCVertexBuffer buffer_;
 };
 

@@ -13,6 +13,7 @@
 #include "level/TextureStore.h"
 #include "tutorial/TutorialGL.h"
 #include "tutorial/TutorialNodes.h"
+#include "tutorial/BrushTutorial.h"
 
 RefPtr<BTTimeLineWidget> BTTimeLineWidget::initWithPhaseLengths(const std::vector<int>& phaseEnds,
                                                                 const std::vector<std::string>& phaseNames,
@@ -20,7 +21,10 @@ RefPtr<BTTimeLineWidget> BTTimeLineWidget::initWithPhaseLengths(const std::vecto
     auto t = makeRef<BTTimeLineWidget>();
     t->CCNode::init();
     t->firstTutorial_ = firstTutorial;
-    t->pos_ = CCPoint((Defaults::screenWidth() - kWidth) / 2.0, Defaults::screenHeight() - 100.0);
+    // Drawn in window pixels, scaled with the tutorial's picture and laid out on the window seen in
+    // the picture's points: at the top of the window, as large as over the picture at 1024x768.
+    t->setScale(BrushTutorial::pictureScale());
+    t->pos_ = CCPoint((t->screenWidth() - kWidth) / 2.0, t->screenHeight() - 100.0);
     t->setShaderProgram(tutorialgl::program(kCCShader_PositionTextureColor));
     t->phaseLengthsInFrames_ = phaseEnds;
     t->initOutlineRD();
@@ -109,13 +113,13 @@ void BTTimeLineWidget::initPhaseNames(const std::vector<std::string>& names) {
 void BTTimeLineWidget::initSkipTip() {
     RefPtr<CCSprite> finger = tutorialnodes::makeImage("tip_finger_three_02.png");
     finger->setAnchorPoint(CCPoint(0.5, 0));
-    finger->setPosition(CCPoint(Defaults::screenWidth() - 100.0, 100.0));
+    finger->setPosition(CCPoint(screenWidth() - 100.0, 100.0));
     finger->setVisible(false);
     addChild(finger.get(), 2);
     skipSprite_ = finger.get();
     RefPtr<CCNode> text = tutorialnodes::makeText("SKIP", "existence_22_b1.fnt", 22);
     text->setAnchorPoint(CCPoint(0.5, 0.5));
-    text->setPosition(CCPoint(Defaults::screenWidth() - 100.0, 20.0));
+    text->setPosition(CCPoint(screenWidth() - 100.0, 20.0));
     text->setVisible(false);
     addChild(text.get(), 2);
     skipText_ = text.get();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Defaults.h"
 #include "framework/CCNode.h"
 #include "render/SimpleRenderData.h"
 
@@ -48,6 +49,9 @@ public:
     SimpleRenderDataWithTexCoords* verticalLinesRD() const { return verticalLinesRD_.get(); }
 
 private:
+    // The window's size in the widget's own units (its scale is window pixels per unit).
+    double screenWidth() const { return Defaults::screenWidth() / scaleX(); }
+    double screenHeight() const { return Defaults::screenHeight() / scaleX(); }
     void initOutlineRD();
     void initVerticalLinesRD();
     void initFillRD();

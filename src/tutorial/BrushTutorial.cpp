@@ -61,8 +61,14 @@ void setSamplers(CCGLProgram* p) {
 
 BrushTutorial* BrushTutorial::instance() { return currentTutorial(); }
 
+float BrushTutorial::pictureScale() {
+    const float w = float(std::max(1, Defaults::screenWidth())), h = float(std::max(1, Defaults::screenHeight()));
+    return std::max(w / 1024.0f, h / 768.0f);
+}
+
 CCPoint BrushTutorial::centerizeOffset() {
-    return CCPoint((Defaults::screenWidth() - 1024) * 0.5, (Defaults::screenHeight() - 768) * 0.5);
+    const double s = pictureScale();
+    return CCPoint((Defaults::screenWidth() / s - 1024) * 0.5, (Defaults::screenHeight() / s - 768) * 0.5);
 }
 
 RefPtr<BrushTutorial> BrushTutorial::initWithLevelLoader(ZentLevelLoader* loader, bool isFirstTutorial) {
@@ -104,10 +110,10 @@ RefPtr<BrushTutorial> BrushTutorial::initWithLevelLoader(ZentLevelLoader* loader
         t->distortionLines_.push_back(line);
         t->addChild(line.get(), 1);
     }
-    // The widget lays itself out and takes its touches in screen pixels (it scales the touches up
-    // from the 768-point-high view itself); the scene draws in points, so its pixels are scaled to
-    // points here, or on a screen not 768 pixels high it would sit and answer off the middle.
-    t->widget_->setScale(768.0f / float(std::max(1, Defaults::screenHeight())));
+    // The scene's children draw in window pixels (the captured picture is drawn back in pixels and
+    // the projection is left so); the widget lays itself out in picture points, scaled up with the
+    // picture, so its prompts sit on the points of the picture they belong to.
+    t->widget_->fitToScreen(pictureScale());
     t->addChild(t->widget_.get(), 10);
     // 7.
     t->zentOutlines_ = IntroOutlineLayer::init(isFirstTutorial);
@@ -142,6 +148,7 @@ RefPtr<BrushTutorial> BrushTutorial::initWithLevelLoader(ZentLevelLoader* loader
     // 15. - 16.
     t->initTimeLine();
     t->vignettes_ = Vignettes::init(true);
+    t->vignettes_->setCoverSize(CCSize(Defaults::screenWidth(), Defaults::screenHeight()));
     t->addChild(t->vignettes_.get(), 20);
     return t;
 }
@@ -503,13 +510,16 @@ void BrushTutorial::draw() {
     }
     paintTile();
     if (!fullHijackLayer_) return;
-    // The picture fills the screen's height and is centred across it.
-    const float k = 768.0f / float(std::max(1, Defaults::screenHeight()));
-    const float centreX = (float(Defaults::screenWidth()) - 1024.0f / k) / 2;
+    // The picture is captured in window pixels, scaled to cover the window and moved by the same
+    // offset as the prompts, so that each prompt sits over its point of the picture; the capture is
+    // then drawn back one to one (bent by the rewind wave while it runs).
+    const float s = pictureScale();
+    const CCPoint c = centerizeOffset();
+    GLHelper::mapMode();
     fullHijackLayer_->startHijacking(true);
     kmGLPushMatrix();
-    kmGLTranslatef(centreX, 0, 0);
-    kmGLScalef(1 / k, 1 / k, 1);
+    kmGLScalef(s, s, 1);
+    kmGLTranslatef(float(c.x), float(c.y), 0);
     drawBGSprites();
     drawZentOutlines();
     drawFGSprites();

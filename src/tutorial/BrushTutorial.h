@@ -69,6 +69,11 @@ public:
 
     // ---- brush engine (BrushTextureStore) ----
     const std::map<std::string, GLuint>& brushTexturesByFile() const override { return brushTexturesByFile_; }
+    // The tutorial is one 1024 x 768 picture laid over the window: scaled by pictureScale (window
+    // pixels per picture point) so that it covers the window, and centred. centerizeOffset is where
+    // the picture's origin sits in the window's own frame of picture points (the window divided by
+    // pictureScale); the prompts add it to their places in the picture.
+    static float pictureScale();
     static CCPoint centerizeOffset();
 
     // ---- state ----

@@ -79,7 +79,8 @@ void RewindEffectDrawer::tick(float dt) {
     dLine_->tick(dt);
     fadeTimer_ += dt;
     const float w = float(Defaults::screenWidth()), h = float(Defaults::screenHeight());
-    const float m = offsetMultiplier();
+    // The wave bends the picture, which is scaled up to cover the window, by as much of it.
+    const float m = offsetMultiplier() * BrushTutorial::pictureScale();
     ccVertex2F* v = srd_->verts();
     for (int i = 0; i < kRows; ++i) {
         const float d = float(i) / (kRows - 1);
@@ -132,14 +133,20 @@ void DistortionLine::tick(float dt) {
     else if (offset_ < -50) offset_ = 818;
 }
 
-float DistortionLine::centerizeOffset() { return (float(Defaults::screenWidth()) - 1024) / 2; }
+float DistortionLine::centerizeOffset() { return float(BrushTutorial::centerizeOffset().x); }
 
+// The streak lies on the tutorial's picture, in its points (the picture is scaled by pictureScale
+// and moved by centerizeOffset on the window), and runs across the whole window; it shows the
+// captured window picture under it.
 void DistortionLine::updateVertices() {
     const float H = float(std::max(1, Defaults::screenHeight())), W = float(std::max(1, Defaults::screenWidth()));
-    const float L = 768 / H * 1024, T = 1024 / W;
+    const float ps = BrushTutorial::pictureScale();
+    const CCPoint co = BrushTutorial::centerizeOffset();
+    const float cx = float(co.x), cy = float(co.y);
+    const float x0 = -cx, x1 = W / ps - cx;
     const float c = offset_, h = 10 * dWidth_, s = dSlope_, k = dShrink_;
     const float o = enabled_ ? maxOpacity_ : minOpacity_;
-    const float xs[8] = {0, L, 0, L, 0, L, 0, L};
+    const float xs[8] = {x0, x1, x0, x1, x0, x1, x0, x1};
     const float ys[8] = {c - 3, c - 3 + s, c, c + s, c + h, c + s + h * k, c + h + 3, c + s + h * k + 3};
     const float as[8] = {0, 0, o, o, o, o, 0, 0};
     ccVertex2F* v = srd_->verts();
@@ -147,7 +154,7 @@ void DistortionLine::updateVertices() {
     ccColor4F* col = srd_->colors();
     for (int i = 0; i < 8; ++i) {
         v[i] = {xs[i], ys[i]};
-        t[i] = {xs[i] / L * T, ys[i] / H};
+        t[i] = {ps * (xs[i] + cx) / W, ps * (ys[i] + cy) / H};
         col[i] = {1, 1, 1, as[i]};
     }
 }
@@ -159,7 +166,10 @@ void DistortionLine::draw() {
     RenderHijackLayer* capture = btParent_ ? btParent_->fullHijackLayer() : nullptr;
     if (!program || !capture) return;
     kmGLPushMatrix();
-    kmGLTranslatef(centerizeOffset(), 0, 0);
+    const float ps = BrushTutorial::pictureScale();
+    const CCPoint co = BrushTutorial::centerizeOffset();
+    kmGLScalef(ps, ps, 1);
+    kmGLTranslatef(float(co.x), float(co.y), 0);
     program->use();
     program->setUniformsForBuiltins();
     ccGLBindTexture2DN(0, capture->hijackTexture());

@@ -8,6 +8,7 @@
 #include "audio/ZetSoundSource.h"
 #include "framework/CCNode.h"
 #include "framework/CCSprite.h"
+#include "framework/CCTexture2D.h"
 
 class Vignettes : public CCNode {
 public:
@@ -17,6 +18,15 @@ public:
 
     static RefPtr<Vignettes> init(bool withSound);
     using CCNode::init;
+
+    // Lays the corners out to cover a w x h area from the node's origin: each corner picture is
+    // scaled with the area's larger side ratio to the 1024 x 768 screen, so its dark corner stays
+    // outside the area and its clear edges inside, at any shape. The area is the screen in the
+    // units the node is drawn in, unless an owner that draws in other units gives its own.
+    void setCoverSize(CCSize size);
+    CCSize coverSize() const { return coverSize_; }
+    // The corners' scale when they are not flashing.
+    float cornerScale() const { return cornerScale_; }
 
     void fadeIn() { dFade_ = kFadeStep; }
     void fadeOut() { dFade_ = -kFadeStep; }
@@ -34,6 +44,8 @@ public:
 
 private:
     std::vector<RefPtr<CCSprite>> vignettes_;
+    CCSize coverSize_;
+    float cornerScale_ = 1;
     float currentOpacity_ = 0;
     float dFade_ = 0;
     float flashTimer_ = 0;

@@ -111,10 +111,10 @@ TEST_F(BrushTutorialFlow, FirstTouchLeadsThroughTheFilmIntoTheLevel) {
     EXPECT_FALSE(GestureControllerBase::instance()->tutorialMode());
 }
 
-// On a screen that is not 768 pixels high the view is still 768 points high: the widget, laid out in
-// pixels, is drawn scaled to points, so that its circle and play button sit in the middle of the
-// screen, where the touches it takes (scaled back to pixels) reach them. (The whole game's first
-// start, film and all, also passes at 1920x1080; it is played at 1024x768 in CI for its time.)
+// On a screen that is not 768 pixels high the tutorial is one picture scaled to cover the window:
+// the widget, laid out in picture points, is drawn scaled with the picture, so that its circle (given
+// in the 1024x768 picture moved by the centring offset) sits on the picture's middle and the play
+// button on the window's middle, in window pixels, where the touches it takes reach them.
 TEST_F(BrushTutorialFlow, TheWidgetSitsInTheMiddleOfA1080PixelScreen) {
     if (!std::filesystem::exists(contentDir() / "brush_tutorial.cpd")) GTEST_SKIP() << "no tutorial content";
     ASSERT_NO_FATAL_FAILURE(startLevelHeadless(1920, 1080, "j_tutorial_01"));
@@ -125,14 +125,13 @@ TEST_F(BrushTutorialFlow, TheWidgetSitsInTheMiddleOfA1080PixelScreen) {
     tap(CCPoint(screen.width / 2, screen.height / 2));
     ASSERT_TRUE(framesUntil(200, [] { return BrushTutorial::instance() != nullptr; }));
     BTControlWidget* w = BrushTutorial::instance()->widget();
-    // The prompt circle's places are given in a 1024x768 frame put in the middle of the screen.
     const CCPoint offset = BrushTutorial::centerizeOffset();
     const CCPoint circle = w->convertToWorldSpace(CCPoint(512 + offset.x, 384 + offset.y));
-    EXPECT_NEAR(circle.x, screen.width / 2, 1);
-    EXPECT_NEAR(circle.y, screen.height / 2, 1);
+    EXPECT_NEAR(circle.x, 960, 1);
+    EXPECT_NEAR(circle.y, 540, 1);
     const CCPoint button = w->convertToWorldSpace(w->videoPlayButton()->position());
-    EXPECT_NEAR(button.x, screen.width / 2, 1);
-    EXPECT_NEAR(button.y, screen.height / 2, 1);
+    EXPECT_NEAR(button.x, 960, 1);
+    EXPECT_NEAR(button.y, 540, 1);
 }
 
 }  // namespace

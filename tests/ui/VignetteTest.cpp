@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "app/Defaults.h"
 #include "framework/audio/AudioEngine.h"
@@ -96,4 +97,43 @@ TEST_F(VignetteTest, TouchFlashesOnlyWhileShown) {
         for (int i = 0; i < 17; ++i) v->draw();
         EXPECT_NEAR(v->vignettes()[3]->scale(), 1.0, 1e-5);
     }
+}
+
+// On any window shape each corner picture reaches past the window's corner (its dark corner and
+// the two edges it shades lie outside the window) while its clear edges lie inside: the corners
+// cover the window to its edges with no hard edge inside it; the flash still scales them by 1.3.
+// The picture keeps its full alpha depth, so its gradient shows no steps.
+TEST_F(VignetteTest, CornersCoverAnyWindowShape) {
+    RefPtr<Vignettes> v = Vignettes::init(false);
+    ASSERT_EQ(v->vignettes().size(), 4u);
+    ASSERT_NE(v->vignettes()[0]->texture(), nullptr);
+    EXPECT_EQ(v->vignettes()[0]->texture()->pixelFormat(), kCCTexture2DPixelFormat_RGBA8888);
+    for (CCSize area : {CCSize(1024, 768), CCSize(1920, 1080), CCSize(1280, 800), CCSize(1366, 768), CCSize(768, 1024)}) {
+        SCOPED_TRACE(std::to_string(int(area.width)) + "x" + std::to_string(int(area.height)));
+        v->setCoverSize(area);
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            CCSprite* s = v->vignettes()[i].get();
+            const double half = s->contentSize().width * s->scale() / 2;
+            // The window's nearest corner, and the picture's extent towards it and away from it.
+            const bool right = s->isFlipX(), top = s->isFlipY();
+            const double outX = right ? s->position().x + half - area.width : half - s->position().x;
+            const double outY = top ? s->position().y + half - area.height : half - s->position().y;
+            const double inX = right ? area.width - (s->position().x - half) : s->position().x + half;
+            const double inY = top ? area.height - (s->position().y - half) : s->position().y + half;
+            EXPECT_GT(outX, 0) << "the picture's outer edge is outside the window";
+            EXPECT_GT(outY, 0);
+            EXPECT_LT(inX, area.width / 2) << "its clear edge is inside the window";
+            EXPECT_LT(inY, area.height / 2);
+        }
+    }
+    v->setCoverSize(CCSize(1920, 1080));
+    const double base = v->cornerScale();
+    EXPECT_NEAR(base, 1.875, 1e-6);
+    v->setVignetteOpacity(1);
+    v->onTap();
+    v->draw();
+    EXPECT_GT(v->vignettes()[0]->scale(), 1.25 * base);
+    for (int i = 0; i < 18; ++i) v->draw();
+    EXPECT_NEAR(v->vignettes()[0]->scale(), base, 1e-5);
 }
