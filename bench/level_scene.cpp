@@ -10,7 +10,8 @@
 //                     blended sprites, bare GL ES 2 in a context of its own) taken in turn, as
 //                     medians and their ratio. A table of the ratios closes the run.
 // Goals: every level's frame within 1.3x the floor (level09 1.6x), the slowest frame after the
-// first within 2x the median.
+// first within 2x the median. Mesa's shader cache is off (unless MESA_SHADER_CACHE_DISABLE is set
+// otherwise), so every run sees the first-use costs of a first play.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
@@ -76,6 +77,9 @@ std::vector<std::string> bundledLevels() {
 
 bool setUp() {
     bench::prepareHeadlessEnvironment();
+    // Mesa keeps the code it builds for shaders on disk between runs, which would hide from the
+    // second run on the cost a player's first play pays when a program first draws mid-level.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     zlog::setLevel(zlog::Level::Error);
     // The default bundle (content/ in the working folder, or $ZENT_BUNDLE_DIR), else the one beside
     // this source file's folder.

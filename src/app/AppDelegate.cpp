@@ -480,6 +480,8 @@ int runApplication(const RunOptions& options) {
     }
     Files::setBundleDir(bundle);
     if (!options.documentsDir.empty()) Files::setDocumentsDir(options.documentsDir);
+    // A save killed part way leaves its temporary file behind; the game clears them as it starts.
+    Files::removeStaleTemporaryFiles(Files::documentsDir());
     if (!options.level.empty()) {
         // An unknown or unreadable level is a usage error, found before any window is made.
         if (!GameSimulationLayer::levelExists(options.level)) {

@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "render/GLHelper.h"
 #include "render/ProgramWithDestinationRead.h"
+#include "render/ShaderWarmUp.h"
 #include "scene/PanCamera.h"
 
 namespace {
@@ -330,6 +331,12 @@ void SlimeLayer::draw() {
     if (compositeBoundsSet_ && compositeBoundsFrame_ == CCDirector::sharedDirector()->totalFrames())
         area = area.intersected(compositeBounds_);
     compositeBoundsSet_ = false;
+    // No slime at load: the load's warm-up draws the passes over one pixel of its own target all
+    // the same, so that the first slime in play does not wait for their code to be built.
+    if (area.empty() && ShaderWarmUp::drawing()) {
+        const PixelRect all = ScreenBounds::viewport().intersected(ScreenBounds::targetBounds());
+        area = all.intersected(PixelRect{all.x, all.y, 1, 1});
+    }
     if (area.empty()) {
         // The state the passes would have left, for the layers after this one.
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);

@@ -1,5 +1,7 @@
 #include "effects/SlimeParticleSystem.h"
 
+#include "render/ShaderWarmUp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -14,6 +16,7 @@
 #include "level/TextureStore.h"
 #include "platform/Log.h"
 #include "render/ProgramWithDestinationRead.h"
+#include "render/ShaderWarmUp.h"
 
 namespace {
 
@@ -234,11 +237,14 @@ PixelRect SlimeParticleSystem::passBounds(bool outline) const {
 
 void SlimeParticleSystem::draSecondPass(bool outline, bool ownCopy) {
     const int32_t written = int32_t(particleIdx_) - particlesThisTimeStep_;
-    const unsigned n = written > 0 ? std::min(unsigned(written), capacity_) : 0u;
+    unsigned n = written > 0 ? std::min(unsigned(written), capacity_) : 0u;
     lastDrawnQuads_ = n;
     if (n == 0) {
         particlesThisTimeStep_ = 0;
-        return;
+        // An empty system at load still draws one quad into the warm-up's target: the first
+        // burst in play then finds its programs' code built.
+        if (!ShaderWarmUp::drawing() || capacity_ == 0) return;
+        n = 1;
     }
     CCGLProgram* program = outline ? outlineShader_.get() : shaderProgram_.get();
     const GLuint vao = outline ? secondPassVAOname_ : VAOname_;

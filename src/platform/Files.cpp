@@ -1,9 +1,11 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -186,6 +188,53 @@ bool writeAtomically(const fs::path& path, const void* data, size_t size) {
         ::close(dfd);
     }
     return true;
+}
+
+namespace {
+bool allDigits(std::string_view s) {
+    return !s.empty() && s.size() <= 18 && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The process id in a name writeAtomically gives its temporary files ("<name>.tmp-<pid>-<n>",
+// and "<name>.tmp-<pid>-<n>.bak" for the backup link); 0 when the name is not one of them.
+long temporaryFileWriter(std::string_view name) {
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".bak") name.remove_suffix(4);
+    const size_t tag = name.rfind(".tmp-");
+    if (tag == std::string_view::npos || tag == 0) return 0;
+    std::string_view rest = name.substr(tag + 5);
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos) return 0;
+    const std::string_view pid = rest.substr(0, dash);
+    if (!allDigits(pid) || !allDigits(rest.substr(dash + 1))) return 0;
+    return std::stol(std::string(pid));
+}
+
+bool processGone(long pid) { return pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH); }
+}  // namespace
+
+int removeStaleTemporaryFiles(const fs::path& dir) {
+    constexpr auto kUntouchedFor = std::chrono::minutes(1);
+    int removed = 0;
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return 0;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const fs::path& p = it->path();
+        const long writer = temporaryFileWriter(p.filename().native());
+        if (writer == 0) continue;
+        std::error_code fileEc;
+        // Only plain files: a link or a folder of that name is not something a save made.
+        if (!fs::is_regular_file(fs::symlink_status(p, fileEc))) continue;
+        const auto touched = fs::last_write_time(p, fileEc);
+        const bool old = !fileEc && fs::file_time_type::clock::now() - touched > kUntouchedFor;
+        if (!old && !processGone(writer)) continue;
+        if (fs::remove(p, fileEc)) {
+            ++removed;
+            zlog::info("removed {}, left by an unfinished save", p.string());
+        }
+    }
+    return removed;
 }
 
 }  // namespace Files

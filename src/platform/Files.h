@@ -37,4 +37,11 @@ std::optional<std::string> readText(const std::filesystem::path& path);
 // left in place and the temporary file removed.
 bool writeAtomically(const std::filesystem::path& path, const void* data, size_t size);
 
+// Removes the temporary files that writeAtomically leaves behind when the program is killed in
+// the middle of a save: files directly in `dir` named "<name>.tmp-<pid>-<n>" (or the same with
+// ".bak" after it, the backup link made beside it) whose writing process is gone or that have
+// not been touched for a minute (a save takes milliseconds; a process id may have been reused).
+// Nothing else in the folder is touched. Returns how many files were removed.
+int removeStaleTemporaryFiles(const std::filesystem::path& dir);
+
 }  // namespace Files

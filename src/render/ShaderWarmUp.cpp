@@ -12,6 +12,12 @@
 
 namespace ShaderWarmUp {
 
+namespace {
+bool g_drawing = false;
+}
+
+bool drawing() { return g_drawing; }
+
 bool drawOffscreen(CCNode* scene) {
     CCDirector* director = CCDirector::sharedDirector();
     if (!scene || !director->isGLEnabled() || !SDL_GL_GetCurrentContext()) return false;
@@ -59,7 +65,9 @@ bool drawOffscreen(CCNode* scene) {
         kmGLMatrixMode(KM_GL_MODELVIEW);
         kmGLPushMatrix();
         kmGLLoadIdentity();
+        g_drawing = true;
         scene->visit();
+        g_drawing = false;
         kmGLPopMatrix();
         // The code is built while drawing; the pixels are waited for here rather than in the
         // first frame.

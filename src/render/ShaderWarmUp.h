@@ -14,4 +14,9 @@ namespace ShaderWarmUp {
 // be made. Answers whether the scene was drawn.
 bool drawOffscreen(CCNode* scene);
 
+// True while drawOffscreen draws: layers whose pictures appear only later in play (a burst of
+// particles that is empty at load) then draw a quad anyway, so that their programs' code is built
+// with the rest. What they draw goes into the thrown-away target.
+bool drawing();
+
 }  // namespace ShaderWarmUp

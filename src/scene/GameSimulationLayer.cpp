@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "app/Defaults.h"
 #include "app/Localisations.h"
@@ -25,10 +26,12 @@
 #include "framework/CCDirector.h"
 #include "framework/CCSprite.h"
 #include "framework/CCTexture2D.h"
+#include "framework/CCTextureCache.h"
 #include "input/Animater.h"
 #include "replay/EveryplayRunData.h"
 #include "input/GestureControllerBase.h"
 #include "replay/MockZentReplayLayer.h"
+#include "input/HoldRepresentation.h"
 #include "input/TapOnlyControls.h"
 #include "replay/TapOnlyReplayControllerUpdater.h"
 #include "replay/TrailerTimer.h"
@@ -37,10 +40,12 @@
 #include "level/LevelOrder2.h"
 #include "level/LoadTimer.h"
 #include "level/SurfaceOutline.h"
+#include "level/TextureStore.h"
 #include "level/ZentLevelLoader.h"
 #include "physics/PhysConstructBase.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/PropertyList.h"
 #include "render/GLHelper.h"
 #include "render/GradientBackground.h"
 #include "render/ParallaxBatchNode.h"
@@ -106,6 +111,16 @@ namespace {
 bool isBossFight(const std::string& level) { return gLevelOrder && gLevelOrder->isBossFight(level); }
 bool isFinalBoss(const std::string& level) { return LevelOrder2::isFinalBoss(level); }
 bool isFinalFinal(const std::string& level) { return LevelOrder2::isFinalFinal(level); }
+
+// Reads a particle file and its texture into the caches, so that a system made from it in play
+// (the controls make their hold ripple on their first step) does not decode an image then.
+void preloadParticleFile(const std::string& file) {
+    const PlistValue& dict = TextureStore::fileAsDict(file);
+    const PlistValue* texture = dict.isDict() ? dict.find("textureFileName") : nullptr;
+    if (!texture || !texture->isString() || !CCDirector::sharedDirector()->isGLEnabled()) return;
+    if (std::optional<std::filesystem::path> path = Files::bundlePath(texture->asString()))
+        CCTextureCache::sharedTextureCache()->addImage(path->string());
+}
 
 void addToRunningScene(CCNode* node, int z) {
     CCScene* scene = CCDirector::sharedDirector()->runningScene();
@@ -470,6 +485,7 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithLevelNamed(const std::string& leve
     }
     if (everyPlay) scene->addChild(VideoRecordingOverlay::node().get(), 1000004);
 
+    preloadParticleFile(HoldRepresentation::kParticleFile);
     timer->startLoadingOf("layer pre initial step");
     layer->actualStep(0);
     scene->setVisible(true);

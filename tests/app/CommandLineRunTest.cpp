@@ -2,6 +2,7 @@
 // levels that are missing or broken, sizes the GL cannot draw and no display.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,4 +117,29 @@ TEST_F(CommandLineRun, BundleLevelSizeAndDisplayProblemsAreSaidInOneLineWithStat
         }
         EXPECT_NE(result.stderrText.find(c.says), std::string::npos) << c.name << "\n" << result.stderrText;
     }
+}
+
+// A save killed part way leaves its temporary file in the documents folder; the game removes it
+// as it starts, and leaves the saves, their backups and a save another game is writing now.
+TEST_F(CommandLineRun, StartRemovesTemporaryFilesOfKilledSaves) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const fs::path docs = root / "docs";
+    const std::string killed = "stats.data.tmp-" + std::to_string(child) + "-0";
+    const std::string writing = "stats.data.tmp-" + std::to_string(getpid()) + "-0";
+    for (const std::string name : {killed, killed + ".bak", writing, std::string("notes.tmp-1-2.txt")})
+        writeFile(docs / name, "part of a save");
+    ChildRun run;
+    run.program = zent;
+    run.workingDir = root / "elsewhere";
+    run.args = {"--documents", docs.string(), "--size", "64x48", "--headless", "--frames", "2"};
+    run.unsetEnv.push_back("ZENT_BUNDLE_DIR");
+    ChildResult result = testsupport::runChild(run);
+    ASSERT_EQ(result.status, 0) << result.stderrText;
+    EXPECT_FALSE(fs::exists(docs / killed));
+    EXPECT_FALSE(fs::exists(docs / (killed + ".bak")));
+    EXPECT_TRUE(fs::exists(docs / writing)) << "its writer is still running";
+    EXPECT_TRUE(fs::exists(docs / "notes.tmp-1-2.txt")) << "not a name a save gives";
 }

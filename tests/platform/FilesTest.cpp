@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Ref.h"
@@ -116,6 +119,63 @@ TEST(Files, TwoWritersOfOneFileNeverShareATemporaryFile) {
     for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"stats.data", "stats.data.bak"}));
+}
+
+// A save killed part way leaves "<name>.tmp-<pid>-<n>" (and maybe its ".bak" link) behind. The
+// sweep at start removes those of writers that are gone or that sat untouched for long, and
+// nothing else: not a live writer's fresh file, not look-alike names, not other folders.
+TEST(Files, StaleTemporaryFilesOfKilledSavesAreSwept) {
+    TempDir dir;
+    // A process id that is certainly gone: a child that has exited and been reaped.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child);
+    const std::string alive = std::to_string(::getpid());
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+
+    struct Case {
+        std::string name;
+        bool oldFile;
+        bool swept;
+    };
+    const std::vector<Case> cases = {
+        {"stats.data.tmp-" + gone + "-0", false, true},
+        {"stats.data.tmp-" + gone + "-3.bak", false, true},
+        {"settings.plist.tmp-" + gone + "-12", false, true},
+        {"stats.data.tmp-" + alive + "-7", false, false},  // a save in progress
+        {"stats.data.tmp-" + alive + "-8", true, true},    // untouched for hours: the id was reused
+        {"stats.data", true, false},
+        {"stats.data.bak", true, false},
+        {"stats.data.tmp", true, false},
+        {"stats.data.tmp-" + gone, true, false},
+        {"stats.data.tmp-" + gone + "-", true, false},
+        {"stats.data.tmp-" + gone + "-1x", true, false},
+        {"stats.data.tmp-x-1", true, false},
+        {".tmp-" + gone + "-1", true, false},
+        {"notes.txt", true, false},
+    };
+    for (const Case& c : cases) {
+        touch(dir.path / c.name);
+        if (c.oldFile) fs::last_write_time(dir.path / c.name, old);
+    }
+    // A folder and a link of that pattern, and a file of that pattern one folder down, stay.
+    const std::string folderName = "x.tmp-" + gone + "-1";
+    const std::string linkName = "y.tmp-" + gone + "-1";
+    fs::create_directories(dir.path / folderName / "sub");
+    fs::create_symlink(dir.path / "notes.txt", dir.path / linkName);
+    fs::create_directories(dir.path / "sub");
+    touch(dir.path / "sub" / ("stats.data.tmp-" + gone + "-0"));
+
+    int expected = 0;
+    for (const Case& c : cases) expected += c.swept;
+    EXPECT_EQ(Files::removeStaleTemporaryFiles(dir.path), expected);
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.path / c.name), !c.swept) << c.name;
+    EXPECT_TRUE(fs::is_directory(dir.path / folderName));
+    EXPECT_TRUE(fs::is_symlink(dir.path / linkName));
+    EXPECT_TRUE(fs::exists(dir.path / "sub" / ("stats.data.tmp-" + gone + "-0")));
+    EXPECT_EQ(Files::removeStaleTemporaryFiles(dir.path / "missing"), 0);
 }
 
 namespace {

@@ -230,6 +230,50 @@ TEST_F(LevelEndMenuTest, ButtonsTheirRowAndTheirGuards) {
     EXPECT_FALSE(fade_->fadingOut()) << "one fade only";
 }
 
+// Next leads back to the world map, so it is usable (drawn bright) after every level but the game's
+// first one, finished or not; only the first level keeps it dark until its bronze goal is met.
+// It is the button the menu points at (highlighted) once the level's bronze goal is met; before
+// that the replay button is. The level order's last level and the dark world change nothing.
+TEST_F(LevelEndMenuTest, NextIsUsableAfterEveryLevelButAnUnfinishedFirstOne) {
+    RefPtr<LevelOrder2> order = LevelOrder2::loadFromWorldMap();
+    ASSERT_TRUE(order);
+    ASSERT_EQ(LevelOrder2::firstLevel(), "j_tutorial_01");
+    run(true);
+    struct Case {
+        const char* level;
+        bool finished, dark;
+        bool enabled, nextHighlighted;
+    } cases[] = {
+        {"j_tutorial_01", false, false, false, false},
+        {"j_tutorial_01", true, false, true, true},
+        {"level02", false, false, true, false},
+        {"level02", true, false, true, true},
+        {"level05", false, false, true, false},
+        {"level05", true, false, true, true},
+        {"level09", false, false, true, false},  // the last level before the boss fight
+        {"level09", true, false, true, true},
+        {"level05_dw", false, true, true, false},
+        {"level05_dw", true, true, true, true},
+        {"j_tutorial_01", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.level << (c.finished ? " finished" : " unfinished") << (c.dark ? " dark" : ""));
+        stats_ = std::make_unique<SavedStats>();
+        SavedStats::setInstance(stats_.get());
+        if (c.finished) stats_->noteGoalMet(c.level, 0);
+        order->inDarkWorld = c.dark;
+        show(c.level);
+        ZentMenuButon* next = menu_->nextButton();
+        EXPECT_EQ(next->isEnabled(), c.enabled);
+        EXPECT_EQ(next->color().r, c.enabled ? 255 : 76) << "drawn bright only when usable";
+        EXPECT_EQ(next->highlighted(), c.nextHighlighted);
+        EXPECT_EQ(menu_->retryButton()->highlighted(), !c.nextHighlighted);
+        root_->removeAllChildrenWithCleanup(true);
+        menu_.reset();
+    }
+    order->inDarkWorld = false;
+}
+
 TEST_F(LevelEndMenuTest, SubMenusOpenOverTheMenuAndBlockItsButtonsUntilClosed) {
     run(true);
     stats_->noteGoalMet("level01", 0);
