@@ -102,8 +102,7 @@ public:
                 break;
             case Phase::Drag:
                 // One step of the drag at a time, each sent once the game has drawn a few frames
-                // since the last: the map samples the finger's move per frame, so a drag that
-                // reaches a slow game in one burst would move it less than the pointer moved.
+                // since the last, as a hand moves a mouse.
                 if (!map || helper >= 0 || frame - sentFrame < 4) break;
                 if (dragX >= 260) {
                     send(dragX, 300, {});
