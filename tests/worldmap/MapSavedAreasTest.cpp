@@ -40,6 +40,7 @@ protected:
         KeyedEncoder(root).encodeObject("current_map_path", *path);
         ArchiveRef edited = edit(root);
         const std::vector<uint8_t> out = KeyedArchive::archivedDataWithRootObject(edited);
+        fs::remove(root_ / "stats.data.bak");  // an earlier case's save
         ASSERT_TRUE(Files::writeAtomically(root_ / "stats.data", out.data(), out.size()));
     }
 
