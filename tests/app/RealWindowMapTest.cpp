@@ -173,7 +173,8 @@ public:
     std::string note() const {
         return std::string(mapShown ? "map shown" : "no map") +
                (dragged ? "; dragged"
-                        : "; not dragged (by " + std::to_string(draggedBy) + ", not " + std::to_string(wantedDrag) + ")") +
+                        : "; not dragged (by " + std::to_string(draggedBy) + ", not " +
+                              std::to_string(wantedDrag) + ")") +
                (lensOpened ? "; lens opened" : "; no lens") +
                (started.empty()       ? "; no level started"
                 : started == clicked ? "; the clicked level started"
