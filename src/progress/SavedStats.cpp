@@ -64,6 +64,9 @@ bool runCounts() {
     return !world || world->countCurrentRunForStatistics();
 }
 
+// What the latest fromData did to mend the unlocked areas from the map path; empty when nothing.
+std::string g_areasNote;
+
 RefPtr<MapOpeningPath> emptyPath() { return MapOpeningPath::initWithFirstLevelUnlocked(false); }
 
 ArchiveRef stringSet(const std::set<std::string>& names) {
@@ -197,6 +200,7 @@ struct ReadAttempt {
     std::string why;
     std::vector<std::string> wrongKeys;
     bool keptInPlace = false;  // set when it could not be moved aside
+    std::string areasNote;     // how the unlocked areas were mended from the map path, if they were
 
     bool clean() const { return store && wrongKeys.empty(); }
 };
@@ -237,6 +241,7 @@ ReadAttempt readOne(const fs::path& p) {
         return r;
     }
     r.store = SavedStats::fromData(bytes->data(), bytes->size(), &r.why, &r.wrongKeys);
+    r.areasNote = std::move(g_areasNote);
     return r;
 }
 
@@ -298,7 +303,13 @@ std::unique_ptr<SavedStats> SavedStats::readFile(const fs::path& path) {
     bak += ".bak";
     g_kept.erase(path);
     ReadAttempt main = quietly([&] { return readOne(path); });
-    if (main.clean()) return std::move(main.store);
+    auto sayAreas = [&](const ReadAttempt& r) {
+        if (!r.areasNote.empty()) zlog::warn("saved progress: {}", r.areasNote);
+    };
+    if (main.clean()) {
+        sayAreas(main);
+        return std::move(main.store);
+    }
     ReadAttempt backup = quietly([&] { return readOne(bak); });
     if (main.missing && backup.missing) return nullptr;  // a first start
 
@@ -318,11 +329,13 @@ std::unique_ptr<SavedStats> SavedStats::readFile(const fs::path& path) {
         else outcome = backupText + "; the rest of the backup is used";
     }
     zlog::error("saved progress: {}; {}", what, outcome);
+    if (used) sayAreas(*used);
     return used ? std::move(used->store) : nullptr;
 }
 
 std::unique_ptr<SavedStats> SavedStats::fromData(const uint8_t* data, size_t size, std::string* why,
                                                  std::vector<std::string>* wrongKeys) {
+    g_areasNote.clear();
     auto fail = [&](std::string m) -> std::unique_ptr<SavedStats> {
         if (why) *why = std::move(m);
         return nullptr;
@@ -351,7 +364,27 @@ std::unique_ptr<SavedStats> SavedStats::fromData(const uint8_t* data, size_t siz
     s->playedLevels_ = in.strings("playedLevels");
     s->currentMapPath_ = in.path("current_map_path");
     s->pathBeforeLatestUnlocks_ = s->currentMapPath_->clonedPath();
+    const bool areasSaved = in.value("unlockedAreas") != nullptr;
+    const size_t wrongBeforeAreas = in.wrong.size();
     s->unlockedAreas_ = in.strings("unlockedAreas");
+    const bool areasDamaged = in.wrong.size() != wrongBeforeAreas;
+    // Every area on the opening path has been opened. One that starts locked but is missing from
+    // the unlocked areas (the set lost, damaged, or disagreeing with the path) would be painted on
+    // the map with neither its level buttons nor its lock, out of reach for good: it is taken as
+    // unlocked.
+    std::vector<std::string> fromPath;
+    for (const std::string& area : s->currentMapPath_->openedParts)
+        if (ZLMapAreaTypeDef::initiallyLocked(ZLMapAreaTypeDef::instance()->enumForString(area)) &&
+            s->unlockedAreas_.insert(area).second)
+            fromPath.push_back(area);
+    const std::string added = fromPath.empty() ? std::string("none") : fmt::format("{}", fmt::join(fromPath, ", "));
+    g_areasNote.clear();
+    if (!areasSaved)
+        g_areasNote = fmt::format("\"unlockedAreas\" is missing; rebuilt from the map path: {}", added);
+    else if (areasDamaged)
+        g_areasNote = fmt::format("\"unlockedAreas\" is not a set; rebuilt from the map path: {}", added);
+    else if (!fromPath.empty())
+        g_areasNote = fmt::format("\"unlockedAreas\" lacks {} of the map path; taken as unlocked", added);
     s->dwIsUnlocked_ = in.boolean("dw_unlocked");
     s->dwButtonIsPressed_ = in.boolean("dw_button_pressed");
     s->reviewRequested_ = in.boolean("review_requested");

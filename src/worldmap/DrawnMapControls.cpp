@@ -68,7 +68,7 @@ void DrawnMapControls::lockControls() {
 }
 
 void DrawnMapControls::unlockControls() {
-    if (!controlsLocked_) return;
+    if (!controlsLocked_ || !levelOpening_.empty()) return;
     setControlsLocked(false);
     if (mdl_)
         if (MapSoundSource* sounds = mdl_->mapSounds()) sounds->controlsOn();
@@ -153,16 +153,16 @@ void DrawnMapControls::onTouchBegan(TouchData*) {
     dragging_ = false;
 }
 
-void DrawnMapControls::handleTouchMove(TouchData*, CCPoint from, CCPoint to) {
+void DrawnMapControls::handleTouchMove(TouchData* d, CCPoint from, CCPoint to) {
     if (controlsLocked_) return;
     // Three fingers never pan.
     if (currentTouchData().size() > 2) return;
+    // With two fingers down the first one pans; the second's moves would count the same way twice.
+    if (currentTouchData().size() == 2 && currentTouchData().front().get() != d) return;
     dragging_ = true;
-    moveSeen_ = true;
-    if (nTimeStepsAfterPan_ != 1 && nTimeStepsAfterPan_ != 2) {
-        panDP_ = cpv(from.x - to.x, from.y - to.y);
-        nTimeStepsAfterPan_ = 0;
-    }
+    // Every move counts: a mouse may report several per frame or one every few frames, and the
+    // map stays under the pointer either way.
+    panDP_ = cpvadd(panDP_, cpv(from.x - to.x, from.y - to.y));
 }
 
 void DrawnMapControls::onTap(TouchData* d) {
@@ -173,21 +173,17 @@ void DrawnMapControls::onTap(TouchData* d) {
 }
 
 void DrawnMapControls::onDisabledClick() {
-    if (mdl_) mdl_->finishAnimations();
+    // Once a level is on its way the map stays locked until the scene changes: a touch during the
+    // fade skips nothing, or it would hand the map back and let a second level start.
+    if (mdl_ && levelOpening_.empty()) mdl_->finishAnimations();
     GestureControllerBase::onDisabledClick();
 }
 
 void DrawnMapControls::tick(float dt, bool paused) {
-    if (dragging_) {
-        // A finger held still sends no moves: once a whole sampling period passed without one,
-        // the map stops under it instead of sliding on.
-        if (nTimeStepsAfterPan_ == 0) moveSeen_ = false;
-        else if (nTimeStepsAfterPan_ >= 3 && !moveSeen_) panDP_ = cpvzero;
-        ++nTimeStepsAfterPan_;
-        updateCameraPos(panDP_);
-    } else {
-        nTimeStepsAfterPan_ = 0;
-    }
+    // The moves since the last frame, the last ones of a drag released since included; a pointer
+    // held still moves nothing, and after the release the map keeps no speed of its own.
+    if (!controlsLocked_ && (panDP_.x != 0 || panDP_.y != 0)) updateCameraPos(panDP_);
+    panDP_ = cpvzero;
     prevDP_ = cpvzero;
     GestureControllerBase::tick(dt, paused);
     if (!controlsLocked_) return;

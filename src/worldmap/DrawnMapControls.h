@@ -85,8 +85,7 @@ private:
     RefPtr<MapCameraPath> currentCameraPath_, repanCameraPath_, returnCameraPath_;
     cpVect currentPos_ = cpv(kScreenCenterX, kScreenCenterY);
     int cameraMaxX_ = 0, cameraMaxY_ = 0;
+    // The pointer's moves since the last frame, summed; the next frame moves the map by them.
     cpVect panDP_ = cpvzero;
-    int nTimeStepsAfterPan_ = 0;
-    bool moveSeen_ = false;
     std::string levelOpening_;
 };

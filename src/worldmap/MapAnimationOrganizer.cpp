@@ -174,9 +174,22 @@ void MapAnimationOrganizer::nextPhase() {
     if (currentPhase_ == kFinishedPhase) endAnim();
 }
 
+void MapAnimationOrganizer::finishLockOpening() {
+    if (!openingLock_ || currentPhase_ > 2 || !parentMDL_) return;
+    RefPtr<MapAnimationOrganizer> keep(this);  // the rebuild replaces this organizer in the map
+    RefPtr<LockButton> lock = openingLock_;
+    openingLock_ = nullptr;
+    if (currentPhase_ == 0) parentMDL_->onLockOpening(currentLockArea_, lock.get());
+    currentPhase_ = kFinishedPhase;
+    parentMDL_->onLockOpened(currentLockArea_, lock.get());
+}
+
 void MapAnimationOrganizer::finishAnimations() {
     if (dwOpening_) return;  // the opening plays to its end; it takes the touches meanwhile
     currentPhaseTimer_ = 0;
+    // Ended for good: the phases left would otherwise still run afterwards, close a lens the
+    // player has opened and, at their end, hand back a map that a level's fade has locked.
+    currentPhase_ = kFinishedPhase;
     endAnim();
     instaMode_ = false;
 }

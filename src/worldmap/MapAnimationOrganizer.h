@@ -64,6 +64,9 @@ public:
     void onLockPressed(const std::string& area, LockButton* lock);
     // The player tapped during the animation: it ends at once.
     void finishAnimations();
+    // While a pressed lock is flown to or erased: the erasure ends and the map is rebuilt for the
+    // opened area (which makes a new organizer); otherwise nothing.
+    void finishLockOpening();
     void endAnim();
     void startDWOpening();
     void onOpeningFinished() override;

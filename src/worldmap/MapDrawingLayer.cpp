@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/CrossPlatformPaths.h"
+#include "audio/MenuSoundSource.h"
 #include "audio/PositionSensitiveSoundSystem.h"
 #include "audio/SoundSourcesHandler.h"
 #include "audio/ZentDJ.h"
@@ -164,9 +165,10 @@ RefPtr<MapDrawingLayer> MapDrawingLayer::initWithLevelLoader(ZentLevelLoader* lo
         m->initialVisibility_->mockLoadLevelPassed(opening.currentLevel, m->currentPath_.get(), m->currentUnlock_, m->drawAll_);
     else
         m->initialVisibility_->loadInitialState(m->currentPath_.get(), m->currentUnlock_);
-    // 17.
+    // 17. The map's own menu sounds: the menu bar's buttons and the settings play through it.
     m->brushTexturesByFile_.clear();
     m->brushLayers_.clear();
+    m->tickables_.push_back(makeRef<MenuSoundSource>());
     // 18. The map pictures and their alternates.
     std::map<std::string, std::vector<SpriteData*>> alternates;
     for (SpriteData* a : m->sprites(FADING_SPRITE_ALTERNATE_TAG))
@@ -435,6 +437,9 @@ void MapDrawingLayer::killSounds() {
 }
 
 void MapDrawingLayer::finishAnimations() {
+    // A lock being opened is taken to its end first (erased, the map rebuilt for its area, with a
+    // new organizer), so that the skip ends on the opened map and not halfway through the erasure.
+    if (RefPtr<MapAnimationOrganizer> opening = animator_) opening->finishLockOpening();
     if (DrawnMapControls* c = controls_.get()) c->instaPanCamera();
     if (animator_) animator_->finishAnimations();
     killSounds();

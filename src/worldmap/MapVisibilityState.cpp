@@ -77,6 +77,10 @@ void MapVisibilityState::loadInitialState(const MapOpeningPath* path, const std:
     const bool silverRecently = stats->silverGoalGotRecently();
     const std::set<std::string> unlockedAreas = stats->unlockedAreas();
     auto isU = [&](const LevelData* n) { return n && u && n->nodeArea == *u; };
+    // An area on the opening path is open whatever the saved set says: its lock is not shown, so
+    // its levels must be reachable.
+    auto unlocked = [&](const std::string& area) { return openWorlds.count(area) || unlockedAreas.count(area); };
+    auto visible = [&](const LevelData* m) { return m && (openWorlds.count(m->nodeArea) || worldVisible(m, u)); };
 
     for (const auto& [name, n] : order->allLevelNodes) {
         if (!n) continue;
@@ -85,9 +89,9 @@ void MapVisibilityState::loadInitialState(const MapOpeningPath* path, const std:
         const bool s = stats->silverGoalMet(n->levelFile);
         const bool rb = l && bronzeRecently;
         const bool rs = l && silverRecently;
-        const bool vb = n->nextNodeOnBronze && worldVisible(n->nextNodeOnBronze, u);
-        const bool va = n->additionalNextNodeOnBronze && worldVisible(n->additionalNextNodeOnBronze, u);
-        const bool vs = n->nextNodeOnSecret && worldVisible(n->nextNodeOnSecret, u);
+        const bool vb = visible(n->nextNodeOnBronze);
+        const bool va = visible(n->additionalNextNodeOnBronze);
+        const bool vs = visible(n->nextNodeOnSecret);
         std::optional<std::string> lockArea = n->leadsToLock.empty() ? std::nullopt : areaOfLock(n->leadsToLock);
 
         // The lock ahead of a met bronze goal.
@@ -95,7 +99,7 @@ void MapVisibilityState::loadInitialState(const MapOpeningPath* path, const std:
             updateState(rb ? 0 : 1, *lockArea, lockVisibilities);
 
         // The first level, open from the start.
-        if (n->levelFile == LevelOrder2::firstLevel() && worldVisible(n, u)) {
+        if (n->levelFile == LevelOrder2::firstLevel() && visible(n)) {
             const int v = u == std::string("T") ? 0 : 1;
             enabledNodes.insert(n->nodeName);
             nodeVisibilities[n->nodeName] = v;
@@ -104,7 +108,7 @@ void MapVisibilityState::loadInitialState(const MapOpeningPath* path, const std:
 
         if (b) {
             const bool r = rb || isU(n->nextNodeOnBronze);
-            if (lockArea && !unlockedAreas.count(*lockArea)) updateState(r ? 0 : 1, n->lineToLock, lineVisibilities);
+            if (lockArea && !unlocked(*lockArea)) updateState(r ? 0 : 1, n->lineToLock, lineVisibilities);
             if (vb) {
                 const int v = r ? 0 : 1;
                 enabledNodes.insert(n->nextNodeOnBronze->nodeName);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -102,8 +103,7 @@ public:
                 break;
             case Phase::Drag:
                 // One step of the drag at a time, each sent once the game has drawn a few frames
-                // since the last: the map samples the finger's move per frame, so a drag that
-                // reaches a slow game in one burst would move it less than the pointer moved.
+                // since the last, as a hand moves a mouse.
                 if (!map || helper >= 0 || frame - sentFrame < 4) break;
                 if (dragX >= 260) {
                     send(dragX, 300, {});
@@ -121,7 +121,12 @@ public:
                 lastOffset = now;
                 if (helper < 0 && stillFrames >= 5) {
                     draggedBy = now.x - start.x;
-                    dragged = draggedBy > 100;
+                    // The map follows the pointer from 590 to 260, or up to its right border.
+                    CCDirector* director = CCDirector::sharedDirector();
+                    const double pointer =
+                        director->convertToGL(CCPoint(590, 300)).x - director->convertToGL(CCPoint(260, 300)).x;
+                    wantedDrag = std::min(pointer, double(map->controls()->cameraMaxX()) - start.x);
+                    dragged = wantedDrag > 100 && std::abs(draggedBy - wantedDrag) <= 12;
                     if (!dragged) {
                         finish();
                         break;
@@ -167,7 +172,9 @@ public:
 
     std::string note() const {
         return std::string(mapShown ? "map shown" : "no map") +
-               (dragged ? "; dragged" : "; not dragged (by " + std::to_string(draggedBy) + ")") +
+               (dragged ? "; dragged"
+                        : "; not dragged (by " + std::to_string(draggedBy) + ", not " +
+                              std::to_string(wantedDrag) + ")") +
                (lensOpened ? "; lens opened" : "; no lens") +
                (started.empty()       ? "; no level started"
                 : started == clicked ? "; the clicked level started"
@@ -225,7 +232,7 @@ private:
     int64_t frame = 0, phaseFrame = 0, sentFrame = 0;
     int readyFrames = 0, dragX = 0, stillFrames = 0;
     cpVect start = cpvzero, lastOffset = cpvzero;
-    double draggedBy = 0;
+    double draggedBy = 0, wantedDrag = 0;
     bool done = false;
     bool mapShown = false, dragged = false, lensOpened = false;
     std::string clicked, started;

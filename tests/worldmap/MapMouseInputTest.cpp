@@ -9,6 +9,14 @@
 #include <string>
 
 #include "app/Defaults.h"
+#include "audio/EffectGroup.h"
+#include "audio/MenuSoundSource.h"
+#include "audio/ZetSoundSource.h"
+#include "framework/audio/AudioEngine.h"
+#include "framework/audio/AudioSource.h"
+#include "ui/SettingsMenu.h"
+#include "ui/ZentMenuButon.h"
+#include "worldmap/WorldMapMenuWidget.h"
 #include "core/GameRunner.h"
 #include "level/LevelOrder2.h"
 #include "progress/SavedStats.h"
@@ -154,4 +162,194 @@ TEST_F(MapMouseInput, ClicksOpenALensAndStartItsLevel) {
     ASSERT_NE(layer()->game(), nullptr);
     EXPECT_EQ(layer()->game()->currentLevelName(), "level01");
     EXPECT_EQ(testsupport::runningMap(), nullptr) << "the map is gone";
+}
+
+// Drags of 300 pixels, to the left and back, with the mouse reporting its moves at different
+// rates: several motion events in one pass of the loop, or one every third pass. The map moves by
+// the pointer's distance at every rate and keeps no speed after the release.
+TEST_F(MapMouseInput, DragFollowsThePointerAtAnyEventRate) {
+    ASSERT_NO_FATAL_FAILURE(openMap(1024, 768, "half_the_levels.data"));
+    DrawnMapControls* controls = testsupport::runningMap()->controls();
+    ASSERT_GT(controls->cameraMaxX(), 300) << "the open map is wider than the screen by more than a drag";
+    drag(SDL_Point{512, 384}, 3000, -3000, 30);  // to the lower left corner
+    steps(3);
+    ASSERT_EQ(controls->offset().x, 0);
+
+    struct Rate {
+        const char* what;
+        int eventsPerPass, passesPerEvent;
+    };
+    const Rate rates[] = {{"one event per frame", 1, 1},
+                          {"two per frame", 2, 1},
+                          {"eight per frame", 8, 1},
+                          {"sixteen per frame", 16, 1},
+                          {"one every third frame", 1, 3}};
+    int direction = -1;  // the first drag goes left: the map shows more of its right
+    for (const Rate& r : rates) {
+        SCOPED_TRACE(r.what);
+        const SDL_Point from{512 - direction * 150, 384};
+        const SDL_Point to{from.x + direction * 300, 384};
+        const cpVect before = controls->offset();
+        push(testsupport::mouseButtonEvent(SDL_MOUSEBUTTONDOWN, from.x, from.y));
+        step();
+        const int events = 20 * r.eventsPerPass;  // twenty passes or more: a drag, not a tap
+        int x = from.x;
+        for (int i = 1; i <= events; ++i) {
+            const int nx = from.x + (to.x - from.x) * i / events;
+            push(mouseMotion(nx, from.y, nx - x, 0));
+            x = nx;
+            if (i % r.eventsPerPass == 0) steps(r.passesPerEvent);
+        }
+        push(testsupport::mouseButtonEvent(SDL_MOUSEBUTTONUP, to.x, to.y));
+        step();
+        const cpVect released = controls->offset();
+        // The map point under the pointer where the drag began is under it where it ended.
+        const CCPoint a = CCDirector::sharedDirector()->convertToGL(CCPoint(from.x, from.y));
+        const CCPoint b = CCDirector::sharedDirector()->convertToGL(CCPoint(to.x, to.y));
+        EXPECT_NEAR(released.x - before.x, a.x - b.x, 2);
+        EXPECT_EQ(released.y, before.y);
+        steps(5);
+        EXPECT_EQ(controls->offset().x, released.x) << "no speed after the release";
+        direction = -direction;
+    }
+}
+
+// Taps while the fade to a chosen level runs: the map stays locked, the lens stays where it is,
+// and the level first started is the one that loads.
+TEST_F(MapMouseInput, TapsDuringTheFadeToALevelChangeNothing) {
+    ASSERT_NO_FATAL_FAILURE(openMap(1024, 768, "half_the_levels.data"));
+    MapDrawingLayer* map = testsupport::runningMap();
+    clickMap(nodeOf("level01"));
+    steps(15);
+    clickMap(nodeOf("level01"));
+    ASSERT_EQ(map->controls()->levelOpening(), "level01");
+    int taps = 0;
+    for (const char* level : {"level02", "level02", "level01", "level02"}) {
+        if (testsupport::runningMap() != map) break;
+        clickMap(nodeOf(level));
+        ++taps;
+        if (testsupport::runningMap() != map) break;
+        EXPECT_TRUE(map->controls()->controlsLocked()) << "tap " << taps;
+        EXPECT_EQ(map->controls()->levelOpening(), "level01") << "tap " << taps;
+        ASSERT_NE(map->currentButton(), nullptr) << "tap " << taps;
+        EXPECT_EQ(map->currentButton()->levelName(), "level01") << "tap " << taps;
+    }
+    EXPECT_GE(taps, 3) << "the taps came during the fade";
+    for (int i = 0; i < 300 && !(layer() && layer()->firstTickDone()); ++i) step();
+    ASSERT_NE(layer(), nullptr);
+    ASSERT_NE(layer()->game(), nullptr);
+    EXPECT_EQ(layer()->game()->currentLevelName(), "level01");
+    steps(30);
+    ASSERT_NE(layer()->game(), nullptr);
+    EXPECT_EQ(layer()->game()->currentLevelName(), "level01") << "no second level follows";
+}
+
+// A tap while the cave lock is being erased skips the opening to its end: the lock is gone, the map
+// is rebuilt with the cave's levels and handed to the player, and nothing of the opening runs on
+// afterwards. A level started from there is the one that loads, taps during its fade or not.
+TEST_F(MapMouseInput, ATapDuringALockErasureSkipsToTheOpenedMap) {
+    ASSERT_NO_FATAL_FAILURE(openMap(1024, 768, "half_the_levels.data"));
+    MapDrawingLayer* map = testsupport::runningMap();
+    LockButton* lock = caveLock();
+    ASSERT_NE(lock, nullptr);
+    ASSERT_TRUE(lock->isOpenable());
+    drag(SDL_Point{900, 384}, -700, 0, 20);
+    click(windowPointOfMap(lock->buttonPos()));
+    ASSERT_TRUE(map->controls()->controlsLocked()) << "the opening runs";
+    MapAnimationOrganizer* opening = map->animator();
+    for (int i = 0; i < 600 && !map->locksInEraserMode(); ++i) step();
+    ASSERT_TRUE(map->locksInEraserMode()) << "the lock is being erased";
+    ASSERT_EQ(map->animator(), opening);
+
+    click(SDL_Point{512, 384});
+    EXPECT_FALSE(map->controls()->controlsLocked()) << "the map is the player's";
+    EXPECT_FALSE(map->locksInEraserMode());
+    EXPECT_EQ(caveLock(), nullptr) << "the lock is gone";
+    EXPECT_TRUE(map->currentPath()->worldAllreadyOpen("F"));
+    ASSERT_NE(map->animator(), opening) << "the map was rebuilt for the cave";
+    EXPECT_FALSE(map->animator()->isAnimating());
+    EXPECT_EQ(map->currentButton(), nullptr) << "the skipping tap opens no lens";
+    MapAnimationOrganizer* opened = map->animator();
+    const size_t nButtons = map->imageButtons().size();
+    const cpVect offset = map->controls()->offset();
+    steps(120);
+    EXPECT_EQ(map->animator(), opened) << "nothing of the opening runs on";
+    EXPECT_FALSE(map->controls()->controlsLocked());
+    EXPECT_EQ(map->imageButtons().size(), nButtons);
+    EXPECT_EQ(map->controls()->offset().x, offset.x);
+    EXPECT_EQ(map->controls()->offset().y, offset.y);
+
+    // The cave's first level, brought to the middle of the window with a drag.
+    const SDL_Point at = windowPointOfMap(nodeOf("level04"));
+    drag(at, 512 - at.x, 384 - at.y, 20);
+    steps(3);
+    clickMap(nodeOf("level04"));
+    ASSERT_NE(map->currentButton(), nullptr);
+    ASSERT_EQ(map->currentButton()->levelName(), "level04");
+    steps(15);
+    clickMap(nodeOf("level04"));
+    ASSERT_EQ(map->controls()->levelOpening(), "level04");
+    for (int i = 0; i < 3 && testsupport::runningMap() == map; ++i) {
+        click(SDL_Point{300, 300});
+        if (testsupport::runningMap() == map) EXPECT_TRUE(map->controls()->controlsLocked());
+    }
+    for (int i = 0; i < 300 && !(layer() && layer()->firstTickDone()); ++i) step();
+    ASSERT_NE(layer(), nullptr);
+    ASSERT_NE(layer()->game(), nullptr);
+    EXPECT_EQ(layer()->game()->currentLevelName(), "level04");
+}
+
+// The map's menus sound: on the loopback device, a click on the menu bar's settings button plays
+// the button's click and the settings' opening, and a click beside the open settings their
+// closing, each mixed by the engine until it has played out.
+TEST_F(MapMouseInput, TheMenuBarSoundsOnTheMap) {
+    AudioEngine::shutdown();
+    AudioEngine* engine = AudioEngine::startLoopback(44100);
+    if (engine->mode() != AudioEngine::Mode::Loopback) GTEST_SKIP() << "no loopback device";
+    ASSERT_NO_FATAL_FAILURE(openMap(1024, 768, "half_the_levels.data"));
+    MapDrawingLayer* map = testsupport::runningMap();
+    MenuSoundSource* menu = MenuSoundSource::instance();
+    ASSERT_NE(menu, nullptr) << "the map has its menu sounds";
+    WorldMapMenuWidget* bar = map->menuWidget();
+    ASSERT_NE(bar, nullptr);
+    steps(10);
+
+    // The voices of a group that are sounding now.
+    auto sounding = [&](const char* group) {
+        int n = 0;
+        for (const auto& v : menu->soundSource()->soundGroups().at(group)->soundSources())
+            if (v.source->isPlaying()) ++n;
+        return n;
+    };
+    // Mixes a second on the loopback device; answers whether the group's voices have played out.
+    auto playedOut = [&](const char* group) {
+        std::vector<float> out(735 * 2);
+        for (int i = 0; i < 60; ++i) {
+            engine->renderLoopback(out.data(), 735);
+            engine->update(1.0 / 60);
+        }
+        return sounding(group) == 0;
+    };
+    ZentMenuButon* settings = bar->settingsButton();
+    ASSERT_NE(settings, nullptr);
+    const CCSize size = settings->contentSize();
+    const CCPoint middle = settings->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
+    const CCPoint ui = CCDirector::sharedDirector()->convertToUI(middle);
+    click(SDL_Point{int(std::lround(ui.x)), int(std::lround(ui.y))});
+    steps(2);
+    ASSERT_TRUE(bar->settingsOpen()) << "the click reached the button";
+    EXPECT_EQ(sounding("BUTTON_CLICK"), 1);
+    EXPECT_EQ(sounding("SUB_MENU_OPENING"), 1);
+    EXPECT_TRUE(playedOut("SUB_MENU_OPENING"));
+    EXPECT_TRUE(playedOut("BUTTON_CLICK"));
+
+    steps(30);
+    click(SDL_Point{512, 20});
+    for (int i = 0; i < 40 && bar->settingsOpen(); ++i) step();
+    EXPECT_FALSE(bar->settingsOpen());
+    EXPECT_EQ(sounding("SUB_MENU_CLOSING"), 1);
+    EXPECT_TRUE(playedOut("SUB_MENU_CLOSING"));
+    closeApp();
+    AudioEngine::shutdown();
+    AudioEngine::startSilent();
 }

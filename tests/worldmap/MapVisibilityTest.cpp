@@ -165,6 +165,15 @@ TEST_F(MapVisibility, SavedProgressCases) {
          {{"d1", 1}, {"d2", 1}},
          {{"B", 1}},
          {"n1", "n2", "n4", "n5"}},
+        {"an area on the path the saved set lacks: open all the same, its node reachable",
+         [](FakeStats& s) { s.bronze = {"j_tutorial_01", "lvl2", "lvl4"}; },
+         {"T", "C", "F"},
+         std::nullopt,
+         {{"n1", 1}, {"n2", 1}, {"n4", 1}, {"n5", 1}},
+         {{"l12", 1}, {"l24", 1}, {"l45", 1}, {"l4b", 1}},
+         {{"d1", 1}, {"d2", 1}},
+         {{"B", 1}},
+         {"n1", "n2", "n4", "n5"}},
         {"the last area reached: its node, details and line are painted",
          [](FakeStats& s) {
              s.bronze = {"j_tutorial_01", "lvl2", "lvl4"};
