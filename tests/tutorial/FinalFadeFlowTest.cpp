@@ -127,4 +127,62 @@ TEST_F(FinalFadeFlow, AfterTheCatchTheCreditsRollAndTheEndingPaintsTheClosingPic
     EventSystem::unlisten(heard.get());
 }
 
+// The window loses its focus for 30 s while the credits roll: before the ending has begun, or under
+// its fade to black. The level and the credits stand still meanwhile; afterwards the ending paints
+// its closing picture, holds it and leads to the map, whatever the credits do at their own end.
+struct FocusCase {
+    const char* name;
+    double lostAfter;      // seconds after the catch (the ending begins 24 s after it)
+};
+
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
+
+class FinalFadeFocus : public FinalFadeFlow, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(FinalFadeFocus, TheEndingIsSeenAfterTheWindowLostItsFocusForHalfAMinute) {
+    const FocusCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(kSmallW, kSmallH, kLevel));
+    startRunLoop();
+    for (int i = 0; i < 90; ++i) ASSERT_NO_FATAL_FAILURE(step());
+    FinalFadeController* f = fade();
+    ASSERT_NE(f, nullptr);
+    const int64_t caught = tick();
+    EventSystem::fire("BUNNY_DIED");
+    CreditsScreen* roll = credits();
+    ASSERT_NE(roll, nullptr);
+    ASSERT_TRUE(stepsUntil(steps(c.lostAfter) + 2, [&] { return tick() - caught >= steps(c.lostAfter); }));
+    ASSERT_TRUE(roll->enabled()) << "the credits roll";
+    ASSERT_FALSE(roll->fadeCalled());
+
+    // Half a minute without focus: frames are drawn, but nothing moves.
+    push(testsupport::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    ASSERT_NO_FATAL_FAILURE(step());
+    const int64_t lostAt = tick();
+    const float scrolled = roll->totalOffset();
+    for (int i = 0; i < 30 * 60; ++i) ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_EQ(tick(), lostAt) << "the level stands still";
+    EXPECT_EQ(roll->totalOffset(), scrolled) << "the credits stand still";
+    push(testsupport::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+
+    // The ending, its picture and the map.
+    bool painted = false, held = false, mapShown = false;
+    for (int i = 0; i < 4000 && !mapShown; ++i) {
+        ASSERT_NO_FATAL_FAILURE(step());
+        if (DrawnMapControls::instance()) {
+            mapShown = true;
+            break;
+        }
+        ASSERT_EQ(fade(), f) << "the level's scene stays until the map";
+        painted = painted || f->brushesFinished();
+        held = held || f->brushFadeStarted();
+    }
+    ASSERT_TRUE(mapShown) << "no world map after the ending";
+    EXPECT_TRUE(painted) << "the closing picture was painted";
+    EXPECT_TRUE(held) << "and held before the map";
+}
+
+INSTANTIATE_TEST_SUITE_P(Credits, FinalFadeFocus,
+                         ::testing::Values(FocusCase{"BeforeTheEnding", 5.0}, FocusCase{"UnderTheEnding", 26.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
