@@ -14,7 +14,37 @@
 
 namespace {
 const char* const kDisabledClick = "DISABLED_CLICK";
+
+// Whether the controller tracks that finger (by its adapter or its record).
+bool tracks(const GestureControllerBase& c, TouchInput* t) {
+    const void* original = t->originalTouch();
+    return std::any_of(c.currentTouches().begin(), c.currentTouches().end(),
+                       [&](const RefPtr<TouchInput>& i) { return i->originalTouch() == original; }) ||
+           std::any_of(c.currentTouchData().begin(), c.currentTouchData().end(),
+                       [&](const RefPtr<TouchData>& d) { return d->touch()->originalTouch() == original; });
 }
+
+// Cancels that finger when the controller tracks it: it ends without an action of its own (the
+// subclass hears onTouchCancelled and closes what it holds).
+void dropIfTracked(GestureControllerBase& c, TouchInput* t) {
+    if (tracks(c, t)) c.cancelTouch(t);
+}
+
+// The controls that take the running scene's touches: the current controller when it is on stage;
+// else a controller among the running scene's layers. A scene can run while the current controller
+// waits in another one: the brush tutorial runs while the level it leads into, with its controls,
+// is already built.
+GestureControllerBase* runningSceneController() {
+    GestureControllerBase* current = GestureControllerBase::instance();
+    if (current && current->isRunning()) return current;
+    CCDirector* director = CCDirector::sharedDirector();
+    CCScene* scene = director ? director->runningScene() : nullptr;
+    if (!scene) return nullptr;
+    for (const RefPtr<CCNode>& child : scene->children())
+        if (auto* c = dynamic_cast<GestureControllerBase*>(child.get()); c && c->isRunning()) return c;
+    return nullptr;
+}
+}  // namespace
 
 RefPtr<GestureControllerBase> GestureControllerBase::node() {
     RefPtr<GestureControllerBase> c = makeRef<GestureControllerBase>();
@@ -84,6 +114,7 @@ void GestureControllerBase::ccTouchesMoved(const CCTouchSet& touches, CCEvent*) 
     for (CCTouch* t : touches) onInputMoved(InputWrapper::wrap(t).get());
 }
 
+// A finger lifted while touches are switched off still ends, without acting.
 void GestureControllerBase::ccTouchesEnded(const CCTouchSet& touches, CCEvent*) {
     if (tutorialMode_) return;
     RefPtr<GestureControllerBase> keep(this);
@@ -92,7 +123,7 @@ void GestureControllerBase::ccTouchesEnded(const CCTouchSet& touches, CCEvent*) 
         // A finger lifted while touches are switched off still ends: left tracked, it would go on
         // holding once they are switched on again, with no finger down.
         if (classLock())
-            dropIfTracked(w.get());
+            dropIfTracked(*this, w.get());
         else
             onInputEnded(w.get());
     }
@@ -102,34 +133,9 @@ void GestureControllerBase::ccTouchesCancelled(const CCTouchSet& touches, CCEven
     // A cancelled finger must not stay behind: it would count towards three fingers and keep a
     // hold open. Only fingers the controller tracks are cancelled (and the subclass told).
     RefPtr<GestureControllerBase> keep(this);
-    for (CCTouch* t : touches) dropIfTracked(InputWrapper::wrap(t).get());
+    for (CCTouch* t : touches) dropIfTracked(*this, InputWrapper::wrap(t).get());
 }
 
-bool GestureControllerBase::tracks(TouchInput* t) const {
-    const void* original = t->originalTouch();
-    return std::any_of(currentTouches_.begin(), currentTouches_.end(),
-                       [&](const RefPtr<TouchInput>& c) { return c->originalTouch() == original; }) ||
-           std::any_of(currentTouchData_.begin(), currentTouchData_.end(),
-                       [&](const RefPtr<TouchData>& d) { return d->touch()->originalTouch() == original; });
-}
-
-void GestureControllerBase::dropIfTracked(TouchInput* t) {
-    if (tracks(t)) cancelTouch(t);
-}
-
-GestureControllerBase* GestureControllerBase::runningSceneController() {
-    GestureControllerBase* current = instance();
-    if (current && current->isRunning()) return current;
-    // A scene can run while the current controller waits in another one: the brush tutorial runs
-    // while the level it leads into, with its controls, is already built. Its own controls are
-    // one of the running scene's layers.
-    CCDirector* director = CCDirector::sharedDirector();
-    CCScene* scene = director ? director->runningScene() : nullptr;
-    if (!scene) return nullptr;
-    for (const RefPtr<CCNode>& child : scene->children())
-        if (auto* c = dynamic_cast<GestureControllerBase*>(child.get()); c && c->isRunning()) return c;
-    return nullptr;
-}
 
 void GestureControllerBase::threeFingerCommandAtView(float x, float y) {
     // Only the controls of the running scene take touches from the dispatcher.
@@ -207,7 +213,7 @@ void GestureControllerBase::onInputEnded(TouchInput* t) {
     if (areControlsLocked()) {
         // The finger ends all the same, but a locked controller acts on nothing: no tap, and an
         // open hold only closes.
-        dropIfTracked(t);
+        dropIfTracked(*this, t);
         return;
     }
     RefPtr<TouchData> d(findDataFor(t));

@@ -54,23 +54,17 @@ public:
     // ---- framework entry points (all fingers of one event) ----
     void ccTouchesBegan(const CCTouchSet& touches, CCEvent* event) override;
     void ccTouchesMoved(const CCTouchSet& touches, CCEvent* event) override;
-    // A finger lifted while touches are switched off still ends, without acting.
     void ccTouchesEnded(const CCTouchSet& touches, CCEvent* event) override;
     // The platform took the fingers away (focus lost, system gesture): they are forgotten.
     void ccTouchesCancelled(const CCTouchSet& touches, CCEvent* event) override;
     // A desktop's three-finger command (Escape, the right mouse button) at a point in view
-    // coordinates (window units, y down): handed to the controls of the running scene, as
-    // threeFingerCommandAt.
+    // coordinates (window units, y down): handed, as threeFingerCommandAt, to the controls that
+    // take the running scene's touches (the current controller, or one of the scene's layers).
     static void threeFingerCommandAtView(float x, float y);
-    // The controls that take the running scene's touches: the current controller when it is on
-    // stage, else a controller among the running scene's layers; null when there is none.
-    static GestureControllerBase* runningSceneController();
 
     // ---- touch pipelines ----
     virtual void onInputBegan(TouchInput* t);
     virtual void onInputMoved(TouchInput* t);
-    // While the controller is locked a lifted finger ends without acting: no tap, an open hold
-    // only closes.
     virtual void onInputEnded(TouchInput* t);
     // Drops a finger: onTouchCancelled first, then the finger leaves both sets.
     virtual void cancelTouch(TouchInput* t);
@@ -177,10 +171,6 @@ private:
     }
     void addTouchData(TouchData* d);
     void removeTouchData(TouchData* d);
-    // Whether that finger is tracked (by its adapter or its record).
-    bool tracks(TouchInput* t) const;
-    // Cancels that finger when it is tracked: it ends without an action of its own.
-    void dropIfTracked(TouchInput* t);
 
     std::array<uint8_t, kKeyCount> keyFlags_{};
     std::vector<RefPtr<TouchInput>> currentTouches_;

@@ -46,7 +46,7 @@ TEST_F(HoldHintPicture, TheFirstTutorialLevelShowsItsHoldHintAheadOfTheCreature)
     ASSERT_EQ(hint->finger()->opacity(), 75);
 
     const std::vector<uint8_t> shown = still();
-    expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests" / "tutorial" / "golden" / "tutorial01_hold_hint.png", kW,
+    testsupport::expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests" / "tutorial" / "golden" / "tutorial01_hold_hint.png", kW,
                  kH, shown, 8);
     hint->finger()->setVisible(false);
     hint->particleEffect()->setVisible(false);

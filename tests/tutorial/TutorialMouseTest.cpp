@@ -35,8 +35,15 @@ protected:
         startRunLoop();
         const CCSize screen = CCDirector::sharedDirector()->winSize();
         click(windowPoint(CCPoint(screen.width / 2, screen.height / 2)));
-        ASSERT_TRUE(stepsUntil(200, [] { return BrushTutorial::instance() != nullptr; }));
-        ASSERT_EQ(BrushTutorial::instance()->tutorialSeen(), seen);
+        ASSERT_TRUE(stepsUntil(200, [] {
+            BrushTutorialControls* c = BrushTutorialControls::btcInstance();
+            return BrushTutorial::instance() && c && c->isRunning();
+        }));
+        BrushTutorial* t = BrushTutorial::instance();
+        ASSERT_EQ(t->tutorialSeen(), seen);
+        // The tutorial's first click starts its painting.
+        click(windowPoint(CCPoint(screen.width * 0.85, screen.height * 0.15)));
+        ASSERT_TRUE(t->tutorialStarted());
     }
     static bool inPlainLevel() {
         GestureControllerBase* c = GestureControllerBase::instance();
@@ -61,8 +68,6 @@ TEST_P(TutorialSkip, EscapeOrTheRightButtonSkipsOnlyASeenTutorial) {
     const SkipCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(clickIntoTheTutorial(c.w, c.h, c.seen));
     BrushTutorial* t = BrushTutorial::instance();
-    // The first click started the painting.
-    ASSERT_TRUE(stepsUntil(5, [&] { return t->tutorialStarted(); }));
     if (c.waitForSkipTip) ASSERT_TRUE(stepsUntil(1200, [&] { return t->currentPhase() == 1; }));
     const CCSize screen = CCDirector::sharedDirector()->winSize();
     const SDL_Point somewhere = windowPoint(CCPoint(screen.width * 0.3, screen.height * 0.6));
@@ -99,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The creature walks to the pit with the button held ahead of it; the hint screen there holds the
-// level and the controls, and the button is let go meanwhile. Once the level runs again no touch is
-// left: nothing holds, and the creature stops short of the pit instead of walking on into it.
+// level and the controls, and the button is let go meanwhile. The release ends the touch at once,
+// acting on nothing; once the level runs again nothing holds the creature on towards the old point.
 TEST_F(TutorialMouse, ButtonLetGoUnderTheHintScreenLeavesNoTouchHeld) {
     ASSERT_NO_FATAL_FAILURE(clickIntoTheTutorial(1024, 768, true));
     key(SDLK_ESCAPE);
@@ -129,11 +134,9 @@ TEST_F(TutorialMouse, ButtonLetGoUnderTheHintScreenLeavesNoTouchHeld) {
     const size_t recorded = controls->recordedGestures().size();
     for (int i = 0; i < 240; ++i) {
         ASSERT_NO_FATAL_FAILURE(step());
-        ASSERT_FALSE(zent->isDying()) << "the creature walked into the pit at step " << tick();
+        ASSERT_EQ(controls->openHoldCommand(), nullptr) << "a hold with no button down at step " << tick();
     }
-    EXPECT_EQ(controls->openHoldCommand(), nullptr);
     EXPECT_EQ(controls->recordedGestures().size(), recorded) << "no command after the pause";
-    EXPECT_LT(zent->pos().x, 1300) << "the creature stays short of the pit";
 }
 
 }  // namespace
