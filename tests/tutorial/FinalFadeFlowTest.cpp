@@ -132,7 +132,7 @@ TEST_F(FinalFadeFlow, AfterTheCatchTheCreditsRollAndTheEndingPaintsTheClosingPic
 // its closing picture, holds it and leads to the map, whatever the credits do at their own end.
 struct FocusCase {
     const char* name;
-    double lostAfter;      // seconds after the catch (the ending begins 24 s after it)
+    bool underTheEnding;  // lost 2 s into the ending's fade to black, or 5 s after the catch
 };
 
 void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
@@ -146,13 +146,19 @@ TEST_P(FinalFadeFocus, TheEndingIsSeenAfterTheWindowLostItsFocusForHalfAMinute) 
     for (int i = 0; i < 90; ++i) ASSERT_NO_FATAL_FAILURE(step());
     FinalFadeController* f = fade();
     ASSERT_NE(f, nullptr);
-    const int64_t caught = tick();
     EventSystem::fire("BUNNY_DIED");
     CreditsScreen* roll = credits();
     ASSERT_NE(roll, nullptr);
-    ASSERT_TRUE(stepsUntil(steps(c.lostAfter) + 2, [&] { return tick() - caught >= steps(c.lostAfter); }));
+    if (c.underTheEnding) {
+        ASSERT_TRUE(stepsUntil(steps(30), [&] { return f->theEndStarted(); }));
+        for (int i = 0; i < steps(2.0); ++i) ASSERT_NO_FATAL_FAILURE(step());
+    } else {
+        for (int i = 0; i < steps(5.0); ++i) ASSERT_NO_FATAL_FAILURE(step());
+        ASSERT_FALSE(f->theEndStarted());
+    }
     ASSERT_TRUE(roll->enabled()) << "the credits roll";
     ASSERT_FALSE(roll->fadeCalled());
+    const float opacity = f->opacity();
 
     // Half a minute without focus: frames are drawn, but nothing moves.
     push(testsupport::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
@@ -161,6 +167,7 @@ TEST_P(FinalFadeFocus, TheEndingIsSeenAfterTheWindowLostItsFocusForHalfAMinute) 
     const float scrolled = roll->totalOffset();
     for (int i = 0; i < 30 * 60; ++i) ASSERT_NO_FATAL_FAILURE(step());
     EXPECT_EQ(tick(), lostAt) << "the level stands still";
+    EXPECT_EQ(f->opacity(), opacity) << "and so does its fade";
     EXPECT_EQ(roll->totalOffset(), scrolled) << "the credits stand still";
     push(testsupport::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
 
@@ -182,7 +189,7 @@ TEST_P(FinalFadeFocus, TheEndingIsSeenAfterTheWindowLostItsFocusForHalfAMinute) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Credits, FinalFadeFocus,
-                         ::testing::Values(FocusCase{"BeforeTheEnding", 5.0}, FocusCase{"UnderTheEnding", 26.0}),
+                         ::testing::Values(FocusCase{"BeforeTheEnding", false}, FocusCase{"UnderTheEnding", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
