@@ -114,7 +114,6 @@ void GestureControllerBase::ccTouchesMoved(const CCTouchSet& touches, CCEvent*) 
     for (CCTouch* t : touches) onInputMoved(InputWrapper::wrap(t).get());
 }
 
-// A finger lifted while touches are switched off still ends, without acting.
 void GestureControllerBase::ccTouchesEnded(const CCTouchSet& touches, CCEvent*) {
     if (tutorialMode_) return;
     RefPtr<GestureControllerBase> keep(this);
@@ -135,7 +134,6 @@ void GestureControllerBase::ccTouchesCancelled(const CCTouchSet& touches, CCEven
     RefPtr<GestureControllerBase> keep(this);
     for (CCTouch* t : touches) dropIfTracked(*this, InputWrapper::wrap(t).get());
 }
-
 
 void GestureControllerBase::threeFingerCommandAtView(float x, float y) {
     // Only the controls of the running scene take touches from the dispatcher.
