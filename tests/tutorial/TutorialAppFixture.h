@@ -82,7 +82,11 @@ protected:
     }
 
     // From now on frames come through the platform's run loop (call it once the application runs).
+    // Window events an earlier test's window left in SDL's queue (its focus lost, hidden) would
+    // reach this application as its own: they are dropped first.
     void startRunLoop() {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         RunLoopOptions o;
         o.pacing = FramePacing::Never;
         loop = std::make_unique<RunLoop>(*delegate->window(), *delegate, o);
