@@ -6,13 +6,45 @@
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "creature/Zent2.h"
+#include "framework/CCDirector.h"
+#include "framework/CCScene.h"
 #include "framework/CCTouch.h"
 #include "input/ThreeFingerActions.h"
 #include "tutorial/BTStartBlurLayer.h"
 
 namespace {
 const char* const kDisabledClick = "DISABLED_CLICK";
+
+// Whether the controller tracks that finger (by its adapter or its record).
+bool tracks(const GestureControllerBase& c, TouchInput* t) {
+    const void* original = t->originalTouch();
+    return std::any_of(c.currentTouches().begin(), c.currentTouches().end(),
+                       [&](const RefPtr<TouchInput>& i) { return i->originalTouch() == original; }) ||
+           std::any_of(c.currentTouchData().begin(), c.currentTouchData().end(),
+                       [&](const RefPtr<TouchData>& d) { return d->touch()->originalTouch() == original; });
 }
+
+// Cancels that finger when the controller tracks it: it ends without an action of its own (the
+// subclass hears onTouchCancelled and closes what it holds).
+void dropIfTracked(GestureControllerBase& c, TouchInput* t) {
+    if (tracks(c, t)) c.cancelTouch(t);
+}
+
+// The controls that take the running scene's touches: the current controller when it is on stage;
+// else a controller among the running scene's layers. A scene can run while the current controller
+// waits in another one: the brush tutorial runs while the level it leads into, with its controls,
+// is already built.
+GestureControllerBase* runningSceneController() {
+    GestureControllerBase* current = GestureControllerBase::instance();
+    if (current && current->isRunning()) return current;
+    CCDirector* director = CCDirector::sharedDirector();
+    CCScene* scene = director ? director->runningScene() : nullptr;
+    if (!scene) return nullptr;
+    for (const RefPtr<CCNode>& child : scene->children())
+        if (auto* c = dynamic_cast<GestureControllerBase*>(child.get()); c && c->isRunning()) return c;
+    return nullptr;
+}
+}  // namespace
 
 RefPtr<GestureControllerBase> GestureControllerBase::node() {
     RefPtr<GestureControllerBase> c = makeRef<GestureControllerBase>();
@@ -83,31 +115,30 @@ void GestureControllerBase::ccTouchesMoved(const CCTouchSet& touches, CCEvent*) 
 }
 
 void GestureControllerBase::ccTouchesEnded(const CCTouchSet& touches, CCEvent*) {
-    if (classLock() || tutorialMode_) return;
+    if (tutorialMode_) return;
     RefPtr<GestureControllerBase> keep(this);
-    for (CCTouch* t : touches) onInputEnded(InputWrapper::wrap(t).get());
+    for (CCTouch* t : touches) {
+        RefPtr<InputWrapper> w = InputWrapper::wrap(t);
+        // A finger lifted while touches are switched off still ends: left tracked, it would go on
+        // holding once they are switched on again, with no finger down.
+        if (classLock())
+            dropIfTracked(*this, w.get());
+        else
+            onInputEnded(w.get());
+    }
 }
 
 void GestureControllerBase::ccTouchesCancelled(const CCTouchSet& touches, CCEvent*) {
     // A cancelled finger must not stay behind: it would count towards three fingers and keep a
     // hold open. Only fingers the controller tracks are cancelled (and the subclass told).
     RefPtr<GestureControllerBase> keep(this);
-    for (CCTouch* t : touches) {
-        RefPtr<InputWrapper> w = InputWrapper::wrap(t);
-        const bool tracked =
-            std::any_of(currentTouches_.begin(), currentTouches_.end(),
-                        [&](const RefPtr<TouchInput>& c) { return c->originalTouch() == w->originalTouch(); }) ||
-            std::any_of(currentTouchData_.begin(), currentTouchData_.end(), [&](const RefPtr<TouchData>& d) {
-                return d->touch()->originalTouch() == w->originalTouch();
-            });
-        if (tracked) cancelTouch(w.get());
-    }
+    for (CCTouch* t : touches) dropIfTracked(*this, InputWrapper::wrap(t).get());
 }
 
 void GestureControllerBase::threeFingerCommandAtView(float x, float y) {
-    GestureControllerBase* controller = instance();
-    // Only the controller of the running scene takes touches from the dispatcher.
-    if (!controller || !controller->isRunning()) return;
+    // Only the controls of the running scene take touches from the dispatcher.
+    GestureControllerBase* controller = runningSceneController();
+    if (!controller) return;
     RefPtr<GestureControllerBase> keep(controller);
     RefPtr<CCTouch> touch = makeRef<CCTouch>();
     touch->setTouchInfo(-1, x, y);
@@ -176,8 +207,13 @@ void GestureControllerBase::onInputMoved(TouchInput* t) {
 }
 
 void GestureControllerBase::onInputEnded(TouchInput* t) {
-    if (areControlsLocked()) return;
     RefPtr<TouchInput> keepInput(t);
+    if (areControlsLocked()) {
+        // The finger ends all the same, but a locked controller acts on nothing: no tap, and an
+        // open hold only closes.
+        dropIfTracked(*this, t);
+        return;
+    }
     RefPtr<TouchData> d(findDataFor(t));
     if (!d) return;
     d->recordTouchUp(t);

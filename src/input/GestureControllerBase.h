@@ -58,8 +58,8 @@ public:
     // The platform took the fingers away (focus lost, system gesture): they are forgotten.
     void ccTouchesCancelled(const CCTouchSet& touches, CCEvent* event) override;
     // A desktop's three-finger command (Escape, the right mouse button) at a point in view
-    // coordinates (window units, y down): handed to the current controller while it is in the
-    // running scene, as threeFingerCommandAt.
+    // coordinates (window units, y down): handed, as threeFingerCommandAt, to the controls that
+    // take the running scene's touches (the current controller, or one of the scene's layers).
     static void threeFingerCommandAtView(float x, float y);
 
     // ---- touch pipelines ----

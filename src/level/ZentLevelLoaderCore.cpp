@@ -230,6 +230,7 @@ ZentLevelLoader::Tickables ZentLevelLoader::initTickablesForGameWorld(GameRunner
     append(result, initAnimatedTexts());
     append(result, initLocalizedTexts());
     append(result, initTapAnimaters());
+    append(result, initHoldAnimaters());
     append(result, initPathFollowerSpawners());
     append(result, initSlimeCaches());
     append(result, initRepeatingEvents());

@@ -16,6 +16,9 @@ RefPtr<FinalFadeController> FinalFadeController::node() {
 
 void FinalFadeController::fadeOutHideLoadingImgOpacity(std::function<void()> then, bool /*hideLoadingImg*/,
                                                        float startOpacity) {
+    // Once the ending has begun it alone leads to the map: a later fade-out (the credits reaching
+    // their own end under it) would cut its black short and leave before the closing picture.
+    if (theEnd_) return;
     hideLoadingText(false);
     setFadingOut(true);
     setOpacity(startOpacity);

@@ -30,6 +30,7 @@ public:
     // Starts the ending (once; a repeat is ignored).
     void theEnd();
     // The fade-out of this level: no loading image or assessment, the "Loading" text with a call.
+    // Ignored once the ending has begun: nothing replaces its way to the map.
     void fadeOutHideLoadingImgOpacity(std::function<void()> then, bool hideLoadingImg, float startOpacity) override;
     void notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) override;
     void tick(float dt) override;

@@ -5,6 +5,7 @@
 #include "app/Defaults.h"
 #include "app/Localisations.h"
 #include "core/EventSystem.h"
+#include "framework/CCDirector.h"
 #include "framework/CCLabelTTF.h"
 #include "framework/CCSprite.h"
 #include "platform/Log.h"
@@ -281,7 +282,10 @@ void CreditsScreen::visit() {
 
 void CreditsScreen::draw() {
     if (!enabled_) return;
-    tick();
+    // While the game is inactive (the window has lost its focus) the director is paused and the
+    // level stands still: so do the credits, which would otherwise roll unseen to their end and
+    // leave for the map before the level's own ending.
+    if (!CCDirector::sharedDirector()->isPaused()) tick();
     CCLayer::draw();
 }
 

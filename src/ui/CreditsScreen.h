@@ -1,9 +1,10 @@
 #pragma once
 // The end credits of the final boss level. The level scene adds the screen, hidden; the level's script
 // fires "SHOW_CREDITS" and from then on the screen draws itself and moves a column of sections up by
-// 110 pixels a second, one step per drawn frame whatever the world does: a title, pictures, the team,
-// the sounds and music, the special thanks, the thanks and the tools. Once the column has moved 5000
-// pixels it waits a second, fades the screen to black and goes back to the world map.
+// 110 pixels a second, one step per drawn frame whatever the world does (but not while the game is
+// inactive and its director paused): a title, pictures, the team, the sounds and music, the special
+// thanks, the thanks and the tools. Once the column has moved 5000 pixels it waits a second, fades
+// the screen to black and goes back to the world map.
 //
 // Each section hangs down from its start (labels and pictures are anchored at their top); the first
 // one starts 20 pixels below the screen's lower edge and each following one below the one before it

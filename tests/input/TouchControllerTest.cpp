@@ -236,16 +236,43 @@ TEST_F(TouchControllerTest, LockedTouchesAreIgnoredOrRefused) {
     }
 }
 
-// A finger held while the controller is locked directly stays tracked and its end is ignored;
-// "PAUSE" cancels it first (the subclass hears it before the lock), and "UNPAUSE" does not bring it back.
+// A finger lifted while something locks the controls still ends: it is cancelled (the subclass hears
+// it and closes what it holds) and acts on nothing, so once the lock goes no finger is left held.
+// "PAUSE" cancels a held finger first (the subclass hears it before the lock), and "UNPAUSE" does
+// not bring it back.
 TEST_F(TouchControllerTest, LockingDuringAHold) {
-    send({mouse(SDL_MOUSEBUTTONDOWN, 50, 50)});
-    controller->setIsLocked(true);
-    send({mouse(SDL_MOUSEBUTTONUP, 50, 50)});
-    EXPECT_EQ(controller->currentTouchData().size(), 1u);
-    EXPECT_EQ(controller->log.size(), 1u);
-    controller->setIsLocked(false);
+    struct Case {
+        const char* name;
+        void (*lock)(RecordingController*);
+    };
+    const Case cases[] = {
+        {"class-wide switch", [](RecordingController*) { GestureControllerBase::lockControls(); }},
+        {"locked directly", [](RecordingController* c) { c->setIsLocked(true); }},
+        {"before the first step", [](RecordingController* c) { c->setFirstTickCalled(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        send({mouse(SDL_MOUSEBUTTONDOWN, 50, 50)});
+        ASSERT_EQ(controller->currentTouchData().size(), 1u);
+        c.lock(controller.get());
+        controller->log.clear();
+        send({mouse(SDL_MOUSEBUTTONUP, 50, 50)});
+        ASSERT_EQ(controller->log.size(), 1u) << "no tap, no touch-up";
+        EXPECT_EQ(controller->log[0].rfind("cancelled", 0), 0u) << controller->log[0];
+        EXPECT_TRUE(controller->currentTouchData().empty());
+        EXPECT_TRUE(controller->currentTouches().empty());
+        GestureControllerBase::unlockControls();
+        controller->setIsLocked(false);
+        controller->setFirstTickCalled(true);
+        // The next finger is the only one, and its end acts again.
+        send({mouse(SDL_MOUSEBUTTONDOWN, 60, 50)});
+        EXPECT_EQ(controller->currentTouchData().size(), 1u);
+        controller->log.clear();
+        send({mouse(SDL_MOUSEBUTTONUP, 60, 50)});
+        EXPECT_EQ(controller->log, (Log{"preEnd", "tap"}));
+    }
 
+    send({mouse(SDL_MOUSEBUTTONDOWN, 50, 50)});
     controller->log.clear();
     EventSystem::fire("PAUSE");
     EXPECT_EQ(controller->log, (Log{"cancelled"}));

@@ -147,6 +147,28 @@ TEST_F(FinalFade, TheEndTakesOverARunningFadeOutWhoseCallComesOnceBlack) {
     EXPECT_EQ(fade->opacity(), 1.0f);
 }
 
+// Once the ending has begun, a fade-out asked for later (the credits at their own end, the level's
+// "FADE_OUT") changes nothing: the black goes on at the ending's pace and no call is made.
+TEST_F(FinalFade, FadeOutsAfterTheEndChangeNothing) {
+    EventSystem::fire("THE_END");
+    for (int i = 0; i < steps(1.0); ++i) frame();
+    const float opacity = fade->opacity(), timer = fade->fadeTimer();
+    bool called = false;
+    FadeController::fadeOut([&] { called = true; });
+    fade->fadeOutHideLoadingImgOpacity([&] { called = true; }, true, 1.0f);
+    EventSystem::fire("FADE_OUT");
+    EXPECT_EQ(fade->opacity(), opacity);
+    EXPECT_EQ(fade->fadeTimer(), timer);
+    EXPECT_EQ(fade->loadingText() ? fade->loadingText()->parent() : nullptr, nullptr) << "no \"Loading\" text";
+    int painted = -1;
+    for (int n = 0; n < steps(8) && painted < 0; ++n) {
+        frame();
+        if (fade->paintingStarted()) painted = n;
+    }
+    EXPECT_GE(painted, 0) << "the ending paints its picture";
+    EXPECT_FALSE(called);
+}
+
 TEST_F(FinalFade, FadeOutsShowNoLoadingPicture) {
     ASSERT_NE(fade->loadingText(), nullptr);
     struct Case {

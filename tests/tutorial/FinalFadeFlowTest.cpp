@@ -127,4 +127,69 @@ TEST_F(FinalFadeFlow, AfterTheCatchTheCreditsRollAndTheEndingPaintsTheClosingPic
     EventSystem::unlisten(heard.get());
 }
 
+// The window loses its focus for 30 s while the credits roll: before the ending has begun, or under
+// its fade to black. The level and the credits stand still meanwhile; afterwards the ending paints
+// its closing picture, holds it and leads to the map, whatever the credits do at their own end.
+struct FocusCase {
+    const char* name;
+    bool underTheEnding;  // lost 2 s into the ending's fade to black, or 5 s after the catch
+};
+
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
+
+class FinalFadeFocus : public FinalFadeFlow, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(FinalFadeFocus, TheEndingIsSeenAfterTheWindowLostItsFocusForHalfAMinute) {
+    const FocusCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(kSmallW, kSmallH, kLevel));
+    startRunLoop();
+    for (int i = 0; i < 90; ++i) ASSERT_NO_FATAL_FAILURE(step());
+    FinalFadeController* f = fade();
+    ASSERT_NE(f, nullptr);
+    EventSystem::fire("BUNNY_DIED");
+    CreditsScreen* roll = credits();
+    ASSERT_NE(roll, nullptr);
+    if (c.underTheEnding) {
+        ASSERT_TRUE(stepsUntil(steps(30), [&] { return f->theEndStarted(); }));
+        for (int i = 0; i < steps(2.0); ++i) ASSERT_NO_FATAL_FAILURE(step());
+    } else {
+        for (int i = 0; i < steps(5.0); ++i) ASSERT_NO_FATAL_FAILURE(step());
+        ASSERT_FALSE(f->theEndStarted());
+    }
+    ASSERT_TRUE(roll->enabled()) << "the credits roll";
+    ASSERT_FALSE(roll->fadeCalled());
+    const float opacity = f->opacity();
+
+    // Half a minute without focus: frames are drawn, but nothing moves.
+    push(testsupport::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    ASSERT_NO_FATAL_FAILURE(step());
+    const int64_t lostAt = tick();
+    const float scrolled = roll->totalOffset();
+    for (int i = 0; i < 30 * 60; ++i) ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_EQ(tick(), lostAt) << "the level stands still";
+    EXPECT_EQ(f->opacity(), opacity) << "and so does its fade";
+    EXPECT_EQ(roll->totalOffset(), scrolled) << "the credits stand still";
+    push(testsupport::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+
+    // The ending, its picture and the map.
+    bool painted = false, held = false, mapShown = false;
+    for (int i = 0; i < 4000 && !mapShown; ++i) {
+        ASSERT_NO_FATAL_FAILURE(step());
+        if (DrawnMapControls::instance()) {
+            mapShown = true;
+            break;
+        }
+        ASSERT_EQ(fade(), f) << "the level's scene stays until the map";
+        painted = painted || f->brushesFinished();
+        held = held || f->brushFadeStarted();
+    }
+    ASSERT_TRUE(mapShown) << "no world map after the ending";
+    EXPECT_TRUE(painted) << "the closing picture was painted";
+    EXPECT_TRUE(held) << "and held before the map";
+}
+
+INSTANTIATE_TEST_SUITE_P(Credits, FinalFadeFocus,
+                         ::testing::Values(FocusCase{"BeforeTheEnding", false}, FocusCase{"UnderTheEnding", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

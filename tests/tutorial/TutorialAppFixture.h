@@ -2,16 +2,25 @@
 // The whole application headless for the tutorial and intro flows: frames until a condition holds,
 // the intro started as the game starts (no level named), and golden pictures of the window (1024 x
 // 768 unless the start names another size; tests/tutorial/golden; ZENT_UPDATE_GOLDEN=1 rewrites them).
+// A test that plays as a player with a mouse and a keyboard draws its frames through the platform's
+// run loop instead, so that SDL events pushed into the queue reach the game through the same input
+// mapping as a player's.
 #include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "input/GestureControllerBase.h"
+#include "platform/RunLoop.h"
+#include "progress/SavedStats.h"
 #include "support/AppPlayHarness.h"
 #include "support/GoldenImage.h"
+#include "support/SdlEvents.h"
 #include "tutorial/IntroRunner.h"
 
 namespace testsupport {
@@ -55,6 +64,86 @@ protected:
         ASSERT_TRUE(framesUntil(200, [] { return IntroRunner::instance() && layer() && layer()->firstTickDone(); }));
         ASSERT_TRUE(controlsOnStage());
     }
+    // A saved progress of tests/worldmap/fixtures as this test's documents hold it, read by the
+    // game from then on. Call it before the application starts.
+    void useSavedProgress(const std::string& file) {
+        const std::filesystem::path from =
+            std::filesystem::path(ZENT_SOURCE_DIR) / "tests" / "worldmap" / "fixtures" / file;
+        ASSERT_TRUE(std::filesystem::exists(from)) << file;
+        std::filesystem::copy_file(from, root / "docs" / "stats.data",
+                                   std::filesystem::copy_options::overwrite_existing);
+        SavedStats::setInstance(nullptr);
+        progressSet_ = true;
+    }
+    void TearDown() override {
+        loop.reset();
+        AppPlayFixture::TearDown();
+        if (progressSet_) SavedStats::setInstance(nullptr);
+    }
+
+    // From now on frames come through the platform's run loop (call it once the application runs).
+    // Window events an earlier test's window left in SDL's queue (its focus lost, hidden) would
+    // reach this application as its own: they are dropped first.
+    void startRunLoop() {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        RunLoopOptions o;
+        o.pacing = FramePacing::Never;
+        loop = std::make_unique<RunLoop>(*delegate->window(), *delegate, o);
+    }
+    // One pass of the run loop: the queued events, then one frame.
+    void step() {
+        delegate->window()->makeCurrent();
+        ASSERT_TRUE(loop->step());
+    }
+    // Passes of the run loop until the condition holds (at most n); false when it never did.
+    template <class F>
+    bool stepsUntil(int n, F done) {
+        for (int i = 0; i < n; ++i) {
+            if (done()) return true;
+            step();
+            if (::testing::Test::HasFatalFailure()) return false;
+        }
+        return done();
+    }
+    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
+    // The window pixel (y down) of a point of the game's screen (y up).
+    static SDL_Point windowPoint(CCPoint p) {
+        const CCPoint ui = CCDirector::sharedDirector()->convertToUI(p);
+        return SDL_Point{int(std::lround(ui.x)), int(std::lround(ui.y))};
+    }
+    // The mouse's buttons and keys, each in a pass of the run loop of its own.
+    void press(SDL_Point at, Uint8 button = SDL_BUTTON_LEFT) {
+        SDL_Event e = mouseButtonEvent(SDL_MOUSEBUTTONDOWN, at.x, at.y);
+        e.button.button = button;
+        push(e);
+        step();
+    }
+    void release(SDL_Point at, Uint8 button = SDL_BUTTON_LEFT) {
+        SDL_Event e = mouseButtonEvent(SDL_MOUSEBUTTONUP, at.x, at.y);
+        e.button.button = button;
+        push(e);
+        step();
+    }
+    void click(SDL_Point at, Uint8 button = SDL_BUTTON_LEFT) {
+        press(at, button);
+        release(at, button);
+    }
+    void key(SDL_Keycode k) {
+        SDL_Event down{};
+        down.type = SDL_KEYDOWN;
+        down.key.state = SDL_PRESSED;
+        down.key.keysym.sym = k;
+        SDL_Event up = down;
+        up.type = SDL_KEYUP;
+        up.key.state = SDL_RELEASED;
+        push(down);
+        push(up);
+        step();
+    }
+
+    std::unique_ptr<RunLoop> loop;
+
     // The window's picture compared with tests/tutorial/golden/<name>.png.
     void expectPicture(const std::string& name) {
         const int w = w_, h = h_;
@@ -69,6 +158,7 @@ protected:
 
 private:
     int w_ = kW, h_ = kH;
+    bool progressSet_ = false;
 };
 
 }  // namespace testsupport

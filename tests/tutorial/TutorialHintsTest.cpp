@@ -1,6 +1,6 @@
 // The tutorial levels' hints in a running level: the hint screen pauses the level and locks the
-// controls until it is hidden or a second has passed; the tap and hold fingers show their gesture
-// and perform it on the creature, but only while the world runs.
+// controls until it is hidden or a second has passed; the tap finger shows its tap and performs it
+// on the creature, but only while the world runs; the hold finger only shows its hold.
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "creature/Zent2.h"
@@ -87,7 +87,8 @@ TEST_F(TutorialHints, TapFingerTapsTheCreatureOnlyWhileTheWorldRuns) {
     EXPECT_GT(whileRunning->finger()->opacity(), 0);
 }
 
-TEST_F(TutorialHints, HoldFingerHoldsForItsLength) {
+// The hold finger shows its hold for its length, moving nothing: the creature stays where it stood.
+TEST_F(TutorialHints, HoldFingerShowsItsHoldForItsLengthAndLeavesTheCreature) {
     Zent2* zent = layer()->game()->theZent();
     ASSERT_NE(zent, nullptr);
     RefPtr<HoldAnimater> hold = HoldAnimater::initWithAnimDelay(0, 0.6f, std::string("TEST_HOLD"), std::nullopt, std::nullopt,
@@ -97,13 +98,18 @@ TEST_F(TutorialHints, HoldFingerHoldsForItsLength) {
     EXPECT_FALSE(hold->particleEffect()->emittingEnabled());
     frames(90);
     const cpVect p0 = zent->pos();
+    const size_t before = gestures();
     EventSystem::fire("TEST_HOLD");
-    frames(5);
+    frames(20);
     EXPECT_TRUE(hold->particleEffect()->emittingEnabled());
-    // 0.6 s of tick time (about 43 frames) walking towards the finger, then the ripple stops.
-    frames(45);
+    EXPECT_GT(hold->finger()->opacity(), 0);
+    // 0.6 s of tick time (about 43 frames), then the ripple stops and the finger fades.
+    frames(30);
     EXPECT_FALSE(hold->particleEffect()->emittingEnabled());
-    EXPECT_GT(zent->pos().x - p0.x, 5.0) << "the creature walked towards the hold";
+    frames(30);
+    EXPECT_EQ(hold->finger()->opacity(), 0);
+    EXPECT_LT(cpvdist(zent->pos(), p0), 3.0) << "the creature was not walked";
+    EXPECT_EQ(gestures(), before);
 }
 
 }  // namespace

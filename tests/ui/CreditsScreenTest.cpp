@@ -95,6 +95,15 @@ TEST_F(CreditsTest, HiddenAndStillUntilShowCreditsThenMovesOneStepPerDrawnFrame)
     EventSystem::fire("SHOW_CREDITS");
     EXPECT_TRUE(credits_->enabled());
     EXPECT_FLOAT_EQ(credits_->totalOffset(), 3 * CreditsScreen::kStep);
+
+    // While the game is inactive (its director paused) the column stands still.
+    CCDirector::sharedDirector()->pause();
+    draw();
+    draw();
+    CCDirector::sharedDirector()->resume();
+    EXPECT_FLOAT_EQ(credits_->totalOffset(), 3 * CreditsScreen::kStep);
+    draw();
+    EXPECT_FLOAT_EQ(credits_->totalOffset(), 4 * CreditsScreen::kStep);
 }
 
 TEST_F(CreditsTest, ColumnHangsBelowTheScreenSectionAfterSection) {
