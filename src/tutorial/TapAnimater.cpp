@@ -105,10 +105,10 @@ void HoldAnimater::onAnimationStarted() {
 void HoldAnimater::onAnimationTick(float dt) {
     (void)dt;
     const cpVect at = gesturePoint();
-    // Only shown: the hold hints of the tutorial levels play while the player walks, and a hold
-    // of their own would steer the creature against the player's finger.
     if (particleEffect_) particleEffect_->updatePos(at);
-    // The finger goes with the parent itself; the ripple keeps the offset.
+    if (!worldPaused())
+        if (TapOnlyControls* c = controls()) c->commandZentOnHoldAt(at);
+    // The finger goes with the parent itself; the ripple and the hold keep the offset.
     if (PhysConstruct* parent = pathParent(); parent && finger_) finger_->setPosition(CCPoint(parent->pos().x, parent->pos().y));
 }
 

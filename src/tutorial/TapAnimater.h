@@ -1,9 +1,9 @@
 #pragma once
 // The tapping and holding fingers that the tutorial levels' scripts start: event-started animations
 // (no pause events) at a point of the level, moving with a path parent when they have one.
-// TapAnimater shows a tap ring and a finger there and taps the creature there (while the world is
-// paused it only shows the tap); HoldAnimater shows a finger and a ripple there for its length and
-// leaves the creature to the player.
+// TapAnimater shows a tap ring and a finger there and taps the creature there; HoldAnimater shows a
+// finger and a ripple there and holds the creature there for its length. While the world is paused
+// they only show the gesture.
 #include <chipmunk/chipmunk.h>
 
 #include "framework/CCSprite.h"

@@ -88,7 +88,7 @@ TEST_F(TutorialHints, TapFingerTapsTheCreatureOnlyWhileTheWorldRuns) {
 }
 
 // The hold finger shows its hold for its length, moving nothing: the creature stays where it stood.
-TEST_F(TutorialHints, HoldFingerShowsItsHoldForItsLengthAndLeavesTheCreature) {
+TEST_F(TutorialHints, HoldFingerHoldsForItsLengthThenFades) {
     Zent2* zent = layer()->game()->theZent();
     ASSERT_NE(zent, nullptr);
     RefPtr<HoldAnimater> hold = HoldAnimater::initWithAnimDelay(0, 0.6f, std::string("TEST_HOLD"), std::nullopt, std::nullopt,
@@ -98,18 +98,17 @@ TEST_F(TutorialHints, HoldFingerShowsItsHoldForItsLengthAndLeavesTheCreature) {
     EXPECT_FALSE(hold->particleEffect()->emittingEnabled());
     frames(90);
     const cpVect p0 = zent->pos();
-    const size_t before = gestures();
     EventSystem::fire("TEST_HOLD");
     frames(20);
     EXPECT_TRUE(hold->particleEffect()->emittingEnabled());
     EXPECT_GT(hold->finger()->opacity(), 0);
-    // 0.6 s of tick time (about 43 frames), then the ripple stops and the finger fades.
+    // 0.6 s of tick time (about 43 frames) walking towards the finger, then the ripple stops and
+    // the finger fades.
     frames(30);
     EXPECT_FALSE(hold->particleEffect()->emittingEnabled());
+    EXPECT_GT(zent->pos().x - p0.x, 5.0) << "the creature walked towards the hold";
     frames(30);
     EXPECT_EQ(hold->finger()->opacity(), 0);
-    EXPECT_LT(cpvdist(zent->pos(), p0), 3.0) << "the creature was not walked";
-    EXPECT_EQ(gestures(), before);
 }
 
 }  // namespace
