@@ -183,14 +183,14 @@ TEST_F(MapLayout, DarkWorldTwinsAndTheSecondTutorialHaveTheirNodes) {
         EXPECT_EQ(order->leaderBoardOfLevel(t.dark), std::optional<std::string>(std::string("zent_") + t.dark));
         EXPECT_TRUE(fs::exists(contentDir() / (node->dwLevelImageFile + ".png"))) << node->dwLevelImageFile;
     }
+    // The rope tutorial stands between the last forest level and the rope level.
     LevelData* tutorial = order->levelNodeForDWORLW("j_tutorial_10");
     ASSERT_NE(tutorial, nullptr);
-    LevelData* l5 = order->nodesByLevelName.at("level05");
-    EXPECT_EQ(l5->additionalNextNodeOnBronze, tutorial) << "a branch off level05";
+    EXPECT_EQ(order->nodesByLevelName.at("level03")->nextNodeOnBronze, tutorial);
     ASSERT_NE(tutorial->nextNodeOnBronze, nullptr);
-    EXPECT_EQ(tutorial->nextNodeOnBronze->levelFile, "level06");
+    EXPECT_EQ(tutorial->nextNodeOnBronze->levelFile, "level04");
     EXPECT_FALSE(order->levelUnlocked("j_tutorial_10"));
-    progress.bronze.insert("level05");
+    progress.bronze.insert("level03");
     EXPECT_TRUE(order->levelUnlocked("j_tutorial_10"));
 }
 
