@@ -205,6 +205,7 @@ TEST_F(LevelOrderTest, TheWorldMapHoldsTheBundledLevels) {
                                                           "j_tutorial_10", "level06", "level07", "level08", "level09"}));
     EXPECT_EQ(order->allDWLevels, (std::set<std::string>{"level01_dw", "level03_dw", "level05_dw"}));
     EXPECT_EQ(order->bossFights, std::set<std::string>{"final_boss_test_4"});
+    EXPECT_EQ(order->nMaxCrowns(), 1) << "one boss fight, without a dark-world twin";
     EXPECT_EQ(order->nMaxStars(), 33);
     EXPECT_EQ(order->nMaxStarsDW(), 9);
     EXPECT_EQ(*order->lightWorldLevelForDW("level01_dw"), "level01");

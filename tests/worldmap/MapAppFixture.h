@@ -139,7 +139,7 @@ protected:
             LevelOrder2::reread();
         RunOptions o;
         o.headless = true;
-        o.bundleDir = contentDir().string();
+        o.bundleDir = (bundle.empty() ? contentDir() : bundle).string();
         o.width = w;
         o.height = h;
         GameSimulationLayer::setDirectStartLevel("mock_world_map");
@@ -244,6 +244,7 @@ protected:
     }
 
     std::unique_ptr<RunLoop> loop;
+    std::filesystem::path bundle;  // the bundle openMap starts with; empty: content/
 };
 
 }  // namespace testsupport
