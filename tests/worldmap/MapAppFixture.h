@@ -19,6 +19,7 @@
 #include "framework/CCDirector.h"
 #include "framework/CCScene.h"
 #include "level/LevelOrder2.h"
+#include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "progress/SavedStats.h"
 #include "render/GLHelper.h"
@@ -140,6 +141,7 @@ protected:
         RunOptions o;
         o.headless = true;
         o.bundleDir = (bundle.empty() ? contentDir() : bundle).string();
+        Files::setBundleDir(o.bundleDir);
         o.width = w;
         o.height = h;
         GameSimulationLayer::setDirectStartLevel("mock_world_map");

@@ -2,7 +2,7 @@
 // (tests/worldmap/golden/map_<case>.png) at 1024x768 and 1920x1080: the map of a fresh game, the
 // map after half the levels with their stars (tests/worldmap/fixtures/half_the_levels.data), the
 // lens of another level opened by a click, the map after the whole light world with every lock
-// open (light_world.data), and that map in the dark world's colours. Each
+// open (light_world.data), and those maps in the dark world's colours. Each
 // picture is taken once the map's opening animation has ended. Run with ZENT_UPDATE_GOLDEN=1 to
 // (re)write the pictures; a mismatch writes the drawn one as golden_actual_map_<case>.png.
 //
@@ -77,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{"light_world_1024x768", 1024, 768, "light_world.data", false, std::nullopt, "level06"},
                       MapCase{"light_world_1920x1080", 1920, 1080, "light_world.data"},
                       MapCase{"dark_1024x768", 1024, 768, "light_world.data", true, std::nullopt, "level03"},
-                      MapCase{"dark_1920x1080", 1920, 1080, "light_world.data", true, std::nullopt, "level03"}),
+                      MapCase{"dark_1920x1080", 1920, 1080, "light_world.data", true, std::nullopt, "level03"},
+                      // level03's dark twin is still closed: its node is dimmed and carries its lock.
+                      MapCase{"dark_half_1024x768", 1024, 768, "half_the_levels.data", true, std::nullopt, "level03"},
+                      MapCase{"dark_half_1920x1080", 1920, 1080, "half_the_levels.data", true, std::nullopt, "level03"}),
     [](const ::testing::TestParamInfo<MapCase>& i) { return i.param.name; });
 
 // Without the tiles' pictures the map paints the opened areas from their strokes, and looks as it

@@ -149,6 +149,8 @@ TEST_P(MapWindows, AClosedDarkTwinShowsALockThatAnswersAClick) {
     ASSERT_NE(lock->levelSprite(), nullptr);
     EXPECT_FLOAT_EQ(lock->levelSprite()->dwAlha, 0.7f) << "the node is dimmed";
 
+    map->controls()->setCameraPos(lock->center());
+    step();
     const float lockWidth = widthOf(lockTile), nodeWidth = widthOf(lock->levelSprite());
     RefPtr<SoundLog> sounds = listenForLockedTaps();
     const BrushBox& box = lockTile->boundingBox();
