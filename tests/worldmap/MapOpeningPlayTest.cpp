@@ -444,7 +444,7 @@ TEST_F(MapOpeningPlay, TheMenuBarCountsTheStoreAndItsDarkWorldButtonSwitchesTheW
     EXPECT_EQ(bar->nStarsLabel()->string(), "30/33");
     EXPECT_EQ(bar->nStarsLabelDW()->string(),
               std::to_string(stats->nStarsCollectedDW()) + "/" + std::to_string(order->nMaxStarsDW()));
-    EXPECT_EQ(bar->nCrownsLabel()->string(), std::to_string(order->nCrownsGot()) + "/6");
+    EXPECT_EQ(bar->nCrownsLabel()->string(), std::to_string(order->nCrownsGot()) + "/1") << "the one boss fight's crown";
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->starSprite()->isVisible());
     EXPECT_FALSE(bar->starSpriteDW()->isVisible());
