@@ -425,6 +425,21 @@ bool writeMapLevel(const std::filesystem::path& dir) {
         m.construct("brush_" + id + "_erase", "BRUSH_LOCK_ERASER_ZIGZAG_TAG",
                     layerBrush(zigzag(l.pos.x - 80, l.pos.y - 110, l.pos.x + 80, l.pos.y + 70, 5), "BRUSH_ERASER",
                                "brush_rough", 1.4, 10, {{"brushLock", id}, {"brushLockEraserMode", "true"}}));
+        // The ground the eraser wiped is painted again, densely, with the opened area: the area's
+        // own sweeps leave gaps that the ground painted before filled elsewhere.
+        const double px0 = l.pos.x - 100, py0 = l.pos.y - 130, px1 = l.pos.x + 100, py1 = l.pos.y + 90;
+        const struct {
+            const char* channel;
+            const char* layer;
+            const char* file;
+            double scale, spacing;
+        } patches[] = {{"bg", "BRUSH_BACKGROUND", "brush_rough", 1.9, 26},
+                       {"fill", "BRUSH_FILL", "brush_dry", 1.6, 22},
+                       {"outline", "BRUSH_OUTLINE", "brush_round", 1.5, 18}};
+        for (const auto& p : patches)
+            m.construct("brush_" + id + "_ground_" + p.channel, "BRUSH_LINE_TAG",
+                        layerBrush(zigzag(px0, py0, px1, py1, 6), p.layer, p.file, p.scale, p.spacing,
+                                   {{"brushActivateOnUnlock", l.area}, {"brushSpeed", num((px1 - px0) * 6 / 1.2)}}));
     }
     // Details beside the roads, and the strokes that draw them in beside their nodes.
     for (const Detail& d : kDetails) {
