@@ -56,21 +56,22 @@ const Node kNodes[] = {
      "zent_level01", "T", "", {"level01_dw", "Dark Ground"}},
     {"node_level02", {720, 340}, "level02", "3", "Through the Gate", "zent_forest_gm.mp3", "node_level03", "", "", "NONE",
      "T"},
-    {"node_level03", {1000, 560}, "level03", "4", "Up to the Shelf", "zent_forest_gm.mp3", "node_level04", "", "",
+    {"node_level03", {1000, 560}, "level03", "4", "Up to the Shelf", "zent_forest_gm.mp3", "node_tutorial10", "", "",
      "zent_level03", "T", "lock_cave", {"level03_dw", "Dark Shelf"}},
-    {"node_level04", {1720, 560}, "level04", "5", "Rope Swing", "zent_cave_gm.mp3", "node_level05", "", "", "zent_level04",
-     "F"},
-    {"node_level05", {2000, 820}, "level05", "6", "Ferry and Lift", "zent_cave_gm.mp3", "node_level06", "node_tutorial10",
-     "", "zent_level05", "F", "", {"level05_dw", "Dark Ferry"}},
-    {"node_tutorial10", {1760, 1140}, "j_tutorial_10", "6B", "Drawn Paths", "zent_tutorial_gm.mp3", "node_level06", "", "",
+    // The rope is taught before the first level that needs it: the cave opens on its tutorial.
+    {"node_tutorial10", {1720, 560}, "j_tutorial_10", "5", "Drawn Paths", "zent_tutorial_gm.mp3", "node_level04", "", "",
      "NONE", "F"},
-    {"node_level06", {2280, 620}, "level06", "7", "Water and Wind", "zent_cave_gm.mp3", "node_level07", "", "node_level08",
+    {"node_level04", {1760, 1140}, "level04", "6", "Rope Swing", "zent_cave_gm.mp3", "node_level05", "", "", "zent_level04",
+     "F"},
+    {"node_level05", {2000, 820}, "level05", "7", "Ferry and Lift", "zent_cave_gm.mp3", "node_level06", "", "",
+     "zent_level05", "F", "", {"level05_dw", "Dark Ferry"}},
+    {"node_level06", {2280, 620}, "level06", "8", "Water and Wind", "zent_cave_gm.mp3", "node_level07", "", "node_level08",
      "zent_level06", "F"},
-    {"node_level07", {2640, 700}, "level07", "8", "Chains and Rails", "zent_ruins_gm.mp3", "node_level08", "", "",
+    {"node_level07", {2640, 700}, "level07", "9", "Chains and Rails", "zent_ruins_gm.mp3", "node_level08", "", "",
      "zent_level07", "C"},
-    {"node_level08", {3000, 1100}, "level08", "9", "The Crawlers", "zent_ruins_gm.mp3", "node_level09", "", "",
+    {"node_level08", {3000, 1100}, "level08", "10", "The Crawlers", "zent_ruins_gm.mp3", "node_level09", "", "",
      "zent_level08", "C", "lock_swamp"},
-    {"node_level09", {3640, 760}, "level09", "10", "Slime Works", "zent_ruins_gm.mp3", "node_boss", "", "",
+    {"node_level09", {3640, 760}, "level09", "11", "Slime Works", "zent_ruins_gm.mp3", "node_boss", "", "",
      "zent_level09", "S", "lock_factory"},
     {"node_boss", {4360, 1120}, "final_boss_test_4", "B", "The Machine", "zent_boss_gm.mp3", "", "", "",
      "zent_final_boss_test_4", "P", "", {"", ""}, true},
@@ -103,11 +104,10 @@ const Line kLines[] = {
     {"line_1_2", "node_level01", "node_level02", {}},
     {"line_2_3", "node_level02", "node_level03", {}},
     {"line_3_lock", "node_level03", "", {}},
-    {"line_3_4", "node_level03", "node_level04", {{1330, 620}}},
+    {"line_3_t10", "node_level03", "node_tutorial10", {{1330, 620}}},
+    {"line_t10_4", "node_tutorial10", "node_level04", {}},
     {"line_4_5", "node_level04", "node_level05", {}},
     {"line_5_6", "node_level05", "node_level06", {}},
-    {"line_5_t10", "node_level05", "node_tutorial10", {}},
-    {"line_t10_6", "node_tutorial10", "node_level06", {{2140, 1100}}},
     {"line_6_7", "node_level06", "node_level07", {}},
     {"line_6_8", "node_level06", "node_level08", {{2560, 980}}},
     {"line_7_8", "node_level07", "node_level08", {}},
@@ -318,7 +318,7 @@ const Detail kDetails[] = {
     {"detail_tree", {300, 160}, "detail_tree.png", "node_level01", "T"},
     {"detail_tree_2", {860, 820}, "detail_tree.png", "node_level03", "T"},
     {"detail_hill", {620, 720}, "detail_hill.png", "node_level02", "T"},
-    {"detail_rock", {1560, 330}, "detail_rock.png", "node_level04", "F"},
+    {"detail_rock", {1560, 330}, "detail_rock.png", "node_tutorial10", "F"},
     {"detail_stalactites", {2140, 1300}, "detail_stalactites.png", "node_level06", "F"},
     {"detail_column", {2820, 520}, "detail_column.png", "node_level07", "C"},
     {"detail_arch", {3120, 1320}, "detail_arch.png", "node_level08", "C"},
@@ -356,6 +356,12 @@ bool writeMapLevel(const std::filesystem::path& dir) {
             c.set("dwLevelScreenName", n.dark.screenName);
             c.set("dwLevelImageFile", "level_icon_" + dw);
             c.set("DWLeaderboardID", "zent_" + dw);
+            // In the dark world, while the twin is closed: a skull beside the dimmed ring (the
+            // node's symbol), and a padlock on the other side that answers a tap.
+            c.set("dwLockSymbol", id + "_dw_symbol");
+            m.sprite(id + "_dw_symbol", "MAP_DW_LEVEL_LOCK_TAG", {n.pos.x - 40, n.pos.y + 40}, "karttakallo_tyhja.png");
+            m.sprite(id + "_dw_lock", "MAP_DW_LEVEL_LOCK", {n.pos.x + 42, n.pos.y + 40}, "karttalukko.png",
+                     dictOf({{"pathParent", id}}));
         }
         m.sprite(id, "MAP_LEVEL_NODE_DRAWING", n.pos, "karttarinkula.png", c);
         const char* colours[] = {"BRONZE", "SILVER", "GOLD"};
@@ -419,6 +425,21 @@ bool writeMapLevel(const std::filesystem::path& dir) {
         m.construct("brush_" + id + "_erase", "BRUSH_LOCK_ERASER_ZIGZAG_TAG",
                     layerBrush(zigzag(l.pos.x - 80, l.pos.y - 110, l.pos.x + 80, l.pos.y + 70, 5), "BRUSH_ERASER",
                                "brush_rough", 1.4, 10, {{"brushLock", id}, {"brushLockEraserMode", "true"}}));
+        // The ground the eraser wiped is painted again, densely, with the opened area: the area's
+        // own sweeps leave gaps that the ground painted before filled elsewhere.
+        const double px0 = l.pos.x - 100, py0 = l.pos.y - 130, px1 = l.pos.x + 100, py1 = l.pos.y + 90;
+        const struct {
+            const char* channel;
+            const char* layer;
+            const char* file;
+            double scale, spacing;
+        } patches[] = {{"bg", "BRUSH_BACKGROUND", "brush_rough", 1.9, 26},
+                       {"fill", "BRUSH_FILL", "brush_dry", 1.6, 22},
+                       {"outline", "BRUSH_OUTLINE", "brush_round", 1.5, 18}};
+        for (const auto& p : patches)
+            m.construct("brush_" + id + "_ground_" + p.channel, "BRUSH_LINE_TAG",
+                        layerBrush(zigzag(px0, py0, px1, py1, 6), p.layer, p.file, p.scale, p.spacing,
+                                   {{"brushActivateOnUnlock", l.area}, {"brushSpeed", num((px1 - px0) * 6 / 1.2)}}));
     }
     // Details beside the roads, and the strokes that draw them in beside their nodes.
     for (const Detail& d : kDetails) {
@@ -1173,6 +1194,7 @@ bool writeMapArt(const std::filesystem::path& dir) {
                                  pic("karttakallo_taysi.png", 26, 26, skullPic(true)),
                                  pic("karttakallo_tyhja.png", 26, 26, skullPic(false)),
                                  pic("crown_fill.png", 34, 28, crownPic(true)), pic("crown_outline.png", 34, 28, crownPic(false)),
+                                 pic("karttalukko.png", 30, 34, lockPic),
                                  pic("detail_tree.png", 140, 110, tree), pic("detail_rock.png", 120, 90, rock),
                                  pic("detail_hill.png", 220, 80, hill), pic("detail_stalactites.png", 160, 100, stalactites),
                                  pic("detail_column.png", 130, 120, column), pic("detail_arch.png", 120, 110, arch),

@@ -312,6 +312,13 @@ int LevelOrder2::nMaxStars() const {
     return n;
 }
 
+int LevelOrder2::nMaxCrowns() const {
+    int n = 0;
+    for (auto& [name, node] : allLevelNodes)
+        if (node->isBossFight) n += node->dwLevelFile ? 2 : 1;
+    return n;
+}
+
 int LevelOrder2::nstarsGot() const { return SavedStats::instance() ? SavedStats::instance()->nStarsCollected() : 0; }
 int LevelOrder2::nstarsGotDW() const { return SavedStats::instance() ? SavedStats::instance()->nStarsCollectedDW() : 0; }
 int LevelOrder2::nCrownsGot() const { return SavedStats::instance() ? SavedStats::instance()->nCrownsCollected() : 0; }

@@ -94,7 +94,8 @@ public:
     bool forceFeast() const;
     int nMaxStars() const;
     int nMaxStarsDW() const { return 3 * static_cast<int>(allDWLevels.size()); }
-    int nMaxCrowns() const { return 6; }
+    // A crown for every boss fight of the map and one more for its dark-world twin.
+    int nMaxCrowns() const;
     int nstarsGot() const;
     int nstarsGotDW() const;
     int nCrownsGot() const;

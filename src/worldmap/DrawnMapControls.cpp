@@ -87,7 +87,9 @@ void DrawnMapControls::updateCameraPos(cpVect d) {
 }
 
 void DrawnMapControls::setCameraPos(cpVect p) {
-    updateCameraPos(cpvsub(cpvsub(p, cpv(kScreenCenterX, kScreenCenterY)), offset_));
+    // The point goes to the middle of the visible area, whatever the window's shape.
+    const cpVect half = cpv(Defaults::effectiveScreenW() / 2.0, Defaults::effectiveScreenH() / 2.0);
+    updateCameraPos(cpvsub(cpvsub(p, half), offset_));
     currentPos_ = p;
 }
 

@@ -292,36 +292,84 @@ RefPtr<FadingSpriteBatchNode> MapDrawingLayer::newBatch(const std::string& sheet
     return b;
 }
 
-void MapDrawingLayer::loadTileTexture(MapHijackLayer* tile, int ndx) {
-    if (!tileStates_ || !tile) return;
+bool MapDrawingLayer::loadTileTexture(MapHijackLayer* tile, int ndx) {
+    if (!tile) return true;
+    // Nothing is open yet: no stroke has painted any tile.
+    if (!currentPath_ || currentPath_->openedParts.empty()) return true;
+    if (!tileStates_) return false;
     // A tile no stroke has painted yet in this state keeps its cleared pool texture: its picture
     // is empty, and reading it would only cost time.
     auto states = tileStates_->allKnownTileStates.find(ndx);
     if (states != tileStates_->allKnownTileStates.end())
         for (const RefPtr<TileState>& s : states->second)
             if (s->matchesUnlockPath(currentPath_.get())) {
-                if (s->brushIDsAffectingTile.empty()) return;
+                if (s->brushIDsAffectingTile.empty()) return true;
                 break;
             }
     const std::string name = tileStates_->tileTextureForCurrentState(ndx, currentPath_.get());
     std::optional<std::string> path = CrossPlatformPaths::crossplatformPathFor(name, "png", "../generated_map_drawings");
-    if (!path || !std::filesystem::exists(*path)) return;
+    if (!path || !std::filesystem::exists(*path)) return false;
     TextureStore* store = TextureStore::instance();
-    if (!store) return;
+    if (!store) return false;
     // Full 8-bit channels: the visit's strokes paint on into this texture, and their sums in a
     // 4-bit texture would come out coarser than the pre-rendered picture of the same state.
-    if (GLuint t = store->loadFileToTextureAlphaFile(*path, "", TextureStore::kPixelFormatRGBA8888)) tile->setTexture(t);
+    GLuint t = store->loadFileToTextureAlphaFile(*path, "", TextureStore::kPixelFormatRGBA8888);
+    if (!t) return false;
+    tile->setTexture(t);
+    return true;
 }
 
 void MapDrawingLayer::initHijackLayers() {
     hijackLayers_.clear();
+    std::vector<MapHijackLayer*> missing;
+    std::string names;
     for (int c = 0; c < 5; ++c)
         for (int row = 0; row < 2; ++row) {
             const int ndx = 2 * c + row;
             RefPtr<MapHijackLayer> tile = MapHijackLayer::initWithOffset(MapHijackLayer::mapTileOffset(ndx), ndx);
             hijackLayers_.push_back(tile);
-            loadTileTexture(tile.get(), ndx);
+            if (!loadTileTexture(tile.get(), ndx)) {
+                missing.push_back(tile.get());
+                names += " " + std::to_string(ndx);
+            }
         }
+    if (missing.empty()) return;
+    zlog::warn("map tiles: no picture of tile{} for the opened areas {}; the map is painted from its strokes", names,
+                  currentPath_->description());
+    paintOpenedAreasInto(missing);
+}
+
+void MapDrawingLayer::paintOpenedAreasInto(const std::vector<MapHijackLayer*>& tiles) {
+    if (tiles.empty() || !currentPath_) return;
+    // The replay neither sounds nor switches the drawings to their opened look (the visit does
+    // that as its own strokes end), and its strokes stop listening once they are done.
+    RefPtr<MapSoundSource> sounds = std::move(mapSounds_);
+    const bool swapped = tilesSwapped_;
+    tilesSwapped_ = true;
+    LevelData* node = currentNode_;
+    currentNode_ = nullptr;
+    EventSystem* bus = EventSystem::instance();
+    RefPtr<MapOpeningPath> before = makeRef<MapOpeningPath>();
+    for (const std::string& part : currentPath_->openedParts) {
+        std::vector<BrushFill*> active = initBrushes(before.get(), part, true, false);
+        std::vector<RefPtr<BrushFill>> keep(active.begin(), active.end());
+        for (BrushFill* b : active) b->setBrushStarted(true);
+        bool finished = false;
+        for (int n = 0; n < kMaxGenerationTicks && !finished; ++n) {
+            finished = true;
+            for (const RefPtr<BrushLayer>& l : brushLayers_) finished = l->tick(timeStep()) && finished;
+            drawBrushesOnly(tiles);
+        }
+        if (!finished) zlog::error("map tiles: the strokes of {} after {} did not finish", part, before->description());
+        if (bus)
+            for (BrushFill* b : active) bus->unregisterListener(b);
+        before->unsafeAddPart(part);
+    }
+    brushLayers_.clear();
+    brushTexturesByFile_.clear();
+    currentNode_ = node;
+    tilesSwapped_ = swapped;
+    mapSounds_ = std::move(sounds);
 }
 
 MapHijackLayer* MapDrawingLayer::hijackLayerForSprite(const FadingSprite* sprite) const {

@@ -198,7 +198,12 @@ private:
     void initNeededSpriteSheets();
     RefPtr<FadingSpriteBatchNode> newBatch(const std::string& sheet, int capacity);
     RefPtr<CCSpriteBatchNode> newSpriteBatch(const std::string& sheet);
-    void loadTileTexture(MapHijackLayer* tile, int ndx);
+    // Gives the tile its pre-rendered picture of the current path. False when the tile needs one
+    // and none was found (no tile states, a path they do not list, a missing picture file).
+    bool loadTileTexture(MapHijackLayer* tile, int ndx);
+    // Plays the strokes of every opened area of the current path to their end into the tiles,
+    // silently, as the tile tool paints them: the look of tiles whose pictures are missing.
+    void paintOpenedAreasInto(const std::vector<MapHijackLayer*>& tiles);
     void drawBackground();
     void updateStencils();
     void drawHighlights();

@@ -15,7 +15,9 @@
 #include "ui/SettingsMenu.h"
 #include "ui/Vignettes.h"
 #include "ui/ZentMenuButon.h"
+#include "worldmap/LockButton.h"
 #include "worldmap/MapDrawingLayer.h"
+#include "worldmap/MapSoundSource.h"
 
 namespace {
 
@@ -289,8 +291,21 @@ void WorldMapMenuWidget::darkWorldPushed() {
     if (parentMDL_) parentMDL_->onDarkWorldEnabled(dark);
 }
 
+void WorldMapMenuWidget::lockedDWPushed() {
+    if (parentMDL_)
+        if (MapSoundSource* sounds = parentMDL_->mapSounds()) sounds->onLockedTap();
+    if (lockedPulseTimer_ < 0) lockedPulseTimer_ = LockButton::kPulseTime;
+}
+
 void WorldMapMenuWidget::tick(float dt) {
     RefPtr<WorldMapMenuWidget> keep(this);
+    // The locked dark-world button's pulse (its own press scaling stops meanwhile).
+    if (lockedPulseTimer_ >= 0 && darkWorldButton_) {
+        lockedPulseTimer_ -= dt;
+        darkWorldButton_->stopFocusActions();
+        const float s = lockedPulseTimer_ >= 0 ? lockPulseScale(lockedPulseTimer_) : 1.0f;
+        darkWorldButton_->setScale(darkWorldButton_->targetScale() * s);
+    }
     // 1. The world names' one-time slide.
     if (dwOpeningAnimationRunning_) {
         if (dwOpeningWaitTimer_ > 0) {

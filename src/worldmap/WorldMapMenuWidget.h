@@ -41,7 +41,9 @@ public:
     void settingsPushed();
     void onSettingsClosed() override;
     void darkWorldPushed();
-    void lockedDWPushed() {}
+    // The locked dark-world button answers like a locked lock: its sound and a pulse.
+    void lockedDWPushed();
+    float lockedPulseTimer() const { return lockedPulseTimer_; }
     void restart() {}
     void showMenuInstantly() {}
     void onDWOpeningStarted() {}
@@ -94,6 +96,7 @@ private:
     RefPtr<SettingsMenu> settingsMenu_;
     bool dwOpeningAnimationRunning_ = false;
     float dwOpeningWaitTimer_ = 0, dwOpeningTimer_ = 0;
+    float lockedPulseTimer_ = -1;  // below 0: no pulse of the locked dark-world button
     float worldLabelFinalPos_ = 0, worldLabelStartPos_ = 0;
     RefPtr<Vignettes> vignettes_;
 };

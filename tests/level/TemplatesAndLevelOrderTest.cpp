@@ -205,24 +205,26 @@ TEST_F(LevelOrderTest, TheWorldMapHoldsTheBundledLevels) {
                                                           "j_tutorial_10", "level06", "level07", "level08", "level09"}));
     EXPECT_EQ(order->allDWLevels, (std::set<std::string>{"level01_dw", "level03_dw", "level05_dw"}));
     EXPECT_EQ(order->bossFights, std::set<std::string>{"final_boss_test_4"});
+    EXPECT_EQ(order->nMaxCrowns(), 1) << "one boss fight, without a dark-world twin";
     EXPECT_EQ(order->nMaxStars(), 33);
     EXPECT_EQ(order->nMaxStarsDW(), 9);
     EXPECT_EQ(*order->lightWorldLevelForDW("level01_dw"), "level01");
     EXPECT_FALSE(order->darkWorldLevelForLW("level02"));  // an empty twin is none
 
     LevelData* l3 = order->nodesByLevelName.at("level03");
-    EXPECT_EQ(l3->nextNodeOnBronze->levelFile, "level04");
-    EXPECT_EQ(l3->lineOnBronze, "line_3_4");
+    EXPECT_EQ(l3->nextNodeOnBronze->levelFile, "j_tutorial_10");
+    EXPECT_EQ(l3->lineOnBronze, "line_3_t10");
     EXPECT_EQ(l3->lineToLock, "line_3_lock");
-    LevelData* l5 = order->nodesByLevelName.at("level05");
-    EXPECT_EQ(l5->additionalNextNodeOnBronze->levelFile, "j_tutorial_10");
-    EXPECT_EQ(l5->lineOnBranch, "line_5_t10");
+    // The rope tutorial comes before the first level that needs the rope.
+    LevelData* rope = order->nodesByLevelName.at("j_tutorial_10");
+    EXPECT_EQ(rope->nextNodeOnBronze->levelFile, "level04");
+    EXPECT_EQ(rope->lineOnBronze, "line_t10_4");
+    EXPECT_FALSE(rope->additionalNextNodeOnBronze);
     LevelData* l6 = order->nodesByLevelName.at("level06");
     EXPECT_EQ(l6->nextNodeOnSecret->levelFile, "level08");
     EXPECT_EQ(l6->lineOnGold, "line_6_8");
     EXPECT_EQ(order->linesByID.at("line_6_8")->lineColor, 2);
-    EXPECT_EQ(order->linesByID.at("line_5_t10")->lineColor, 1);
-    EXPECT_EQ(order->linesByID.at("line_3_4")->lineColor, 0);
+    EXPECT_EQ(order->linesByID.at("line_3_t10")->lineColor, 0);
     // The locks: the cave after level03, the swamp after level08, the factory after level09.
     EXPECT_EQ(order->locksByArea.at("F")->nStarsRequired, 6);
     EXPECT_EQ(order->locksByArea.at("S")->nStarsRequired, 18);
@@ -256,14 +258,18 @@ TEST_F(LevelOrderTest, LevelsOpenByTheGoalsOfTheLevelsBeforeThem) {
     progress.silver.clear();
     progress.bronze.insert("level07");
     EXPECT_TRUE(order->levelUnlocked("level08"));
-    // level06 opens by level05's bronze goal or by the second tutorial's, which branches off level05.
+    // The rope level opens by the rope tutorial's bronze goal, level06 by level05's.
     EXPECT_TRUE(order->levelUnlocked("level07"));
-    EXPECT_FALSE(order->levelUnlocked("level06"));
+    EXPECT_FALSE(order->levelUnlocked("level04"));
     progress.bronze.insert("j_tutorial_10");
+    EXPECT_TRUE(order->levelUnlocked("level04"));
+    EXPECT_FALSE(order->levelUnlocked("level06"));
+    progress.bronze.insert("level05");
     EXPECT_TRUE(order->levelUnlocked("level06"));
 
     order->updateOpenLevelNames(nullptr, 0, "level05");
-    EXPECT_EQ(order->resentlyUnlockedNodes, (std::set<std::string>{"node_level06", "node_tutorial10"}));
+    order->updateOpenLevelNames(nullptr, 0, "j_tutorial_10");
+    EXPECT_EQ(order->resentlyUnlockedNodes, (std::set<std::string>{"node_level06", "node_level04"}));
     order->updateOpenLevelNames(nullptr, 1, "level02");
     EXPECT_EQ(order->resentlyUnlockedNodes.size(), 2u);
 

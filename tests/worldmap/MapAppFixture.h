@@ -19,6 +19,7 @@
 #include "framework/CCDirector.h"
 #include "framework/CCScene.h"
 #include "level/LevelOrder2.h"
+#include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "progress/SavedStats.h"
 #include "render/GLHelper.h"
@@ -69,9 +70,9 @@ inline const MapProgress kMapProgress[] = {
       {"level01", {0, 1, 2}},
       {"level02", {0, 1, 2}},
       {"level03", {0, 1, 2}},
-      {"level04", {0, 1, 2}, "F"},
+      {"j_tutorial_10", {0, 1, 2}, "F"},
+      {"level04", {0, 1, 2}},
       {"level05", {0, 1, 2}},
-      {"j_tutorial_10", {0, 1, 2}},
       {"level06", {0, 1, 2}},
       {"level07", {0, 1, 2}},
       {"level08", {0, 1, 2}},
@@ -139,7 +140,8 @@ protected:
             LevelOrder2::reread();
         RunOptions o;
         o.headless = true;
-        o.bundleDir = contentDir().string();
+        o.bundleDir = (bundle.empty() ? contentDir() : bundle).string();
+        Files::setBundleDir(o.bundleDir);
         o.width = w;
         o.height = h;
         GameSimulationLayer::setDirectStartLevel("mock_world_map");
@@ -244,6 +246,7 @@ protected:
     }
 
     std::unique_ptr<RunLoop> loop;
+    std::filesystem::path bundle;  // the bundle openMap starts with; empty: content/
 };
 
 }  // namespace testsupport

@@ -34,6 +34,7 @@ namespace {
 constexpr int kLevelNodeTag = 143;
 constexpr int kStarTag = 145;
 constexpr int kLineTag = 119;
+constexpr int kDarkWorldLockTag = 155;
 
 double distanceToSegment(cpVect p, cpVect a, cpVect b) {
     const cpVect ab = cpvsub(b, a);
@@ -182,15 +183,25 @@ TEST_F(MapLayout, DarkWorldTwinsAndTheSecondTutorialHaveTheirNodes) {
         EXPECT_EQ(order->darkWorldLevelForLW(t.light), std::optional<std::string>(t.dark));
         EXPECT_EQ(order->leaderBoardOfLevel(t.dark), std::optional<std::string>(std::string("zent_") + t.dark));
         EXPECT_TRUE(fs::exists(contentDir() / (node->dwLevelImageFile + ".png"))) << node->dwLevelImageFile;
+        // While the twin is closed, the dark world shows the node's symbol and a lock on it.
+        SpriteData* record = map->dataReader()->spriteForID(node->nodeName);
+        ASSERT_NE(record, nullptr);
+        const std::optional<std::string> symbol = record->customText("dwLockSymbol");
+        ASSERT_TRUE(symbol);
+        EXPECT_NE(map->dataReader()->spriteForID(*symbol), nullptr) << *symbol;
+        int locks = 0;
+        for (SpriteData* l : map->dataReader()->spritesForTag(kDarkWorldLockTag))
+            locks += l->parentName() == std::optional<std::string>(node->nodeName);
+        EXPECT_EQ(locks, 1);
     }
+    // The rope tutorial stands between the last forest level and the rope level.
     LevelData* tutorial = order->levelNodeForDWORLW("j_tutorial_10");
     ASSERT_NE(tutorial, nullptr);
-    LevelData* l5 = order->nodesByLevelName.at("level05");
-    EXPECT_EQ(l5->additionalNextNodeOnBronze, tutorial) << "a branch off level05";
+    EXPECT_EQ(order->nodesByLevelName.at("level03")->nextNodeOnBronze, tutorial);
     ASSERT_NE(tutorial->nextNodeOnBronze, nullptr);
-    EXPECT_EQ(tutorial->nextNodeOnBronze->levelFile, "level06");
+    EXPECT_EQ(tutorial->nextNodeOnBronze->levelFile, "level04");
     EXPECT_FALSE(order->levelUnlocked("j_tutorial_10"));
-    progress.bronze.insert("level05");
+    progress.bronze.insert("level03");
     EXPECT_TRUE(order->levelUnlocked("j_tutorial_10"));
 }
 

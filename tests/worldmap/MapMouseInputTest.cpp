@@ -135,7 +135,7 @@ TEST_F(MapMouseInput, ClickOnTheCaveLock) {
             EXPECT_EQ(caveLock(), nullptr) << "the opened lock is gone from the map";
             bool caveButton = false;
             for (const RefPtr<LevelImageButton>& b : map->imageButtons())
-                caveButton = caveButton || b->levelName() == "level04";
+                caveButton = caveButton || b->levelName() == "j_tutorial_10";
             EXPECT_TRUE(caveButton) << "the cave's first level is on the map";
         }
         closeApp();

@@ -320,7 +320,7 @@ TEST_F(MapOpeningPlay, ALockWithEnoughStarsIsPressedErasedAndItsAreaPaintedIn) {
     EXPECT_FALSE(m->locksInEraserMode());
     EXPECT_EQ(m->lockButtonForArea("F"), nullptr) << "the opened lock is gone";
     EXPECT_TRUE(hasBrush(second->brushesOfPhase(5), "brush_area_F_bg")) << "the cave paints in";
-    EXPECT_TRUE(hasBrush(second->brushesOfPhase(7), "brush_node_level04"));
+    EXPECT_TRUE(hasBrush(second->brushesOfPhase(7), "brush_node_tutorial10")) << "the cave opens on the rope tutorial";
     ASSERT_NE(m->controls()->currentCameraPath(), nullptr);
     EXPECT_EQ(m->controls()->currentCameraPath()->ID(), "cam_cave") << "the camera flies over the new area";
 
@@ -444,7 +444,7 @@ TEST_F(MapOpeningPlay, TheMenuBarCountsTheStoreAndItsDarkWorldButtonSwitchesTheW
     EXPECT_EQ(bar->nStarsLabel()->string(), "30/33");
     EXPECT_EQ(bar->nStarsLabelDW()->string(),
               std::to_string(stats->nStarsCollectedDW()) + "/" + std::to_string(order->nMaxStarsDW()));
-    EXPECT_EQ(bar->nCrownsLabel()->string(), std::to_string(order->nCrownsGot()) + "/6");
+    EXPECT_EQ(bar->nCrownsLabel()->string(), std::to_string(order->nCrownsGot()) + "/1") << "the one boss fight's crown";
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->starSprite()->isVisible());
     EXPECT_FALSE(bar->starSpriteDW()->isVisible());

@@ -2,7 +2,7 @@
 // (tests/worldmap/golden/map_<case>.png) at 1024x768 and 1920x1080: the map of a fresh game, the
 // map after half the levels with their stars (tests/worldmap/fixtures/half_the_levels.data), the
 // lens of another level opened by a click, the map after the whole light world with every lock
-// open (light_world.data), and that map in the dark world's colours. Each
+// open (light_world.data), and those maps in the dark world's colours. Each
 // picture is taken once the map's opening animation has ended. Run with ZENT_UPDATE_GOLDEN=1 to
 // (re)write the pictures; a mismatch writes the drawn one as golden_actual_map_<case>.png.
 //
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "level/LevelOrder2.h"
+#include "worldmap/brush/BrushTileStateStore.h"
 #include "progress/SavedStats.h"
 #include "support/GoldenImage.h"
 #include "worldmap/MapAppFixture.h"
@@ -76,8 +77,87 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{"light_world_1024x768", 1024, 768, "light_world.data", false, std::nullopt, "level06"},
                       MapCase{"light_world_1920x1080", 1920, 1080, "light_world.data"},
                       MapCase{"dark_1024x768", 1024, 768, "light_world.data", true, std::nullopt, "level03"},
-                      MapCase{"dark_1920x1080", 1920, 1080, "light_world.data", true, std::nullopt, "level03"}),
+                      MapCase{"dark_1920x1080", 1920, 1080, "light_world.data", true, std::nullopt, "level03"},
+                      // level03's dark twin is still closed: its node is dimmed and carries its lock.
+                      MapCase{"dark_half_1024x768", 1024, 768, "half_the_levels.data", true, std::nullopt, "level03"},
+                      MapCase{"dark_half_1920x1080", 1920, 1080, "half_the_levels.data", true, std::nullopt, "level03"}),
     [](const ::testing::TestParamInfo<MapCase>& i) { return i.param.name; });
+
+// Without the tiles' pictures the map paints the opened areas from their strokes, and looks as it
+// does with them: a bundle whose tile states are cut short, and a saved path whose areas opened in
+// an order the tile states do not list, each against the picture of the whole light world.
+namespace {
+struct NoPicturesCase {
+    std::string name;
+    int width, height;
+    bool cutStates;  // else the areas opened in an unlisted order
+};
+void PrintTo(const NoPicturesCase& c, std::ostream* os) { *os << c.name; }
+
+class MapWithoutTilePictures : public testsupport::MapAppFixture, public ::testing::WithParamInterface<NoPicturesCase> {
+protected:
+    MapWithoutTilePictures() : MapAppFixture("map-no-pictures") {}
+
+    // A bundle of links to content/'s files whose tile_states.data is the first half of the real one.
+    void useBundleWithCutTileStates() {
+        bundle = root / "bundle";
+        fs::create_directories(bundle);
+        for (const fs::directory_entry& e : fs::directory_iterator(contentDir()))
+            if (e.path().filename() != "tile_states.data") fs::create_symlink(e.path(), bundle / e.path().filename());
+        std::ifstream in(contentDir() / "tile_states.data", std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(whole.size(), 100u);
+        std::ofstream(bundle / "tile_states.data", std::ios::binary) << whole.substr(0, whole.size() / 2);
+    }
+
+    // The light world's progress with the cave opened before the forest: a path no tile state lists.
+    void writeProgressOpenedOutOfOrder() {
+        LevelOrder2::reread();
+        SavedStats s;
+        s.noteAreaUnlocked("F", false);
+        s.noteAreaUnlocked("T", false);
+        for (const testsupport::MapProgress& f : testsupport::kMapProgress) {
+            if (std::string(f.file) != "light_world.data") continue;
+            for (const testsupport::MapProgress::Passed& p : f.passed) {
+                if (p.opensFirst && std::string(p.opensFirst) != "F") s.noteAreaUnlocked(p.opensFirst, false);
+                s.noteRunStart(p.level, false);
+                for (int g : p.goals) s.noteGoalMet(p.level, g);
+            }
+            if (f.darkWorldOpened) s.markDWUnlocked();
+        }
+        s.onMapLoaded();
+        ASSERT_EQ(s.currentMapPath()->description(), "F_T_C_S_P");
+        const std::vector<uint8_t> bytes = s.archivedData();
+        std::ofstream(root / "docs" / "stats.data", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+};
+}  // namespace
+
+TEST_P(MapWithoutTilePictures, PaintsTheOpenedAreasFromTheirStrokes) {
+    const NoPicturesCase& c = GetParam();
+    if (testsupport::updatingGolden()) GTEST_SKIP() << "compares with the light world's pictures, which MapScreenGolden writes";
+    if (c.cutStates) {
+        ASSERT_NO_FATAL_FAILURE(useBundleWithCutTileStates());
+        ASSERT_NO_FATAL_FAILURE(openMap(c.width, c.height, "light_world.data"));
+        EXPECT_EQ(BrushTileStateStore::loadSavedStates(), nullptr) << "the cut file is not read";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(writeProgressOpenedOutOfOrder());
+        ASSERT_NO_FATAL_FAILURE(openMap(c.width, c.height));
+    }
+    MapDrawingLayer* map = testsupport::runningMap();
+    if (c.width == 1024) map->controls()->setCameraPos(nodeOf("level06"));  // as the light world's picture
+    steps(60);
+    testsupport::expectGolden(kGolden / ("map_light_world_" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png"),
+                              c.width, c.height, grab(), kTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, MapWithoutTilePictures,
+                         ::testing::Values(NoPicturesCase{"cut_states_1024x768", 1024, 768, true},
+                                           NoPicturesCase{"cut_states_1920x1080", 1920, 1080, true},
+                                           NoPicturesCase{"unlisted_path_1024x768", 1024, 768, false},
+                                           NoPicturesCase{"unlisted_path_1920x1080", 1920, 1080, false}),
+                         [](const ::testing::TestParamInfo<NoPicturesCase>& i) { return i.param.name; });
 
 namespace {
 class MapProgressFixture : public testsupport::MapAppFixture {
