@@ -6,6 +6,7 @@
 // tutorial straight into the level.
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "core/GameRunner.h"
 #include "level/LevelDataReader.h"
@@ -180,7 +181,12 @@ TEST_F(DamagedTutorial, DamagedFilmSkipsTheTutorialIntoTheLevelWithOneLine) {
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(usable);
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    // Warnings and errors (the level's own information lines are not about the film).
+    size_t complaints = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("[error]", 0) == 0 || line.rfind("[warning]", 0) == 0) ++complaints;
+    EXPECT_EQ(complaints, 1u) << log;
     EXPECT_NE(log.find("dbg_intro_run2.data"), std::string::npos) << log;
     ASSERT_TRUE(framesUntil(30, [] { return BrushTutorial::instance() == nullptr || BrushTutorial::instance()->isFinished(); }));
     ASSERT_NO_FATAL_FAILURE(expectPlainLevel("j_tutorial_10"));
