@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <string>
 
+#include "app/Defaults.h"
 #include "core/GameRunner.h"
 #include "physics/PhysConstruct.h"
+#include "render/GLHelper.h"
 #include "runs/LevelRunFixture.h"
 
 namespace {
@@ -29,6 +31,7 @@ protected:
 
     struct Outcome {
         cpVect leftSpikes, rightSpikes, cloud;
+        float viewWidth = 0;  // the screen's width in world points
         std::string result;
     };
 
@@ -46,6 +49,7 @@ protected:
                     PhysConstruct* c = world.findConstructWithID(name);
                     return c ? c->pos() : cpv(-1, -1);
                 };
+                o.viewWidth = float(Defaults::screenWidth()) * GLHelper::deviceZoom();
                 o.leftSpikes = at("spikes"), o.rightSpikes = at("right_spikes"), o.cloud = at("screen_cloud");
             }
             if (tick >= 420) stopPlaying();
@@ -57,6 +61,8 @@ protected:
 
 TEST_F(ScreenRelativeRun, SameWorldInA4To3AndA16To9Window) {
     const Outcome narrow = playIn(256, 192), wide = playIn(384, 216);
+    EXPECT_NEAR(narrow.viewWidth, 1024, 1);
+    EXPECT_GT(wide.viewWidth, 1300);
     for (const Outcome* o : {&narrow, &wide}) {
         EXPECT_EQ(o->leftSpikes, cpv(1310, 115));
         EXPECT_EQ(o->rightSpikes, cpv(1600, 115));
