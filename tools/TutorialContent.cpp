@@ -1,5 +1,6 @@
 #include "TutorialContent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,9 @@ namespace {
 constexpr int kRunFrames = 240;
 // The second film: its last pause is at frame 220, its pull runs on to the end.
 constexpr int kRun2Frames = 320;
+// The second film's pause for the rope's throw, and the frames the rope flies to its hook.
+constexpr int kRopeThrowFrame = 190;
+constexpr int kRopeFlightFrames = 8;
 
 std::string plistXml(const PlistValue& v) {
     const std::vector<uint8_t> bytes = Plist::toXml(v);
@@ -110,7 +114,9 @@ std::vector<Pt> zigzag(double x0, double x1, double y0, double y1, int rows) {
 }
 
 // One prompt of the film: whether it wants a tap (else a press held through the phase), where it
-// stands on the 1024 x 768 picture, where its text goes and its text and failure pictures.
+// stands on the 1024 x 768 picture, where its text goes and its text and failure pictures. A prompt
+// asks for the input the game answers with its phase's action: a tap jumps, lets go and throws the
+// rope in the air (JUMP, RELEASE, GRAB); a hold walks, brakes and pulls (WALK, BRAKE, PULL).
 struct Prompt {
     bool tap;
     Pt at;
@@ -124,10 +130,10 @@ struct Prompt {
 const std::vector<Prompt>& promptsOf(bool first) {
     static const std::vector<Prompt> one = {{false, {360, 300}, "NORTH_EAST", "bt_tip_hold.png", "bt_fail_hold.png"},
                                             {true, {520, 420}, "SOUTH_EAST", "bt_tip_tap.png", "bt_fail_tap.png"},
-                                            {false, {640, 300}, "NORTH_WEST", "bt_tip_hold.png", "bt_fail_hold.png"},
+                                            {true, {640, 300}, "NORTH_WEST", "bt_tip_grab.png", "bt_fail_tap.png"},
                                             {true, {700, 420}, "SOUTH_WEST", "bt_tip_tap.png", "bt_fail_tap.png"}};
     static const std::vector<Prompt> two = {{false, {300, 330}, "NORTH_EAST", "bt2_tip_walk.png", "bt_fail_hold.png"},
-                                            {true, {430, 330}, "NORTH_EAST", "bt2_tip_brake.png", "bt_fail_tap.png"},
+                                            {false, {430, 330}, "NORTH_EAST", "bt2_tip_brake.png", "bt_fail_hold.png"},
                                             {true, {480, 330}, "NORTH_WEST", "bt2_tip_jump.png", "bt_fail_tap.png"},
                                             {true, {560, 430}, "SOUTH_EAST", "bt2_tip_grab.png", "bt_fail_tap.png"},
                                             {false, {600, 470}, "SOUTH_WEST", "bt2_tip_pull.png", "bt_fail_hold.png"}};
@@ -215,7 +221,9 @@ PlistValue filmFrame(int f, Pt c, const Pt* ropeAnchor) {
 }  // namespace
 
 // The second film: the creature walks (to frame 90), brakes (to 150), jumps (to 190), throws the
-// rope at a hook (to 220) and is pulled up to it (to the end).
+// rope at a hook (to 220) and is pulled up to it (to the end). The film pauses at frame 190 for the
+// tap that throws the rope: the rope leaves the creature on the next frame and reaches the hook
+// kRopeFlightFrames later.
 std::string tutorialRun2Text(int frames) {
     PlistValue root = PlistValue::array();
     const Pt hook{700, 560};
@@ -233,8 +241,13 @@ std::string tutorialRun2Text(int frames) {
             const Pt from{596, 410};
             c = {from.x + (hook.x - from.x) * t * 0.8, from.y + (hook.y - 60 - from.y) * t};
         }
-        const bool rope = f >= 190;
-        root.push(filmFrame(f, c, rope ? &hook : nullptr));
+        if (f <= kRopeThrowFrame) {
+            root.push(filmFrame(f, c, nullptr));
+            continue;
+        }
+        const double flown = std::min(1.0, double(f - kRopeThrowFrame) / kRopeFlightFrames);
+        const Pt end{c.x + (hook.x - c.x) * flown, c.y + (hook.y - c.y) * flown};
+        root.push(filmFrame(f, c, &end));
     }
     return plistXml(root);
 }
@@ -314,6 +327,21 @@ void label(cairo_t* cr, double x, double y, double size, const char* text) {
     cairo_text_extents(cr, text, &e);
     cairo_move_to(cr, x - e.width / 2 - e.x_bearing, y - e.height / 2 - e.y_bearing);
     cairo_show_text(cr, text);
+}
+
+// Width of a text picture: at least `minWidth`, and wide enough for the text with a margin on
+// both sides, so that no text is clipped.
+int textPicWidth(const char* text, double size, int minWidth) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(s);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, text, &e);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    constexpr int kMargin = 8;
+    return std::max(minWidth, int(std::ceil(e.width)) + 2 * kMargin);
 }
 
 DrawFn textPic(const char* text, double size, double r, double g, double b) {
@@ -457,15 +485,23 @@ bool writeTutorialContent(const std::filesystem::path& dir) {
         cairo_fill(cr);
         cairo_pattern_destroy(p);
     }) && ok;
-    ok = writePicture(dir, "bt_tip_hold.png", 260, 40, textPic("HOLD TO PULL", 26, 1, 1, 1)) && ok;
-    ok = writePicture(dir, "bt_tip_tap.png", 260, 40, textPic("TAP TO LET GO", 26, 1, 1, 1)) && ok;
-    ok = writePicture(dir, "bt_fail_hold.png", 260, 40, textPic("TOO EARLY!", 26, 1, 0.3, 0.3)) && ok;
-    ok = writePicture(dir, "bt_fail_tap.png", 260, 40, textPic("TOO LONG!", 26, 1, 0.3, 0.3)) && ok;
-    ok = writePicture(dir, "bt2_tip_walk.png", 260, 40, textPic("HOLD TO WALK", 26, 1, 1, 1)) && ok;
-    ok = writePicture(dir, "bt2_tip_brake.png", 260, 40, textPic("TAP TO STOP", 26, 1, 1, 1)) && ok;
-    ok = writePicture(dir, "bt2_tip_jump.png", 260, 40, textPic("TAP TO JUMP", 26, 1, 1, 1)) && ok;
-    ok = writePicture(dir, "bt2_tip_grab.png", 300, 40, textPic("TAP TO THROW THE ROPE", 24, 1, 1, 1)) && ok;
-    ok = writePicture(dir, "bt2_tip_pull.png", 260, 40, textPic("HOLD TO PULL", 26, 1, 1, 1)) && ok;
+    // The prompts' tip and failure texts, 40 high and at least 260 wide.
+    struct TextPicture {
+        const char* file;
+        const char* text;
+        double size, r, g, b;
+    };
+    for (const TextPicture& t : {TextPicture{"bt_tip_hold.png", "HOLD TO PULL", 26, 1, 1, 1},
+                                 TextPicture{"bt_tip_tap.png", "TAP TO LET GO", 26, 1, 1, 1},
+                                 TextPicture{"bt_tip_grab.png", "TAP TO GRAB", 26, 1, 1, 1},
+                                 TextPicture{"bt_fail_hold.png", "TOO EARLY!", 26, 1, 0.3, 0.3},
+                                 TextPicture{"bt_fail_tap.png", "TOO LONG!", 26, 1, 0.3, 0.3},
+                                 TextPicture{"bt2_tip_walk.png", "HOLD TO WALK", 26, 1, 1, 1},
+                                 TextPicture{"bt2_tip_brake.png", "HOLD TO BRAKE", 26, 1, 1, 1},
+                                 TextPicture{"bt2_tip_jump.png", "TAP TO JUMP", 26, 1, 1, 1},
+                                 TextPicture{"bt2_tip_grab.png", "TAP TO THROW THE ROPE", 24, 1, 1, 1},
+                                 TextPicture{"bt2_tip_pull.png", "HOLD TO PULL", 26, 1, 1, 1}})
+        ok = writePicture(dir, t.file, textPicWidth(t.text, t.size, 260), 40, textPic(t.text, t.size, t.r, t.g, t.b)) && ok;
     ok = writeIntroContent(dir) && ok;
     return ok;
 }

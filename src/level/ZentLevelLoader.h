@@ -91,7 +91,17 @@ public:
     Constructs initBatchSprites();
     Constructs initDynamiceBatchSprites();
     Tickables initSlimeCaches();
+    // Width in points of the reference view (1024 x 768), in which the world is laid out.
+    static constexpr float kReferenceViewWidth = 1024;
+    // The record's position moved to keep its place relative to the centre of a view `viewWidth`
+    // points wide (its "parentRelPos" is where it sits in the reference view); the one-argument
+    // form takes the screen's view. Texts sit relative to the screen; world bodies use the
+    // reference view, so that the world never depends on the window.
+    static cpVect calcCenterizedPositionFor(const SpriteData& record, float viewWidth);
     static cpVect calcCenterizedPositionFor(const SpriteData& record);
+    // How far an area that sticks to the left or right screen border moves in a view `viewWidth`
+    // points wide: half of what that view has beyond the reference width.
+    static float borderShiftFor(float viewWidth) { return (viewWidth - kReferenceViewWidth) * 0.5f; }
 
     // ---- templates ----
     static RefPtr<ExplosionTemplateData> loadTemplatesOfParent(const std::string& parentID, cpVect pos);

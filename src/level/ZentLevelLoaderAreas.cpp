@@ -79,7 +79,9 @@ ZentLevelLoader::Constructs ZentLevelLoader::initSoundInclusionAreas() {
 
 ZentLevelLoader::Constructs ZentLevelLoader::initSpikeAreas() {
     Constructs result;
-    const float shift = (static_cast<float>(Defaults::screenWidth()) * GLHelper::deviceZoom() - 1024.0f) * 0.5f;
+    // Areas that stick to a screen border are placed from the reference view, whatever the window:
+    // they are bodies of the world, and the world never depends on the window.
+    const float shift = borderShiftFor(kReferenceViewWidth);
     for (ConstructData* r : dataReader_->constructsForTag(kSpikeTag)) {
         cpBody* body = r->createBody();
         cpVect p = cpBodyGetPosition(body);

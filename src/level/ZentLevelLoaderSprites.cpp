@@ -211,8 +211,10 @@ ZentLevelLoader::Constructs ZentLevelLoader::initDynamiceBatchSprites() {
         RefPtr<CCSprite> sprite = createSpriteFromData(*r);
         cpBody* body = PhysicsBody::newRogueBody();
         PhysicsBody::setPosition(body, r->rotPos());
+        // A screen-relative sprite is a body of the world: placed from the reference view, not the
+        // window's, or a wider window would simulate another world.
         if (LevelValues::exactFlag(r->custom("relPositioning"))) {
-            cpVect p = calcCenterizedPositionFor(*r);
+            cpVect p = calcCenterizedPositionFor(*r, kReferenceViewWidth);
             PhysicsBody::setPosition(body, p);
             if (sprite) sprite->setPositionInPixels(CCPoint(p.x, p.y));
         }
@@ -251,8 +253,12 @@ ZentLevelLoader::Tickables ZentLevelLoader::initSlimeCaches() {
 }
 
 cpVect ZentLevelLoader::calcCenterizedPositionFor(const SpriteData& r) {
+    return calcCenterizedPositionFor(r, static_cast<float>(Defaults::effectiveScreenW()) * GLHelper::deviceZoom());
+}
+
+cpVect ZentLevelLoader::calcCenterizedPositionFor(const SpriteData& r, float viewWidth) {
     cpVect q = LevelDataReader::vectForString(r.custom("parentRelPos"));
-    const float half = static_cast<float>(Defaults::effectiveScreenW()) * 0.5f * GLHelper::deviceZoom();
+    const float half = viewWidth * 0.5f;
     float k = half / 512.0f;
     if (k > 1.01f) k *= 0.85f;
     return cpv((r.pos().x - q.x) + half + (q.x - 512) * k, r.pos().y);

@@ -388,8 +388,11 @@ struct PlistHolder {
     }
 };
 
+// Set while parseQuietly runs: its caller logs the refusal in its own words.
+thread_local bool tQuiet = false;
+
 bool fail(std::string* error, std::string message) {
-    zlog::error("property list: {}", message);
+    if (!tQuiet) zlog::error("property list: {}", message);
     if (error) *error = std::move(message);
     return false;
 }
@@ -973,6 +976,15 @@ std::optional<PlistValue> parse(const uint8_t* data, size_t size, std::string* e
         return std::nullopt;
     }
     return out;
+}
+
+std::optional<PlistValue> parseQuietly(const uint8_t* data, size_t size, std::string* error) {
+    struct Quiet {
+        bool was = tQuiet;
+        Quiet() { tQuiet = true; }
+        ~Quiet() { tQuiet = was; }
+    } quiet;
+    return parse(data, size, error);
 }
 
 std::optional<PlistValue> parse(std::string_view text, std::string* error) {

@@ -155,6 +155,9 @@ constexpr int kMaxDepth = 512;
 // failure; the reason goes to *error when given, and to the log.
 std::optional<PlistValue> parse(const uint8_t* data, size_t size, std::string* error = nullptr);
 std::optional<PlistValue> parse(std::string_view text, std::string* error = nullptr);
+// As parse, but the reason goes to *error only, not to the log: for readers that refuse a file with
+// one logged line of their own.
+std::optional<PlistValue> parseQuietly(const uint8_t* data, size_t size, std::string* error);
 std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error = nullptr);
 
 // Serialises a value tree. Empty on failure (a Null value inside, or nesting over kMaxDepth),

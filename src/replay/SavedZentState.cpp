@@ -91,17 +91,23 @@ bool readList(std::string_view field, std::vector<T>& out) {
     });
 }
 
-// Sound items of an unknown type are skipped; anything else unreadable fails the list.
-bool readSoundList(std::string_view field, std::vector<RefPtr<SavedSoundState>>& out) {
+// Sound items of an unknown type and empty items are skipped (strict: they fail the list, with the
+// reason in `why`); anything else unreadable fails the list.
+bool readSoundList(std::string_view field, std::vector<RefPtr<SavedSoundState>>& out, bool strict = false,
+                   std::string* why = nullptr) {
+    auto refuse = [&](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
     out.clear();
     if (field == "-") return true;
     return forEachPiece(field, '+', [&](std::string_view piece) {
-        if (piece.empty()) return true;
-        if (out.size() >= SavedZentState::kMaxItemsPerList) return false;
+        if (piece.empty()) return !strict || refuse("an empty sound command");
+        if (out.size() >= SavedZentState::kMaxItemsPerList) return refuse("too many sound commands");
         bool unknown = false;
         RefPtr<SavedSoundState> s = SavedSoundState::createStateFromString(piece, &unknown);
-        if (unknown) return true;
-        if (!s) return false;
+        if (unknown) return !strict || refuse("unknown sound command type");
+        if (!s) return refuse("unreadable sound command");
         out.push_back(std::move(s));
         return true;
     });
@@ -363,6 +369,13 @@ bool SavedZentState::initOnlySoundsFromString(std::string_view line) {
     return true;
 }
 
+bool SavedZentState::initOnlySoundsStrictlyFromString(std::string_view line, std::string* why) {
+    std::vector<RefPtr<SavedSoundState>> sounds;
+    if (!line.empty() && !readSoundList(line, sounds, true, why)) return false;
+    soundStates_ = std::move(sounds);
+    return true;
+}
+
 std::string SavedZentState::convertToString(bool soundOnly) const {
     std::string out;
     if (soundOnly) {
@@ -579,6 +592,11 @@ void SavedZentState::loadFromFile(const std::filesystem::path& path) {
     timer->startLoadingOf("ZRL create frame objs");
     appendLoaded(framesFromLines(lines, false));
     forceDrawLoading();
+}
+
+void SavedZentState::loadFrames(std::vector<RefPtr<SavedZentState>> frames) {
+    cancelRecording();
+    appendLoaded(std::move(frames));
 }
 
 void SavedZentState::loadOnlySoundsFromFile(const std::filesystem::path& path) {

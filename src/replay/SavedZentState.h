@@ -129,6 +129,8 @@ public:
     static void cancelRecording();
     static void loadFromFile(const std::filesystem::path& path);
     static void loadOnlySoundsFromFile(const std::filesystem::path& path);
+    // Empties the player and gives it these frames, read elsewhere (at most kMaxFrames are kept).
+    static void loadFrames(std::vector<RefPtr<SavedZentState>> frames);
     // Both write the property list in place (not atomically) and end the recording, keeping the
     // frames; false when the file cannot be written.
     static bool saveReplayToFile(const std::filesystem::path& path);
@@ -164,6 +166,9 @@ public:
     // one.
     bool initFromString(std::string_view line);
     bool initOnlySoundsFromString(std::string_view line);
+    // As initOnlySoundsFromString, but an empty command or one of an unknown type makes the line
+    // unreadable instead of being skipped; the reason goes to `why`.
+    bool initOnlySoundsStrictlyFromString(std::string_view line, std::string* why);
     std::string convertToString(bool soundOnly) const;
 
     // ---- fields ----

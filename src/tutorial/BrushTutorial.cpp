@@ -84,8 +84,8 @@ RefPtr<BrushTutorial> BrushTutorial::initWithLevelLoader(ZentLevelLoader* loader
     Zent2::initSoundSource(t->zentSounds_.get());
     t->tutorialSounds_ = makeRef<ZetSoundSource>();
     for (const char* g : {"CONTINUOUS_MAP_DRAWN", "BTW_REWIND", "BTW_PLAY"}) t->tutorialSounds_->initGroupOfDataName(g);
-    // 4. The recorded sound track; a missing track leaves the film silent, a damaged one is refused
-    // and the tutorial skipped.
+    // 4. The recorded sound track; a missing track leaves the film silent, and so does a damaged
+    // one, which is refused.
     SavedZentState::cancelRecording();
     const char* track = isFirstTutorial ? "bt_sounds" : "bt_sounds2";
     if (std::optional<std::string> p = CrossPlatformPaths::crossplatformPathFor(track, "xml", "../config"))
@@ -229,14 +229,18 @@ void BrushTutorial::initSprites() {
     }
 }
 
+const std::vector<std::string>& BrushTutorial::phaseNames(bool firstTutorial) {
+    static const std::vector<std::string> first{"PULL", "RELEASE", "GRAB", "RELEASE"};
+    static const std::vector<std::string> second{"WALK", "BRAKE", "JUMP", "GRAB", "PULL"};
+    return firstTutorial ? first : second;
+}
+
 void BrushTutorial::initTimeLine() {
     std::vector<int> ends;
     const std::vector<int>& pauses = tutorialTimer_->pausePositions();
     for (size_t i = 1; i < pauses.size(); ++i) ends.push_back(pauses[i]);
     ends.push_back(std::max(0, zentOutlines_->frameCount() - 1));
-    const std::vector<std::string> names = firstTutorial_ ? std::vector<std::string>{"PULL", "RELEASE", "GRAB", "RELEASE"}
-                                                          : std::vector<std::string>{"WALK", "BRAKE", "JUMP", "GRAB", "PULL"};
-    timeLine_ = BTTimeLineWidget::initWithPhaseLengths(ends, names, firstTutorial_, tutorialSeen_);
+    timeLine_ = BTTimeLineWidget::initWithPhaseLengths(ends, phaseNames(firstTutorial_), firstTutorial_, tutorialSeen_);
     addChild(timeLine_.get(), 10);
 }
 
@@ -257,7 +261,7 @@ bool BrushTutorial::layersFinished(bool closing) {
 
 void BrushTutorial::tick(double dtD) {
     const float dt = float(dtD);
-    // A film or sound track that could not be read: the tutorial is skipped.
+    // A film that could not be read: the tutorial is skipped.
     if (!filmUsable()) {
         if (nextScene_) startGame();
         return;

@@ -64,8 +64,12 @@ public:
     void updateGraphicsFade(float dt);
     // The hand-off to the level.
     void startGame();
-    // The film and its sound track were read; without them the tutorial hands off at once.
-    bool filmUsable() const { return zentOutlines_ && zentOutlines_->frameCount() > 0 && !soundTrackRefused_; }
+    // The film was read; without it the tutorial hands off at once. A sound track that is missing
+    // or refused only leaves the film silent.
+    bool filmUsable() const { return zentOutlines_ && zentOutlines_->frameCount() > 0; }
+    bool soundTrackRefused() const { return soundTrackRefused_; }
+    // The timeline's names of the film's phases, one a pause: phase i runs from pause i on.
+    static const std::vector<std::string>& phaseNames(bool firstTutorial);
 
     // ---- brush engine (BrushTextureStore) ----
     const std::map<std::string, GLuint>& brushTexturesByFile() const override { return brushTexturesByFile_; }

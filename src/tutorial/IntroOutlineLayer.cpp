@@ -89,7 +89,7 @@ std::optional<std::vector<OutlineFrame>> IntroOutlineLayer::parseRecording(const
         return std::nullopt;
     };
     std::string parseError;
-    std::optional<PlistValue> root = Plist::parse(data, size, &parseError);
+    std::optional<PlistValue> root = Plist::parseQuietly(data, size, &parseError);
     if (!root) return fail("not a property list (" + parseError + ")");
     if (!root->isArray()) return fail("not an array of frames");
     if (root->size() == 0) return fail("no frames");

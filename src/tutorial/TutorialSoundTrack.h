@@ -5,15 +5,20 @@
 // 3 play once; 4 start a loop) or "5=group=gain" (a relative gain). An empty text or "-" is a frame
 // without sounds.
 //
-// The file comes from outside the program: it is checked whole before the replay player gets it
-// (a property list of the right shape, a bounded frame count, bounded command lists, known command
-// types, group names of the sound settings' alphabet, finite gains), and a damaged file is refused
-// with the reason.
+// The file comes from outside the program. Its lines are read once, by the replay player's own
+// reader of sound lines (strictly: an empty or unknown command is not skipped but refuses the file),
+// and the frames read are checked (a bounded frame count, bounded command lists, group names of the
+// sound settings' alphabet, gains from 0 to kMaxGain) and then handed to the player as they are: what
+// is checked is what plays. A damaged file is refused with the reason.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/Ref.h"
+
+class SavedZentState;
 
 namespace TutorialSoundTrack {
 
@@ -21,6 +26,7 @@ struct Command {
     int type = 0;
     std::string group;  // empty for "stop everything"
     float gain = 1;     // relative gains only
+    bool operator==(const Command&) const = default;
 };
 using Frame = std::vector<Command>;
 
@@ -31,13 +37,20 @@ constexpr size_t kMaxCommandsPerFrame = 64;
 constexpr size_t kMaxGroupName = 64;
 constexpr float kMaxGain = 16;
 
-// The frames of a track file's bytes (XML or binary property list); none, with the reason, when
-// anything in it is malformed or out of bounds.
+// The player's frames of a track file's bytes (XML or binary property list); none, with the reason,
+// when anything in it is malformed or out of bounds.
+std::optional<std::vector<RefPtr<SavedZentState>>> read(const uint8_t* data, size_t size, std::string* error);
+
+// The commands of one frame read by `read`.
+Frame commandsOf(const SavedZentState& frame);
+
+// The commands of every frame of a track file's bytes (`read`, then `commandsOf`).
 std::optional<std::vector<Frame>> parse(const uint8_t* data, size_t size, std::string* error);
 
 // Reads the track file at `path` into the replay player (which it empties first). A missing file
-// leaves the player empty and is not an error (the film runs silent); a file that cannot be read
-// or is damaged is refused with one logged line and false.
+// leaves the player empty and is not an error; a file that cannot be read or is damaged is refused
+// with one logged line, leaves the player empty too and answers false. Either way the film runs
+// without creature sounds.
 bool loadInto(const std::string& path, const std::string& shownName);
 
 }  // namespace TutorialSoundTrack

@@ -111,9 +111,9 @@ TEST_F(LoaderTest, AreasOfTheirRecords) {
                                      "<key>crudeOutline</key><array><string>{-25, 25}</string><string>{25, 25}</string>"
                                      "<string>{25, -25}</string><string>{-25, -25}</string></array>"),
                       ""));
-    // Both borders asked: the left one wins.
-    const float shift = (static_cast<float>(Defaults::screenWidth()) * GLHelper::deviceZoom() - 1024.0f) * 0.5f;
-    EXPECT_FLOAT_EQ(static_cast<float>(named("spikes")->pos().x), 100 - shift);
+    // Stuck to the screen borders, but placed from the reference view: where the record puts it,
+    // in any window.
+    EXPECT_EQ(named("spikes")->pos(), cpv(100, 50));
 
     auto* sensor = dynamic_cast<TriggerArea*>(named("sensor"));
     ASSERT_TRUE(sensor);
@@ -183,10 +183,11 @@ TEST_F(LoaderTest, BatchNodesAndSpritesOfTheirRecords) {
     EXPECT_EQ(sprites.at("goo")->color(), (ccColor3B{255, 255, 255}));
     EXPECT_EQ(sprites.at("depth")->parent(), static_cast<CCNode*>(tiles));
 
-    // On a screen of the reference width the screen-relative position is the record's.
+    // A screen-relative moving sprite is placed from the reference view: at the record's position
+    // in any window.
     PhysConstruct* moving = named("moving");
     ASSERT_TRUE(moving);
-    if (Defaults::effectiveScreenW() == 1024 && GLHelper::deviceZoom() == 1.0f) { EXPECT_EQ(moving->pos(), cpv(300, 200)); }
+    EXPECT_EQ(moving->pos(), cpv(300, 200));
     EXPECT_EQ(sprites.at("moving")->position(), CCPoint(moving->pos().x, moving->pos().y));
 }
 

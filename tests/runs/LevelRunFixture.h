@@ -82,8 +82,8 @@ protected:
         MyNavigationController::setStartFinished(false);
         RunOptions o;
         o.headless = true;
-        o.width = 256;
-        o.height = 192;
+        o.width = windowW_;
+        o.height = windowH_;
         o.bundleDir = bundleDir_.string();
         o.level = level;
         if (previousBundle_.empty()) previousBundle_ = Files::bundleDir();
@@ -130,6 +130,7 @@ protected:
     RefPtr<AppDelegate> delegate_;
     std::string result_;
     std::filesystem::path bundleDir_ = content();  // the bundle folder play() runs from
+    int windowW_ = 256, windowH_ = 192;             // the window play() runs in (4:3 unless set)
 
 private:
     std::filesystem::path previousBundle_;

@@ -95,9 +95,10 @@ TEST_F(BrushTutorialFlow, FirstTouchLeadsThroughTheFilmIntoTheLevel) {
     frames(26);
     ASSERT_TRUE(framesUntil(200, [&] { return t->pausePhase() == 2; })) << t->currentFrame();
     ASSERT_TRUE(promptReady());
-    touch(TouchPhase::Began, widgetPos());
+    // The grab (a tap: in the air a tap throws the rope), then the last release.
+    EXPECT_TRUE(t->widget()->tapMode());
+    tapPrompt();
     ASSERT_TRUE(framesUntil(200, [&] { return t->pausePhase() == 3; })) << t->currentFrame();
-    touch(TouchPhase::Ended, widgetPos());
     ASSERT_TRUE(promptReady());
     tapPrompt();
     // The last phase runs to the end, the closing strokes play and the level follows.

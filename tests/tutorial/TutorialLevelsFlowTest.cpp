@@ -2,11 +2,15 @@
 // first touch in the level blurs into its brush tutorial (the first or the second film), the
 // painting and the play button start the film, held presses and taps carry it through every
 // prompt, and it ends in the level without a tutorial; a restart of the level shows none either.
-// A damaged sound track is refused and the tutorial skipped straight into the level.
+// A damaged sound track is refused and the film plays without sounds; a damaged film skips the
+// tutorial straight into the level.
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "core/GameRunner.h"
 #include "level/LevelDataReader.h"
+#include "replay/SavedZentState.h"
 #include "tutorial/BrushTutorial.h"
 #include "tutorial/BrushTutorialControls.h"
 #include "tutorial/TutorialAppFixture.h"
@@ -117,30 +121,73 @@ INSTANTIATE_TEST_SUITE_P(Tutorials, TutorialFilm,
                          ::testing::Values(TutorialCase{"j_tutorial_01", true, 4}, TutorialCase{"j_tutorial_10", false, 5}),
                          [](const auto& info) { return std::string(info.param.level); });
 
-// A bundle whose sound track of the second film is damaged: every other file is the content's.
-TEST_F(TutorialLevelsFlow, DamagedSoundTrackSkipsTheTutorialIntoTheLevel) {
+class DamagedTutorial : public TutorialLevelsFlow {
+protected:
+    // A bundle in which one file of the second film is damaged: every other file is the content's.
+    static void makeBundleWith(const std::filesystem::path& bundle, const std::string& damaged, const std::string& text) {
+        std::filesystem::create_directories(bundle);
+        for (const auto& e : std::filesystem::directory_iterator(contentDir()))
+            if (e.path().filename() != damaged) std::filesystem::create_symlink(e.path(), bundle / e.path().filename());
+        std::ofstream(bundle / damaged) << text;
+    }
+    void startWithBundle(const std::filesystem::path& bundle) {
+        Files::setBundleDir(bundle);
+        RunOptions o;
+        o.headless = true;
+        o.bundleDir = bundle.string();
+        o.width = kW;
+        o.height = kH;
+        GameSimulationLayer::setDirectStartLevel("j_tutorial_10");
+        delegate = makeRef<AppDelegate>();
+        ASSERT_TRUE(delegate->application(o));
+        delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
+        ASSERT_TRUE(framesUntil(200, [] { return layer() && layer()->firstTickDone(); }));
+    }
+};
+
+// A refused sound track (one group name out of the alphabet) leaves the film silent, as a missing
+// one does: the tutorial runs.
+TEST_F(DamagedTutorial, RefusedSoundTrackPlaysTheFilmSilent) {
     if (!std::filesystem::exists(contentDir() / "j_tutorial_10.cpd")) GTEST_SKIP() << "no tutorial content";
     const std::filesystem::path bundle = root / "bundle";
-    std::filesystem::create_directories(bundle);
-    for (const auto& e : std::filesystem::directory_iterator(contentDir()))
-        if (e.path().filename() != "bt_sounds2.xml") std::filesystem::create_symlink(e.path(), bundle / e.path().filename());
-    std::ofstream(bundle / "bt_sounds2.xml")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>frames</key><array>"
-           "<string>4=CONTINUOUS_ZENT_WALK</string><string>5=CONTINUOUS_ZENT_WALK=nan</string></array></dict></plist>";
-    Files::setBundleDir(bundle);
-    RunOptions o;
-    o.headless = true;
-    o.bundleDir = bundle.string();
-    o.width = kW;
-    o.height = kH;
-    GameSimulationLayer::setDirectStartLevel("j_tutorial_10");
-    delegate = makeRef<AppDelegate>();
-    ASSERT_TRUE(delegate->application(o));
-    delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
-    ASSERT_TRUE(framesUntil(200, [] { return layer() && layer()->firstTickDone(); }));
-    ASSERT_NO_FATAL_FAILURE(touchIntoTheTutorial());
-    EXPECT_FALSE(BrushTutorial::instance()->filmUsable());
-    // No touch is needed: the tutorial hands over to the level on its first tick.
+    makeBundleWith(bundle, "bt_sounds2.xml",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>frames</key><array>"
+                   "<string>4=CONTINUOUS_ZENT_WALK</string><string>3=zent/walk</string></array></dict></plist>");
+    ASSERT_NO_FATAL_FAILURE(startWithBundle(bundle));
+    testing::internal::CaptureStderr();
+    touchIntoTheTutorial();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(HasFatalFailure());
+    BrushTutorial* t = BrushTutorial::instance();
+    EXPECT_TRUE(t->filmUsable());
+    EXPECT_TRUE(t->soundTrackRefused());
+    EXPECT_NE(log.find("bt_sounds2.xml\" refused"), std::string::npos) << log;
+    EXPECT_TRUE(SavedZentState::frames().empty());
+    frames(30);
+    EXPECT_EQ(BrushTutorial::instance(), t);
+    EXPECT_FALSE(t->isFinished());
+}
+
+// A film that is not a property list: one line says so, and the tutorial hands over to the level on
+// its first tick, without a touch.
+TEST_F(DamagedTutorial, DamagedFilmSkipsTheTutorialIntoTheLevelWithOneLine) {
+    if (!std::filesystem::exists(contentDir() / "j_tutorial_10.cpd")) GTEST_SKIP() << "no tutorial content";
+    const std::filesystem::path bundle = root / "bundle";
+    makeBundleWith(bundle, "dbg_intro_run2.data", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><array>");
+    ASSERT_NO_FATAL_FAILURE(startWithBundle(bundle));
+    testing::internal::CaptureStderr();
+    touchIntoTheTutorial();
+    const bool usable = BrushTutorial::instance() && BrushTutorial::instance()->filmUsable();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(usable);
+    // Warnings and errors (the level's own information lines are not about the film).
+    size_t complaints = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("[error]", 0) == 0 || line.rfind("[warning]", 0) == 0) ++complaints;
+    EXPECT_EQ(complaints, 1u) << log;
+    EXPECT_NE(log.find("dbg_intro_run2.data"), std::string::npos) << log;
     ASSERT_TRUE(framesUntil(30, [] { return BrushTutorial::instance() == nullptr || BrushTutorial::instance()->isFinished(); }));
     ASSERT_NO_FATAL_FAILURE(expectPlainLevel("j_tutorial_10"));
 }

@@ -2,9 +2,16 @@
 // the outline film's and the sound track's readers, the bands, the rewind wave and the timeline's geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/Files.h"
+#include "replay/SavedZentState.h"
 
 #include "tutorial/BTTiming.h"
 #include "tutorial/IntroOutlineLayer.h"
@@ -221,7 +228,10 @@ TEST(TutorialSoundTrack, ReadsTracksAndRefusesDamagedOnes) {
                          Bad{"an infinite gain", "<dict><key>frames</key><array><string>5=X=inf</string></array></dict>"},
                          Bad{"a gain that is no number", "<dict><key>frames</key><array><string>5=X=nan</string></array></dict>"},
                          Bad{"a gain without its group", "<dict><key>frames</key><array><string>5=0.5</string></array></dict>"},
+                         Bad{"a negative gain", "<dict><key>frames</key><array><string>5=X=-1</string></array></dict>"},
+                         Bad{"a gain after a line break", "<dict><key>frames</key><array><string>5=X=\n0.5</string></array></dict>"},
                          Bad{"an empty command", "<dict><key>frames</key><array><string>3=X++3=Y</string></array></dict>"},
+                         Bad{"a command with a field too many", "<dict><key>frames</key><array><string>3=X=Y</string></array></dict>"},
                          Bad{"stop all with a group", "<dict><key>frames</key><array><string>1=X</string></array></dict>"}}) {
         SCOPED_TRACE(b.why);
         error.clear();
@@ -233,4 +243,76 @@ TEST(TutorialSoundTrack, ReadsTracksAndRefusesDamagedOnes) {
     for (size_t i = 0; i <= TutorialSoundTrack::kMaxCommandsPerFrame; ++i) many += (i ? "+" : "") + std::string("3=X");
     EXPECT_FALSE(parseTrack("<dict><key>frames</key><array><string>" + many + "</string></array></dict>", &error));
     EXPECT_FALSE(TutorialSoundTrack::parse(reinterpret_cast<const uint8_t*>("xx"), 2, &error));
+}
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The commands the replay player holds, frame by frame.
+std::vector<TutorialSoundTrack::Frame> playerCommands() {
+    std::vector<TutorialSoundTrack::Frame> out;
+    for (const RefPtr<SavedZentState>& f : SavedZentState::frames()) out.push_back(TutorialSoundTrack::commandsOf(*f));
+    return out;
+}
+
+}  // namespace
+
+// What the track's check accepts is exactly what the player plays: the frames it read go to the
+// player; a refused or missing track leaves the player empty.
+TEST(TutorialSoundTrack, ThePlayerPlaysWhatWasChecked) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "tutorial_sound_track";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path corpus = std::filesystem::path(ZENT_SOURCE_DIR) / "fuzz/corpus/tutorial_sound_track";
+    for (const char* name : {"bt_sounds2.xml", "every_command.xml"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> bytes = bytesOf(corpus / name);
+        std::string error;
+        std::optional<std::vector<TutorialSoundTrack::Frame>> checked =
+            TutorialSoundTrack::parse(bytes.data(), bytes.size(), &error);
+        ASSERT_TRUE(checked) << error;
+        ASSERT_TRUE(TutorialSoundTrack::loadInto((corpus / name).string(), name));
+        EXPECT_EQ(playerCommands(), *checked);
+    }
+    // A gain after a line break, which the player never read as a gain: refused, whole.
+    const std::filesystem::path disagree = corpus / "gain_after_line_break.xml";
+    const std::vector<uint8_t> bytes = bytesOf(disagree);
+    std::string error;
+    EXPECT_FALSE(TutorialSoundTrack::parse(bytes.data(), bytes.size(), &error));
+    EXPECT_NE(error.find("frame 3"), std::string::npos) << error;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(TutorialSoundTrack::loadInto(disagree.string(), "bt_sounds2.xml"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("bt_sounds2.xml"), std::string::npos) << log;
+    EXPECT_TRUE(SavedZentState::frames().empty());
+    // Not a property list at all: still one line.
+    std::ofstream(dir / "garbage.xml") << "<plist><dict><key>frames</key>";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(TutorialSoundTrack::loadInto((dir / "garbage.xml").string(), "garbage.xml"));
+    const std::string garbageLog = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(garbageLog.begin(), garbageLog.end(), '\n'), 1) << garbageLog;
+    // Missing: no error, nothing to play.
+    ASSERT_TRUE(TutorialSoundTrack::loadInto((corpus / "every_command.xml").string(), "every_command.xml"));
+    EXPECT_TRUE(TutorialSoundTrack::loadInto((dir / "missing.xml").string(), "missing.xml"));
+    EXPECT_TRUE(SavedZentState::frames().empty());
+}
+
+// A film that is not a property list is refused with one line of its own.
+TEST(IntroOutlineLayer, RefusesADamagedFilmWithOneLine) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "damaged_film";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "dbg_intro_run2.data") << "<plist><array><array><string>{1, 2}";
+    const std::filesystem::path before = Files::bundleDir();
+    Files::setBundleDir(dir);
+    testing::internal::CaptureStderr();
+    RefPtr<IntroOutlineLayer> l = IntroOutlineLayer::init(false);
+    const std::string log = testing::internal::GetCapturedStderr();
+    Files::setBundleDir(before);
+    EXPECT_EQ(l->frameCount(), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("dbg_intro_run2.data"), std::string::npos) << log;
 }
