@@ -368,15 +368,6 @@ DrawFn blurPic(double blur) {
 
 }  // namespace
 
-namespace {
-
-std::string readAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-
 bool writeIntroContent(const std::filesystem::path& dir) {
     // The film's stage and its run (IntroLevel.cpp); its creature "zent_replay.xml" is recorded by
     // the game on the finished bundle (IntroTake.cpp). The machine's three skeletons are drawn with

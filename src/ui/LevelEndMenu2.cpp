@@ -86,10 +86,6 @@ void playMenuSound(const char* group) {
         if (ZetSoundSource* source = menu->soundSource()) source->playOnceFromGroup(group);
 }
 
-void setOpacityOf(CCNode* node, uint8_t opacity) {
-    if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(node)) rgba->setOpacity(opacity);
-}
-
 bool darkWorld() { return LevelOrder2::instance() && LevelOrder2::instance()->inDarkWorld; }
 
 // The height in pixels of a goal shown as a picture (a sprite or a running frame sequence); 0 for

@@ -109,7 +109,7 @@ TEST(SpriteSheets, FramesLieInsideTheirImageAndDoNotOverlap) {
         ASSERT_TRUE(texture);
         auto [w, h] = pngSize(generatedDir() / *texture);
         ASSERT_GT(w, 0) << *texture;
-        if (f3) EXPECT_EQ(w, h) << "a format-3 sheet is square";
+        if (f3) { EXPECT_EQ(w, h) << "a format-3 sheet is square"; }
         auto size = vec(str(plist_dict_get_item(meta, "size")).value_or(""));
         ASSERT_TRUE(size);
         EXPECT_EQ(size->first, w);

@@ -206,7 +206,7 @@ TEST_P(LevelFile, SurfaceOutlinesMatchTheirConstructs) {
     for (auto& [key, rec] : grabbable) {
         plist_t ids = plist_dict_get_item(rec, "surface_outline_ids");
         auto type = str(plist_dict_get_item(rec, "type")).value_or("");
-        if (type == "METAL_AREA_TAG") EXPECT_TRUE(ids || sharing.count(key)) << key << ": a grabbable surface needs its outline";
+        if (type == "METAL_AREA_TAG") { EXPECT_TRUE(ids || sharing.count(key)) << key << ": a grabbable surface needs its outline"; }
         for (uint32_t i = 0; ids && i < plist_array_get_size(ids); ++i) {
             auto id = str(plist_array_get_item(ids, i)).value_or("");
             plist_t o = plist_dict_get_item(outlines, id.c_str());
@@ -312,7 +312,7 @@ TEST_P(LevelFile, HasATitleOfItsOwnInTheLevelOrder) {
     for (const char* otherFile : kBundledLevels) {
         const std::string other = std::string(otherFile).substr(0, std::string(otherFile).size() - 4);
         auto theirs = titles.find(other);
-        if (other != level && theirs != titles.end()) EXPECT_NE(theirs->second, own->second) << level << " and " << other;
+        if (other != level && theirs != titles.end()) { EXPECT_NE(theirs->second, own->second) << level << " and " << other; }
     }
 }
 
@@ -383,8 +383,9 @@ TEST(MovingLevel, HasAPistonARotationAPathAndAScriptedTrigger) {
     // whatever waits for an event gets one from the script
     for (auto& [key, rec] : l.records("constructs")) {
         plist_t c = plist_dict_get_item(rec, "custom_data");
-        if (auto wait = str(plist_dict_get_item(c, "startOnEvent")))
+        if (auto wait = str(plist_dict_get_item(c, "startOnEvent"))) {
             EXPECT_TRUE(shot.count(*wait) || fired.count(*wait)) << key << " waits for " << *wait;
+        }
     }
 }
 
@@ -423,8 +424,9 @@ TEST(TutorialLevel, TeachesWithTextsHintScreensAndFingers) {
                 const std::string start = str(plist_dict_get_item(custom, "startOnEvent")).value_or("");
                 EXPECT_TRUE(fired.count(start)) << kind << " waits for " << start << ", which nothing fires";
                 EXPECT_GE(std::stod(str(plist_dict_get_item(custom, "animationStartDelay")).value_or("-1")), 0);
-                if (std::string(kind) == "HOLD_TAG")
+                if (std::string(kind) == "HOLD_TAG") {
                     EXPECT_GT(std::stod(str(plist_dict_get_item(custom, "animLength")).value_or("0")), 0);
+                }
             }
         }
         auto scripts = l.ofType("sprites", "SCRIPT_TAG");

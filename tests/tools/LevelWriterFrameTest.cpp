@@ -78,8 +78,9 @@ TEST(LevelWriterFrame, WithoutSuchAGroundWallsAndCeilingShareAnOutlineOfTheirOwn
                   (std::vector<std::string>{"wall_left", "ceiling", "wall_right"}));
         EXPECT_EQ(texts(level.get("constructs").get("wall_left").get("surface_outline_ids")),
                   (std::vector<std::string>{"frame_outline"}));
-        if (!c.ground.empty())
+        if (!c.ground.empty()) {
             EXPECT_EQ(outlines.get("ground_outline").get("edges").size(), c.ground.size()) << "the ground keeps its outline";
+        }
     }
 }
 

@@ -101,7 +101,7 @@ TEST(GeneratedLevels, BundleHoldsWhatTheToolMakes) {
     ASSERT_FALSE(content::generatedLevels().empty());
     for (const content::GeneratedLevel& level : content::generatedLevels()) {
         SCOPED_TRACE(level.name);
-        if (!level.handWritten) EXPECT_EQ(readText(bundle / (level.name + ".cpd")), content::levelFileText(level.name));
+        if (!level.handWritten) { EXPECT_EQ(readText(bundle / (level.name + ".cpd")), content::levelFileText(level.name)); }
         auto controls = content::parseRecordedRun(level.run);
         ASSERT_TRUE(controls);
         const std::vector<uint8_t> bytes = content::recordedRunArchive(*controls);

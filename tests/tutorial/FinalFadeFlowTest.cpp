@@ -91,7 +91,7 @@ TEST_F(FinalFadeFlow, AfterTheCatchTheCreditsRollAndTheEndingPaintsTheClosingPic
     EXPECT_TRUE(f->theEndStarted());
     EXPECT_TRUE(f->fadingOut());
     for (ZetSoundSource* s : ZetSoundSource::currentSoundSources())
-        if (!s->playInMennu()) EXPECT_TRUE(s->killed()) << "a level sound source goes on: " << s->groupName();
+        if (!s->playInMennu()) { EXPECT_TRUE(s->killed()) << "a level sound source goes on: " << s->groupName(); }
 
     // Step by step: when the black is complete, when the brush first stamps, when it has finished.
     std::optional<int64_t> black, painting, finished;
@@ -110,7 +110,7 @@ TEST_F(FinalFadeFlow, AfterTheCatchTheCreditsRollAndTheEndingPaintsTheClosingPic
         if (!black && !f->fadingOut() && f->opacity() >= 1) black = t;
         if (!painting && f->paintingStarted()) painting = t;
         if (!finished && f->brushesFinished()) finished = t;
-        if (painting) EXPECT_GE(f->opacity(), 1.0f) << "the black stays under the picture";
+        if (painting) { EXPECT_GE(f->opacity(), 1.0f) << "the black stays under the picture"; }
     }
     ASSERT_TRUE(black) << "the screen never went black";
     EXPECT_NEAR(*black, steps(FinalFadeController::kEndFadeTime), 2) << "3.5 s to black";

@@ -222,10 +222,10 @@ TEST_F(LevelStartMenuTest, WaitsThenTravelsWithRisingHoldingAndFallingSpeed) {
         EXPECT_GE(made, idealTravel(tAfter - lag, length, a, v) - 1e-3) << r.after << " s, " << r.phase;
         EXPECT_EQ(camera_->cameraMaxSpeed(), menu->currentSpeed()) << r.after << " s";
         const std::string phase = r.phase;
-        if (phase == "rising") EXPECT_GT(menu->currentSpeed(), lastSpeed) << r.after << " s";
-        if (phase == "holding") EXPECT_FLOAT_EQ(menu->currentSpeed(), v) << r.after << " s";
-        if (phase == "falling") EXPECT_LT(menu->currentSpeed(), lastSpeed) << r.after << " s";
-        if (phase == "at the end") EXPECT_FLOAT_EQ(menu->currentSpeed(), 1) << r.after << " s";
+        if (phase == "rising") { EXPECT_GT(menu->currentSpeed(), lastSpeed) << r.after << " s"; }
+        if (phase == "holding") { EXPECT_FLOAT_EQ(menu->currentSpeed(), v) << r.after << " s"; }
+        if (phase == "falling") { EXPECT_LT(menu->currentSpeed(), lastSpeed) << r.after << " s"; }
+        if (phase == "at the end") { EXPECT_FLOAT_EQ(menu->currentSpeed(), 1) << r.after << " s"; }
         lastSpeed = menu->currentSpeed();
     }
     EXPECT_NEAR(menu->panMade(), length, 2);

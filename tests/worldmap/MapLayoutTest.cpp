@@ -99,8 +99,9 @@ TEST_F(MapLayout, RoadsKeepClearOfTheStarsAndRingsTheyPass) {
         for (SpriteData* s : stars)
             EXPECT_GT(nearest(s->pos()), kHalfRoad + kStarRadius) << "crosses " << s->ID();
         for (SpriteData* n : nodes)
-            if (n->ID() != from && n->ID() != to)
+            if (n->ID() != from && n->ID() != to) {
                 EXPECT_GT(nearest(n->pos()), kHalfRoad + kRingRadius) << "crosses the ring of " << n->ID();
+            }
     }
 }
 

@@ -60,8 +60,8 @@ TEST(MapCameraPathProfile, SpeedsUpCruisesSlowsDownAndEnds) {
     }
     // Speeding up rises and slowing down falls.
     for (size_t i = 1; i < samples.size(); ++i) {
-        if (samples[i].first < 100) EXPECT_GE(samples[i].second, samples[i - 1].second);
-        if (samples[i - 1].first > 900) EXPECT_LE(samples[i].second, samples[i - 1].second);
+        if (samples[i].first < 100) { EXPECT_GE(samples[i].second, samples[i - 1].second); }
+        if (samples[i - 1].first > 900) { EXPECT_LE(samples[i].second, samples[i - 1].second); }
     }
     EXPECT_EQ(previous, samples.back().second);
     EXPECT_DOUBLE_EQ(p->path()->currentPos().x, 1000);

@@ -33,6 +33,9 @@ constexpr int kTolerance = 8;  // per channel, as the other golden tests
 const fs::path kGolden = fs::path(ZENT_SOURCE_DIR) / "tests" / "worldmap" / "golden";
 
 struct MapCase {
+    MapCase(std::string n, int w, int h, std::optional<std::string> s, bool dw = false, std::optional<std::string> click = {},
+            std::optional<std::string> look = {})
+        : name(std::move(n)), width(w), height(h), stats(std::move(s)), darkWorld(dw), clickLevel(std::move(click)), lookAt(std::move(look)) {}
     std::string name;
     int width, height;
     std::optional<std::string> stats;
@@ -59,10 +62,10 @@ TEST_P(MapScreenGolden, DrawsItsPicture) {
         ASSERT_NE(map->currentButton(), nullptr);
         EXPECT_EQ(map->currentButton()->levelName(), *c.clickLevel);
     }
-    if (c.lookAt) map->controls()->setCameraPos(nodeOf(*c.lookAt));
+    if (c.lookAt) { map->controls()->setCameraPos(nodeOf(*c.lookAt)); }
     steps(60);  // the lens and the stars have settled
     EXPECT_EQ(map->inDW(), c.darkWorld);
-    if (c.darkWorld) EXPECT_FLOAT_EQ(map->dwAlpha(), 0.0f) << "fully inverted";
+    if (c.darkWorld) { EXPECT_FLOAT_EQ(map->dwAlpha(), 0.0f) << "fully inverted"; }
     testsupport::expectGolden(kGolden / ("map_" + c.name + ".png"), c.width, c.height, grab(), kTolerance);
 }
 
@@ -200,7 +203,7 @@ TEST_F(MapProgressFixture, FilesHoldTheirLevelsAndStars) {
         }
         for (const char* level : {"j_tutorial_01", "level01", "level02", "level03", "level04", "level05", "j_tutorial_10",
                                   "level06", "level07", "level08", "level09"})
-            if (!finished.count(level)) EXPECT_FALSE(s->levelFinished(level)) << f.file << ": " << level;
+            if (!finished.count(level)) { EXPECT_FALSE(s->levelFinished(level)) << f.file << ": " << level; }
         EXPECT_EQ(stars, f.stars) << f.file;
         EXPECT_EQ(s->areaLocked("F"), locksOpened.empty()) << f.file << ": the cave lock";
         for (const std::string& area : locksOpened) EXPECT_FALSE(s->areaLocked(area)) << f.file << ": " << area;

@@ -215,7 +215,8 @@ bool writeTilePng(const std::filesystem::path& path, int size, const std::vector
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info;
+    // Kept in memory, not in a register: libpng reports a failure by jumping back to setjmp.
+    volatile bool ok = png && info;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f);
         png_set_compression_level(png, 2);
