@@ -28,7 +28,7 @@ protected:
     // The level started as from the map in a w x h window, on a progress in which the tutorial was
     // seen or a fresh one, played through the run loop; a click blurs into the brush tutorial.
     void clickIntoTheTutorial(int w, int h, bool seen) {
-        if (seen) ASSERT_NO_FATAL_FAILURE(useSavedProgress(kTutorialSeen));
+        if (seen) { ASSERT_NO_FATAL_FAILURE(useSavedProgress(kTutorialSeen)); }
         ASSERT_NO_FATAL_FAILURE(startLevelHeadless(w, h, kLevel));
         ASSERT_TRUE(controlsOnStage());
         ASSERT_TRUE(GestureControllerBase::instance()->tutorialMode());
@@ -68,7 +68,7 @@ TEST_P(TutorialSkip, EscapeOrTheRightButtonSkipsOnlyASeenTutorial) {
     const SkipCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(clickIntoTheTutorial(c.w, c.h, c.seen));
     BrushTutorial* t = BrushTutorial::instance();
-    if (c.waitForSkipTip) ASSERT_TRUE(stepsUntil(1200, [&] { return t->currentPhase() == 1; }));
+    if (c.waitForSkipTip) { ASSERT_TRUE(stepsUntil(1200, [&] { return t->currentPhase() == 1; })); }
     const CCSize screen = CCDirector::sharedDirector()->winSize();
     const SDL_Point somewhere = windowPoint(CCPoint(screen.width * 0.3, screen.height * 0.6));
     // The pointer has been over the window; Escape acts where it is.

@@ -291,7 +291,7 @@ TEST_F(MapMouseInput, ATapDuringALockErasureSkipsToTheOpenedMap) {
     ASSERT_EQ(map->controls()->levelOpening(), "level04");
     for (int i = 0; i < 3 && testsupport::runningMap() == map; ++i) {
         click(SDL_Point{300, 300});
-        if (testsupport::runningMap() == map) EXPECT_TRUE(map->controls()->controlsLocked());
+        if (testsupport::runningMap() == map) { EXPECT_TRUE(map->controls()->controlsLocked()); }
     }
     for (int i = 0; i < 300 && !(layer() && layer()->firstTickDone()); ++i) step();
     ASSERT_NE(layer(), nullptr);
