@@ -350,6 +350,12 @@ void ZentSingleEye::showParts() {
     }
 }
 
+void ZentSingleEye::drawPartsForWarmUp() {
+    for (CCSprite* s : {stencils_[kStencil].get(), backgrounds_[kBackground].get(), pupils_[kPupil].get(),
+                        lowerLids_[kLids].get(), upperLids_[kLids].get()})
+        if (s && !s->parent()) s->visit();
+}
+
 void ZentSingleEye::setVisibility() {
     const bool shown = !isHidden_;
     for (CCSprite* s : {currentEyeBackground_.get(), currentLowerLid_.get(), currentUpperLid_.get(),

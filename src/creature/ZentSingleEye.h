@@ -168,6 +168,12 @@ public:
     float upperLidClosedness() const { return upperLidClosedness_; }
     float lowerLidClosedness() const { return lowerLidClosedness_; }
 
+    // Draws the parts the first tick puts into the enemies layer (the stencil writer, the eye's
+    // background, the pupil and the stencil-tested lids, in the layer's order) where they stand,
+    // for the level load's warm-up, so that their programs' code for these render states is built
+    // before play. Parts already in a layer are drawn with it and are left out.
+    void drawPartsForWarmUp();
+
 private:
     void copyState(Zent2* zent);
     void followEvent(const std::string& name, float time, bool alwaysFollowTimer);

@@ -5,6 +5,7 @@
 #include "framework/ccGLStateCache.h"
 #include "render/GLHelper.h"
 #include "render/ScreenBounds.h"
+#include "render/ShaderWarmUp.h"
 
 void PrePassSlimeStencilLayer::draw() {
     GLHelper::prePassSlimeViewPort();
@@ -16,6 +17,18 @@ void PrePassSlimeStencilLayer::draw() {
     glClearStencil(0);
     const PixelRect marked = StencilMarks::take();
     if (GLHelper::currentBuffer() != 0) {
+        if (ShaderWarmUp::drawing()) {
+            // In play the window's marks are cleared under a scissor, which the renderer does by
+            // drawing a quad with code of its own: the load's warm-up has that built too, on one
+            // pixel of its thrown-away target, which the whole clear below then clears anyway.
+            GLint box[4] = {0, 0, 0, 0};
+            glGetIntegerv(GL_SCISSOR_BOX, box);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, 1, 1);
+            glClear(GL_STENCIL_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+            glScissor(box[0], box[1], box[2], box[3]);
+        }
         glClear(GL_STENCIL_BUFFER_BIT);
     } else if (!marked.empty()) {
         const PixelRect r = marked.intersected(ScreenBounds::targetBounds());

@@ -18,7 +18,7 @@ bool g_drawing = false;
 
 bool drawing() { return g_drawing; }
 
-bool drawOffscreen(CCNode* scene) {
+bool drawOffscreen(CCNode* scene, const std::function<void()>& alsoDraw) {
     CCDirector* director = CCDirector::sharedDirector();
     if (!scene || !director->isGLEnabled() || !SDL_GL_GetCurrentContext()) return false;
     SDL_Window* window = SDL_GL_GetCurrentWindow();
@@ -67,6 +67,7 @@ bool drawOffscreen(CCNode* scene) {
         kmGLLoadIdentity();
         g_drawing = true;
         scene->visit();
+        if (alsoDraw) alsoDraw();
         g_drawing = false;
         kmGLPopMatrix();
         // The code is built while drawing; the pixels are waited for here rather than in the

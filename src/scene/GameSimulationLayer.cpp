@@ -15,6 +15,7 @@
 #include "scene/PanCamera.h"
 #include "scene/ReplaySettings.h"
 #include "creature/TailLayer.h"
+#include "creature/Zent2.h"
 #include "creature/Zent2Layer.h"
 #include "effects/ParticlesLayer.h"
 #include "effects/PrePassSlimeStencilLayer.h"
@@ -497,7 +498,13 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithLevelNamed(const std::string& leve
         const bool tailsShown = tailLayer->isVisible(), paused = layer->isPaused();
         tailLayer->setVisible(false);
         layer->setIsPaused(true);
-        ShaderWarmUp::drawOffscreen(scene.get());
+        // The creature's eye puts its parts into the enemies layer on the first tick: they are
+        // drawn after the scene, as they stand, into the same thrown-away target.
+        Zent2* zent = world->theZent();
+        ZentSingleEye* eye = zent ? zent->eyes() : nullptr;
+        ShaderWarmUp::drawOffscreen(scene.get(), [eye] {
+            if (eye) eye->drawPartsForWarmUp();
+        });
         layer->setIsPaused(paused);
         tailLayer->setVisible(tailsShown);
     }
