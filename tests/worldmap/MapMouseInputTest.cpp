@@ -280,15 +280,15 @@ TEST_F(MapMouseInput, ATapDuringALockErasureSkipsToTheOpenedMap) {
     EXPECT_EQ(map->controls()->offset().y, offset.y);
 
     // The cave's first level, brought to the middle of the window with a drag.
-    const SDL_Point at = windowPointOfMap(nodeOf("level04"));
+    const SDL_Point at = windowPointOfMap(nodeOf("j_tutorial_10"));
     drag(at, 512 - at.x, 384 - at.y, 20);
     steps(3);
-    clickMap(nodeOf("level04"));
+    clickMap(nodeOf("j_tutorial_10"));
     ASSERT_NE(map->currentButton(), nullptr);
-    ASSERT_EQ(map->currentButton()->levelName(), "level04");
+    ASSERT_EQ(map->currentButton()->levelName(), "j_tutorial_10");
     steps(15);
-    clickMap(nodeOf("level04"));
-    ASSERT_EQ(map->controls()->levelOpening(), "level04");
+    clickMap(nodeOf("j_tutorial_10"));
+    ASSERT_EQ(map->controls()->levelOpening(), "j_tutorial_10");
     for (int i = 0; i < 3 && testsupport::runningMap() == map; ++i) {
         click(SDL_Point{300, 300});
         if (testsupport::runningMap() == map) { EXPECT_TRUE(map->controls()->controlsLocked()); }
@@ -296,7 +296,7 @@ TEST_F(MapMouseInput, ATapDuringALockErasureSkipsToTheOpenedMap) {
     for (int i = 0; i < 300 && !(layer() && layer()->firstTickDone()); ++i) step();
     ASSERT_NE(layer(), nullptr);
     ASSERT_NE(layer()->game(), nullptr);
-    EXPECT_EQ(layer()->game()->currentLevelName(), "level04");
+    EXPECT_EQ(layer()->game()->currentLevelName(), "j_tutorial_10");
 }
 
 // The map's menus sound: on the loopback device, a click on the menu bar's settings button plays

@@ -116,7 +116,7 @@ TEST_F(MapSavedAreas, EveryAreaOnThePathHasItsLevelButtons) {
         MapDrawingLayer* map = testsupport::runningMap();
         EXPECT_EQ(map->lockButtonForArea("F"), nullptr) << "the cave's lock is gone";
         const std::set<std::string> buttons = buttonLevels();
-        EXPECT_TRUE(buttons.count("level04")) << "the cave's first level can be played";
+        EXPECT_TRUE(buttons.count("j_tutorial_10")) << "the cave's first level can be played";
         EXPECT_TRUE(buttons.count("level05"));
         if (healthyButtons.empty()) healthyButtons = buttons;
         else EXPECT_EQ(buttons, healthyButtons) << "the same levels as with a sound set";
