@@ -12,6 +12,9 @@
 // Goals: every level's frame within 1.3x the floor (level09 1.6x), the slowest frame after the
 // first within 2x the median. Mesa's shader cache is off (unless MESA_SHADER_CACHE_DISABLE is set
 // otherwise), so every run sees the first-use costs of a first play.
+// With ZENT_BENCH_FIRST_FRAMES set, each level also prints its first eight frames and its slowest
+// one (its step and its drawing apart, and when it started on the monotonic clock, which
+// `perf record -k CLOCK_MONOTONIC` shares, to find what that frame did in a profile).
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
@@ -168,8 +171,10 @@ void BM_VsFloor(benchmark::State& state, std::string level) {
     // The first drawScene enters the scene; from then on the scheduler's update is run here and
     // the frame drawn with the director held, so that the step and the drawing are told apart.
     std::vector<double> frames, draws;
+    std::vector<Clock::time_point> starts;
     for (int i = 0; i < 120; ++i) {
         t0 = Clock::now();
+        starts.push_back(t0);
         if (i > 0) director->scheduler()->update(director->animationInterval());
         const auto t1 = Clock::now();
         if (i > 0) director->pause();
@@ -186,6 +191,13 @@ void BM_VsFloor(benchmark::State& state, std::string level) {
     const auto slowest = std::max_element(frames.begin() + 1, frames.end());
     out.slowestMs = *slowest;
     out.slowestAt = int(slowest - frames.begin());
+    if (std::getenv("ZENT_BENCH_FIRST_FRAMES")) {
+        const size_t at = size_t(out.slowestAt);
+        std::fprintf(stderr, "%s slowest frame %d: %.2f ms, stepping %.2f ms, drawing %.2f ms\n", level.c_str(),
+                     out.slowestAt + 1, frames[at], frames[at] - draws[at], draws[at]);
+        std::fprintf(stderr, "  started at %.6f s of the monotonic clock\n",
+                     std::chrono::duration<double>(starts[at].time_since_epoch()).count());
+    }
     GameSimulationLayer* layer = GameSimulationLayer::instance();
     if (!layer) {
         state.SkipWithError("no level layer");

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "render/ShaderWarmUp.h"
 
 namespace {
 
@@ -187,8 +188,11 @@ bool BetterParticleSystem::moveParticles(ccTime dt) {
 
 void BetterParticleSystem::draw() {
     const int32_t written = int32_t(particleIdx_) - particlesThisTimeStep_;
-    const unsigned n = written > 0 ? unsigned(written) : 0u;
+    unsigned n = written > 0 ? unsigned(written) : 0u;
     particlesThisTimeStep_ = 0;
+    // A system still empty at load (a burst that comes in play) draws one quad into the warm-up's
+    // thrown-away target, so that its drawing code is built before the first frame.
+    if (n == 0 && ShaderWarmUp::drawing()) n = 1;
     if (n == 0 || !CCDirector::sharedDirector()->isGLEnabled()) return;
     if (stencilEnabled_) {
         glEnable(GL_STENCIL_TEST);

@@ -33,7 +33,7 @@ RefPtr<Bouncer> Bouncer::initAt(cpVect at, cpVect dir, bool isStatic, float spee
         const cpVect v = cpvmult(dir, speed);
         PhysicsBody::setVelocity(body, finite(v) ? v : cpvzero);
     }
-    RefPtr<SpriteAnimationWrapper> animation = SpriteAnimationWrapper::initWithFile("FIX_miina.png");
+    RefPtr<SpriteAnimationWrapper> animation = SpriteAnimationWrapper::initWithFile(kPicture);
     mine->animation_ = animation.get();
     mine->setSprite(animation.get());
     mine->addSprite(animation.get());

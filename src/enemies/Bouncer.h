@@ -14,6 +14,7 @@ class SpriteAnimationWrapper;
 
 class Bouncer : public FlyingEnemyBase, public QueryIncludePolicy {
 public:
+    static constexpr const char* kPicture = "FIX_miina.png";
     static constexpr int32_t kSubType = 57;
     static constexpr uint64_t kGroup = 905;
     static constexpr float kRadius = 15;

@@ -92,6 +92,23 @@ RefPtr<PhysConstruct> EnemySpawner::spawnCreature() {
     }
 }
 
+const char* EnemySpawner::creaturePicture() const {
+    switch (creatureType_) {
+        case kWalkingRoach:
+        case kRollingRoach: return SMWalkingRoach::kPicture;
+        case kFlyingShredder: return SMFlyingShredder::kPicture;
+        case kMine: return Bouncer::kPicture;
+        default: return nullptr;
+    }
+}
+
+void EnemySpawner::drawForWarmUp() {
+    const char* picture = creaturePicture();
+    if (!picture) return;
+    if (!creatureSprite_ || creatureSprite_->file() != picture) creatureSprite_ = SpriteAnimationWrapper::initWithFile(picture);
+    creatureSprite_->visit();
+}
+
 void EnemySpawner::tick(float dt, GameRunner* world, bool) {
     if (actionStopped()) return;
     if (nCreaturesToStillLaunchInThisWave_ < 1) {

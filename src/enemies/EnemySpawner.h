@@ -8,6 +8,7 @@
 // falls below 0, and the wave timer restarts at the last launch of a wave.
 #include <chipmunk/chipmunk.h>
 
+#include "enemies/SpriteAnimationWrapper.h"
 #include "physics/MovePath.h"
 #include "physics/PhysConstructBase.h"
 #include "platform/PropertyList.h"
@@ -35,6 +36,10 @@ public:
     RefPtr<PhysConstruct> createFlyingRoach() { return nullptr; }
     // A new creature of creatureType, or null.
     RefPtr<PhysConstruct> spawnCreature();
+    // The picture file of the creatures it launches, null when it launches none.
+    const char* creaturePicture() const;
+    // The first creature comes in play: its picture is read and drawn here, at load.
+    void drawForWarmUp() override;
 
     // Replaces the base construct's tick: the spawner does not move along its path.
     void tick(float dt, GameRunner* world, bool parentStationary) override;
@@ -68,6 +73,8 @@ public:
 
 private:
     PlistValue config_;
+    // Kept for the level's life, so that its texture stays in the cache for the creatures.
+    RefPtr<SpriteAnimationWrapper> creatureSprite_;
     cpVect shootDirection_ = cpvzero;
     cpVect position_ = cpvzero;
     float timeBetweenCreatures_ = 0;

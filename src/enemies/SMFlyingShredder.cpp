@@ -39,7 +39,7 @@ RefPtr<Behaviour> SMFlyingShredder::behaviourForState(int32_t state) {
 }
 
 RefPtr<SpriteAnimationWrapper> SMFlyingShredder::animationForState(int32_t) {
-    return SpriteAnimationWrapper::initWithFile("small_shredder.png");
+    return SpriteAnimationWrapper::initWithFile(kPicture);
 }
 
 void SMFlyingShredder::onSignalCallback(int32_t signal) {

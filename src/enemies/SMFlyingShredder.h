@@ -5,6 +5,7 @@
 
 class SMFlyingShredder : public StateMachineEnemy {
 public:
+    static constexpr const char* kPicture = "small_shredder.png";
     static constexpr int32_t kSubType = 56;
     static constexpr float kRadius = 16;
     static constexpr uint64_t kGroup = 905;

@@ -9,7 +9,6 @@
 
 namespace {
 using S = StateMachineBehaviourBase;
-constexpr const char* kImage = "monkija.png";
 }  // namespace
 
 void SMWalkingRoach::makeBody(cpVect at, cpVect initialV, float ghostTime) {
@@ -105,5 +104,5 @@ RefPtr<Behaviour> SMWalkingRoach::behaviourForState(int32_t state) {
 }
 
 RefPtr<SpriteAnimationWrapper> SMWalkingRoach::animationForState(int32_t) {
-    return SpriteAnimationWrapper::initWithFile(kImage);
+    return SpriteAnimationWrapper::initWithFile(kPicture);
 }

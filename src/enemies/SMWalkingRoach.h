@@ -6,6 +6,7 @@
 
 class SMWalkingRoach : public StateMachineEnemy {
 public:
+    static constexpr const char* kPicture = "monkija.png";
     static constexpr int32_t kSubType = 44;
     static constexpr float kRadius = 10;
     // States of the machine.

@@ -110,4 +110,9 @@ public:
     virtual bool useRealSpeed() { return true; }
     // The kind number of constructs that have kinds (enemies), none for the others.
     virtual std::optional<int32_t> subType() { return std::nullopt; }
+
+    // Draws, once while the level loads and into a target that is thrown away, the pictures this
+    // construct only shows later in play, so that their textures are read and their drawing code
+    // built before the first frame rather than in the middle of play.
+    virtual void drawForWarmUp() {}
 };

@@ -498,12 +498,14 @@ RefPtr<CCScene> GameSimulationLayer::sceneWithLevelNamed(const std::string& leve
         const bool tailsShown = tailLayer->isVisible(), paused = layer->isPaused();
         tailLayer->setVisible(false);
         layer->setIsPaused(true);
-        // The creature's eye puts its parts into the enemies layer on the first tick: they are
+        // The creature's eye puts its parts into the enemies layer on the first tick, and
+        // constructs show some pictures only later in play (a spawner's creatures): they are
         // drawn after the scene, as they stand, into the same thrown-away target.
         Zent2* zent = world->theZent();
         ZentSingleEye* eye = zent ? zent->eyes() : nullptr;
-        ShaderWarmUp::drawOffscreen(scene.get(), [eye] {
+        ShaderWarmUp::drawOffscreen(scene.get(), [eye, world] {
             if (eye) eye->drawPartsForWarmUp();
+            for (const RefPtr<PhysConstruct>& construct : world->constructs()) construct->drawForWarmUp();
         });
         layer->setIsPaused(paused);
         tailLayer->setVisible(tailsShown);
