@@ -8,7 +8,9 @@
 #include "effects/OnGrabParticles.h"
 #include "effects/ParticleEmitterPool.h"
 #include "framework/CCDirector.h"
+#include "framework/CCTextureAtlas.h"
 #include "framework/ccGLStateCache.h"
+#include "render/ShaderWarmUp.h"
 #include "support/ContentBundle.h"
 #include "support/FreshGLView.h"
 #include "support/GoldenImage.h"
@@ -95,4 +97,23 @@ TEST_F(ContactEffectsPicture, AParticleShotAfterTheUpdateWaitsForTheNextOne) {
     EXPECT_EQ(countDrawn(draw()), 0) << "no quad yet";
     rocks->update(kDt);
     EXPECT_GT(countDrawn(draw()), 50) << "placed by the update";
+}
+
+TEST_F(ContactEffectsPicture, AnEmptySystemDrawsOneQuadOnlyInTheLoadsWarmUp) {
+    // A burst that comes in play is empty at load: the warm-up still draws it once, into its own
+    // target, so that its drawing code is built then; in frames it draws nothing until it has
+    // particles.
+    RefPtr<BetterParticleSystem> rocks = ParticleEmitterPool::instance()->emitterFromPool("run_rock");
+    ASSERT_TRUE(rocks && rocks->texture());
+    rocks->setEmittingEnabled(false);
+    layer->addChild(rocks.get());
+    rocks->update(kDt);
+    ccResetDrawCallCount();
+    EXPECT_EQ(countDrawn(draw()), 0);
+    EXPECT_EQ(ccDrawCallCount(), 0u);
+    ASSERT_TRUE(ShaderWarmUp::drawOffscreen(layer.get()));
+    EXPECT_EQ(ccDrawCallCount(), 1u);
+    ccResetDrawCallCount();
+    EXPECT_EQ(countDrawn(draw()), 0) << "the warm-up's quad stays in its own target";
+    EXPECT_EQ(ccDrawCallCount(), 0u);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "enemies/SpriteAnimationWrapper.h"
 #include "framework/CCDirector.h"
 #include "framework/CCScheduler.h"
+#include "framework/CCTextureCache.h"
 #include "support/ContentBundle.h"
 
 namespace {
@@ -119,6 +121,46 @@ TEST_F(SpawnerTest, LaunchedCreaturesTakeTheSpawnersSettings) {
     auto* shredder = dynamic_cast<SMFlyingShredder*>(launched.get());
     ASSERT_TRUE(shredder);
     EXPECT_FALSE(shredder->dropWithGravity());
+}
+
+TEST_F(SpawnerTest, TheLoadsWarmUpReadsThePictureItsCreaturesShow) {
+    // The first creature comes in play: the picture the warm-up draws at load must be the one the
+    // creatures show, or its texture is read and its drawing code built in the middle of play.
+    testsupport::ContentBundle bundle;
+    struct Case {
+        const char* type;
+        uint64_t kind;
+    };
+    for (const Case& c : {Case{"WALKING_ROACH", 44}, Case{"ROLLING_ROACH", 44}, Case{"FLYING_SHREDDER", 56},
+                          Case{"MINE", Bouncer::kSubType}}) {
+        auto spawner = EnemySpawner::initAt(cpv(0, 500), cpv(1, 0), config({{"creatureType", c.type}, {"creaturesInWave", 1}}),
+                                            nullptr);
+        const char* picture = spawner->creaturePicture();
+        ASSERT_TRUE(picture) << c.type;
+        spawner->drawForWarmUp();
+        if (std::filesystem::exists(testsupport::contentDir() / picture)) {
+            EXPECT_TRUE(CCTextureCache::sharedTextureCache()->textureForKey(picture)) << c.type;
+        }
+        std::set<PhysConstruct*> earlier;
+        for (const RefPtr<PhysConstruct>& creature : world->constructsOfType(c.kind)) earlier.insert(creature.get());
+        world->spawnPhysConstruct(spawner.get());
+        std::string shown;
+        for (int t = 0; t < 10 && shown.empty(); ++t) {
+            ticks(1);
+            for (const RefPtr<PhysConstruct>& launched : world->constructsOfType(c.kind)) {
+                PhysConstruct* creature = launched.get();
+                if (earlier.count(creature)) continue;
+                if (auto* enemy = dynamic_cast<StateMachineEnemy*>(creature); enemy && enemy->sprite())
+                    shown = enemy->sprite()->file();
+                if (auto* mine = dynamic_cast<Bouncer*>(creature); mine && mine->animation()) shown = mine->animation()->file();
+            }
+        }
+        EXPECT_EQ(shown, picture) << c.type;
+        spawner->setActionStopped(true);
+    }
+    auto nothing = EnemySpawner::initAt(cpvzero, cpv(1, 0), config({{"creatureType", "FLYING_ROACH"}}), nullptr);
+    EXPECT_FALSE(nothing->creaturePicture());
+    nothing->drawForWarmUp();  // draws nothing, and does not fail
 }
 
 TEST_F(SpawnerTest, CreaturesJoinAfterTheWorldsPassOverItsConstructs) {
