@@ -13,21 +13,16 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/RunLoop.h"
-#include "support/AppPlayHarness.h"
 #include "support/GoldenImage.h"
-#include "support/SdlEvents.h"
+#include "tutorial/TutorialAppFixture.h"
 #include "tutorial/BrushTutorial.h"
 #include "tutorial/BTStartBlurLayer.h"
 #include "tutorial/TutorialNodes.h"
 
 namespace {
-
-using testsupport::mouseButtonEvent;
 
 // A box of window pixels (y down), inclusive.
 struct Box {
@@ -100,65 +95,21 @@ struct Shape {
     int w, h;
 };
 
-class TutorialWindowShapes : public testsupport::AppPlayFixture, public ::testing::WithParamInterface<Shape> {
+class TutorialWindowShapes : public testsupport::TutorialAppFixture, public ::testing::WithParamInterface<Shape> {
 protected:
-    TutorialWindowShapes() : AppPlayFixture("tutorial-shapes") {}
-
-    void TearDown() override {
-        loop.reset();
-        AppPlayFixture::TearDown();
-    }
+    TutorialWindowShapes() : TutorialAppFixture("tutorial-shapes") {}
 
     int w() const { return GetParam().w; }
     int h() const { return GetParam().h; }
     bool wide() const { return !(w() == 1024 && h() == 768); }
     std::string suffix() const { return "_" + std::to_string(w()) + "x" + std::to_string(h()); }
 
+    // The first tutorial level on a fresh progress in this window, its frames from then on through
+    // the run loop.
     void start() {
-        RunOptions o;
-        o.headless = true;
-        o.bundleDir = contentDir().string();
-        o.width = w();
-        o.height = h();
-        GameSimulationLayer::setDirectStartLevel("j_tutorial_01");
-        delegate = makeRef<AppDelegate>();
-        ASSERT_TRUE(delegate->application(o));
-        delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
-        RunLoopOptions lo;
-        lo.pacing = FramePacing::Never;
-        loop = std::make_unique<RunLoop>(*delegate->window(), *delegate, lo);
-        ASSERT_TRUE(stepsUntil(200, [] { return layer() && layer()->firstTickDone(); }));
-        ASSERT_TRUE(stepsUntil(10, [] {
-            GestureControllerBase* c = GestureControllerBase::instance();
-            return c && c->isRunning();
-        }));
-    }
-
-    // One pass of the run loop: the queued events, then one frame.
-    void step() {
-        delegate->window()->makeCurrent();
-        ASSERT_TRUE(loop->step());
-    }
-    template <class F>
-    bool stepsUntil(int n, F done) {
-        for (int i = 0; i < n; ++i) {
-            if (done()) return true;
-            step();
-        }
-        return done();
-    }
-    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
-    void press(int x, int y) {
-        push(mouseButtonEvent(SDL_MOUSEBUTTONDOWN, x, y));
-        step();
-    }
-    void release(int x, int y) {
-        push(mouseButtonEvent(SDL_MOUSEBUTTONUP, x, y));
-        step();
-    }
-    void click(int x, int y) {
-        press(x, y);
-        release(x, y);
+        ASSERT_NO_FATAL_FAILURE(startLevelHeadless(w(), h(), "j_tutorial_01"));
+        ASSERT_TRUE(controlsOnStage());
+        startRunLoop();
     }
 
     // One more frame, read before it is presented, opaque as the window shows it.
@@ -179,8 +130,6 @@ protected:
                                       (name + suffix() + ".png"),
                                   w(), h(), px, 8);
     }
-
-    std::unique_ptr<RunLoop> loop;
 };
 
 TEST_P(TutorialWindowShapes, PlayButtonAndPromptAnswerWhereTheyAreDrawn) {
@@ -188,7 +137,7 @@ TEST_P(TutorialWindowShapes, PlayButtonAndPromptAnswerWhereTheyAreDrawn) {
     ASSERT_NO_FATAL_FAILURE(start());
 
     // The first click in the level blurs into the tutorial.
-    click(w() / 2, h() / 2);
+    click(SDL_Point{w() / 2, h() / 2});
     ASSERT_TRUE(BTStartBlurLayer::instance() && BTStartBlurLayer::instance()->blurStarted());
     ASSERT_TRUE(stepsUntil(50, [] { return BTStartBlurLayer::instance()->currentNdx() == 1; }));
     expectScreen("tutorial_start_blur");
@@ -198,7 +147,7 @@ TEST_P(TutorialWindowShapes, PlayButtonAndPromptAnswerWhereTheyAreDrawn) {
     expectScreen("tutorial_start_screen");
 
     // A click anywhere starts the painting.
-    click(w() * 9 / 10, h() * 9 / 10);
+    click(SDL_Point{w() * 9 / 10, h() * 9 / 10});
     ASSERT_TRUE(t->tutorialStarted());
     for (int i = 0; i < 40; ++i) step();
     expectScreen("tutorial_painting");
@@ -215,11 +164,11 @@ TEST_P(TutorialWindowShapes, PlayButtonAndPromptAnswerWhereTheyAreDrawn) {
     EXPECT_NEAR(button.cx(), w() / 2.0, radius * 0.2) << "the play button is drawn in the middle of the window";
     EXPECT_NEAR(button.y1, h() / 2.0, radius * 0.2);
     // A little outside it: no film.
-    click(int(std::lround(button.cx() + radius * 1.25)), int(std::lround(button.cy())));
+    click(SDL_Point{int(std::lround(button.cx() + radius * 1.25)), int(std::lround(button.cy()))});
     for (int i = 0; i < 5; ++i) step();
     EXPECT_EQ(t->currentPhase(), 1) << "a click beside the play button starts nothing";
     // On its drawn middle: the film starts.
-    click(int(std::lround(button.cx())), int(std::lround(button.cy())));
+    click(SDL_Point{int(std::lround(button.cx())), int(std::lround(button.cy()))});
     EXPECT_EQ(t->currentPhase(), 2) << "a click on the middle of the drawn play button starts the film";
 
     // The first run rewinds and waits at the first prompt.
@@ -241,20 +190,20 @@ TEST_P(TutorialWindowShapes, PlayButtonAndPromptAnswerWhereTheyAreDrawn) {
     EXPECT_GT(ringRadius, 50.0 * h() / 768) << "the prompt is drawn at its size on this window";
 
     // Let go too early: the film rewinds.
-    press(rx, ry);
+    press(SDL_Point{rx, ry});
     for (int i = 0; i < 20; ++i) step();
     EXPECT_FALSE(t->zentPaused()) << "a press on the drawn rings plays the film";
-    release(rx, ry);
+    release(SDL_Point{rx, ry});
     ASSERT_TRUE(t->isRewinding());
     expectScreen("tutorial_rewind");
     ASSERT_TRUE(stepsUntil(200, [&] { return !t->isRewinding(); }));
     ASSERT_TRUE(promptReady());
 
     // Held on the drawn rings through the phase: the film passes to the next pause.
-    press(rx, ry);
+    press(SDL_Point{rx, ry});
     ASSERT_TRUE(stepsUntil(300, [&] { return t->pausePhase() == 1; })) << "the press held on the rings passes the phase";
     EXPECT_FALSE(t->isRewinding());
-    release(rx, ry);
+    release(SDL_Point{rx, ry});
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TutorialWindowShapes, ::testing::Values(Shape{1024, 768}, Shape{1920, 1080}, Shape{1280, 800}),
