@@ -16,12 +16,13 @@ set_tests_properties(whole_game.start PROPERTIES LABELS whole_game FIXTURES_SETU
 add_test(NAME whole_game.end COMMAND ${CMAKE_COMMAND} -DCHAIN=${chain} -DREMOVE=1 -P ${script})
 set_tests_properties(whole_game.end PROPERTIES LABELS whole_game FIXTURES_CLEANUP whole_game_chain)
 
-# name, gtest test, the part it continues from (- for none), its time-out in seconds
+# name, gtest test, the part it continues from (- for none), its time-out in seconds: at least three
+# times what the part takes on one core of a busy machine (the last two light-world parts up to 220 s).
 set(parts
     first_start FirstStartThroughTheIntroAndTheTutorialToTheMap - 600
     light_world_1 LightWorldFirstPart first_start 600
-    light_world_2 LightWorldSecondPart light_world_1 600
-    light_world_3 LightWorldLastPartWithTheBossFight light_world_2 600
+    light_world_2 LightWorldSecondPart light_world_1 900
+    light_world_3 LightWorldLastPartWithTheBossFight light_world_2 900
     dark_world_open DarkWorldOpens light_world_3 300
     dark_world_level OneDarkWorldLevel dark_world_open 300
     progress SavedProgressHoldsEveryGoalTheRunsMet dark_world_level 120
