@@ -44,13 +44,25 @@ void tapHint(LevelWriter& l, const std::string& id, Pt at, const char* startOnEv
     l.sprite(id, "TAP_TAG", at, h);
 }
 
-// A finger showing a hold at a place for `length` seconds (and holding there when the world runs).
-void holdHint(LevelWriter& l, const std::string& id, Pt at, const char* startOnEvent, double delay, double length) {
+// A finger showing a hold at a place for `length` seconds (and holding there when the world runs),
+// then letting go. With a path parent the place keeps its offset from that construct.
+void holdHint(LevelWriter& l, const std::string& id, Pt at, const char* startOnEvent, double delay, double length,
+              const char* pathParent = nullptr) {
     PlistValue h = PlistValue::dict();
     h.set("startOnEvent", startOnEvent);
     h.set("animationStartDelay", num(delay));
     h.set("animLength", num(length));
+    if (pathParent) h.set("pathParent", pathParent);
     l.sprite(id, "HOLD_TAG", at, h);
+}
+
+// The walking demonstration of a tutorial level: once the level runs, a finger holds ahead of the
+// creature for `length` seconds and lets go; the creature would walk on, so a finger then holds on
+// the creature (straight over it, which brakes) until it stands. It stops well before the level's
+// first trap. Neither finger acts once the player has moved the creature.
+void walkHints(LevelWriter& l, Pt creatureStart, double ahead, double length) {
+    holdHint(l, "hint_hold_walk", {creatureStart.x + ahead, creatureStart.y + 20}, "GAME_STARTED", 1.0, length);
+    holdHint(l, "hint_hold_stop", {creatureStart.x, creatureStart.y + 90}, "hint_hold_walk_ENDED", 0.1, 0.6, "ZENT");
 }
 
 void script(LevelWriter& l, const std::string& file) {
@@ -86,13 +98,14 @@ std::string tutorial01() {
                        {kT1PitRight, kT1Ground}, {2540, kT1Ground}, {2540, 0}, {60, 0}});
     l.spikes("pit_spikes", kT1PitLeft, 60, kT1PitRight, 90);
     l.area("goal", "GOAL_TAG", box(2300, kT1Ground, 2380, kT1Ground + 100));
-    l.sprite("zent_start", "ZENT_TAG", {260, kT1Ground + 70});
+    const Pt start{260, kT1Ground + 70};
+    l.sprite("zent_start", "ZENT_TAG", start);
     l.sprite("star_1", "STAR_TAG", {(kT1PitLeft + kT1PitRight) / 2, kT1Ground + 90});
     l.goals(20);
     l.colours(0.3, 0.15, 0.45, 0.35, 0.62, 0.85);
     // Walking: the text from the start, a finger holding ahead of the creature once the level runs.
     lessonText(l, "text_walk", {520, 430}, "Hold a finger ahead of the creature to walk", "WALK_LEARNED");
-    holdHint(l, "hint_hold_walk", {640, kT1Ground + 90}, "GAME_STARTED", 1.0, 1.2);
+    walkHints(l, start, 380, 1.2);
     trigger(l, "trigger_walked", box(800, kT1Ground, 860, kT1Ground + 300), "WALK_LEARNED");
     // Jumping: at the pit's approach the hint screen shows the tap over the pit.
     lessonText(l, "text_jump", {kT1PitLeft - 60, 480}, "Tap to jump", "JUMP_LEARNED");
@@ -135,7 +148,8 @@ std::string tutorial10() {
         l.fill(fmt::format("beam_{}_rod_b", i), box(x + 42, 470, x + 50, 1340), 0);
     }
     l.area("goal", "GOAL_TAG", box(2300, kT10Ground, 2380, kT10Ground + 100));
-    l.sprite("zent_start", "ZENT_TAG", {300, kT10Ground + 70});
+    const Pt start{300, kT10Ground + 70};
+    l.sprite("zent_start", "ZENT_TAG", start);
     l.sprite("star_1", "STAR_TAG", {1445, 280});
     l.goals(25);
     l.colours(0.62, 0.55, 0.3, 0.25, 0.5, 0.7);
@@ -145,7 +159,7 @@ std::string tutorial10() {
     lessonText(l, "text_let_go", {1290, 720}, "Tap again to let go", "ROPE_LEARNED");
     trigger(l, "trigger_chasm", box(560, kT10Ground, 620, kT10Ground + 300), "AT_CHASM");
     tapHint(l, "hint_tap_rope", {1060, 450}, "AT_CHASM", 0.2);
-    holdHint(l, "hint_hold_walk", {700, kT10Ground + 90}, "GAME_STARTED", 1.0, 1.2);
+    walkHints(l, start, 400, 1.0);
     trigger(l, "trigger_crossed", box(kT10ChasmRight + 100, kT10Ground, kT10ChasmRight + 160, kT10Ground + 400),
             "ROPE_LEARNED");
     script(l, "j_tutorial_10_script");

@@ -9,7 +9,7 @@ bool HoldGestureCommand::executeWithParent(TapOnlyControls* parent) {
     return false;
 }
 
-void HoldGestureCommand::onEnd() {
+void HoldGestureCommand::releaseFeedback() {
     if (Zent2Layer* layer = Zent2Layer::instance()) layer->onPullEnded();
     if (AutoAimReceiver* aim = AutoAimReceiver::instance()) aim->onPressEnded();
 }

@@ -25,7 +25,9 @@ public:
     void notifyMovement(cpVect worldPoint);
     void recordStopTime(float t) { endTime_ = t; }
     // The hold is over: the rope-pull display and the aim feedback let go.
-    void onEnd();
+    void onEnd() { releaseFeedback(); }
+    // What every end of a hold does to the pictures, a recorded hold's or a tutorial hint's.
+    static void releaseFeedback();
 
     float startTime() const { return startTime_; }
     void setStartTime(float t) { startTime_ = t; }

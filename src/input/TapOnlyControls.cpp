@@ -197,7 +197,39 @@ void TapOnlyControls::onFirstTimeStep() {
 
 // ---- commands ----
 
+void TapOnlyControls::notePlayerGesture() {
+    if (hintCommanding_) return;
+    playerHasActed_ = true;
+    endHintHold();
+}
+
+bool TapOnlyControls::commandZentOnHintTapAt(cpVect p) {
+    if (playerHasActed_) return false;
+    hintCommanding_ = true;
+    const bool acted = commandZentOnTapAt(p);
+    hintCommanding_ = false;
+    // The tap's picture ends with it, as a replayed tap's does.
+    if (ControlVisualizer* v = ControlVisualizer::instance()) v->onTouchEnded();
+    return acted;
+}
+
+void TapOnlyControls::commandZentOnHintHoldAt(cpVect p) {
+    if (playerHasActed_) return;
+    hintHoldActive_ = true;
+    hintCommanding_ = true;
+    commandZentOnHoldAt(p);
+    hintCommanding_ = false;
+}
+
+void TapOnlyControls::endHintHold() {
+    if (!hintHoldActive_) return;
+    hintHoldActive_ = false;
+    if (ControlVisualizer* v = ControlVisualizer::instance()) v->onTouchEnded();
+    HoldGestureCommand::releaseFeedback();
+}
+
 bool TapOnlyControls::commandZentOnTapAt(cpVect p) {
+    notePlayerGesture();
     Zent2* z = zent();
     if (!z || z->currentState() == Zent2::kStateEating) return false;
     const int32_t behaviour = z->currentBehaviourState();
@@ -221,6 +253,7 @@ bool TapOnlyControls::commandZentOnTapAt(cpVect p) {
 }
 
 void TapOnlyControls::commandZentOnHoldAt(cpVect p) {
+    notePlayerGesture();
     Zent2* z = zent();
     if (!z || z->currentState() == Zent2::kStateEating) return;
     if (particleEmitter_) particleEmitter_->updatePos(p);

@@ -51,6 +51,18 @@ public:
     // YES when the creature jumped (or would have, with the jump locked) or threw a rope.
     virtual bool commandZentOnTapAt(cpVect p);
     virtual void commandZentOnHoldAt(cpVect p);
+    // ---- the tutorial hints' gestures ----
+    // A hint's tap and hold act on the creature like the player's own, until the player takes over:
+    // once a gesture of the player (touched or replayed) has reached the creature they only show.
+    // Judged by the commands, which a replay runs at the same steps, so a replay takes the same
+    // turn. A hint's hold lasts from its first command to endHintHold, which lets go as a release
+    // does.
+    bool commandZentOnHintTapAt(cpVect p);
+    void commandZentOnHintHoldAt(cpVect p);
+    void endHintHold();
+    bool hintHoldActive() const { return hintHoldActive_; }
+    bool playerHasActed() const { return playerHasActed_; }
+
     // The automatic rope throw towards the tap point.
     bool commandZentToNinjaRopeTowards(cpVect p);
     // The best candidate of the list (sorted in place) as a step position on its edge; null when
@@ -105,6 +117,8 @@ protected:
     void record(GestureCommand* c) { recordedGestures_.emplace_back(c); }
     // Closes the open hold: stop time, end, appended to the record.
     void closeOpenHold();
+    // A gesture of the player: the hints stop acting, and a hint's hold lets go.
+    void notePlayerGesture();
 
     std::vector<RefPtr<GestureCommand>> recordedGestures_;
 
@@ -114,4 +128,7 @@ private:
     RefPtr<HoldGestureCommand> openHoldCommand_;
     bool inited_ = false;
     bool deathRecorded_ = false;
+    bool playerHasActed_ = false;
+    bool hintHoldActive_ = false;
+    bool hintCommanding_ = false;
 };

@@ -59,7 +59,7 @@ void TapAnimater::onAnimationStarted() {
     const cpVect at = gesturePoint();
     Animater::visualizeTapAt(at, ccColor4F{1, 1, 1, 1});
     if (!worldPaused())
-        if (TapOnlyControls* c = controls()) c->commandZentOnTapAt(at);
+        if (TapOnlyControls* c = controls()) c->commandZentOnHintTapAt(at);
     if (finger_) {
         finger_->setOpacity(0);
         fade(finger_.get(), {{0.2f, 70}, {1.0f, 0}});
@@ -107,7 +107,10 @@ void HoldAnimater::onAnimationTick(float dt) {
     const cpVect at = gesturePoint();
     if (particleEffect_) particleEffect_->updatePos(at);
     if (!worldPaused())
-        if (TapOnlyControls* c = controls()) c->commandZentOnHoldAt(at);
+        if (TapOnlyControls* c = controls()) {
+            c->commandZentOnHintHoldAt(at);
+            holding_ = c->hintHoldActive();
+        }
     // The finger goes with the parent itself; the ripple and the hold keep the offset.
     if (PhysConstruct* parent = pathParent(); parent && finger_) finger_->setPosition(CCPoint(parent->pos().x, parent->pos().y));
 }
@@ -119,9 +122,17 @@ void HoldAnimater::onAnimationTickAfterFinished() {
 void HoldAnimater::stopHolding() {
     if (particleEffect_) particleEffect_->setEmittingEnabled(false);
     fade(finger_.get(), {{0.3f, 0}});
+    letGo();
+}
+
+void HoldAnimater::letGo() {
+    if (!holding_) return;
+    holding_ = false;
+    if (TapOnlyControls* c = controls()) c->endHintHold();
 }
 
 void HoldAnimater::onRemoveInWorld(GameRunner* world) {
+    letGo();
     if (particleEffect_) particleEffect_->removeFromParentAndCleanup(true);
     TapAnimater::onRemoveInWorld(world);
 }

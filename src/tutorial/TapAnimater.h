@@ -2,8 +2,9 @@
 // The tapping and holding fingers that the tutorial levels' scripts start: event-started animations
 // (no pause events) at a point of the level, moving with a path parent when they have one.
 // TapAnimater shows a tap ring and a finger there and taps the creature there; HoldAnimater shows a
-// finger and a ripple there and holds the creature there for its length. While the world is paused
-// they only show the gesture.
+// finger and a ripple there and holds the creature there for its length, then lets go as a player's
+// release does (also when it is finished, killed or removed). While the world is paused, and once
+// the player's own gestures have reached the creature, they only show the gesture.
 #include <chipmunk/chipmunk.h>
 
 #include "framework/CCSprite.h"
@@ -43,8 +44,12 @@ public:
     void onAnimationFinished() override { stopHolding(); }
     void onRemoveInWorld(GameRunner* world) override;
     HoldRepresentation* particleEffect() const { return particleEffect_.get(); }
+    // The hint's hold acts on the creature now (from its first command to its end).
+    bool holding() const { return holding_; }
 
 private:
     void stopHolding();
+    void letGo();
+    bool holding_ = false;
     RefPtr<HoldRepresentation> particleEffect_;
 };

@@ -35,8 +35,8 @@ TEST_F(HoldHintPicture, TheFirstTutorialLevelShowsItsHoldHintAheadOfTheCreature)
     ASSERT_NO_FATAL_FAILURE(startLevelHeadless(kW, kH, "j_tutorial_01"));
     HoldAnimater* hint = nullptr;
     for (const TickableHandle& t : layer()->game()->tickables())
-        if (auto* h = dynamic_cast<HoldAnimater*>(t.get())) hint = h;
-    ASSERT_NE(hint, nullptr) << "the level has its hold hint";
+        if (auto* h = dynamic_cast<HoldAnimater*>(t.get()); h && h->ID() == "hint_hold_walk") hint = h;
+    ASSERT_NE(hint, nullptr) << "the level has its walking hint";
     ASSERT_NE(hint->finger(), nullptr);
     EXPECT_EQ(hint->finger()->opacity(), 0) << "hidden until it starts";
     // A second of the level's time, then the finger fades in over 0.3 s and the ripple spreads.

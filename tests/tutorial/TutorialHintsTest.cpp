@@ -1,9 +1,13 @@
 // The tutorial levels' hints in a running level: the hint screen pauses the level and locks the
 // controls until it is hidden or a second has passed; the tap finger shows its tap and performs it
-// on the creature, but only while the world runs; the hold finger only shows its hold.
+// on the creature, but only while the world runs; the hold finger holds for its length and lets go
+// then, or when it is finished or killed; once the player's own gesture reaches the creature the
+// fingers only show.
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "creature/Zent2.h"
+#include "input/ControlFeedback.h"
+#include "input/ControlVisualization.h"
 #include "input/TapOnlyControls.h"
 #include "tutorial/TapAnimater.h"
 #include "tutorial/TutorialAppFixture.h"
@@ -109,6 +113,77 @@ TEST_F(TutorialHints, HoldFingerHoldsForItsLengthThenFades) {
     EXPECT_GT(zent->pos().x - p0.x, 5.0) << "the creature walked towards the hold";
     frames(30);
     EXPECT_EQ(hold->finger()->opacity(), 0);
+}
+
+// A hint's hold pushes the creature on every tick while it lasts (each push renews the time the
+// speed is kept) and lets go as a release does, whichever way it ends: after that nothing renews it.
+TEST_F(TutorialHints, HoldFingerLetsGoWhenItsLengthIsOverOrItIsFinishedOrKilled) {
+    Zent2* zent = layer()->game()->theZent();
+    ASSERT_NE(zent, nullptr);
+    frames(90);  // the creature lands at the start
+    struct Case {
+        const char* name;
+        const char* stopEvent;  // fired after 10 frames of holding; none: the length (0.3 s) runs out
+    };
+    int n = 0;
+    for (const Case& c : {Case{"length over", nullptr}, Case{"finished", "TEST_HOLD_END"}, Case{"killed", "TEST_HOLD_KILL"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string start = "TEST_HOLD_" + std::to_string(n++);
+        RefPtr<HoldAnimater> hold = HoldAnimater::initWithAnimDelay(
+            0, c.stopEvent ? 30.0f : 0.3f, start, std::string("TEST_HOLD_END"), std::string("TEST_HOLD_KILL"), "hint_hold",
+            std::nullopt, cpvadd(zent->pos(), cpv(200, 0)));
+        layer()->game()->addTickable(TickableHandle(hold));
+        EventSystem::fire(start);
+        frames(10);
+        EXPECT_TRUE(hold->holding());
+        EXPECT_TRUE(controls->hintHoldActive());
+        EXPECT_GT(zent->keepSpeedCounter(), 0.7f) << "pushed on every tick";
+        if (c.stopEvent) EventSystem::fire(c.stopEvent);
+        frames(c.stopEvent ? 1 : 20);
+        EXPECT_FALSE(hold->holding());
+        EXPECT_FALSE(controls->hintHoldActive());
+        if (ControlVisualization* v = ControlVisualizer::instance() ? ControlVisualizer::instance()->currentVisualization() : nullptr) {
+            EXPECT_TRUE(v->isFading()) << "the hold's picture goes as after a release";
+        }
+        const float kept = zent->keepSpeedCounter();
+        frames(10);
+        EXPECT_LT(zent->keepSpeedCounter(), kept - 0.1f) << "no push after the hold ended";
+        EXPECT_FALSE(hold->particleEffect()->emittingEnabled());
+        EventSystem::fire("TEST_HOLD_KILL");  // the next case's finger is the only one
+    }
+    EXPECT_FALSE(zent->isDying());
+    EXPECT_TRUE(controls->recordedGestures().empty()) << "a hint's gestures are not the player's";
+}
+
+// The player's own hold takes over from a finger that is holding, and the fingers do nothing to
+// the creature from then on.
+TEST_F(TutorialHints, ThePlayersGestureTakesOverFromTheFingers) {
+    Zent2* zent = layer()->game()->theZent();
+    ASSERT_NE(zent, nullptr);
+    frames(90);
+    RefPtr<HoldAnimater> hold = HoldAnimater::initWithAnimDelay(0, 30.0f, std::string("TEST_HOLD"), std::nullopt, std::nullopt,
+                                                               "hint_hold", std::nullopt, cpvadd(zent->pos(), cpv(200, 0)));
+    layer()->game()->addTickable(TickableHandle(hold));
+    EventSystem::fire("TEST_HOLD");
+    frames(5);
+    ASSERT_TRUE(controls->hintHoldActive());
+    EXPECT_FALSE(controls->playerHasActed());
+    // The player holds ahead of the creature (screen point of a world point).
+    const cpVect ahead = cpvadd(zent->pos(), cpv(150, 30));
+    const CCPoint screen = ControlFeedback::screenPoint(ahead);
+    touch(TouchPhase::Began, screen);
+    frames(30);
+    EXPECT_TRUE(controls->playerHasActed());
+    EXPECT_FALSE(controls->hintHoldActive());
+    EXPECT_FALSE(hold->holding());
+    touch(TouchPhase::Ended, screen);
+    frames(2);
+    EXPECT_FALSE(controls->recordedGestures().empty());
+    // A finger's tap no longer acts, and the hold finger goes on only showing.
+    EXPECT_FALSE(controls->commandZentOnHintTapAt(cpvadd(zent->pos(), cpv(60, 40))));
+    frames(5);
+    EXPECT_FALSE(controls->hintHoldActive());
+    EXPECT_TRUE(hold->particleEffect()->emittingEnabled()) << "the finger still shows its hold";
 }
 
 }  // namespace
