@@ -408,6 +408,10 @@ TEST(TutorialLevel, TeachesWithTextsHintScreensAndFingers) {
             ASSERT_TRUE(events);
             for (uint32_t i = 0; i < plist_array_get_size(events); ++i) fired.insert(str(plist_array_get_item(events, i)).value());
         }
+        // And a finger's own progress, which a later finger may wait for.
+        for (const char* kind : {"TAP_TAG", "HOLD_TAG"})
+            for (plist_t h : l.ofType("sprites", kind))
+                for (const char* suffix : {"_STARTED", "_ENDED"}) fired.insert(str(plist_dict_get_item(h, "id")).value_or("") + suffix);
         std::set<std::string> texts;
         for (plist_t t : l.ofType("sprites", "LOCALIZED_TEXT_TAG")) {
             plist_t custom = plist_dict_get_item(t, "custom_data");
