@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/GameRunner.h"
+#include "framework/CCDirector.h"
 #include "creature/Zent2.h"
 #include "input/ControlFeedback.h"
 #include "input/ControlVisualization.h"
@@ -51,6 +52,12 @@ TEST_P(TutorialLevelUntouched, TheFingersShowAWalkAndAStopAndLetGo) {
     ASSERT_EQ(fingers.size(), 2u) << "the walk and the stop";
     const double startX = zent->pos().x;
     double furthest = startX;
+    // The world's steps are scheduled, not drawn: with the scene hidden a frame steps the world as
+    // it does on screen, at a small part of the software renderer's cost (the pictures of these
+    // frames are the screenshots' business).
+    CCScene* scene = CCDirector::sharedDirector()->runningScene();
+    ASSERT_NE(scene, nullptr);
+    scene->setVisible(false);
     for (int i = 0; i < 1200; ++i) {
         frame();
         ASSERT_FALSE(zent->isDying()) << "frame " << i;
@@ -65,6 +72,8 @@ TEST_P(TutorialLevelUntouched, TheFingersShowAWalkAndAStopAndLetGo) {
         ASSERT_EQ(controls->hintHoldActive(), anyHolding) << "frame " << i;
         furthest = std::max(furthest, zent->pos().x);
     }
+    scene->setVisible(true);
+    EXPECT_GT(tick(), 1000) << "the world stepped with the scene hidden";
     for (HoldAnimater* h : fingers) EXPECT_TRUE(over(h)) << h->ID() << " ran its length";
     EXPECT_FALSE(controls->hintHoldActive());
     EXPECT_EQ(controls->openHoldCommand(), nullptr);
