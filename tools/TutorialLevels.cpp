@@ -3,7 +3,8 @@
 // plain); j_tutorial_10 teaches the rope (a spiked chasm under three beams, swung across beam to
 // beam). Each shows its lessons as texts on the level, a hint screen when the creature reaches the
 // place where the lesson is needed, and a finger that shows the gesture (tap hints, tag 90, and hold
-// hints, tag 91). The level's script turns the trigger areas' events into the hint screen.
+// hints, tag 91: a walk, then a stop, so that a level left untouched ends with the creature standing
+// short of its first trap). The level's script turns the trigger areas' events into the hint screen.
 #include "LevelWriter.h"
 
 #include <fmt/format.h>
