@@ -75,9 +75,45 @@ CCPoint TextLine::hDirFor(int location) { return location == 2 || location == 3 
 CCPoint TextLine::spriteAnchorPosFor(int location) { return location == 2 || location == 3 ? CCPoint(0, 0.5) : CCPoint(1, 0.5); }
 
 CCPoint TextLine::spritePosFor(int location) const {
-    CCPoint p = add(add(center_, mul(startDir_, currentLineStartDist_ + lineLength_)), mul(horizontalDir_, horizontalLineWidth_));
+    CCPoint p = add(add(center_, mul(dirFor(location), lineStartDist_ + lineLength_)), mul(hDirFor(location), horizontalLineWidth_));
     if (location >= 0 && location <= 3) p.y += 15;
     return p;
+}
+
+int TextLine::mirrored(int location, bool sideways, bool upDown) {
+    if (location < 0 || location > 3) return location;
+    // 0 north-east, 1 south-east, 2 south-west, 3 north-west.
+    if (sideways) location = 3 - location;
+    if (upDown) location = location ^ 1;
+    return location;
+}
+
+CCRect TextLine::extentAt(int location, CCPoint center) const {
+    // The end of the diagonal and of the horizontal line, and the widest of the three texts on it.
+    const CCPoint knee = add(center, mul(dirFor(location), lineStartDist_ + lineLength_));
+    const CCPoint end = add(knee, mul(hDirFor(location), horizontalLineWidth_));
+    double w = 0, h = 0;
+    for (CCNode* n : {textSprite_.get(), failedSprite_.get(), waitSprite_.get()}) {
+        w = std::max(w, n->contentSize().width), h = std::max(h, n->contentSize().height);
+    }
+    const CCPoint anchor = spriteAnchorPosFor(location);
+    CCPoint at = end;
+    if (location >= 0 && location <= 3) at.y += 15;
+    const double x0 = std::min({knee.x, end.x, at.x - anchor.x * w}), x1 = std::max({knee.x, end.x, at.x + (1 - anchor.x) * w});
+    const double y0 = std::min({knee.y, end.y, at.y - anchor.y * h}), y1 = std::max({knee.y, end.y, at.y + (1 - anchor.y) * h});
+    return CCRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+void TextLine::placeAt(int location, CCPoint center) {
+    location_ = location;
+    center_ = center;
+    startDir_ = dirFor(location);
+    horizontalDir_ = hDirFor(location);
+    const CCPoint at = spritePosFor(location), anchor = spriteAnchorPosFor(location);
+    for (CCNode* n : {textSprite_.get(), failedSprite_.get(), waitSprite_.get()}) {
+        n->setAnchorPoint(anchor);
+        n->setPosition(at);
+    }
 }
 
 RefPtr<TextLine> TextLine::initAt(int location, const std::string& spriteFile, const std::string& failedSpriteFile,
@@ -85,9 +121,7 @@ RefPtr<TextLine> TextLine::initAt(int location, const std::string& spriteFile, c
                                   GLuint lineTexture) {
     auto l = makeRef<TextLine>();
     l->CCNode::init();
-    l->location_ = location;
     l->lineLength_ = lineLength;
-    l->center_ = center;
     l->lineTexture_ = lineTexture;
     const bool english = tutorialnodes::inEnglish();
     auto text = [&](const std::string& name) -> RefPtr<CCNode> {
@@ -97,20 +131,14 @@ RefPtr<TextLine> TextLine::initAt(int location, const std::string& spriteFile, c
     l->textSprite_ = text(spriteFile);
     l->failedSprite_ = text(failedSpriteFile);
     l->waitSprite_ = tutorialnodes::makeText("WAIT", "existence_22_b1.fnt", 22);
-    l->startDir_ = dirFor(location);
-    l->horizontalDir_ = hDirFor(location);
     l->textLine_ = SimpleRenderDataWithTexCoords::simpleRenderDataWithNPoints(6, ccColor4F{1, 1, 1, 1});
     l->textLine_->setTexCoords({{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 0}});
     l->currentLineStartDist_ = l->lineStartDist_ = lineStartDistance;
     l->horizontalLineWidth_ =
         float(std::max(l->textSprite_->contentSize().width, l->failedSprite_->contentSize().width)) + 15;
+    l->placeAt(location, center);
     l->updateLinePositions(fadeInTimer);
-    const CCPoint at = l->spritePosFor(location), anchor = spriteAnchorPosFor(location);
-    for (CCNode* n : {l->textSprite_.get(), l->failedSprite_.get(), l->waitSprite_.get()}) {
-        n->setAnchorPoint(anchor);
-        n->setPosition(at);
-        l->addChild(n, 0);
-    }
+    for (CCNode* n : {l->textSprite_.get(), l->failedSprite_.get(), l->waitSprite_.get()}) l->addChild(n, 0);
     l->failedSprite_->setVisible(false);
     tutorialnodes::setColor(l->waitSprite_.get(), 255, 50, 50);
     l->waitSprite_->setVisible(false);
@@ -300,16 +328,82 @@ void BTControlWidget::delayedReadSettings(SpriteData* s) {
     animDone_ = touchDown_ = controlsDisabled_ = false;
     if (textLine_) textLine_->removeFromParentAndCleanup(true);
     textLine_ = nullptr;
-    pos_ = CCPoint(s->pos().x + offset_.x, s->pos().y + offset_.y);
+    picturePos_ = CCPoint(s->pos().x, s->pos().y);
+    pos_ = add(picturePos_, offset_);
     tapMode_ = textOf(s, "tapType") == "true";
     initPromptText(tapMode_);
     if (tapMode_) waitForTap();
     else waitForPress();
     const PlistValue* lengthValue = s->custom("lineLength");
     const float lineLength = lengthValue ? lengthValue->asFloat(0) : 0;
-    textLine_ = TextLine::initAt(locationForName(textOf(s, "textLocation")), textOf(s, "textSprite"), textOf(s, "failSprite"), 51,
-                                 lineLength, pos_, calcFade(), lineTexture_);
+    textLocation_ = locationForName(textOf(s, "textLocation"));
+    textLine_ = TextLine::initAt(textLocation_, textOf(s, "textSprite"), textOf(s, "failSprite"), 51, lineLength, pos_,
+                                 calcFade(), lineTexture_);
     addChild(textLine_.get(), -1);
+    placePrompt();
+}
+
+// ---- layout -----------------------------------------------------------------------------------------------
+
+void BTControlWidget::layOut(CCPoint offset, float scale) {
+    offset_ = offset;
+    fitToScreen(scale);
+    if (!textLine_) return;
+    pos_ = add(picturePos_, offset_);
+    placePrompt();
+}
+
+CCRect BTControlWidget::windowArea() const {
+    return CCRect(0, 0, Defaults::screenWidth() / screenScale_, Defaults::screenHeight() / screenScale_);
+}
+
+CCRect BTControlWidget::promptExtentAt(int location, CCPoint at) const {
+    // The rings at their largest (a tap held too long), and the line with its text.
+    const double r = 52 * deviceScale() * kLargestSizeScale;
+    CCRect box(at.x - r, at.y - r, 2 * r, 2 * r);
+    if (textLine_) {
+        const CCRect t = textLine_->extentAt(location, at);
+        const double x0 = std::min(box.minX(), t.minX()), y0 = std::min(box.minY(), t.minY());
+        box = CCRect(x0, y0, std::max(box.maxX(), t.maxX()) - x0, std::max(box.maxY(), t.maxY()) - y0);
+    }
+    return box;
+}
+
+CCRect BTControlWidget::promptExtent() const {
+    return promptExtentAt(textLine_ ? textLine_->location() : textLocation_, pos_);
+}
+
+void BTControlWidget::placePrompt() {
+    if (!textLine_) return;
+    // The prompt stands where the picture puts it. Where the window cuts the picture so that its
+    // text would leave the window, the text goes to the other side of the rings (sideways, then up
+    // or down, then both); where none of them fits, the whole prompt moves in as little as it must.
+    const CCRect area = windowArea();
+    auto inside = [&](const CCRect& b) {
+        return b.minX() >= area.minX() && b.maxX() <= area.maxX() && b.minY() >= area.minY() && b.maxY() <= area.maxY();
+    };
+    int location = textLocation_;
+    bool fits = false;
+    for (const auto& [sideways, upDown] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        const int l = TextLine::mirrored(textLocation_, sideways, upDown);
+        if (inside(promptExtentAt(l, pos_))) {
+            location = l;
+            fits = true;
+            break;
+        }
+    }
+    if (!fits) {
+        const CCRect b = promptExtentAt(location, pos_);
+        auto shift = [](double lo, double hi, double areaLo, double areaHi) {
+            if (hi - lo > areaHi - areaLo) return (areaLo + areaHi) / 2 - (lo + hi) / 2;
+            if (lo < areaLo) return areaLo - lo;
+            if (hi > areaHi) return areaHi - hi;
+            return 0.0;
+        };
+        pos_ = add(pos_, CCPoint(shift(b.minX(), b.maxX(), area.minX(), area.maxX()),
+                                 shift(b.minY(), b.maxY(), area.minY(), area.maxY())));
+    }
+    textLine_->placeAt(location, pos_);
 }
 
 void BTControlWidget::fadeOut() {
@@ -459,7 +553,7 @@ void BTControlWidget::tickTap(float dt) {
                 controlsLocked_ = true;
             }
             tapfailed_ = true;
-            sizeScale_ = 1.3f;
+            sizeScale_ = kLargestSizeScale;
             setColor(1, 0.2f, 0.2f, 1);
         } else {
             tapfailed_ = false;
@@ -472,8 +566,9 @@ void BTControlWidget::tickTap(float dt) {
     tapTimer_ -= dt;
     bool coolDown = false;
     if (tapTimer_ < 0) {
-        if (!tapfailed_) tapSucceeded();
-        else coolDown = true;
+        if (tapfailed_) coolDown = true;
+        else if (fadeInTimer_ < 0) tapSucceeded();
+        // A tap made while the prompt fades in succeeds when the fade-in is over.
     }
     tapTimer_ = std::max(tapTimer_, 0.0f);
     const float f = tapTimer_ / 0.2f;
@@ -498,10 +593,26 @@ void BTControlWidget::failTickCoolDown(float dt) {
 
 // ---- touches ----
 
+bool BTControlWidget::fadingIn() const { return isVisible_ && !fadingOut_ && fadeInTimer_ >= 0; }
+
+bool BTControlWidget::ringsShow() const { return circleScaleAt(calcFade()) > 0; }
+
 void BTControlWidget::onTouchDownAt(CCPoint p) {
     p = mul(p, Defaults::screenHeight() / 768.0 / screenScale_);
     touchPlayButtonAt(p);
-    if (animDone_ || fadeInTimer_ >= 0 || controlsDisabled_) return;
+    if (!isVisible_ || animDone_ || controlsDisabled_) return;
+    if (fadingIn()) {
+        // A press on the rings once they show is kept: a press still down when the fade-in ends
+        // counts from then on, a tap counts when it ends. Before the rings show, the word pops.
+        if (ringsShow() && touchHits(p)) {
+            touchDown_ = true;
+            if (tapMode_) startTap();
+        } else {
+            onTouchOutside();
+        }
+        return;
+    }
+    if (fadeInTimer_ >= 0) return;
     if (touchHits(p)) {
         if (controlsLocked_) {
             play("BTW_LOCKED_TOUCH");
@@ -520,7 +631,13 @@ void BTControlWidget::onTouchDownAt(CCPoint p) {
 
 void BTControlWidget::onTouchMovedTo(CCPoint p) {
     p = mul(p, Defaults::screenHeight() / 768.0 / screenScale_);
-    if (!touchDown_ || animDone_ || controlsLocked_ || fadeInTimer_ >= 0) return;
+    if (!touchDown_ || animDone_ || controlsLocked_) return;
+    if (fadingIn()) {
+        // A press kept for the end of the fade-in that leaves the rings is not a press.
+        if (!tapMode_ && !touchHits(p)) touchDown_ = false;
+        return;
+    }
+    if (fadeInTimer_ >= 0) return;
     if (!touchHits(p) && !tapMode_) {
         failPress();
         touchDown_ = false;
@@ -528,6 +645,13 @@ void BTControlWidget::onTouchMovedTo(CCPoint p) {
 }
 
 void BTControlWidget::onTouchUp() {
+    if (fadingIn()) {
+        // A tap started on the rings ends (it counts when the fade-in is over); a press kept for
+        // the end of the fade-in never began.
+        if (tapMode_) endTap();
+        else touchDown_ = false;
+        return;
+    }
     if (fadeInTimer_ >= 0) return;
     if (tapMode_) {
         endTap();
@@ -630,6 +754,8 @@ void BTControlWidget::tick(double dtD) {
     if (textLine_) textLine_->tick(dt, 51 * actualScale(), calcFade(), this);
     updatePromptText();
     if (animDone_) return;
+    // A press made on the rings while they grew, still down and on them: it counts from now on.
+    if (currentMode_ == kPressWait && touchDown_ && !tapMode_ && fadeInTimer_ < 0 && !fadingOut_) press();
     switch (currentMode_) {
         case kPressWait: tickPressWait(dt); break;
         case kTapWait: tickTapWait(dt); break;

@@ -32,6 +32,15 @@ public:
     static CCPoint hDirFor(int location);
     CCPoint spritePosFor(int location) const;
     static CCPoint spriteAnchorPosFor(int location);
+    // The location seen in a mirror: sideways swaps east and west, upDown north and south.
+    static int mirrored(int location, bool sideways, bool upDown);
+    // Puts the line's start at `center` with its text at `location` (again after a new layout).
+    void placeAt(int location, CCPoint center);
+    // The box, in the widget's units, that the whole line and the widest of its texts take when
+    // drawn in full at `location` from `center`.
+    CCRect extentAt(int location, CCPoint center) const;
+    int location() const { return location_; }
+    CCPoint center() const { return center_; }
 
     bool failed() const { return failed_; }
     CCNode* textSprite() const { return textSprite_.get(); }
@@ -61,6 +70,16 @@ public:
     void fitToScreen(float scale);
     // Where the play button's picture has its middle, in the widget's units.
     CCPoint playButtonCentre() const;
+    // Lays the widget out again for the window as it is now: the picture's origin at `offset` (the
+    // tutorial's centring offset) and `scale` window pixels per unit; the prompt showing keeps its
+    // place on the picture.
+    void layOut(CCPoint offset, float scale);
+    // The window in the widget's units.
+    CCRect windowArea() const;
+    // The box that the prompt showing takes when drawn in full (its rings at their largest).
+    CCRect promptExtent() const;
+    // The prompt's place on the picture, before the picture's offset.
+    CCPoint picturePos() const { return picturePos_; }
 
     void readSettings(SpriteData* settings);
     void fadeIn() { isVisible_ = true; }
@@ -76,6 +95,13 @@ public:
     void draw() override;
 
     bool touchHits(CCPoint p) const;
+    // A prompt is fading in (touches on its rings are kept for the end of the fade-in), and its
+    // rings have begun to show.
+    bool fadingIn() const;
+    bool ringsShow() const;
+    // A touch on the rings is down (a press made during the fade-in waits in press-wait with it).
+    bool touchDown() const { return touchDown_; }
+    float centerTextScaleTimer() const { return centerTextScaleTimer_; }
     static float deviceScale();
     static float touchRadiusExaggaration();
     float actualScale() const;
@@ -116,7 +142,11 @@ public:
     void finishFadeIn() { fadeInTimer_ = -1; }
 
 private:
+    // The largest the rings grow (a tap held too long).
+    static constexpr float kLargestSizeScale = 1.3f;
     void delayedReadSettings(SpriteData* s);
+    void placePrompt();
+    CCRect promptExtentAt(int location, CCPoint at) const;
     void waitForPress();
     void waitForTap();
     void press();
@@ -157,6 +187,8 @@ private:
     float sizeScale_ = 1;
     RefPtr<TextLine> textLine_;
     CCPoint pos_{512, 384};
+    CCPoint picturePos_{512, 384};
+    int textLocation_ = -1;
     bool isVisible_ = false, animDone_ = false, touchDown_ = false, controlsLocked_ = false;
     bool fadingOut_ = false;
     float fadeInTimer_ = -1;

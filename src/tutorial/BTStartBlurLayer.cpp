@@ -63,29 +63,46 @@ float BTStartBlurLayer::whitenessOfSpriteNdx(int ndx, float p) {
     return 1 - float(ndx) * 0.35f - std::clamp(p, 0.0f, 1.0f) * 0.35f;
 }
 
+namespace {
+
+// The instruction's translated labels: text, size, and place from the window's middle.
+struct FadeLabel {
+    const char* text;
+    int size;
+    double dx, dy;
+};
+constexpr FadeLabel kFadeLabels[] = {{"Tutorial", 54, 0, 296}, {"Play with index finger", 24, -240, -160}, {"No thumbs", 24, 200, -160}};
+
+}  // namespace
+
 std::vector<RefPtr<CCNode>> BTStartBlurLayer::createFadeImages() {
     std::vector<RefPtr<CCNode>> out;
-    const float k = k768();
-    const double cx = k * Defaults::screenWidth() / 2.0, cy = k * Defaults::screenHeight() / 2.0;
     const bool english = tutorialnodes::inEnglish();
     RefPtr<CCSprite> picture = tutorialnodes::makeImage(english ? "nothumbs.png" : "nothumbs2.png");
     picture->setAnchorPoint(CCPoint(0.5, 0.5));
-    picture->setPosition(CCPoint(cx, cy + 30 * k));
     out.push_back(picture);
     if (!english) {
-        struct L {
-            const char* text;
-            int size;
-            double dx, dy;
-        };
-        for (const L& l : {L{"Tutorial", 54, 0, 296}, L{"Play with index finger", 24, -240, -160}, L{"No thumbs", 24, 200, -160}}) {
+        for (const FadeLabel& l : kFadeLabels) {
             RefPtr<CCNode> label = tutorialnodes::makeTranslated(l.text, l.size);
             label->setAnchorPoint(CCPoint(0.5, 0.5));
-            label->setPosition(CCPoint(l.dx + cx, l.dy + cy));
             out.push_back(label);
         }
     }
+    placeFadeImages(out);
     return out;
+}
+
+void BTStartBlurLayer::placeFadeImages(const std::vector<RefPtr<CCNode>>& images) {
+    const float k = k768();
+    const double cx = k * Defaults::screenWidth() / 2.0, cy = k * Defaults::screenHeight() / 2.0;
+    for (size_t i = 0; i < images.size(); ++i) {
+        if (i == 0) {
+            images[i]->setPosition(CCPoint(cx, cy + 30 * k));
+        } else if (i - 1 < std::size(kFadeLabels)) {
+            const FadeLabel& l = kFadeLabels[i - 1];
+            images[i]->setPosition(CCPoint(l.dx + cx, l.dy + cy));
+        }
+    }
 }
 
 RefPtr<BTStartBlurLayer> BTStartBlurLayer::init(bool first) {
@@ -98,8 +115,6 @@ RefPtr<BTStartBlurLayer> BTStartBlurLayer::init(bool first) {
         RefPtr<CCSprite> s = tutorialnodes::makeImage(file);
         tutorialnodes::setOpacity(s.get(), 0);
         s->setAnchorPoint(CCPoint(0, 0));
-        // Over the level, drawn in the view's points (768 high).
-        coverScreen(s.get(), k768() * Defaults::screenWidth(), 768.0);
         l->fadeSprites_.push_back(s);
         l->addChild(s.get(), 0);
     }
@@ -110,8 +125,16 @@ RefPtr<BTStartBlurLayer> BTStartBlurLayer::init(bool first) {
         l->addChild(t.get(), 2);
     }
     for (const RefPtr<CCNode>& child : l->children()) child->setVisible(false);
+    l->layOut();
     currentBlur() = l.get();
     return l;
+}
+
+void BTStartBlurLayer::layOut() {
+    laidOutFor_ = CCSize(Defaults::screenWidth(), Defaults::screenHeight());
+    // Over the level, drawn in the view's points (768 high).
+    for (const RefPtr<CCSprite>& s : fadeSprites_) coverScreen(s.get(), k768() * Defaults::screenWidth(), 768.0);
+    placeFadeImages(textSprites_);
 }
 
 void BTStartBlurLayer::startBlur() {
@@ -127,6 +150,7 @@ BTStartBlurLayer::~BTStartBlurLayer() {
 BTStartBlurLayer* BTStartBlurLayer::instance() { return currentBlur(); }
 
 void BTStartBlurLayer::draw() {
+    if (!(laidOutFor_ == CCSize(Defaults::screenWidth(), Defaults::screenHeight()))) layOut();
     if (!blurStarted_)
         if (GestureControllerBase* controls = controls_.get(); controls && controls->tutorialStarted()) startBlur();
     if (blurStarted_ && !finished_) tick(1.0f / 60.0f);
@@ -162,30 +186,40 @@ RefPtr<BTBackground> BTBackground::init(bool first) {
     RefPtr<CCSprite> picture = tutorialnodes::makeImage(first ? "1_tuto_blur_05.png" : "2_tuto_blur_05.png");
     // The background draws in window pixels (its draw sets the projection so).
     picture->setAnchorPoint(CCPoint(0, 0));
-    coverScreen(picture.get(), Defaults::screenWidth(), Defaults::screenHeight());
+    b->picture_ = picture.get();
     RefPtr<BTFade> fade = BTFade::node();
-    fade->setCoverSize(CCSize(Defaults::screenWidth(), Defaults::screenHeight()));
     fade->setOpacity(1 - BTStartBlurLayer::whitenessOfSpriteNdx(1, 1));
+    b->fade_ = fade.get();
     b->addChild(picture.get(), 0);
     b->addChild(fade.get(), 1);
-    const float k = k768();
-    // The instruction set, made in the view's points, taken to pixels: it shows at the size and
-    // place it had over the level.
     for (RefPtr<CCNode>& t : BTStartBlurLayer::createFadeImages()) {
-        t->setScale(t->scale() / k);
-        t->setPosition(CCPoint(t->position().x / k, t->position().y / k));
         tutorialnodes::setOpacity(t.get(), 1);
         b->fadeImages_.push_back(t);
         b->addChild(t.get(), 2);
     }
     RefPtr<CCNode> prompt = tutorialnodes::makeText("Tap to Continue", "existence_54_b1.fnt", 54);
     prompt->setAnchorPoint(CCPoint(0.5, 0.5));
-    prompt->setPosition(CCPoint(Defaults::screenWidth() / 2.0, 50));
     tutorialnodes::setOpacity(prompt.get(), 0);
     b->addChild(prompt.get(), 3);
     b->tapToContinue_ = prompt.get();
     b->promptAnimTimer_ = 1.25f;
+    b->layOut();
     return b;
+}
+
+void BTBackground::layOut() {
+    laidOutFor_ = CCSize(Defaults::screenWidth(), Defaults::screenHeight());
+    if (picture_) coverScreen(picture_, Defaults::screenWidth(), Defaults::screenHeight());
+    if (fade_) fade_->setCoverSize(laidOutFor_);
+    // The instruction set, placed in the view's points, taken to pixels: it shows at the size and
+    // place it had over the level.
+    const float k = k768();
+    BTStartBlurLayer::placeFadeImages(fadeImages_);
+    for (const RefPtr<CCNode>& t : fadeImages_) {
+        t->setScale(1 / k);
+        t->setPosition(CCPoint(t->position().x / k, t->position().y / k));
+    }
+    if (tapToContinue_) tapToContinue_->setPosition(CCPoint(Defaults::screenWidth() / 2.0, 50));
 }
 
 void BTBackground::startFade() {
@@ -207,6 +241,7 @@ void BTBackground::hidePrompt() {
 
 void BTBackground::draw() {
     const float dt = 1.0f / 60.0f;
+    if (!(laidOutFor_ == CCSize(Defaults::screenWidth(), Defaults::screenHeight()))) layOut();
     GLHelper::afterHijackDrawViewPort();
     if (fadeStarted_ && !fadedOut_) {
         fadeDelayTimer_ -= dt;

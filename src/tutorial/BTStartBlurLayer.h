@@ -48,6 +48,10 @@ public:
 
     // The instruction picture and, outside English, its three translated labels.
     static std::vector<RefPtr<CCNode>> createFadeImages();
+    // Places them on the window as it is now, in the view's points.
+    static void placeFadeImages(const std::vector<RefPtr<CCNode>>& images);
+    // Covers the window as it is now again (also at the start; a drawn frame does it after a resize).
+    void layOut();
     static float whitenessOfSpriteNdx(int ndx, float opacityPercentage);
     static float blurSpriteOpacity(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
@@ -68,6 +72,7 @@ private:
     bool finished_ = false, blurStarted_ = false;
     bool first_ = false;
     WeakRef<GestureControllerBase> controls_;
+    CCSize laidOutFor_;
 };
 
 class BTBackground : public CCLayer {
@@ -77,6 +82,8 @@ public:
     void startFade();
     void hideText();
     void hidePrompt();
+    // Covers the window as it is now again (also at the start; a drawn frame does it after a resize).
+    void layOut();
     void draw() override;
 
     bool firstTutorial() const { return firstTutorial_; }
@@ -94,4 +101,7 @@ private:
     float fadeDelayTimer_ = 0, fadeTimer_ = 0, animTimer_ = 0;
     bool promptFadingAway_ = false;
     bool firstTutorial_ = false;
+    CCSprite* picture_ = nullptr;
+    BTFade* fade_ = nullptr;
+    CCSize laidOutFor_;
 };

@@ -14,6 +14,7 @@
 #include "tutorial/TutorialGL.h"
 #include "tutorial/TutorialNodes.h"
 #include "tutorial/BrushTutorial.h"
+#include "ui/FinishHimOverlay.h"
 
 RefPtr<BTTimeLineWidget> BTTimeLineWidget::initWithPhaseLengths(const std::vector<int>& phaseEnds,
                                                                 const std::vector<std::string>& phaseNames,
@@ -21,10 +22,6 @@ RefPtr<BTTimeLineWidget> BTTimeLineWidget::initWithPhaseLengths(const std::vecto
     auto t = makeRef<BTTimeLineWidget>();
     t->CCNode::init();
     t->firstTutorial_ = firstTutorial;
-    // Drawn in window pixels, scaled with the tutorial's picture and laid out on the window seen in
-    // the picture's points: at the top of the window, as large as over the picture at 1024x768.
-    t->setScale(BrushTutorial::pictureScale());
-    t->pos_ = CCPoint((t->screenWidth() - kWidth) / 2.0, t->screenHeight() - 100.0);
     t->setShaderProgram(tutorialgl::program(kCCShader_PositionTextureColor));
     t->phaseLengthsInFrames_ = phaseEnds;
     t->initOutlineRD();
@@ -37,7 +34,49 @@ RefPtr<BTTimeLineWidget> BTTimeLineWidget::initWithPhaseLengths(const std::vecto
     t->initPhaseNames(phaseNames);
     t->setTotalOpacity(0);
     if (withSkipTip) t->initSkipTip();
+    t->layOut();
     return t;
+}
+
+void BTTimeLineWidget::layOut() {
+    // Drawn in window pixels, scaled with the tutorial's picture and laid out on the window seen in
+    // the picture's points: at the top of the window, as large as over the picture at 1024x768.
+    setScale(BrushTutorial::pictureScale());
+    pos_ = CCPoint((screenWidth() - kWidth) / 2.0, screenHeight() - 100.0);
+    const bool english = tutorialnodes::inEnglish();
+    for (size_t i = 0; i < textSprites_.size(); ++i) {
+        const bool up = vLineIsUpwards(int(i));
+        const double y = pos_.y + (up ? 60 : -60) + (english ? 0 : 2);
+        textSprites_[i]->setPosition(CCPoint(pos_.x + vLinePosition(int(i)), y));
+    }
+    if (skipSprite_) skipSprite_->setPosition(CCPoint(screenWidth() - 100.0, 100.0));
+    if (skipText_) skipText_->setPosition(CCPoint(screenWidth() - 100.0, 20.0));
+}
+
+bool BTTimeLineWidget::skipTipShows() const {
+    return skipSprite_ && skipSprite_->isVisible() && tutorialnodes::opacity(skipSprite_) > 0.5f;
+}
+
+CCRect BTTimeLineWidget::skipTipBox() const {
+    if (!skipSprite_ || !skipText_) return CCRectZero;
+    // The picture and its text, each as drawn, with a finger's margin around them.
+    auto box = [](CCNode* n) {
+        const CCSize size = n->contentSize();
+        const double w = size.width * n->scaleX(), h = size.height * n->scaleY();
+        const CCPoint a = n->anchorPoint(), p = n->position();
+        return CCRect(p.x - a.x * w, p.y - a.y * h, w, h);
+    };
+    const CCRect a = box(skipSprite_), b = box(skipText_);
+    const double margin = 10;
+    const double x0 = std::min(a.minX(), b.minX()) - margin, y0 = std::min(a.minY(), b.minY()) - margin;
+    const double x1 = std::max(a.maxX(), b.maxX()) + margin, y1 = std::max(a.maxY(), b.maxY()) + margin;
+    return CCRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+bool BTTimeLineWidget::skipTipHit(CCPoint windowPixel) const {
+    if (!skipTipShows()) return false;
+    const double s = scaleX() > 0 ? scaleX() : 1;
+    return skipTipBox().containsPoint(CCPoint(windowPixel.x / s, windowPixel.y / s));
 }
 
 float BTTimeLineWidget::phaseLengthInPixels(int i) const {
@@ -102,9 +141,6 @@ void BTTimeLineWidget::initPhaseNames(const std::vector<std::string>& names) {
         else
             label = tutorialnodes::makeTranslated(names[i], Localisations::instance()->languageNdx() == russian ? 20 : 22);
         label->setAnchorPoint(CCPoint(0.5, 0));
-        const bool up = vLineIsUpwards(int(i));
-        const double y = pos_.y + (up ? 60 : -60) + (english ? 0 : 2);
-        label->setPosition(CCPoint(pos_.x + vLinePosition(int(i)), y));
         addChild(label.get(), 1);
         textSprites_.push_back(label);
     }
@@ -113,13 +149,13 @@ void BTTimeLineWidget::initPhaseNames(const std::vector<std::string>& names) {
 void BTTimeLineWidget::initSkipTip() {
     RefPtr<CCSprite> finger = tutorialnodes::makeImage("tip_finger_three_02.png");
     finger->setAnchorPoint(CCPoint(0.5, 0));
-    finger->setPosition(CCPoint(screenWidth() - 100.0, 100.0));
     finger->setVisible(false);
     addChild(finger.get(), 2);
     skipSprite_ = finger.get();
-    RefPtr<CCNode> text = tutorialnodes::makeText("SKIP", "existence_22_b1.fnt", 22);
+    // Named with its key, as the hints under the three fingers after a death or a finish are.
+    RefPtr<CCNode> text = FinishHimOverlay::threeFingerHintLabel("SKIP");
+    if (!text) text = tutorialnodes::makeText(std::string("SKIP (") + FinishHimOverlay::kThreeFingerKey + ")", "existence_20_b1.fnt", 20);
     text->setAnchorPoint(CCPoint(0.5, 0.5));
-    text->setPosition(CCPoint(screenWidth() - 100.0, 20.0));
     text->setVisible(false);
     addChild(text.get(), 2);
     skipText_ = text.get();

@@ -2,7 +2,8 @@
 // The brush tutorial's progress bar: an 800-point outlined bar near the top of the screen, divided
 // into the film's phases by short vertical lines with each phase's name above or below, filled from
 // the left as the film plays and emptied as it rewinds. When the player has finished the matching
-// tutorial level before, it also carries the skip tip (three fingers, "SKIP") in the lower right.
+// tutorial level before, it also carries the skip tip (three fingers, "SKIP (ESC)") in the lower
+// right, which skips the tutorial when touched too.
 #include <GLES2/gl2.h>
 
 #include <string>
@@ -31,6 +32,13 @@ public:
     }
     void tick(double dt, bool paused, int frame);
     void showSkipText();
+    // Places everything again on the window as it is now (also at the start).
+    void layOut();
+    // The skip tip shows, and a touch at this window pixel (y up) lands on it.
+    bool skipTipShows() const;
+    bool skipTipHit(CCPoint windowPixel) const;
+    // The box of the skip tip's picture and text, with a margin, in the widget's units.
+    CCRect skipTipBox() const;
     void setTotalOpacity(float o);
     void updateFillColorsToFrame(int frame);
     float phaseLengthInPixels(int i) const;

@@ -112,8 +112,7 @@ RefPtr<BrushTutorial> BrushTutorial::initWithLevelLoader(ZentLevelLoader* loader
     }
     // The scene's children draw in window pixels (the captured picture is drawn back in pixels and
     // the projection is left so); the widget lays itself out in picture points, scaled up with the
-    // picture, so its prompts sit on the points of the picture they belong to.
-    t->widget_->fitToScreen(pictureScale());
+    // picture, so its prompts sit on the points of the picture they belong to (layOut).
     t->addChild(t->widget_.get(), 10);
     // 7.
     t->zentOutlines_ = IntroOutlineLayer::init(isFirstTutorial);
@@ -148,9 +147,21 @@ RefPtr<BrushTutorial> BrushTutorial::initWithLevelLoader(ZentLevelLoader* loader
     // 15. - 16.
     t->initTimeLine();
     t->vignettes_ = Vignettes::init(true);
-    t->vignettes_->setCoverSize(CCSize(Defaults::screenWidth(), Defaults::screenHeight()));
     t->addChild(t->vignettes_.get(), 20);
+    t->layOut();
     return t;
+}
+
+void BrushTutorial::layOut() {
+    laidOutFor_ = CCSize(Defaults::screenWidth(), Defaults::screenHeight());
+    widget_->layOut(centerizeOffset(), pictureScale());
+    if (timeLine_) timeLine_->layOut();
+    if (vignettes_) vignettes_->setCoverSize(laidOutFor_);
+    if (BTBackground* bg = background_.get()) bg->layOut();
+}
+
+void BrushTutorial::followWindow() {
+    if (!(laidOutFor_ == CCSize(Defaults::screenWidth(), Defaults::screenHeight()))) layOut();
 }
 
 BrushTutorial::~BrushTutorial() {
@@ -247,7 +258,9 @@ void BrushTutorial::initTimeLine() {
 // ---- per frame ----
 
 void BrushTutorial::step() {
-    if (!isFinished_) tick(kDt);
+    if (isFinished_) return;
+    followWindow();
+    tick(kDt);
 }
 
 bool BrushTutorial::layersFinished(bool closing) {
@@ -508,6 +521,7 @@ void BrushTutorial::drawZentOutlines() {
 
 void BrushTutorial::draw() {
     if (isFinished_ || !glReady()) return;
+    followWindow();
     if (!firstStepDone_) {
         if (brushHijacker_) brushHijacker_->clean();
         firstStepDone_ = true;

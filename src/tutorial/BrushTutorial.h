@@ -79,6 +79,12 @@ public:
     // pictureScale); the prompts add it to their places in the picture.
     static float pictureScale();
     static CCPoint centerizeOffset();
+    // Lays the whole tutorial out on the window as it is now: the prompt widget and its play
+    // button, the timeline with the skip tip, the vignettes and the start screen (also at the
+    // start). followWindow does it when the window changed size since (a resize, full screen);
+    // the frame and the controls call it before they draw or judge a touch.
+    void layOut();
+    void followWindow();
 
     // ---- state ----
     void setBackground(BTBackground* background) { background_ = background; }
@@ -155,4 +161,5 @@ private:
     RefPtr<Vignettes> vignettes_;
     bool tutorialStarted_ = false;
     bool soundTrackRefused_ = false;
+    CCSize laidOutFor_;
 };

@@ -1,5 +1,6 @@
 #include "tutorial/BrushTutorialControls.h"
 
+#include "app/Defaults.h"
 #include "tutorial/BrushTutorial.h"
 
 namespace {
@@ -25,11 +26,31 @@ BrushTutorialControls::~BrushTutorialControls() {
 
 BrushTutorialControls* BrushTutorialControls::btcInstance() { return currentControls(); }
 
+namespace {
+// A touch's place (the view's points, 768 high) in window pixels.
+CCPoint windowPixel(CCPoint viewPoint) {
+    const double k = Defaults::screenHeight() / 768.0;
+    return CCPoint(viewPoint.x * k, viewPoint.y * k);
+}
+}  // namespace
+
+void BrushTutorialControls::skip() {
+    fullLock_ = true;
+    if (BrushTutorial* tutorial = BrushTutorial::instance()) tutorial->startGame();
+}
+
 void BrushTutorialControls::onInputBegan(TouchInput* t) {
     if (fullLock_ || !t) return;
     RefPtr<BrushTutorialControls> keep(this);
     RefPtr<TouchData> data = TouchData::initForTouch(t);
     BrushTutorial* tutorial = BrushTutorial::instance();
+    if (tutorial) tutorial->followWindow();
+    // A touch on the skip tip skips, as three fingers do (it shows only for a tutorial seen before).
+    if (tutorial && tutorial->tutorialSeen() && tutorial->timeLine() &&
+        tutorial->timeLine()->skipTipHit(windowPixel(data->latestPosition()))) {
+        skip();
+        return;
+    }
     if (tutorial && !tutorial->tutorialStarted()) {
         if (BTBackground* bg = tutorial->background()) bg->hidePrompt();
         tutorial->setTutorialStarted(true);
@@ -37,8 +58,7 @@ void BrushTutorialControls::onInputBegan(TouchInput* t) {
     tracked_[t->originalTouch()] = data;
     if (tracked_.size() >= 3) {
         if (tutorial && tutorial->tutorialSeen()) {
-            fullLock_ = true;
-            tutorial->startGame();
+            skip();
         } else {
             cleanTouchesWorkaround();
         }
@@ -57,7 +77,10 @@ void BrushTutorialControls::onInputMoved(TouchInput* t) {
     if (it == tracked_.end()) return;
     it->second->recordMovement(t);
     if (currentActiveTouch_ == t->originalTouch())
-        if (BrushTutorial* tutorial = BrushTutorial::instance()) tutorial->widget()->onTouchMovedTo(it->second->latestPosition());
+        if (BrushTutorial* tutorial = BrushTutorial::instance()) {
+            tutorial->followWindow();
+            tutorial->widget()->onTouchMovedTo(it->second->latestPosition());
+        }
 }
 
 void BrushTutorialControls::onInputEnded(TouchInput* t) {
@@ -75,13 +98,10 @@ void BrushTutorialControls::onInputEnded(TouchInput* t) {
 
 void BrushTutorialControls::threeFingerCommandAt(TouchInput*) {
     if (fullLock_) return;
+    // Escape and the right button skip a tutorial seen before. On a first viewing they change
+    // nothing: the left button may be holding a prompt meanwhile, and it stays held.
     BrushTutorial* tutorial = BrushTutorial::instance();
-    if (tutorial && tutorial->tutorialSeen()) {
-        fullLock_ = true;
-        tutorial->startGame();
-    } else {
-        cleanTouchesWorkaround();
-    }
+    if (tutorial && tutorial->tutorialSeen()) skip();
 }
 
 void BrushTutorialControls::cleanTouchesWorkaround() {

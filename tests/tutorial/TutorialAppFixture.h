@@ -21,9 +21,60 @@
 #include "support/AppPlayHarness.h"
 #include "support/GoldenImage.h"
 #include "support/SdlEvents.h"
+#include "app/Defaults.h"
+#include "tutorial/BrushTutorial.h"
+#include "tutorial/BrushTutorialControls.h"
 #include "tutorial/IntroRunner.h"
 
 namespace testsupport {
+
+// A box of window pixels (y down), inclusive.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    int pixels = 0;
+    bool empty() const { return x1 < x0; }
+    double cx() const { return (x0 + x1) / 2.0; }
+    double cy() const { return (y0 + y1) / 2.0; }
+    double halfWidth() const { return (x1 - x0 + 1) / 2.0; }
+    double halfHeight() const { return (y1 - y0 + 1) / 2.0; }
+};
+
+// The box of the largest group of pixels that differ between two frames (any channel by more than
+// `threshold`), pixels within `gap` of each other counting as one group.
+inline Box largestChange(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w, int h, int threshold, int gap) {
+    std::vector<uint8_t> changed(size_t(w) * h, 0);
+    for (size_t i = 0; i < changed.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(a[i * 4 + c]) - int(b[i * 4 + c])) > threshold) changed[i] = 1;
+    std::vector<int> group(changed.size(), -1);
+    Box best;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (!changed[size_t(start)] || group[size_t(start)] >= 0) continue;
+        Box box{start % w, start / w, start % w, start / w, 0};
+        stack.assign(1, start);
+        group[size_t(start)] = start;
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            const int x = p % w, y = p / w;
+            ++box.pixels;
+            box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+            box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
+            for (int dy = -gap; dy <= gap; ++dy)
+                for (int dx = -gap; dx <= gap; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const int q = ny * w + nx;
+                    if (!changed[size_t(q)] || group[size_t(q)] >= 0) continue;
+                    group[size_t(q)] = start;
+                    stack.push_back(q);
+                }
+        }
+        if (box.pixels > best.pixels) best = box;
+    }
+    return best;
+}
 
 class TutorialAppFixture : public AppPlayFixture {
 protected:
@@ -143,6 +194,77 @@ protected:
     }
 
     std::unique_ptr<RunLoop> loop;
+
+    // The window made w x h as a player's resize (or full screen) makes it: its size, then its
+    // resize event, which the run loop hands to the game in a pass of its own.
+    void resizeWindow(int w, int h) {
+        delegate->window()->setWindowSize(w, h);
+        SDL_PumpEvents();
+        SDL_FlushEvent(SDL_WINDOWEVENT);
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        e.window.windowID = delegate->window()->windowID();
+        e.window.data1 = w;
+        e.window.data2 = h;
+        push(e);
+        step();
+        w_ = w;
+        h_ = h;
+    }
+    // One more frame through the run loop's drawing compared with tests/tutorial/golden/<name>_WxH.png.
+    void expectScreenGolden(const std::string& name, int w, int h) {
+        expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests" / "tutorial" / "golden" /
+                         (name + "_" + std::to_string(w) + "x" + std::to_string(h) + ".png"),
+                     w, h, grab(), 8);
+    }
+    // One more frame, read before it is presented (rows from the top), opaque as the window shows it.
+    std::vector<uint8_t> grab() {
+        delegate->window()->makeCurrent();
+        delegate->drawFrame();
+        std::vector<uint8_t> px = delegate->window()->readPixels();
+        delegate->window()->swapBuffers();
+        for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+        return px;
+    }
+
+    // The first (or second) tutorial level started as from the map in a w x h window, on a progress
+    // in which its tutorial was seen or a fresh one, played through the run loop: a click blurs into
+    // the brush tutorial and its first click starts the painting. Call it inside
+    // ASSERT_NO_FATAL_FAILURE.
+    void clickIntoTheTutorial(int w, int h, bool seen, const std::string& level = "j_tutorial_01") {
+        if (seen) { ASSERT_NO_FATAL_FAILURE(useSavedProgress("half_the_levels.data")); }
+        ASSERT_NO_FATAL_FAILURE(startLevelHeadless(w, h, level));
+        ASSERT_TRUE(controlsOnStage());
+        ASSERT_TRUE(GestureControllerBase::instance()->tutorialMode());
+        startRunLoop();
+        const CCSize screen = CCDirector::sharedDirector()->winSize();
+        click(windowPoint(CCPoint(screen.width / 2, screen.height / 2)));
+        ASSERT_TRUE(stepsUntil(200, [] {
+            BrushTutorialControls* c = BrushTutorialControls::btcInstance();
+            return BrushTutorial::instance() && c && c->isRunning();
+        }));
+        BrushTutorial* t = BrushTutorial::instance();
+        ASSERT_EQ(t->tutorialSeen(), seen);
+        click(windowPoint(CCPoint(screen.width * 0.85, screen.height * 0.15)));
+        ASSERT_TRUE(t->tutorialStarted());
+    }
+    // The window pixel (y down) of a point in the prompt widget's units.
+    static SDL_Point widgetPixel(CCPoint p) {
+        BTControlWidget* widget = BrushTutorial::instance()->widget();
+        const double s = widget->scaleX();
+        return SDL_Point{int(std::lround(p.x * s)), int(std::lround(Defaults::screenHeight() - p.y * s))};
+    }
+    // On from the painting: the play button clicked where it is, the film's first run and its
+    // rewind, up to the first prompt's fade-in.
+    void playToTheFirstPrompt() {
+        BrushTutorial* t = BrushTutorial::instance();
+        ASSERT_TRUE(stepsUntil(1500, [&] { return t->currentPhase() == 1; }));
+        for (int i = 0; i < 30; ++i) ASSERT_NO_FATAL_FAILURE(step());
+        click(widgetPixel(t->widget()->playButtonCentre()));
+        ASSERT_EQ(t->currentPhase(), 2);
+        ASSERT_TRUE(stepsUntil(1000, [&] { return t->currentPhase() == 3 && !t->isRewinding() && t->pausePhase() == 0; }));
+    }
 
     // The window's picture compared with tests/tutorial/golden/<name>.png.
     void expectPicture(const std::string& name) {

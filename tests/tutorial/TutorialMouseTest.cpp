@@ -12,9 +12,6 @@
 namespace {
 
 constexpr const char* kLevel = "j_tutorial_01";
-// A saved progress in which the first tutorial level has been finished.
-constexpr const char* kTutorialSeen = "half_the_levels.data";
-
 class TutorialMouse : public testsupport::TutorialAppFixture {
 protected:
     TutorialMouse() : TutorialAppFixture("tutorial-mouse") {}
@@ -25,26 +22,6 @@ protected:
         if (!std::filesystem::exists(contentDir() / "brush_tutorial.cpd")) GTEST_SKIP() << "no tutorial content";
     }
 
-    // The level started as from the map in a w x h window, on a progress in which the tutorial was
-    // seen or a fresh one, played through the run loop; a click blurs into the brush tutorial.
-    void clickIntoTheTutorial(int w, int h, bool seen) {
-        if (seen) { ASSERT_NO_FATAL_FAILURE(useSavedProgress(kTutorialSeen)); }
-        ASSERT_NO_FATAL_FAILURE(startLevelHeadless(w, h, kLevel));
-        ASSERT_TRUE(controlsOnStage());
-        ASSERT_TRUE(GestureControllerBase::instance()->tutorialMode());
-        startRunLoop();
-        const CCSize screen = CCDirector::sharedDirector()->winSize();
-        click(windowPoint(CCPoint(screen.width / 2, screen.height / 2)));
-        ASSERT_TRUE(stepsUntil(200, [] {
-            BrushTutorialControls* c = BrushTutorialControls::btcInstance();
-            return BrushTutorial::instance() && c && c->isRunning();
-        }));
-        BrushTutorial* t = BrushTutorial::instance();
-        ASSERT_EQ(t->tutorialSeen(), seen);
-        // The tutorial's first click starts its painting.
-        click(windowPoint(CCPoint(screen.width * 0.85, screen.height * 0.15)));
-        ASSERT_TRUE(t->tutorialStarted());
-    }
     static bool inPlainLevel() {
         GestureControllerBase* c = GestureControllerBase::instance();
         return BrushTutorial::instance() == nullptr && layer() && layer()->currentLevel() == kLevel &&

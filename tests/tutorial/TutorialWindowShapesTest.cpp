@@ -24,53 +24,8 @@
 
 namespace {
 
-// A box of window pixels (y down), inclusive.
-struct Box {
-    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-    int pixels = 0;
-    bool empty() const { return x1 < x0; }
-    double cx() const { return (x0 + x1) / 2.0; }
-    double cy() const { return (y0 + y1) / 2.0; }
-    double halfWidth() const { return (x1 - x0 + 1) / 2.0; }
-    double halfHeight() const { return (y1 - y0 + 1) / 2.0; }
-};
-
-// The box of the largest group of pixels that differ between two frames (any channel by more than
-// `threshold`), pixels within `gap` of each other counting as one group.
-Box largestChange(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w, int h, int threshold, int gap) {
-    std::vector<uint8_t> changed(size_t(w) * h, 0);
-    for (size_t i = 0; i < changed.size(); ++i)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(int(a[i * 4 + c]) - int(b[i * 4 + c])) > threshold) changed[i] = 1;
-    std::vector<int> group(changed.size(), -1);
-    Box best;
-    std::vector<int> stack;
-    for (int start = 0; start < w * h; ++start) {
-        if (!changed[size_t(start)] || group[size_t(start)] >= 0) continue;
-        Box box{start % w, start / w, start % w, start / w, 0};
-        stack.assign(1, start);
-        group[size_t(start)] = start;
-        while (!stack.empty()) {
-            const int p = stack.back();
-            stack.pop_back();
-            const int x = p % w, y = p / w;
-            ++box.pixels;
-            box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
-            box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
-            for (int dy = -gap; dy <= gap; ++dy)
-                for (int dx = -gap; dx <= gap; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                    const int q = ny * w + nx;
-                    if (!changed[size_t(q)] || group[size_t(q)] >= 0) continue;
-                    group[size_t(q)] = start;
-                    stack.push_back(q);
-                }
-        }
-        if (box.pixels > best.pixels) best = box;
-    }
-    return best;
-}
+using testsupport::Box;
+using testsupport::largestChange;
 
 // Rows and columns of the frame's border that are black all along: a strip the picture leaves.
 int blackBorderLines(const std::vector<uint8_t>& px, int w, int h) {
@@ -112,15 +67,6 @@ protected:
         startRunLoop();
     }
 
-    // One more frame, read before it is presented, opaque as the window shows it.
-    std::vector<uint8_t> grab() {
-        delegate->window()->makeCurrent();
-        delegate->drawFrame();
-        std::vector<uint8_t> px = delegate->window()->readPixels();
-        delegate->window()->swapBuffers();
-        for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
-        return px;
-    }
     // On the wide windows: the frame matches its golden picture and leaves no black strip.
     void expectScreen(const std::string& name) {
         if (!wide()) return;
