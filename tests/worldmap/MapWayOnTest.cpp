@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/GameRunner.h"
+#include "platform/Screenshot.h"
 #include "level/LevelOrder2.h"
 #include "replay/ReplaySlotFiles.h"
 #include "scene/DelayedReplaceSceneCommand.h"
@@ -97,6 +98,9 @@ TEST_F(MapWayOn, AfterTheEndingOnAFreshSaveTheFirstLevelIsOpenWhereTheMapOpens) 
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         ASSERT_NO_FATAL_FAILURE(playTheEndingToTheMap(w, h));
         if (IsSkipped()) return;
+        steps(60);  // the fade-in from the ending's black is over
+        EXPECT_FALSE(testsupport::runningMap()->inDW()) << "the light world";
+        EXPECT_EQ(testsupport::runningMap()->fadeController()->opacity(), 0.0f);
         if (std::getenv("ZENT_PLAY_SHOTS")) {
             const std::vector<uint8_t> px = grab();
             fs::create_directories(std::getenv("ZENT_PLAY_SHOTS"));
@@ -143,12 +147,14 @@ TEST_F(MapWayOn, ALevelThatCannotBeReadIsRefusedAndTheMapComesBack) {
     EXPECT_FALSE(map->controls()->controlsLocked()) << "the map is the player's again";
     EXPECT_TRUE(map->controls()->levelOpening().empty());
     EXPECT_EQ(map->fadeController()->opacity(), 0.0f) << "and shows again";
+    // The file's reader says what is wrong with the file; the refused start adds one line naming
+    // the level and why it does not start.
     std::vector<std::string> lines;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
+        if (line.find("level \"level02\"") != std::string::npos) lines.push_back(line);
     ASSERT_EQ(lines.size(), 1u) << "one line says why:\n" << log;
-    EXPECT_NE(lines[0].find("level02"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("not a readable level file"), std::string::npos) << lines[0];
 
     // The map answers again: a drag pans it, and another level starts.
     const cpVect before = map->controls()->offset();
