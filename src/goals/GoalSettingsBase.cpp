@@ -33,7 +33,8 @@ RefPtr<CCNode> smallLabel(const std::string& text, CCPoint anchor, bool setAncho
 
 // ---- SingleGoal ----
 
-void SingleGoal::reportMet(const std::string& levelName, bool secret) const {
+void SingleGoal::reportMet(const std::string& levelName, bool secret) {
+    metThisRun_ = true;
     if (SavedStats* stats = SavedStats::instance()) stats->noteGoalMet(levelName, color_, secret);
 }
 

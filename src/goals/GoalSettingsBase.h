@@ -35,13 +35,16 @@ public:
     void setGoalColor(int c) { color_ = c; }
     // The level's stars as handed on by the goal set.
     const std::vector<RefPtr<PhysConstruct>>& stars() const { return stars_; }
+    // This run has met the goal, whether or not the run counts for the saved progress (a replay).
+    bool metThisRun() const { return metThisRun_; }
 
 protected:
     // Reports this goal met for the level to the saved progress (when there is one).
-    void reportMet(const std::string& levelName, bool secret = false) const;
+    void reportMet(const std::string& levelName, bool secret = false);
 
 private:
     int color_ = 0;
+    bool metThisRun_ = false;
     std::vector<RefPtr<PhysConstruct>> stars_;
 };
 

@@ -12,6 +12,7 @@
 #include "replay/TrailerTimer.h"
 #include "level/ZentLevelLoader.h"
 #include "scene/GameSimulationLayer.h"
+#include "tutorial/FinalFadeController.h"
 #include "ui/FadeController.h"
 #include "ui/LevelEndOverlays.h"
 
@@ -88,6 +89,8 @@ RefPtr<ThreeFingerLocationWrapper> ThreeFingerActions::calcTFL(const std::vector
 
 void ThreeFingerActions::onThreeFingers(ThreeFingerLocationWrapper* w, GestureControllerBase* controller) {
     if (!w) return;
+    // Once the final boss is beaten the ending alone leaves the level: a give-up goes to it.
+    if (FinalFadeController::takeGiveUp()) return;
     TrailerState& s = state();
     if (!controller) controller = GestureControllerBase::instance();
     RefPtr<GestureControllerBase> keep(controller);

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "app/Defaults.h"
+#include "core/GameRunner.h"
+#include "creature/Zent2.h"
+#include "level/LevelOrder2.h"
 #include "input/ControlFeedback.h"
 #include "framework/CCDirector.h"
 #include "framework/audio/AudioEngine.h"
@@ -63,6 +66,19 @@ void TapOnlyReplayController::tick(float dt, bool paused) {
         EveryplayRunData* runData = EveryplayRunData::currentRunData();
         if (stamp >= recordUntilTimeStamp_ || (runData && runData->recordingCancelled())) showEveryPlay();
     }
+    openMenuAfterRunEnded();
+}
+
+void TapOnlyReplayController::openMenuAfterRunEnded() {
+    if (menuShown_ || recordingEveryplay_ || Defaults::trailerMode()) return;
+    GameRunner* world = GameRunner::unsafeInstance();
+    if (!world) return;
+    const std::string level = world->currentLevelName();
+    LevelOrder2* order = LevelOrder2::instance();
+    if ((order && order->isBossFight(level)) || LevelOrder2::isFinalBoss(level)) return;
+    Zent2* zent = world->theZent();
+    if (!world->playingFinished() && !(zent && zent->isDying())) return;
+    if (++stepsSinceRunEnded_ >= kMenuDelaySteps) showMenu();
 }
 
 void TapOnlyReplayController::actualtick() {

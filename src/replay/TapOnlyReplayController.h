@@ -39,11 +39,18 @@ public:
     bool recordingEveryplay() const { return recordingEveryplay_; }
     int64_t recordUntilTimeStamp() const { return recordUntilTimeStamp_; }
     bool everyPlayShown() const { return everyPlayShown_; }
+    // World steps from the end of the replayed run (the level finished, or the creature dying) to
+    // the end menu, which opens by itself then: the finish is seen first, and the player is not
+    // left on the last frame.
+    static constexpr int kMenuDelaySteps = 90;
     // Every command has started and no hold is open.
     bool finished() const { return nextGestureNdx_ >= recordedGestures_.size() && openGestures_.empty(); }
 
 private:
     void endHold(HoldGestureReplayer* r);
+    // Counts the steps since the run ended and opens the end menu after kMenuDelaySteps; not in
+    // trailer mode, while a video is made, or in a boss fight (whose menu is the way to the map).
+    void openMenuAfterRunEnded();
 
     std::vector<RefPtr<HoldGestureReplayer>> openGestures_;
     size_t nextGestureNdx_ = 0;
@@ -52,4 +59,5 @@ private:
     int64_t recordUntilTimeStamp_ = 0;
     bool everyPlayShown_ = false;
     RefPtr<ReplaySettings> settings_;
+    int stepsSinceRunEnded_ = 0;
 };

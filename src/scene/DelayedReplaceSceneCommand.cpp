@@ -79,7 +79,8 @@ void DelayedReplaceSceneCommand::execute() {
     // read, and the current scene goes on.
     if (levelScene && !ldr) ldr = GameSimulationLayer::readLevelData(level);
     if (levelScene && !ldr) {
-        zlog::error("scene change: level \"{}\" cannot be loaded; staying in the current scene", level);
+        // readLevelData has said why, in its one line; the current scene going on says the rest.
+        zlog::debug("scene change: level \"{}\" cannot be loaded; staying in the current scene", level);
         refused_ = true;
         unfreeze();
         if (gPending.get() == this) gPending.reset();

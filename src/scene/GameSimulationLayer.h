@@ -125,7 +125,8 @@ public:
 
     // ---- scene changes (one pending change at a time) ----
     static bool readyToStartNewLevel();
-    static void startLevel(const std::string& level, bool showStartMenu, ReplaySettings* settings);
+    // NO when the change is refused, as below.
+    static bool startLevel(const std::string& level, bool showStartMenu, ReplaySettings* settings);
     static void startLevel(const std::string& level, bool showHud, GestureControllerBase* controls, Ref* levelEndDelegate,
                            LevelEndOperation onLevelEnd, bool showStartMenu, const std::set<int>* keyboardState,
                            ReplaySettings* settings);

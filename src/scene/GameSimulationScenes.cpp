@@ -96,10 +96,10 @@ void fireSceneStartEvents() {
 
 bool GameSimulationLayer::readyToStartNewLevel() { return DelayedReplaceSceneCommand::pending() == nullptr; }
 
-void GameSimulationLayer::startLevel(const std::string& level, bool showStartMenu, ReplaySettings* settings) {
+bool GameSimulationLayer::startLevel(const std::string& level, bool showStartMenu, ReplaySettings* settings) {
     std::set<int> keys = heldKeys();
-    startLevel(level, true, nullptr, nullptr, LevelEndOperation::ShowLevelEndMenuWin, showStartMenu, &keys, nullptr,
-               settings);
+    return startLevel(level, true, nullptr, nullptr, LevelEndOperation::ShowLevelEndMenuWin, showStartMenu, &keys, nullptr,
+                      settings);
 }
 
 void GameSimulationLayer::startLevel(const std::string& level, bool showHud, GestureControllerBase* controls,

@@ -4,6 +4,7 @@
 #include "framework/CCTexture2D.h"
 #include "framework/CCTextureCache.h"
 #include "scene/GameSimulationLayer.h"
+#include "ui/CreditsScreen.h"
 
 RefPtr<FinalFadeController> FinalFadeController::node() {
     RefPtr<FinalFadeController> f = makeRef<FinalFadeController>();
@@ -11,6 +12,7 @@ RefPtr<FinalFadeController> FinalFadeController::node() {
     // takes no touches: there is no assessment to tap away here.
     f->initLayer(true, false, false);
     EventSystem::listen(f.get(), "THE_END");
+    EventSystem::listen(f.get(), CreditsScreen::kShowEvent);
     return f;
 }
 
@@ -31,6 +33,8 @@ void FinalFadeController::fadeOutHideLoadingImgOpacity(std::function<void()> the
 void FinalFadeController::notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) {
     if (eventName == "THE_END") {
         theEnd();
+    } else if (eventName == CreditsScreen::kShowEvent) {
+        creditsRolling_ = true;
     } else if (eventName == "FADE_IN") {
         // Unlike other levels, the level comes in with the "Loading" text fading with the black.
         hideLoadingText(false);
@@ -59,7 +63,15 @@ void FinalFadeController::theEnd() {
     CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
     CCTextureCache::sharedTextureCache()->addImage(kClosingPicture);
     CCTexture2D::setDefaultAlphaPixelFormat(previousFormat);
-    initBrushedPicture(kBrushRecord, kClosingPicture, ccp(kPictureX, kPictureY), false);
+    initBrushedPicture(kBrushRecord, kClosingPicture, ccp(kPictureX, kPictureY), false, ccp(kBrushX, kBrushY));
+}
+
+bool FinalFadeController::takeGiveUp() {
+    auto* ending = dynamic_cast<FinalFadeController*>(FadeController::instance());
+    if (!ending || !ending->creditsRolling_) return false;
+    RefPtr<FinalFadeController> keep(ending);
+    ending->theEnd();
+    return true;
 }
 
 void FinalFadeController::onFadedOut() {

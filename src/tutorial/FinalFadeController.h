@@ -6,6 +6,8 @@
 // a brush paints the closing picture over the black; once painted it stays 5.5 s, then after 2 s
 // more the world map follows. The picture stays at full strength until the scene changes.
 //
+// A give-up command during the credits starts the ending at once (takeGiveUp).
+//
 // "FADE_IN" fades the level in with the "Loading" text showing and fading with the black. Everything
 // runs on the layer's tick, which the world makes even while paused.
 #include "ui/FadeController.h"
@@ -21,14 +23,21 @@ public:
     // The layer's place in its scene once the ending has begun: above every overlay of a level scene
     // (the credits, the tutorial and replay overlays at 1000002, the video overlay at 1000004).
     static constexpr int kEndingZ = 1000010;
-    // Where the closing picture stands on the 1024 x 768 reference screen.
-    static constexpr float kPictureX = 548, kPictureY = 389;
+    // The closing picture stands in the middle of the screen; its brush record was laid out for it
+    // standing at (kBrushX, kBrushY) of the 1024 x 768 reference screen, and is moved with it.
+    static constexpr float kPictureX = 512, kPictureY = 384;
+    static constexpr float kBrushX = 548, kBrushY = 389;
 
     // Creates the layer and makes it the current fade layer.
     static RefPtr<FinalFadeController> node();
 
     // Starts the ending (once; a repeat is ignored).
     void theEnd();
+    // A give-up command (three fingers, Escape, the right button) once the boss is beaten and the
+    // credits roll: the ending starts at once, and its closing picture leads to the map. True when
+    // the command was taken so (and nothing else should answer it): from the credits on, the
+    // ending alone leaves the level.
+    static bool takeGiveUp();
     // The fade-out of this level: no loading image or assessment, the "Loading" text with a call.
     // Ignored once the ending has begun: nothing replaces its way to the map.
     void fadeOutHideLoadingImgOpacity(std::function<void()> then, bool hideLoadingImg, float startOpacity) override;
@@ -37,6 +46,7 @@ public:
     const char* uniqueName() const { return "FINAL_FADE_CONTROLLER_INSTANCE"; }
 
     bool theEndStarted() const { return theEnd_; }
+    bool creditsRolling() const { return creditsRolling_; }
     bool brushesFinished() const { return brushesFinished_; }
     bool brushFadeStarted() const { return brushFadeStarted_; }
     float imgStayTimer() const { return imgStayTimer_; }
@@ -53,4 +63,5 @@ private:
     bool brushFadeStarted_ = false;
     bool brushesFinished_ = false;
     bool theEnd_ = false;
+    bool creditsRolling_ = false;
 };

@@ -221,12 +221,12 @@ void FadeController::initBrushedImages(int bossIndex) {
 }
 
 void FadeController::initBrushedPicture(const std::string& brushRecordID, const std::string& picture,
-                                        const CCPoint& centre, bool followsFade) {
+                                        const CCPoint& centre, bool followsFade, const CCPoint& brushCentre) {
     // The picture's mask: one tile of the shared pool over the 1024 x 768 reference screen, painted
-    // by the band of the particle templates.
+    // by the band of the particle templates; tile and band move with the picture.
     brushTexturesByFile_.clear();
     MapHijackLayer::createTextures(1, false);
-    const CCPoint origin = offsetCheckPos(ccp(0, 0));
+    const CCPoint origin = offsetCheckPos(ccp(centre.x - brushCentre.x, centre.y - brushCentre.y));
     brushHijacker_ = MapHijackLayer::initWithOffset(cpv(origin.x, origin.y - 128), 0);
     brushHijacker_->setTextureToNdx(0);
     brushLayer_ = BrushLayer::initWithBrushesByFile({}, 0, false);
@@ -270,16 +270,29 @@ void FadeController::notifyEvent(const std::string& eventName, Ref* triggerer, c
         hideLoadingText(false);
         fadeOutSelData(nullptr);
     } else if (eventName == "FADE_IN") {
-        hideLoadingText(true);
-        removeLoadingText();
-        opacity_ = 1;
-        fadingIn_ = true;
-        fadeTimer_ = kFadeTime;
+        fadeInFromBlack();
     } else if (eventName == "SHOW_VIGNETTE") {
         dVignetteOpacity_ = Vignettes::kFadeStep;
     } else if (eventName == "HIDE_VIGNETTE") {
         dVignetteOpacity_ = -Vignettes::kFadeStep;
     }
+}
+
+void FadeController::fadeInFromBlack() {
+    hideLoadingText(true);
+    removeLoadingText();
+    opacity_ = 1;
+    fadingIn_ = true;
+    fadeTimer_ = kFadeTime;
+}
+
+void FadeController::fadeBackIn() {
+    callback_ = nullptr;
+    callbackCalled_ = false;
+    waitingForLastFrame_ = false;
+    lastFrameDrawn_ = false;
+    fadingOut_ = false;
+    fadeInFromBlack();
 }
 
 void FadeController::hideLoadingText(bool hide) {

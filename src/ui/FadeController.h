@@ -71,6 +71,9 @@ public:
         fadeOutHideLoadingImgOpacity(std::move(then), hideLoadingImg, 0);
     }
     virtual void fadeOutHideLoadingImgOpacity(std::function<void()> then, bool hideLoadingImg, float startOpacity);
+    // Undoes a fade-out whose call came to nothing (a scene change that was refused): the screen
+    // fades in again from black, and the next fade-out makes its call as the first one would.
+    void fadeBackIn();
     void notifyEvent(const std::string& eventName, Ref* triggerer, const EventPayload& event) override;
     void tick(float dt) override;
     bool isFinished() override { return false; }
@@ -134,8 +137,14 @@ protected:
     // started, its brush image loaded from "../brushes"), and the picture, centred at `centre` on
     // the reference screen. The picture is drawn with the layer's opacity when `followsFade`, else
     // at full strength. The band paints once brushAnimWaitTimer is below 0 in the tick.
+    // The picture centred at `centre` of the reference screen, painted by the brush record laid out
+    // for a picture centred at `brushCentre` (the record's strokes move with the picture).
     void initBrushedPicture(const std::string& brushRecordID, const std::string& picture, const CCPoint& centre,
-                            bool followsFade);
+                            bool followsFade, const CCPoint& brushCentre);
+    void initBrushedPicture(const std::string& brushRecordID, const std::string& picture, const CCPoint& centre,
+                            bool followsFade) {
+        initBrushedPicture(brushRecordID, picture, centre, followsFade, centre);
+    }
     // Tick parts shared with the subclasses.
     void tickVignettes();
     // Makes the call due after the last drawn frame.
@@ -144,6 +153,8 @@ protected:
     // the call waits for the next drawn frame (when there is one) and onFadedOut is told.
     bool tickFades(float dt);
     virtual void onFadedOut() {}
+    // From black to the scene, the "Loading" text gone.
+    void fadeInFromBlack();
     void setCallback(std::function<void()> then) { callback_ = std::move(then); }
     void setBrushAnimWaitTimer(float t) { brushAnimWaitTimer_ = t; }
     void showLoadingText();

@@ -202,12 +202,22 @@ void LevelEndMenu2::buildTexts() {
                                stats && stats->goldGoalGotThisRun(currentLevel_)};
     const bool everMet[3] = {stats && stats->levelFinished(currentLevel_), stats && stats->silverGoalMet(currentLevel_),
                              stats && stats->goldGoalMet(currentLevel_)};
+    // After a replay the stars are those of the run watched (it is the player's run played again),
+    // shown as won: the replay itself never counts for the saved progress.
+    GameSimulationLayer* layer = GameSimulationLayer::instance();
+    const bool replayed = layer && layer->gameState() == 5;
+    SingleGoal* const runGoals[3] = {goals ? goals->bronzeGoal() : nullptr, goals ? goals->silverGoal() : nullptr,
+                                     goals ? goals->goldGoal() : nullptr};
     for (int color = 0; color < 3; ++color) {
+        SingleGoal* goal = runGoals[color];
         if (firstTime[color]) {
             const bool secret = color == 1 && stats && stats->secretFound();
             stars_.push_back(animatedStarIcon(t, color, secret));
             starDelays_.push_back(t);
             t += kStarDelayStep;
+        } else if (replayed && goal && goal->metThisRun()) {
+            stars_.push_back(wonStarIcon());
+            starDelays_.push_back(-1);
         } else {
             stars_.push_back(starIcon(everMet[color]));
             starDelays_.push_back(-1);
@@ -387,6 +397,13 @@ RefPtr<StarSprite> LevelEndMenu2::animatedStarIcon(float delay, int color, bool 
     const bool skull = darkWorld();
     RefPtr<StarSprite> star = StarSprite::initFilled(false, 1.0f, 1, skull);
     star->fadeIn(delay, 0.45f, true, skull, color, wasSecret);
+    return star;
+}
+
+RefPtr<StarSprite> LevelEndMenu2::wonStarIcon() {
+    // As an award star looks once it has come in.
+    RefPtr<StarSprite> star = StarSprite::initFilled(true, 1.0f, 1, darkWorld());
+    star->hideOutline(true);
     return star;
 }
 

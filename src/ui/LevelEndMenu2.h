@@ -69,6 +69,8 @@ public:
     RefPtr<StarSprite> animatedStarIcon(float delay, int color, bool wasSecret);
     // A grey star, filled when its goal was ever met.
     RefPtr<StarSprite> starIcon(bool met);
+    // A star won, shown at once: the look an award star ends with.
+    RefPtr<StarSprite> wonStarIcon();
     static CCPoint timePos();
     static CCPoint starStartPos(int i);
     // Puts the node at `startPosPixels` with `startScale` and, after `delay`, moves and scales it

@@ -143,7 +143,14 @@ void DrawnMapControls::openLevel(const std::string& levelName) {
 }
 
 void DrawnMapControls::mockOpenLevel(const std::string& levelName) {
-    GameSimulationLayer::startLevel(levelName, true, ReplaySettings::replaySettingsForGame().get());
+    RefPtr<DrawnMapControls> keep(this);
+    if (GameSimulationLayer::startLevel(levelName, true, ReplaySettings::replaySettingsForGame().get())) return;
+    // Refused (the level's file cannot be read; the change has said why): the map comes back from
+    // black and is the player's again.
+    levelOpening_.clear();
+    FadeController* fade = mdl_ ? mdl_->fadeController() : FadeController::instance();
+    if (fade) fade->fadeBackIn();
+    unlockControls();
 }
 
 void DrawnMapControls::onTouchBegan(TouchData*) {

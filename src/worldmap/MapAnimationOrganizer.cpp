@@ -78,7 +78,15 @@ void MapAnimationOrganizer::activateBrushesToCurrentState() {
 }
 
 void MapAnimationOrganizer::initCamera() {
-    if (!currentNode_ || !parentMDL_ || !controls_) return;
+    if (!parentMDL_ || !controls_) return;
+    if (!currentNode_) {
+        // No level to come back to and nothing opening: the map opens on the first level.
+        LevelOrder2* order = LevelOrder2::instance();
+        if (parentMDL_->currentUnlock() || !order) return;
+        auto first = order->nodesByLevelName.find(LevelOrder2::firstLevel());
+        if (first != order->nodesByLevelName.end() && first->second) controls_->setCameraPos(first->second->pos);
+        return;
+    }
     if (MapCameraPath* path = parentMDL_->cameraPathNamed(currentNode_->cameraPathOnBronze))
         controls_->setCameraPos(path->path()->currentPos());
     else

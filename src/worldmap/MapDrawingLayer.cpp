@@ -125,6 +125,7 @@ RefPtr<MapDrawingLayer> MapDrawingLayer::initWithLevelLoader(ZentLevelLoader* lo
     m->tileStates_ = BrushTileStateStore::loadSavedStates();
     m->currentPath_ = opening.currentPath ? opening.currentPath : makeRef<MapOpeningPath>();
     m->currentUnlock_ = opening.currentUnlock;
+    if (!opening.mockOpen) m->currentPath_ = withFirstAreaOpen(m->currentPath_.get(), m->currentUnlock_);
     m->zll_ = loader;
     m->drawingEnabled_ = true;
     // 8.
@@ -165,6 +166,9 @@ RefPtr<MapDrawingLayer> MapDrawingLayer::initWithLevelLoader(ZentLevelLoader* lo
         m->initialVisibility_->mockLoadLevelPassed(opening.currentLevel, m->currentPath_.get(), m->currentUnlock_, m->drawAll_);
     else
         m->initialVisibility_->loadInitialState(m->currentPath_.get(), m->currentUnlock_);
+    // A level that is not on the map yet (a later level started directly on a new game) has no
+    // button to show or animate: the map opens as if no level had been played.
+    if (m->currentNode_ && !m->initialVisibility_->nodeEnabled(m->currentNode_->nodeName)) m->currentNode_ = nullptr;
     // 17. The map's own menu sounds: the menu bar's buttons and the settings play through it.
     m->brushTexturesByFile_.clear();
     m->brushLayers_.clear();
@@ -254,6 +258,18 @@ RefPtr<MapDrawingLayer> MapDrawingLayer::initWithLevelLoader(ZentLevelLoader* lo
     return m;
 }
 
+RefPtr<MapOpeningPath> MapDrawingLayer::withFirstAreaOpen(MapOpeningPath* path, const std::optional<std::string>& unlock) {
+    const std::string first = ZLMapAreaTypeDef::instance()->nameForNdx(0).value_or("T");
+    if (!path || path->worldAllreadyOpen(first) || unlock == first) return RefPtr<MapOpeningPath>(path);
+    // The first area is open from the start, whatever the saved progress holds (a game begun on a
+    // later level, a path lost with a damaged save): without it the map has nothing to click. It
+    // opens first, as on every path the game makes.
+    RefPtr<MapOpeningPath> opened = makeRef<MapOpeningPath>();
+    opened->openedParts.push_back(first);
+    for (const std::string& part : path->openedParts) opened->openedParts.push_back(part);
+    return opened;
+}
+
 std::vector<SpriteData*> MapDrawingLayer::sprites(int tag) const {
     LevelDataReader* reader = zll_ ? zll_->dataReader() : nullptr;
     return reader ? reader->spritesForTag(tag) : std::vector<SpriteData*>();
@@ -321,22 +337,37 @@ bool MapDrawingLayer::loadTileTexture(MapHijackLayer* tile, int ndx) {
 
 void MapDrawingLayer::initHijackLayers() {
     hijackLayers_.clear();
-    std::vector<MapHijackLayer*> missing;
-    std::string names;
+    std::vector<int> missing;
     for (int c = 0; c < 5; ++c)
         for (int row = 0; row < 2; ++row) {
             const int ndx = 2 * c + row;
             RefPtr<MapHijackLayer> tile = MapHijackLayer::initWithOffset(MapHijackLayer::mapTileOffset(ndx), ndx);
             hijackLayers_.push_back(tile);
-            if (!loadTileTexture(tile.get(), ndx)) {
-                missing.push_back(tile.get());
-                names += " " + std::to_string(ndx);
-            }
+            if (!loadTileTexture(tile.get(), ndx)) missing.push_back(ndx);
         }
-    if (missing.empty()) return;
+    repaintTiles(missing);
+}
+
+void MapDrawingLayer::repaintTiles(const std::vector<int>& ndxs) {
+    if (ndxs.empty()) return;
+    std::vector<MapHijackLayer*> tiles;
+    std::string names;
+    // Each tile starts from its own cleared texture (a skip leaves strokes stopped halfway in it).
+    for (int ndx : ndxs) {
+        MapHijackLayer* t = hijackLayers_[size_t(ndx)].get();
+        t->setTextureToNdx(ndx);
+        t->clean();
+        tiles.push_back(t);
+        names += " " + std::to_string(ndx);
+    }
     zlog::warn("map tiles: no picture of tile{} for the opened areas {}; the map is painted from its strokes", names,
-                  currentPath_->description());
-    paintOpenedAreasInto(missing);
+               currentPath_->description());
+    // The visit's own strokes stay with the map (the animator holds them); the replay makes its own.
+    const std::vector<RefPtr<BrushLayer>> layers = brushLayers_;
+    const std::map<std::string, GLuint> textures = brushTexturesByFile_;
+    paintOpenedAreasInto(tiles);
+    brushLayers_ = layers;
+    brushTexturesByFile_ = textures;
 }
 
 void MapDrawingLayer::paintOpenedAreasInto(const std::vector<MapHijackLayer*>& tiles) {
@@ -475,7 +506,10 @@ void MapDrawingLayer::finishBrushes() {
     if (currentUnlock_) {
         const auto& parts = currentPath_->openedParts;
         if (std::find(parts.begin(), parts.end(), *currentUnlock_) == parts.end()) currentPath_->unsafeAddPart(*currentUnlock_);
-        for (size_t i = 0; i < hijackLayers_.size(); ++i) loadTileTexture(hijackLayers_[i].get(), int(i));
+        std::vector<int> missing;
+        for (size_t i = 0; i < hijackLayers_.size(); ++i)
+            if (!loadTileTexture(hijackLayers_[i].get(), int(i))) missing.push_back(int(i));
+        repaintTiles(missing);
     }
     onAnimEnded();
 }

@@ -50,6 +50,10 @@ public:
     static constexpr float kInitialDelay = 0.8f;
     static constexpr int kStarsForDarkWorld = 30;
 
+    // The path the map shows: `path` with the first area opened ahead of the rest when neither the
+    // path nor the latest unlock holds it (the saved progress is left as it is).
+    static RefPtr<MapOpeningPath> withFirstAreaOpen(MapOpeningPath* path, const std::optional<std::string>& unlock);
+
     // The per-level set-up of the tile pool and its end.
     static void initializeLevel();
     static void teardownLevel();
@@ -204,6 +208,9 @@ private:
     // Plays the strokes of every opened area of the current path to their end into the tiles,
     // silently, as the tile tool paints them: the look of tiles whose pictures are missing.
     void paintOpenedAreasInto(const std::vector<MapHijackLayer*>& tiles);
+    // Tiles whose pictures are missing (at the start of the visit, or when its strokes are skipped
+    // to their end), by index: cleared and painted from the whole path, the visit's strokes kept.
+    void repaintTiles(const std::vector<int>& ndxs);
     void drawBackground();
     void updateStencils();
     void drawHighlights();

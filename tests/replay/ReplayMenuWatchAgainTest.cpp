@@ -2,9 +2,11 @@
 // application's own touch entry (one long touch walks the creature to the goal bunny, its spike
 // strip taken away before the first step), the replay menu is opened over a small host holding the
 // run's recorded gestures, and a tap on its watch row restarts the level as a replay that ends in
-// the same world state at the same step.
+// the same world state at the same step. Once the replay has shown the finish, the level-end menu
+// comes back by itself with the stars of the goals the run met.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -22,6 +24,8 @@
 #include "replay/TapOnlyReplayController.h"
 #include "scene/GameSimulationLayer.h"
 #include "support/AppPlayHarness.h"
+#include "ui/LevelEndMenu2.h"
+#include "ui/StarSprite.h"
 
 namespace fs = std::filesystem;
 
@@ -107,4 +111,26 @@ TEST_F(WatchAgain, AFinishedRunReplaysToTheSameWorld) {
     hostMenu.reset();
 
     ASSERT_NO_FATAL_FAILURE(replayUntilSameWorld(replay, endTick, liveHash, liveLine));
+
+    // At the replay's end the level-end menu comes back by itself, its stars those of the run
+    // watched: won, not the grey of goals met in earlier runs.
+    EXPECT_FALSE(LevelEndMenu2::isShowing()) << "the finish is seen first";
+    for (int i = 0; i < TapOnlyReplayController::kMenuDelaySteps + 30 && !LevelEndMenu2::isShowing(); ++i) frame();
+    ASSERT_TRUE(LevelEndMenu2::isShowing()) << "the menu returns at the replay's end";
+    EXPECT_EQ(layer(), replay);
+    LevelEndMenu2* end = LevelEndMenu2::current();
+    ASSERT_EQ(end->stars().size(), 3u);
+    const std::vector<std::string> met = AppDelegate::runGoalsMet(replay->game()->currentGoal(), true);
+    ASSERT_FALSE(met.empty()) << "the run met its bronze goal at least";
+    const char* const names[3] = {"bronze", "silver", "gold"};
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(names[c]);
+        StarSprite* star = end->stars()[size_t(c)].get();
+        ASSERT_NE(star, nullptr);
+        const bool won = std::find(met.begin(), met.end(), names[c]) != met.end();
+        ASSERT_NE(star->fill(), nullptr);
+        const ccColor3B colour = star->fill()->color();
+        const bool white = colour.r == 255 && colour.g == 255 && colour.b == 255;
+        EXPECT_EQ(star->filled() && white, won) << "the star shows the goal " << (won ? "won" : "not won");
+    }
 }

@@ -3,9 +3,12 @@
 // credits and then fires "THE_END", which silences the level, fades the whole screen (the credits
 // too) to black over 3.5 s, waits a second, paints the closing picture with the brush (nothing is
 // painted before the black is complete), holds it 5.5 s and after 2 s more shows the world map,
-// before the credits have come to their own end.
+// before the credits have come to their own end. A give-up command while the credits roll starts
+// the ending at once; the closing picture stands in the middle of the window at every shape.
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "audio/EffectGroup.h"
@@ -191,5 +194,130 @@ TEST_P(FinalFadeFocus, TheEndingIsSeenAfterTheWindowLostItsFocusForHalfAMinute) 
 INSTANTIATE_TEST_SUITE_P(Credits, FinalFadeFocus,
                          ::testing::Values(FocusCase{"BeforeTheEnding", false}, FocusCase{"UnderTheEnding", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A give-up command while the credits roll after the catch, in each of its forms: the ending starts
+// at once and runs as it does by itself (black, the closing picture painted and held, then the map);
+// the credits and the level do not leave for the map on their own. A second command changes nothing.
+enum class GiveUp { Escape, RightButton, ThreeFingers };
+struct GiveUpCase {
+    const char* name;
+    GiveUp how;
+};
+
+void PrintTo(const GiveUpCase& c, std::ostream* os) { *os << c.name; }
+
+class FinalFadeGiveUp : public FinalFadeFlow, public ::testing::WithParamInterface<GiveUpCase> {
+protected:
+    void giveUp(GiveUp how) {
+        const SDL_Point middle{kSmallW / 2, kSmallH / 2};
+        switch (how) {
+        case GiveUp::Escape:
+            key(SDLK_ESCAPE);
+            break;
+        case GiveUp::RightButton:
+            click(middle, SDL_BUTTON_RIGHT);
+            break;
+        case GiveUp::ThreeFingers:
+            for (SDL_FingerID id = 1; id <= 3; ++id)
+                push(testsupport::fingerEvent(SDL_FINGERDOWN, id, 0.4f + 0.1f * float(id), 0.5f, 7));
+            step();
+            for (SDL_FingerID id = 1; id <= 3; ++id)
+                push(testsupport::fingerEvent(SDL_FINGERUP, id, 0.4f + 0.1f * float(id), 0.5f, 7));
+            step();
+            break;
+        }
+    }
+};
+
+TEST_P(FinalFadeGiveUp, DuringTheCreditsGoesToTheClosingPictureAndThenTheMap) {
+    const GiveUpCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(kSmallW, kSmallH, kLevel));
+    startRunLoop();
+    for (int i = 0; i < 90; ++i) ASSERT_NO_FATAL_FAILURE(step());
+    FinalFadeController* f = fade();
+    ASSERT_NE(f, nullptr);
+    EventSystem::fire("BUNNY_DIED");
+    CreditsScreen* roll = credits();
+    ASSERT_NE(roll, nullptr);
+    for (int i = 0; i < steps(4.0); ++i) ASSERT_NO_FATAL_FAILURE(step());
+    ASSERT_TRUE(roll->enabled()) << "the credits roll";
+    ASSERT_FALSE(f->theEndStarted());
+
+    ASSERT_NO_FATAL_FAILURE(giveUp(c.how));
+    EXPECT_TRUE(f->theEndStarted()) << "the give-up starts the ending";
+    EXPECT_TRUE(f->fadingOut());
+    EXPECT_EQ(DrawnMapControls::instance(), nullptr) << "not straight to the map";
+    for (int i = 0; i < 30; ++i) ASSERT_NO_FATAL_FAILURE(step());
+    ASSERT_NO_FATAL_FAILURE(giveUp(c.how));  // a second one, under the fade to black
+
+    bool painted = false, held = false, mapShown = false;
+    for (int i = 0; i < 3000 && !mapShown; ++i) {
+        ASSERT_NO_FATAL_FAILURE(step());
+        if (DrawnMapControls::instance()) {
+            mapShown = true;
+            break;
+        }
+        ASSERT_EQ(fade(), f) << "the level's scene stays until the map";
+        ASSERT_FALSE(roll->fadeCalled()) << "the credits left on their own";
+        painted = painted || f->brushesFinished();
+        held = held || f->brushFadeStarted();
+    }
+    EXPECT_TRUE(painted) << "the closing picture was painted";
+    EXPECT_TRUE(held) << "and held";
+    EXPECT_TRUE(mapShown) << "then the map";
+}
+
+INSTANTIATE_TEST_SUITE_P(Credits, FinalFadeGiveUp,
+                         ::testing::Values(GiveUpCase{"Escape", GiveUp::Escape},
+                                           GiveUpCase{"RightButton", GiveUp::RightButton},
+                                           GiveUpCase{"ThreeFingers", GiveUp::ThreeFingers}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The closing picture through the whole application at window shapes other than the reference
+// one: it stands in the middle of the window, its margins left and right (and above and below)
+// equal, and looks as tests/tutorial/golden/final_fade_closing_picture_<W>x<H>.png.
+struct ShapeCase {
+    int w, h;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.w << "x" << c.h; }
+
+class FinalFadePicture : public FinalFadeFlow, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(FinalFadePicture, StandsInTheMiddleOfTheWindow) {
+    const ShapeCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(c.w, c.h, kLevel));
+    FinalFadeController* f = fade();
+    ASSERT_NE(f, nullptr);
+    EventSystem::fire("THE_END");
+    ASSERT_TRUE(framesUntil(steps(30), [&] { return f->brushesFinished(); })) << "the picture was never painted";
+    frames(10);
+    ASSERT_FALSE(f->brushFadeStarted()) << "held";
+    delegate->window()->makeCurrent();
+    delegate->drawFrame();
+    std::vector<uint8_t> px = delegate->window()->readPixels();
+    delegate->window()->swapBuffers();
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    // The picture's extent: the rows and columns with anything brighter than the black around it.
+    int left = c.w, right = -1, top = c.h, bottom = -1;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            const uint8_t* p = &px[(size_t(y) * size_t(c.w) + size_t(x)) * 4];
+            if (p[0] + p[1] + p[2] < 60) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, left) << "nothing painted";
+    EXPECT_NEAR(left, c.w - 1 - right, 2) << "margins left " << left << ", right " << c.w - 1 - right;
+    EXPECT_NEAR(top, c.h - 1 - bottom, 2) << "margins top " << top << ", bottom " << c.h - 1 - bottom;
+    testsupport::expectGolden(std::filesystem::path(ZENT_SOURCE_DIR) / "tests" / "tutorial" / "golden" /
+                                  ("final_fade_closing_picture_" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png"),
+                              c.w, c.h, px, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FinalFadePicture, ::testing::Values(ShapeCase{1280, 800}, ShapeCase{1920, 1080}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
 
 }  // namespace

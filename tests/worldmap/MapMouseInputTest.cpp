@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Defaults.h"
 #include "audio/EffectGroup.h"
@@ -297,6 +301,56 @@ TEST_F(MapMouseInput, ATapDuringALockErasureSkipsToTheOpenedMap) {
     ASSERT_NE(layer(), nullptr);
     ASSERT_NE(layer()->game(), nullptr);
     EXPECT_EQ(layer()->game()->currentLevelName(), "j_tutorial_10");
+}
+
+// The same skip on a bundle without the pre-rendered tile pictures: the tiles are painted from the
+// strokes of the whole path, so the opened cave shows whole on this visit, as the next visit,
+// painting its tiles from the strokes when it is built, shows it.
+TEST_F(MapMouseInput, ASkippedLockOpeningWithoutTilePicturesLeavesTheCavePainted) {
+    bundle = root / "bundle";
+    std::filesystem::create_directories(bundle);
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(contentDir()))
+        if (e.path().filename().string().rfind("brush_tile_", 0) != 0)
+            std::filesystem::create_symlink(e.path(), bundle / e.path().filename());
+    ASSERT_NO_FATAL_FAILURE(openMap(1024, 768, "half_the_levels.data"));
+    MapDrawingLayer* map = testsupport::runningMap();
+    LockButton* lock = caveLock();
+    ASSERT_NE(lock, nullptr);
+    drag(SDL_Point{900, 384}, -700, 0, 20);
+    click(windowPointOfMap(lock->buttonPos()));
+    for (int i = 0; i < 600 && !map->locksInEraserMode(); ++i) step();
+    ASSERT_TRUE(map->locksInEraserMode()) << "the lock is being erased";
+    click(SDL_Point{512, 384});
+    ASSERT_FALSE(map->controls()->controlsLocked()) << "skipped";
+    ASSERT_TRUE(map->currentPath()->worldAllreadyOpen("F"));
+    auto colours = [this](MapDrawingLayer* m) {
+        delegate->window()->makeCurrent();
+        std::vector<std::vector<uint8_t>> out;
+        for (const RefPtr<MapHijackLayer>& t : m->hijackLayers()) {
+            std::optional<CCImage> image = t->newCGImage(false);
+            out.push_back(image ? image->data : std::vector<uint8_t>());
+        }
+        return out;
+    };
+    const std::vector<std::vector<uint8_t>> skipped = colours(map);
+
+    GameSimulationLayer::showWorldMap();
+    ASSERT_NO_FATAL_FAILURE(waitForPlayableMap(map));
+    MapDrawingLayer* next = testsupport::runningMap();
+    ASSERT_TRUE(next->currentPath()->worldAllreadyOpen("F"));
+    const std::vector<std::vector<uint8_t>> painted = colours(next);
+    ASSERT_EQ(skipped.size(), painted.size());
+    for (size_t t = 0; t < painted.size(); ++t) {
+        ASSERT_EQ(skipped[t].size(), painted[t].size()) << "tile " << t;
+        size_t over = 0, colored = 0;
+        for (size_t i = 0; i < painted[t].size(); ++i) {
+            if (i % 4 == 3) continue;  // alpha: the visit's highlights
+            colored += painted[t][i] != 0;
+            if (std::abs(int(skipped[t][i]) - int(painted[t][i])) > 9) ++over;
+        }
+        EXPECT_EQ(over, 0u) << "tile " << t << ": " << over << " channels differ from the painted map (" << colored
+                            << " painted)";
+    }
 }
 
 // The map's menus sound: on the loopback device, a click on the menu bar's settings button plays
