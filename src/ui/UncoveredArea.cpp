@@ -28,10 +28,10 @@ double axisShift(double lo, double hi, double wlo, double whi) {
 
 CCRect moved(const CCRect& r, const CCPoint& d) { return CCRect(r.origin + d, r.size); }
 
-bool inside(const CCRect& r, const CCRect& window) {
-    constexpr double kSlack = 1e-6;
-    return r.minX() >= window.minX() - kSlack && r.maxX() <= window.maxX() + kSlack && r.minY() >= window.minY() - kSlack &&
-           r.maxY() <= window.maxY() + kSlack;
+// How far the box reaches out of the window, summed over its four sides.
+double overflow(const CCRect& r, const CCRect& window) {
+    return std::max(0.0, window.minX() - r.minX()) + std::max(0.0, r.maxX() - window.maxX()) +
+           std::max(0.0, window.minY() - r.minY()) + std::max(0.0, r.maxY() - window.maxY());
 }
 
 CCRect unite(const CCRect& a, const CCRect& b) {
@@ -87,8 +87,9 @@ CCPoint UncoveredArea::fitShift(const CCRect& box, const CCRect& window, const s
                   axisShift(box.minY(), box.maxY(), window.minY(), window.maxY()));
     for (const CCRect& cover : covers) {
         const CCRect at = moved(box, shift);
-        if (!overlap(at, cover)) continue;
-        const bool wasInside = inside(at, window);
+        // Out of the window nothing of it shows: it stays where it is.
+        if (!overlap(at, window) || !overlap(at, cover)) continue;
+        const double out = overflow(at, window);
         const CCPoint pushes[] = {CCPoint(0, cover.minY() - at.maxY()), CCPoint(0, cover.maxY() - at.minY()),
                                   CCPoint(cover.minX() - at.maxX(), 0), CCPoint(cover.maxX() - at.minX(), 0)};
         CCPoint best;
@@ -96,7 +97,7 @@ CCPoint UncoveredArea::fitShift(const CCRect& box, const CCRect& window, const s
         bool bestInside = false;
         for (const CCPoint& p : pushes) {
             const double length = std::abs(p.x) + std::abs(p.y);
-            const bool keepsInside = !wasInside || inside(moved(at, p), window);
+            const bool keepsInside = overflow(moved(at, p), window) <= out + 1e-6;
             if ((keepsInside && !bestInside) || (keepsInside == bestInside && length < bestLength)) {
                 best = p;
                 bestLength = length;

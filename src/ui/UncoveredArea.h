@@ -26,7 +26,8 @@ public:
     // Along each axis the box is pushed whole into the window while its middle is inside; once its
     // middle has left, the push shrinks to nothing by the time the box is wholly outside, so a
     // text scrolling out of view leaves smoothly. A box that overlaps a covered area is then pushed
-    // out of it the shortest way that keeps it in the window (the shortest way when none does).
+    // out of it the shortest way that takes it no further out of the window (the shortest way when
+    // every way does).
     static CCPoint fitShift(const CCRect& box, const CCRect& window, const std::vector<CCRect>& covers);
     // How far a box must move to lie whole inside `area` (a box larger than the area is aligned with
     // its lower left corner).
