@@ -282,11 +282,15 @@ CCRect LevelImageButton::uncoveredView() const {
     double barTop = 0;
     if (WorldMapMenuWidget* bar = parentMDL_->menuWidget()) {
         // Where the bar stands when shown, also while it has slid out of the way of an animation.
-        for (const RefPtr<CCNode>& n : bar->bottomSprites())
-            if (n->isVisible()) barTop = std::max(barTop, UncoveredArea::sceneBox(n.get()).maxY() + bar->currentBottomOffset());
-        for (CCMenu* menu : {bar->buttons(), bar->dwButtons()})
-            if (menu && menu->isVisible())
-                for (const RefPtr<CCNode>& item : menu->children()) barTop = std::max(barTop, UncoveredArea::sceneBox(item.get()).maxY());
+        // Its menus span the window: their buttons are what they cover.
+        auto cover = [&](CCNode* n) {
+            if (n->isVisible()) barTop = std::max(barTop, UncoveredArea::sceneBox(n).maxY() + bar->currentBottomOffset());
+        };
+        for (const RefPtr<CCNode>& n : bar->bottomSprites()) {
+            if (!dynamic_cast<CCMenu*>(n.get())) cover(n.get());
+            else if (n->isVisible())
+                for (const RefPtr<CCNode>& item : n->children()) cover(item.get());
+        }
     }
     const cpVect o = controls->offset();
     return CCRect(o.x + window.minX(), o.y + barTop, window.size.width, std::max(0.0, window.size.height - barTop));

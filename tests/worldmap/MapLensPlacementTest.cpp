@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/CCActionManager.h"
 #include "framework/CCAffineTransform.h"
+#include "framework/CCDirector.h"
 #include "framework/CCMenu.h"
 #include "progress/SavedStats.h"
 #include "worldmap/DrawnMapControls.h"
@@ -50,10 +52,13 @@ protected:
     static double barTop() {
         WorldMapMenuWidget* bar = testsupport::runningMap()->menuWidget();
         double top = 0;
-        for (const RefPtr<CCNode>& n : bar->bottomSprites())
-            if (n->isVisible()) top = std::max(top, boxOf(n.get()).maxY());
-        for (CCMenu* menu : {bar->buttons(), bar->dwButtons()})
-            for (const RefPtr<CCNode>& item : menu->children()) top = std::max(top, boxOf(item.get()).maxY());
+        for (const RefPtr<CCNode>& n : bar->bottomSprites()) {
+            if (!n->isVisible()) continue;
+            // The bar's menus span the window: their buttons are what shows.
+            if (!dynamic_cast<CCMenu*>(n.get())) top = std::max(top, boxOf(n.get()).maxY());
+            else
+                for (const RefPtr<CCNode>& item : n->children()) top = std::max(top, boxOf(item.get()).maxY());
+        }
         return top;
     }
     // The open lens as drawn, in window pixels from the lower left corner: its picture, frame,
@@ -67,19 +72,21 @@ protected:
         const cpVect o = testsupport::runningMap()->controls()->offset();
         return CCRect(box.minX() - o.x, box.minY() - o.y, box.size.width, box.size.height);
     }
-    // Clicks the closed node where it is drawn (at a point of its tap circle above the bar) and
-    // answers the lens as drawn once it has popped open; false when no such point is in the window.
-    bool openLens(LevelImageButton* b, double bar, CCRect* lens) {
+    // Taps the closed node where it shows (at the point of its tap circle nearest to it inside the
+    // window above the bar; with `click`, a mouse click through the run loop) and answers the lens
+    // as drawn once it has popped open; false when no such point is in the window.
+    bool openLens(LevelImageButton* b, double bar, CCRect* lens, bool click = false) {
         MapDrawingLayer* m = testsupport::runningMap();
         const cpVect o = m->controls()->offset();
         const Window win = GetParam();
         const cpVect node = b->buttonPos();
-        // The node's point nearest to it inside the uncovered window, a few pixels in.
         const cpVect at = cpv(std::clamp(node.x - o.x, 4.0, win.w - 4.0), std::clamp(node.y - o.y, bar + 4, win.h - 4.0));
         if (cpvdist(at, cpvsub(node, o)) > LevelImageButton::kClosedTapRadius - 2) return false;
-        click(SDL_Point{int(std::lround(at.x)), int(std::lround(win.h - at.y))});
-        EXPECT_EQ(m->currentButton(), b) << b->levelName() << ": the click opens its lens";
-        steps(16);
+        if (click) this->click(SDL_Point{int(std::lround(at.x)), int(std::lround(win.h - at.y))});
+        else m->onTapAt(cpvadd(at, o));
+        EXPECT_EQ(m->currentButton(), b) << b->levelName() << ": the tap opens its lens";
+        // The pop to its open place and size.
+        CCDirector::sharedDirector()->actionManager()->update(LevelImageButton::kPopTime + 0.05f);
         *lens = drawnLens(b);
         return true;
     }
@@ -105,7 +112,6 @@ TEST_P(MapLensPlacement, EveryLensOpensAboveTheMenuBarInsideTheWindow) {
     for (const RefPtr<LevelImageButton>& b : m->imageButtons()) {
         for (const cpVect spot : {cpv(60, bar + 30), cpv(win.w - 60, bar + 30), cpv(60, win.h - 30), cpv(win.w - 60, win.h - 30)}) {
             c->setCameraPos(cpvadd(b->buttonPos(), cpvsub(cpv(win.w / 2.0, win.h / 2.0), spot)));
-            steps(1);
             CCRect lens;
             if (!openLens(b.get(), bar, &lens)) continue;
             ++opened;
@@ -114,6 +120,7 @@ TEST_P(MapLensPlacement, EveryLensOpensAboveTheMenuBarInsideTheWindow) {
                 << b->levelName() << " clicked near (" << spot.x << ", " << spot.y << "): its lens " << str(lens)
                 << " outside the uncovered window " << str(uncovered);
             m->hideLevelButton();
+            CCDirector::sharedDirector()->actionManager()->update(LevelImageButton::kPopTime + 0.05f);
             if (HasFailure()) return;
         }
     }
@@ -128,7 +135,7 @@ TEST_P(MapLensPlacement, EveryLensOpensAboveTheMenuBarInsideTheWindow) {
         if (b->levelName() == "j_tutorial_10") rope = b.get();
     ASSERT_NE(rope, nullptr);
     CCRect lens;
-    ASSERT_TRUE(openLens(rope, bar, &lens));
+    ASSERT_TRUE(openLens(rope, bar, &lens, true));
     EXPECT_GE(lens.minY(), bar - kSlack) << "the lens's stars stand above the bar: " << str(lens);
     EXPECT_LE(lens.maxY(), win.h + kSlack);
     click(windowPointOfMap(cpvadd(rope->buttonPos(), rope->lensShift())));
