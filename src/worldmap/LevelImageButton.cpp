@@ -302,7 +302,10 @@ void LevelImageButton::fitLensInView() {
         lensShift_ = cpvzero;
         return;
     }
-    const CCPoint shift = UncoveredArea::insideShift(openLensBox(), view);
+    // A little air between the lens and the bar or the window's edges.
+    const CCRect inner(view.minX() + kLensMargin, view.minY() + kLensMargin, view.size.width - 2 * kLensMargin,
+                       view.size.height - 2 * kLensMargin);
+    const CCPoint shift = UncoveredArea::insideShift(openLensBox(), inner);
     lensShift_ = cpv(shift.x, shift.y);
 }
 

@@ -28,6 +28,8 @@ public:
     static constexpr float kOpenTapRadius = 130;
     static constexpr float kPopTime = 0.2f;
     static constexpr int kPopActionTag = 2;
+    // Map points kept free between the open lens and the menu bar or the window's edges.
+    static constexpr double kLensMargin = 6;
 
     // One shown element: the node (a sprite or label), where it stands and how large when open.
     struct Element {
