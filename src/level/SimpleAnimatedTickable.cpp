@@ -278,11 +278,14 @@ RefPtr<LocalizedText> LocalizedText::initWithText(const std::string& textKey, cp
     LocalisedLabel shown = texts ? texts->translate(textKey, size) : LocalisedLabel{textKey, "Thonburi", size};
     t->label_ = CCLabelTTF::labelWithString(shown.text, shown.fontName, static_cast<float>(shown.fontSize));
     if (t->label_) {
-        t->label_->setPositionInPixels(CCPoint(at.x, at.y));
+        // The label hangs from a node at the text's place that keeps it clear of the HUD and
+        // inside the window.
+        t->holder_ = UncoveredNode::initAt(CCPoint(at.x, at.y));
         t->label_->setAnchorPoint(CCPoint(anchorPoint.x, anchorPoint.y));
+        t->holder_->addChild(t->label_.get());
         GameRunner* world = GameRunner::instance();
         CCNode* layer = world ? (hudLayer ? world->hudLayer() : world->beforeZentLayer()) : nullptr;
-        if (layer) layer->addChild(t->label_.get());
+        if (layer) layer->addChild(t->holder_.get());
     }
     if (present(fadeOutEvent)) EventSystem::listen(t.get(), *fadeOutEvent);
     return t;

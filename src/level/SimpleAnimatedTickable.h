@@ -20,6 +20,7 @@
 #include "framework/CCSprite.h"
 #include "platform/Ref.h"
 #include "render/AnimatedSprite.h"
+#include "ui/UncoveredArea.h"
 
 class PhysConstruct;
 class PhysConstructBase;
@@ -223,12 +224,15 @@ public:
     bool tickInPausedMode() override { return true; }
 
     CCLabelTTF* label() const { return label_.get(); }
+    // The node the label hangs from: at the text's place, moved clear of the HUD when drawn.
+    UncoveredNode* holder() const { return holder_.get(); }
     bool fadingOut() const { return fadingOut_; }
     // The font size the label was made at.
     int fontSize() const { return fontSize_; }
 
 private:
     RefPtr<CCLabelTTF> label_;
+    RefPtr<UncoveredNode> holder_;
     bool fadingOut_ = false;
     float fadeTimer_ = 0;
     int fontSize_ = 22;

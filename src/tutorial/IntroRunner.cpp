@@ -55,6 +55,21 @@ void IntroEnder::tick(float dt) {
     if (label_) {
         animTimer_ += dt;
         label_->setScale((1 + 0.1 * std::sin(7 * animTimer_)) * 0.6);
+        placeLabel();
+    }
+}
+
+void IntroEnder::placeLabel() {
+    if (!label_ || !label_->parent()) return;
+    // On the stage's ground, between its left wall and the spiked pit, wherever the window's shape
+    // puts the stage; without a world, where the prompt stands on the reference screen.
+    GameRunner* world = GameRunner::instance();
+    CCNode* stage = world ? world->beforeZentLayer() : nullptr;
+    if (stage && stage->parent()) {
+        const CCPoint inScene = stage->convertToWorldSpace(CCPoint(kPromptStagePos.x, kPromptStagePos.y));
+        label_->setPosition(label_->parent()->convertToNodeSpace(inScene));
+    } else {
+        label_->setPosition(Defaults::screenPosFromIpadCoords(CCPoint(512, 50)));
     }
 }
 
@@ -63,7 +78,6 @@ void IntroEnder::spawnMenu() {
     menuSpawned_ = true;
     label_ = tutorialnodes::makeText("Tap to Start", "existence_54_b1.fnt", 44);
     label_->setAnchorPoint(CCPoint(0.5, 0.5));
-    label_->setPosition(Defaults::screenPosFromIpadCoords(CCPoint(512, 50)));
     label_->setScale(0.6);
     // The intro's own scene: the world can take its first steps a frame before that scene is on stage.
     CCNode* scene = CCDirector::sharedDirector()->runningScene();
@@ -72,6 +86,7 @@ void IntroEnder::spawnMenu() {
         while (scene->parent()) scene = scene->parent();
     }
     if (scene) scene->addChild(label_.get(), 999);
+    placeLabel();
 }
 
 void IntroEnder::onTap() {

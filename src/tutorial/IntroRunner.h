@@ -6,6 +6,8 @@
 // a returning player, at the film's end or on the first tap otherwise) and, on the tap after it,
 // fades out into the first tutorial level or, once the first level has been finished, the world map.
 // Both are tickables of the world and stop while it is paused.
+#include <chipmunk/chipmunk.h>
+
 #include <string>
 
 #include "core/Tickable.h"
@@ -17,6 +19,10 @@ class ZentReplayLayer;
 
 class IntroEnder : public Ref, public Tickable {
 public:
+    // Where "Tap to Start" stands on the stage (world points): on the ground between the stage's
+    // left wall and its spiked pit, clear of the pit at every window shape.
+    static constexpr cpVect kPromptStagePos{350, 50};
+
     IntroEnder();
     void tick(float dt) override;
     // A tap of the intro's controls: the prompt at once while it is not there, then the way out.
@@ -25,6 +31,8 @@ public:
     void nextLevelPressed();
     void playNextLevel();
     void resetTimer();
+    // Puts the prompt on its place of the stage as the camera shows it now.
+    void placeLabel();
 
     float timer() const { return timer_; }
     bool menuSpawned() const { return menuSpawned_; }

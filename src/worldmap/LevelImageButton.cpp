@@ -7,6 +7,7 @@
 #include "effects/BetterParticleSystem.h"
 #include "framework/CCActionInterval.h"
 #include "framework/CCLabelBMFont.h"
+#include "framework/CCMenu.h"
 #include "framework/CCSprite.h"
 #include "framework/CCSpriteFrameCache.h"
 #include "framework/CCTexture2D.h"
@@ -15,7 +16,10 @@
 #include "platform/Log.h"
 #include "progress/SavedStats.h"
 #include "ui/StarSprite.h"
+#include "ui/UncoveredArea.h"
+#include "worldmap/DrawnMapControls.h"
 #include "worldmap/MapDrawingLayer.h"
+#include "worldmap/WorldMapMenuWidget.h"
 
 namespace {
 
@@ -220,10 +224,13 @@ void LevelImageButton::show() {
     if (soundSource_) soundSource_->playOnceFromGroup("MAP_LEVEL_BUTTON_OPEN");
     animationTimer_ = kPopTime;
     open_ = true;
+    fitPending_ = false;
+    fitLensInView();
     for (Element* e : allElements()) {
         e->node->stopActionByTag(kPopActionTag);
         e->node->setPositionInPixels(CCPoint(buttonPos_.x, buttonPos_.y));
-        RefPtr<CCMoveTo> move = CCMoveTo::actionWithDuration(kPopTime, CCPoint(e->openPos.x, e->openPos.y));
+        const cpVect to = cpvadd(e->openPos, lensShift_);
+        RefPtr<CCMoveTo> move = CCMoveTo::actionWithDuration(kPopTime, CCPoint(to.x, to.y));
         RefPtr<CCScaleTo> scale = CCScaleTo::actionWithDuration(kPopTime, e->openScale);
         RefPtr<CCSpawn> both = CCSpawn::actionOneTwo(move.get(), scale.get());
         both->setTag(kPopActionTag);
@@ -248,6 +255,58 @@ void LevelImageButton::hide(bool playSound) {
 void LevelImageButton::showInstantly() {
     open_ = true;
     for (Element* e : allElements()) e->node->setScale(e->openScale);
+    // The map places its camera after its buttons: the lens is fitted to the view on the next tick.
+    fitPending_ = true;
+}
+
+CCRect LevelImageButton::openLensBox() const {
+    double x0 = buttonPos_.x, y0 = buttonPos_.y, x1 = x0, y1 = y0;
+    for (const std::vector<Element>* list : {&frameSprites_, &lwSprites_, &dwSprites_}) {
+        if (list == &dwSprites_ && !hasDarkWorld_) continue;
+        for (const Element& e : *list) {
+            const CCSize size = e.node->contentSize();
+            const CCPoint anchor = e.node->anchorPoint();
+            const double w = size.width * e.openScale, h = size.height * e.openScale;
+            const double left = e.openPos.x - anchor.x * w, bottom = e.openPos.y - anchor.y * h;
+            x0 = std::min(x0, left), y0 = std::min(y0, bottom);
+            x1 = std::max(x1, left + w), y1 = std::max(y1, bottom + h);
+        }
+    }
+    return CCRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+CCRect LevelImageButton::uncoveredView() const {
+    DrawnMapControls* controls = parentMDL_ ? parentMDL_->controls() : nullptr;
+    if (!controls) return CCRect();
+    const CCRect window = UncoveredArea::window();
+    double barTop = 0;
+    if (WorldMapMenuWidget* bar = parentMDL_->menuWidget()) {
+        // Where the bar stands when shown, also while it has slid out of the way of an animation.
+        // Its menus span the window: their buttons are what they cover.
+        auto cover = [&](CCNode* n) {
+            if (n->isVisible()) barTop = std::max(barTop, UncoveredArea::sceneBox(n).maxY() + bar->currentBottomOffset());
+        };
+        for (const RefPtr<CCNode>& n : bar->bottomSprites()) {
+            if (!dynamic_cast<CCMenu*>(n.get())) cover(n.get());
+            else if (n->isVisible())
+                for (const RefPtr<CCNode>& item : n->children()) cover(item.get());
+        }
+    }
+    const cpVect o = controls->offset();
+    return CCRect(o.x + window.minX(), o.y + barTop, window.size.width, std::max(0.0, window.size.height - barTop));
+}
+
+void LevelImageButton::fitLensInView() {
+    const CCRect view = uncoveredView();
+    if (view.size.width <= 0 || view.size.height <= 0) {
+        lensShift_ = cpvzero;
+        return;
+    }
+    // A little air between the lens and the bar or the window's edges.
+    const CCRect inner(view.minX() + kLensMargin, view.minY() + kLensMargin, view.size.width - 2 * kLensMargin,
+                       view.size.height - 2 * kLensMargin);
+    const CCPoint shift = UncoveredArea::insideShift(openLensBox(), inner);
+    lensShift_ = cpv(shift.x, shift.y);
 }
 
 void LevelImageButton::finishAnimations() {
@@ -315,7 +374,8 @@ void LevelImageButton::animateStar(int color, float delay) {
 }
 
 bool LevelImageButton::tapHitsAt(cpVect p, bool open) const {
-    return cpvdist(p, buttonPos_) < (open ? kOpenTapRadius : kClosedTapRadius);
+    if (open) return cpvdist(p, cpvadd(buttonPos_, lensShift_)) < kOpenTapRadius;
+    return cpvdist(p, buttonPos_) < kClosedTapRadius;
 }
 
 bool LevelImageButton::darkWorldOpenable() const {
@@ -327,6 +387,15 @@ bool LevelImageButton::darkWorldOpenable() const {
 }
 
 void LevelImageButton::tick(float dt) {
+    if (fitPending_) {
+        fitPending_ = false;
+        fitLensInView();
+        if (open_)
+            for (Element* e : allElements()) {
+                const cpVect at = cpvadd(e->openPos, lensShift_);
+                e->node->setPositionInPixels(CCPoint(at.x, at.y));
+            }
+    }
     animationTimer_ -= dt;
     if (soundSource_) soundSource_->tick(dt);
     const float a = parentMDL_ ? parentMDL_->dwAlpha() : 1.0f;
@@ -352,7 +421,8 @@ void LevelImageButton::shootStarsAt(cpVect p, int starColor) {
     burst->setStencilMode(2);
     burst->setPositionType(kCCPositionTypeRelative);
     burst->setSourcePosition(ccp(0, 0));
-    burst->setPositionInPixels(CCPoint(p.x, p.y));
+    const cpVect at = cpvadd(p, lensShift_);
+    burst->setPositionInPixels(CCPoint(at.x, at.y));
     burst->setAutoRemoveOnFinish(true);
     if (targetLayer_) targetLayer_->addChild(burst.get(), 99);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/ZetSoundSource.h"
+#include "framework/CCGeometry.h"
 #include "framework/CCNode.h"
 #include "framework/CCProtocols.h"
 #include "platform/Ref.h"
@@ -27,6 +28,8 @@ public:
     static constexpr float kOpenTapRadius = 130;
     static constexpr float kPopTime = 0.2f;
     static constexpr int kPopActionTag = 2;
+    // Map points kept free between the open lens and the menu bar or the window's edges.
+    static constexpr double kLensMargin = 6;
 
     // One shown element: the node (a sprite or label), where it stands and how large when open.
     struct Element {
@@ -48,7 +51,8 @@ public:
     void instaHide(CCNode* node);
     // Plays the award of a goal colour (0 bronze, 1 silver, 2 gold) after the delay.
     void animateStar(int color, float delay);
-    // Strictly within 130 points of the button when open is set, within 70 otherwise.
+    // Strictly within 130 points of the open lens's centre when open is set, within 70 of the
+    // button otherwise.
     bool tapHitsAt(cpVect p, bool open) const;
     bool darkWorldOpenable() const;
     void tick(float dt);
@@ -64,6 +68,18 @@ public:
     void shootGoldParticlesDW() { shootStarsAt(goldPos_, 2); }
     void shootStarsAt(cpVect p, int starColor);
     bool stillAnimating() const { return animationTimer_ > 0; }
+
+    // ---- where the open lens stands ----
+    // The open lens's box (picture, frame, stars and labels) in map points, before it is moved.
+    CCRect openLensBox() const;
+    // Moves the open lens (from the button's place) as far as it must to lie whole in the part of
+    // the map that the window shows now above the menu bar.
+    void fitLensInView();
+    // How far the open lens stands from its place over the level node.
+    cpVect lensShift() const { return lensShift_; }
+    // The uncovered part of the map as the window shows it now: the window above the menu bar, in
+    // map points; a zero rectangle without a map.
+    CCRect uncoveredView() const;
     void highlight() {}
     void unHightlight() {}
     void onDWToggleChanged(bool) {}
@@ -120,4 +136,7 @@ private:
     bool bronzeStarGot_ = false, silverStarGot_ = false, goldStarGot_ = false;
     bool bronzeSkullGot_ = false, silverSkullGot_ = false, goldSkullGot_ = false;
     bool open_ = false;
+    cpVect lensShift_ = cpvzero;
+    // Opened at once before the map's camera was placed: fitted on the next tick.
+    bool fitPending_ = false;
 };

@@ -234,7 +234,9 @@ TEST_F(LevelEndSubMenusPlay, NextThenTheSoundButtonStillGoesToTheMapAndTwoTapsSt
     ASSERT_NE(shown->currentButton(), nullptr);
     EXPECT_EQ(shown->currentButton()->levelName(), "level02") << "the first tap opens the lens";
     frames(15);
-    tap(at);
+    // The open lens stands inside the window above the menu bar: the second tap is on it.
+    const cpVect lens = shown->currentButton()->lensShift();
+    tap(CCPoint(at.x + lens.x, at.y + lens.y));
     EXPECT_EQ(shown->controls()->levelOpening(), "level02") << "the second tap opens the level";
     for (int i = 0; i < 300 && !(layer() && layer()->firstTickDone()); ++i) frame();
     ASSERT_NE(layer(), nullptr) << "the level started behind the fade";

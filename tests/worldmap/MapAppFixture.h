@@ -10,6 +10,7 @@
 #include <SDL2/SDL.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,6 +161,17 @@ protected:
             ASSERT_NO_FATAL_FAILURE(waitForPlayableMap(light));
             ASSERT_TRUE(runningMap()->inDW());
         }
+    }
+
+    // Writes the saved progress `fixture` with `level` as the level played last into this test's
+    // documents folder, for openMap without a fixture of its own.
+    void progressPlayedLast(const std::string& fixture, const std::string& level) {
+        std::unique_ptr<SavedStats> s = SavedStats::readFile(mapFixture(fixture));
+        ASSERT_NE(s, nullptr);
+        s->setLastPlayedLevel(level);
+        const std::vector<uint8_t> bytes = s->archivedData();
+        std::ofstream(root / "docs" / "stats.data", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     // Frames until a map other than `previous` shows and its controls are unlocked.

@@ -44,17 +44,6 @@ class MapWindows : public testsupport::MapAppFixture, public ::testing::WithPara
 protected:
     MapWindows() : MapAppFixture("map-windows") {}
 
-    // Writes the saved progress `fixture` with `level` as the level played last into this test's
-    // documents folder, for openMap without a fixture of its own.
-    void progressPlayedLast(const std::string& fixture, const std::string& level) {
-        std::unique_ptr<SavedStats> s = SavedStats::readFile(testsupport::mapFixture(fixture));
-        ASSERT_NE(s, nullptr);
-        s->setLastPlayedLevel(level);
-        const std::vector<uint8_t> bytes = s->archivedData();
-        std::ofstream(root / "docs" / "stats.data", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-
     // Records the "MAP_LOCKED_LOCK_TAP" sounds the map plays from now on.
     RefPtr<SoundLog> listenForLockedTaps() {
         RefPtr<SoundLog> log = makeRef<SoundLog>();
