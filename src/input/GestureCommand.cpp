@@ -55,7 +55,10 @@ struct FieldReader {
     }
 };
 
-bool decodeLocations(const KeyedDecoder& coder, size_t index, std::vector<cpVect>& out, std::string* error) {
+// Reads the locations of hold `index`; `total` counts the locations of the list's holds so far and is
+// checked before any location of this hold is read.
+bool decodeLocations(const KeyedDecoder& coder, size_t index, size_t& total, std::vector<cpVect>& out,
+                     std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = fmt::format("hold {}: {}", index, why);
         return false;
@@ -64,8 +67,10 @@ bool decodeLocations(const KeyedDecoder& coder, size_t index, std::vector<cpVect
     ArchiveRef list = coder.decodeObjectForKey("locations");
     if (!list) return true;
     if (!list->isArray()) return fail("\"locations\" is not an array");
-    if (list->size() > GestureCommand::kMaxStoredLocations)
-        return fail(fmt::format("{} locations, more than {}", list->size(), GestureCommand::kMaxStoredLocations));
+    if (list->size() > GestureCommand::kMaxStoredLocations - total)
+        return fail(fmt::format("{} locations make more than {} in all holds", list->size(),
+                                GestureCommand::kMaxStoredLocations));
+    total += list->size();
     out.reserve(list->size());
     for (size_t i = 0; i < list->size(); ++i) {
         const ArchiveRef& item = list->items()[i];
@@ -118,6 +123,7 @@ std::vector<RefPtr<GestureCommand>> GestureCommand::decodeList(const ArchiveRef&
         return refuse(fmt::format("{} commands, more than {}", root->size(), kMaxStoredCommands));
     commands.reserve(root->size());
     std::string why;
+    size_t locations = 0;
     for (size_t i = 0; i < root->size(); ++i) {
         const ArchiveRef& item = root->items()[i];
         if (!item || !item->isObject())
@@ -136,11 +142,11 @@ std::vector<RefPtr<GestureCommand>> GestureCommand::decodeList(const ArchiveRef&
         } else if (cls == "HoldGestureCommand") {
             FieldReader reader{coder, &why, "hold", i};
             float start = 0, end = 0;
-            std::vector<cpVect> locations;
+            std::vector<cpVect> path;
             if (!reader.readStamp(stamp) || !reader.readFloat("startTime", start) || !reader.readFloat("endTime", end) ||
-                !decodeLocations(coder, i, locations, &why))
+                !decodeLocations(coder, i, locations, path, &why))
                 return refuse(why);
-            commands.push_back(HoldGestureCommand::initWithTimeStamp(stamp, start, end, std::move(locations)));
+            commands.push_back(HoldGestureCommand::initWithTimeStamp(stamp, start, end, std::move(path)));
         } else {
             return refuse(fmt::format("command {} is of class \"{}\", not a gesture command", i, cls));
         }

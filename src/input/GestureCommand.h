@@ -20,8 +20,10 @@ class TapOnlyControls;
 
 class GestureCommand : public Ref, public Archivable {
 public:
-    // Largest number of commands, and of hold locations, a stored list may hold. A run at 70 steps
-    // a second would need days to reach either.
+    // Largest number of commands, and of hold locations in all its holds together, a stored list
+    // may hold. A run records at most one command and one hold location a step: at 70 steps a
+    // second it would need hours to reach either. The locations are counted over the whole list,
+    // as a file may share one hold's locations among many commands.
     static constexpr size_t kMaxStoredCommands = 1000000;
     static constexpr size_t kMaxStoredLocations = 1000000;
 

@@ -1,5 +1,6 @@
 #include "platform/KeyedArchive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -87,14 +88,44 @@ void ArchiveObject::add(ArchiveRef item) { items_.push_back(std::move(item)); }
 void ArchiveObject::clear() {
     items_.clear();
     keys_.clear();
+    keyIndex_.reset();
+}
+
+namespace {
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+// Dictionaries below this size are searched key by key.
+constexpr size_t kKeyIndexThreshold = 16;
+}  // namespace
+
+struct ArchiveObject::KeyIndex {
+    std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> first;
+    size_t indexed = 0;
+};
+
+size_t ArchiveObject::entryIndex(std::string_view key) const {
+    auto matches = [&](size_t i) { return keys_[i] && keys_[i]->isString() && keys_[i]->value_.stringValue() == key; };
+    if (keys_.size() < kKeyIndexThreshold) {
+        for (size_t i = 0; i < keys_.size(); ++i)
+            if (matches(i)) return i;
+        return keys_.size();
+    }
+    if (!keyIndex_ || keyIndex_->indexed > keys_.size()) keyIndex_ = std::make_shared<KeyIndex>();
+    KeyIndex& index = *keyIndex_;
+    for (; index.indexed < keys_.size(); ++index.indexed) {
+        const ArchiveRef& k = keys_[index.indexed];
+        if (k && k->isString()) index.first.emplace(k->value_.stringValue(), index.indexed);
+    }
+    auto it = index.first.find(key);
+    return it == index.first.end() ? keys_.size() : it->second;
 }
 
 void ArchiveObject::setEntry(std::string_view key, ArchiveRef v) {
-    for (size_t i = 0; i < keys_.size(); ++i) {
-        if (keys_[i] && keys_[i]->isString() && keys_[i]->value_.stringValue() == key) {
-            items_[i] = std::move(v);
-            return;
-        }
+    if (size_t i = entryIndex(key); i < keys_.size()) {
+        items_[i] = std::move(v);
+        return;
     }
     keys_.push_back(string(std::string(key)));
     items_.push_back(std::move(v));
@@ -107,9 +138,8 @@ void ArchiveObject::setEntry(ArchiveRef key, ArchiveRef v) {
 }
 
 ArchiveRef ArchiveObject::lookup(std::string_view key) const {
-    for (size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i] && keys_[i]->isString() && keys_[i]->value_.stringValue() == key) return items_[i];
-    return nullptr;
+    size_t i = entryIndex(key);
+    return i < keys_.size() && i < items_.size() ? items_[i] : nullptr;
 }
 
 const ArchiveField* ArchiveObject::field(std::string_view key) const {
@@ -415,6 +445,16 @@ PlistValue writtenValue(const PlistValue& v) {
     return v;
 }
 
+// The values a walk reaches in a field's inline value: the value, and every item of a container.
+// Inline values count toward the reader's budget too: readers look up fields by key and convert
+// inline containers each time they ask for them.
+uint64_t inlineNodes(const PlistValue& v) {
+    uint64_t n = 1;
+    for (const auto& item : v.items()) n += inlineNodes(item);
+    for (const auto& entry : v.entries()) n += inlineNodes(entry.second);
+    return n;
+}
+
 // Collects the keys of one object's fields as written; of keys that read the same once unescaped
 // and cleaned, the first is kept. A plist dictionary's own keys are distinct, so the keys are only
 // tracked from the first one that differs from its raw form.
@@ -444,7 +484,7 @@ private:
 class KeyedArchiveReader {
 public:
     explicit KeyedArchiveReader(const PlistValue& objects)
-        : objects_(objects), memo_(objects.size()), state_(objects.size(), 0) {}
+        : objects_(objects), memo_(objects.size()), reached_(objects.size(), 0), state_(objects.size(), 0) {}
 
     std::string error;
 
@@ -464,29 +504,34 @@ public:
         return false;
     }
 
-    bool decode(uint64_t uid, int depth, ArchiveRef& out) {
+    // Decodes object `uid` (once: later references share the node) and adds the objects a walk
+    // through it reaches to `reached`.
+    bool decode(uint64_t uid, int depth, ArchiveRef& out, uint64_t& reached) {
         out = nullptr;
         if (uid == 0) return true;
         if (uid >= objects_.size()) return fail(fmt::format("object reference {} is out of range ({} objects)", uid, objects_.size()));
         if (state_[uid] == 2) {
             out = memo_[uid];
-            return true;
+            return reach(reached, reached_[uid]);
         }
         if (state_[uid] == 1) return fail(fmt::format("object {} contains itself", uid));
         if (depth > KeyedArchive::kMaxDepth) return fail("objects are nested too deeply");
         state_[uid] = 1;
         const PlistValue& rec = objects_.at(uid);
         ArchiveRef r;
-        if (!build(uid, rec, depth, r)) return false;
+        uint64_t below = 1;
+        if (!build(uid, rec, depth, r, below)) return false;
         memo_[uid] = r;
+        reached_[uid] = below;
         state_[uid] = 2;
         out = std::move(r);
-        return true;
+        return reach(reached, below);
     }
 
     bool decodeTop(const PlistValue& top, ArchiveRef& out) {
         ArchiveRef t = ArchiveObject::object("");
         FieldKeys keys(t->fields_);
+        uint64_t reached = 1;
         for (const auto& [key, v] : top.entries()) {
             std::optional<std::string> k = keys.key(key);
             if (!k) continue;
@@ -495,9 +540,10 @@ public:
             uint64_t uid = 0;
             if (uidOf(v, uid)) {
                 f.isObject = true;
-                if (!decode(uid, 1, f.object)) return false;
+                if (!decode(uid, 1, f.object, reached)) return false;
             } else {
                 f.value = writtenValue(v);
+                if (!reach(reached, inlineNodes(v))) return false;
             }
             t->fields_.push_back(std::move(f));
         }
@@ -509,6 +555,15 @@ private:
     bool fail(std::string m) {
         if (error.empty()) error = std::move(m);
         return false;
+    }
+
+    // Adds `more` reached objects; refuses the archive once the count passes the budget.
+    bool reach(uint64_t& reached, uint64_t more) {
+        reached += std::min(more, KeyedArchive::kMaxReachedObjects + 1);
+        if (reached > KeyedArchive::kMaxReachedObjects)
+            return fail(fmt::format("objects are referenced so often that reading them would make more than {} objects",
+                                    KeyedArchive::kMaxReachedObjects));
+        return true;
     }
 
     bool classOf(uint64_t uid, const PlistValue& rec, std::string& name, std::vector<std::string>& chain) {
@@ -532,7 +587,8 @@ private:
         return true;
     }
 
-    bool refs(uint64_t uid, const PlistValue& rec, const char* key, int depth, std::vector<ArchiveRef>& out) {
+    bool refs(uint64_t uid, const PlistValue& rec, const char* key, int depth, std::vector<ArchiveRef>& out,
+              uint64_t& reached) {
         const PlistValue* list = rec.find(key);
         if (!list) return fail(fmt::format("object {} has no {}", uid, key));
         if (!list->isArray()) return fail(fmt::format("object {}: {} is not an array", uid, key));
@@ -542,14 +598,14 @@ private:
             uint64_t child = 0;
             if (!uidOf(item, child)) return fail(fmt::format("object {}: {} holds something other than a reference", uid, key));
             ArchiveRef r;
-            if (!decode(child, depth + 1, r)) return false;
+            if (!decode(child, depth + 1, r, reached)) return false;
             if (!r) return fail(fmt::format("object {}: {} holds a null object", uid, key));
             out.push_back(std::move(r));
         }
         return true;
     }
 
-    bool build(uint64_t uid, const PlistValue& rec, int depth, ArchiveRef& out) {
+    bool build(uint64_t uid, const PlistValue& rec, int depth, ArchiveRef& out, uint64_t& reached) {
         using T = PlistValue::Type;
         switch (rec.type()) {
         case T::String: out = ArchiveObject::value(writtenValue(rec)); return true;
@@ -563,11 +619,13 @@ private:
         }
         std::string name;
         std::vector<std::string> chain;
-        if (!classOf(uid, rec, name, chain)) return false;
+        // Every object keeps its own copy of its class chain.
+        if (!classOf(uid, rec, name, chain) || !reach(reached, chain.size())) return false;
 
         if (name == "NSDictionary" || name == "NSMutableDictionary") {
             std::vector<ArchiveRef> keys, values;
-            if (!refs(uid, rec, "NS.keys", depth, keys) || !refs(uid, rec, "NS.objects", depth, values)) return false;
+            if (!refs(uid, rec, "NS.keys", depth, keys, reached) || !refs(uid, rec, "NS.objects", depth, values, reached))
+                return false;
             if (keys.size() != values.size())
                 return fail(fmt::format("dictionary {} has {} keys but {} objects", uid, keys.size(), values.size()));
             out = ArchiveObject::dictionary(name);
@@ -575,7 +633,7 @@ private:
             out->items_ = std::move(values);
         } else if (name == "NSArray" || name == "NSMutableArray" || name == "NSSet" || name == "NSMutableSet") {
             std::vector<ArchiveRef> items;
-            if (!refs(uid, rec, "NS.objects", depth, items)) return false;
+            if (!refs(uid, rec, "NS.objects", depth, items, reached)) return false;
             bool isSet = name == "NSSet" || name == "NSMutableSet";
             out = isSet ? ArchiveObject::set(std::move(items), name) : ArchiveObject::array(std::move(items), name);
         } else if (name == "NSString" || name == "NSMutableString") {
@@ -592,7 +650,7 @@ private:
             uint64_t bytesUid = 0;
             if (d && uidOf(*d, bytesUid)) {
                 ArchiveRef bytes;
-                if (!decode(bytesUid, depth + 1, bytes)) return false;
+                if (!decode(bytesUid, depth + 1, bytes, reached)) return false;
                 if (!bytes || !bytes->isValue() || !bytes->value().isData())
                     return fail(fmt::format("data object {} refers to something other than bytes", uid));
                 out = bytes;
@@ -612,9 +670,10 @@ private:
                 uint64_t child = 0;
                 if (uidOf(v, child)) {
                     f.isObject = true;
-                    if (!decode(child, depth + 1, f.object)) return false;
+                    if (!decode(child, depth + 1, f.object, reached)) return false;
                 } else {
                     f.value = writtenValue(v);
+                    if (!reach(reached, inlineNodes(v))) return false;
                 }
                 out->fields_.push_back(std::move(f));
             }
@@ -626,6 +685,7 @@ private:
 
     const PlistValue& objects_;
     std::vector<ArchiveRef> memo_;
+    std::vector<uint64_t> reached_;  // objects a walk through each decoded object reaches, itself included
     std::vector<uint8_t> state_;  // 0 unseen, 1 being decoded, 2 done
 };
 

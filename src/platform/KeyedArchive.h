@@ -119,6 +119,8 @@ private:
     friend class KeyedEncoder;
     friend class KeyedArchiveReader;
     explicit ArchiveObject(Kind k) : kind_(k) {}
+    // Position of the first entry under a string key; keys_.size() when there is none.
+    size_t entryIndex(std::string_view key) const;
 
     Kind kind_;
     std::string className_;
@@ -127,6 +129,11 @@ private:
     std::vector<ArchiveRef> items_;
     std::vector<ArchiveRef> keys_;
     std::vector<ArchiveField> fields_;
+    // Dictionaries with many entries: the first position of each string key among the first
+    // indexedKeys_ keys, filled in as lookups need it, so filling or reading a large dictionary
+    // key by key stays linear.
+    struct KeyIndex;
+    mutable std::shared_ptr<KeyIndex> keyIndex_;
 };
 
 // Collects the fields of one object (or of the archive's top level).
@@ -205,6 +212,16 @@ namespace KeyedArchive {
 
 // Largest nesting of objects inside objects accepted by the encoder and the decoder.
 constexpr int kMaxDepth = 512;
+
+// Objects are decoded once however often they are referenced, but the game's readers walk the
+// decoded graph as a tree, so a few shared objects referenced from many places (one list of points
+// under every command of a replay) would make them build and check far more than the file holds.
+// The decoder counts the objects such a walk reaches, a shared object once for every path to it
+// (with the inline values of its fields and the names of its class chain), and refuses an archive
+// that reaches more than this. Files without shared containers reach about as many objects as they
+// store values and names; the largest replay the game takes (a million commands and a million hold
+// locations) reaches about twelve million.
+constexpr uint64_t kMaxReachedObjects = 16000000;
 
 // Encodes a top level (fields of `top`, usually made with a KeyedEncoder) into a binary plist.
 // Empty with *error set (and logged) on failure: a reference cycle or nesting over kMaxDepth.

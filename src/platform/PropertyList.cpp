@@ -751,15 +751,25 @@ bool fromNode(plist_t node, int depth, PlistValue& out, std::string& why) {
         return true;
     }
     case PLIST_ARRAY: {
+        // The iterator steps from item to item; asking for item i by index walks the list from
+        // its start each time (libplist indexes only the arrays it builds itself), which made a
+        // long array cost the square of its length.
         out = PlistValue::array();
-        uint32_t n = plist_array_get_size(node);
-        for (uint32_t i = 0; i < n; ++i) {
-            plist_t item = plist_array_get_item(node, i);
-            if (!item) continue;
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        if (!it) return true;
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
+            if (!item) break;
             PlistValue v;
-            if (!fromNode(item, depth + 1, v, why)) return false;
+            if (!fromNode(item, depth + 1, v, why)) {
+                free(it);
+                return false;
+            }
             out.push(std::move(v));
         }
+        free(it);
         return true;
     }
     case PLIST_DICT: {

@@ -30,6 +30,7 @@
 #include "platform/Log.h"
 #include "scene/GameSimulationLayer.h"
 #include "support/HeadlessRun.h"
+#include "support/SharedHoldReplays.h"
 
 namespace fs = std::filesystem;
 
@@ -190,6 +191,15 @@ TEST_F(ReplayRun, FilesThatCannotBeReplayedExitWithStatusTwoAndOneLine) {
         ArchiveRef notAList = ArchiveObject::dictionary("NSMutableDictionary");
         ASSERT_TRUE(KeyedArchive::archiveRootObject(notAList, wrongRoot, &error)) << error;
     }
+    // Small files whose shared hold would multiply into hundreds of millions of locations.
+    auto sharedHold = [&](const char* name, size_t references, size_t points, testsupport::SharedPoints kind) {
+        const fs::path path = root / name;
+        const std::vector<uint8_t> bytes = testsupport::sharedHoldReplay(references, points, kind);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path.string();
+    };
+    const std::string onePoint = sharedHold("one_point.data", 20000, 20000, testsupport::SharedPoints::One);
+    const std::string longHold = sharedHold("long_hold.data", 50000, 685, testsupport::SharedPoints::Distinct);
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -200,6 +210,9 @@ TEST_F(ReplayRun, FilesThatCannotBeReplayedExitWithStatusTwoAndOneLine) {
         {"missing file", {"--level", kLevel, "--replay", (root / "nothing.data").string()}, "no such file"},
         {"damaged archive", {"--level", kLevel, "--replay", damaged.string()}, "damaged replay"},
         {"root that is no list", {"--level", kLevel, "--replay", wrongRoot.string()}, "not an array"},
+        {"20 000 commands on a hold of 20 000 references to one point", {"--level", kLevel, "--replay", onePoint},
+         "referenced so often"},
+        {"50 000 commands on a hold of 685 points", {"--level", kLevel, "--replay", longHold}, "referenced so often"},
         {"no level named", {"--replay", wrongRoot.string()}, "--level"},
     };
     for (const Case& c : cases) {

@@ -510,3 +510,92 @@ TEST(KeyedArchive, DataObjectsTakeTheirBytesInlineOrByReference) {
     EXPECT_FALSE(unarchive(bad, &error));
     EXPECT_NE(error.find("other than bytes"), std::string::npos) << error;
 }
+
+// Each object is decoded once however often it is referenced, and a graph whose references would
+// make more objects than the reader's budget, walked as a tree, is refused whole. A chain of n arrays
+// that each hold the next one twice (each array with its two class names) makes 2^(n+2) - 3 objects
+// from n + 1 stored ones.
+TEST(KeyedArchive, SharedObjectsAreDecodedOnceAndTheirMultiplicationIsBounded) {
+    QuietLog quiet;
+    auto chain = [](int arrays) {
+        ArchiveRef next = ArchiveObject::string("leaf");
+        for (int i = 0; i < arrays; ++i) next = ArchiveObject::array({next, next});
+        return KeyedArchive::archivedDataWithRootObject(next);
+    };
+    // 2^23 - 3 objects (and the top): within the budget. The nodes are shared, not copied.
+    std::vector<uint8_t> within = chain(21);
+    std::string error;
+    ArchiveRef root = KeyedArchive::unarchiveObjectWithData(within.data(), within.size(), &error);
+    ASSERT_TRUE(root) << error;
+    ArchiveRef node = root;
+    for (int depth = 0; depth < 21; ++depth) {
+        ASSERT_TRUE(node && node->isArray() && node->size() == 2u) << depth;
+        ASSERT_EQ(node->items()[0], node->items()[1]) << depth;
+        node = node->items()[0];
+    }
+    EXPECT_EQ(node->stringValue(), "leaf");
+
+    // 2^24 - 3 objects: over it, refused with one line.
+    std::vector<uint8_t> over = chain(22);
+    EXPECT_LT(over.size(), 4000u);
+    EXPECT_FALSE(KeyedArchive::unarchiveObjectWithData(over.data(), over.size(), &error));
+    EXPECT_NE(error.find("referenced so often"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+
+    // Dictionaries and object fields count the same way.
+    ArchiveRef shared = ArchiveObject::array({});
+    for (int i = 0; i < 8100; ++i) shared->add(ArchiveObject::number(int64_t(i)));
+    ArchiveRef dict = ArchiveObject::dictionary();
+    ArchiveRef holder = ArchiveObject::object("Holder");
+    KeyedEncoder coder(holder);
+    for (int i = 0; i < 2000; ++i) {
+        dict->setEntry("k" + std::to_string(i), shared);
+        coder.encodeObject("f" + std::to_string(i), shared);
+    }
+    for (const ArchiveRef& big : {dict, holder}) {
+        std::vector<uint8_t> bytes = KeyedArchive::archivedDataWithRootObject(big);
+        EXPECT_FALSE(KeyedArchive::unarchiveObjectWithData(bytes.data(), bytes.size(), &error)) << big->className();
+        EXPECT_NE(error.find("referenced so often"), std::string::npos) << error;
+    }
+}
+
+// Large dictionaries are filled and read key by key through an index: replacing keeps an entry's
+// place, and of keys that repeat (a file may hold them) the first is the one found.
+TEST(KeyedArchive, LargeDictionariesKeepTheirEntryRules) {
+    ArchiveRef dict = ArchiveObject::dictionary("NSMutableDictionary");
+    for (int i = 0; i < 1000; ++i) dict->setEntry("k" + std::to_string(i), ArchiveObject::number(int64_t(i)));
+    dict->setEntry(ArchiveObject::number(int64_t(5)), ArchiveObject::string("number key"));
+    for (int i = 0; i < 1000; i += 7) dict->setEntry("k" + std::to_string(i), ArchiveObject::number(int64_t(-i)));
+    ASSERT_EQ(dict->size(), 1001u);
+    for (int i = 0; i < 1000; ++i) {
+        ArchiveRef v = dict->lookup("k" + std::to_string(i));
+        ASSERT_TRUE(v) << i;
+        EXPECT_EQ(v->value().integerValue(), i % 7 == 0 ? -i : i) << i;
+        EXPECT_EQ(dict->keys()[size_t(i)]->stringValue(), "k" + std::to_string(i)) << "in the order first set";
+    }
+    EXPECT_FALSE(dict->lookup("k1000"));
+    EXPECT_FALSE(dict->lookup("5"));
+
+    // The same key written twice by another writer: the first entry is found and replaced.
+    PlistValue archive = parsed(KeyedArchive::archivedDataWithRootObject(dict));
+    PlistValue& objects = *archive.findMutable("$objects");
+    for (size_t i = 0; i < objects.size(); ++i) {
+        PlistValue& rec = *objects.mutableAt(i);
+        if (!rec.find("NS.keys")) continue;
+        rec.findMutable("NS.keys")->push(rec.get("NS.keys").at(3));  // "k3" again, last
+        rec.findMutable("NS.objects")->push(rec.get("NS.objects").at(0));
+    }
+    std::string error;
+    ArchiveRef top = KeyedArchive::unarchiveTop(archive, &error);
+    ASSERT_TRUE(top) << error;
+    ArchiveRef back = KeyedDecoder(top).decodeObjectForKey("root");
+    ASSERT_EQ(back->size(), 1002u);
+    EXPECT_EQ(back->lookup("k3")->value().integerValue(), 3);
+    back->setEntry("k3", ArchiveObject::number(int64_t(33)));
+    EXPECT_EQ(back->items()[3]->value().integerValue(), 33);
+    EXPECT_EQ(back->items()[1001]->value().integerValue(), 0);
+    back->clear();
+    EXPECT_FALSE(back->lookup("k3"));
+    back->setEntry("k3", ArchiveObject::number(int64_t(1)));
+    EXPECT_EQ(back->lookup("k3")->value().integerValue(), 1);
+}

@@ -179,6 +179,40 @@ TEST(Plist, RoundTripsEveryTypeInBothFormats) {
     EXPECT_EQ(fromXml->at(1).get("CF$UID").asInt(), 77);
 }
 
+// Long arrays, empty ones and arrays of arrays come back whole and in order from both formats (the
+// reader steps through an array once rather than asking for each item by its index).
+TEST(Plist, LongAndNestedArraysReadWholeAndInOrder) {
+    PlistValue list = PlistValue::array();
+    for (int i = 0; i < 50000; ++i) {
+        if (i % 1000 == 0) {
+            PlistValue inner = PlistValue::array();
+            for (int k = 0; k < i / 1000; ++k) inner.push(PlistValue::array());
+            inner.push(i);
+            list.push(std::move(inner));
+        } else if (i % 3 == 0) {
+            list.push("name" + std::to_string(i));
+        } else {
+            list.push(i);
+        }
+    }
+    PlistValue root = PlistValue::dict();
+    root.set("empty", PlistValue::array());
+    root.set("list", list);
+    for (auto format : {Plist::Format::Xml, Plist::Format::Binary}) {
+        SCOPED_TRACE(format == Plist::Format::Xml ? "xml" : "binary");
+        auto bytes = format == Plist::Format::Xml ? Plist::toXml(root) : Plist::toBinary(root);
+        std::string error;
+        auto back = Plist::parse(bytes.data(), bytes.size(), &error);
+        ASSERT_TRUE(back) << error;
+        ASSERT_EQ(back->get("list").size(), 50000u);
+        EXPECT_TRUE(back->get("empty").isArray() && back->get("empty").empty());
+        EXPECT_EQ(back->get("list").at(3).stringValue(), "name3");
+        EXPECT_EQ(back->get("list").at(49999).asInt(), 49999);
+        EXPECT_EQ(back->get("list").at(7000).size(), 8u);
+        EXPECT_EQ(*back, root);
+    }
+}
+
 TEST(Plist, WritesAndReadsFiles) {
     fs::path dir = fs::temp_directory_path() / ("zent-plist-" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
+#include "support/SharedHoldReplays.h"
 
 namespace fs = std::filesystem;
 using ReplaySlotFiles::SlotRead;
@@ -216,6 +217,53 @@ TEST_F(SlotFiles, DamagedFilesAreRefusedWholeWithAReason) {
         EXPECT_EQ(read.outcome, SlotRead::Outcome::Refused) << c.name;
         EXPECT_TRUE(read.commands.empty()) << c.name;
         EXPECT_NE(read.error.find("damaged.data"), std::string::npos) << c.name << ": " << read.error;
+        EXPECT_NE(read.error.find(c.says), std::string::npos) << c.name << ": " << read.error;
+        EXPECT_EQ(read.error.find('\n'), std::string::npos) << c.name << ": one line";
+    }
+    zlog::setLevel(zlog::Level::Info);
+}
+
+// A file may share one hold among many commands, but what the sharing multiplies is bounded: the
+// archive's reader refuses a graph that would make more than its budget of objects, and the list's
+// reader counts hold locations over all holds. Sharing within those bounds reads as copies.
+TEST_F(SlotFiles, SharedHoldsAreReadWithinBoundsOrRefusedInOneLine) {
+    zlog::setLevel(zlog::Level::Silent);
+    using testsupport::SharedPoints;
+    struct Case {
+        const char* name;
+        size_t references, points;
+        SharedPoints kind;
+        const char* says;  // empty: the file reads
+    };
+    const std::vector<Case> cases = {
+        {"20 000 commands on one hold of 20 000 references to one point", 20000, 20000, SharedPoints::One,
+         "referenced so often"},
+        {"50 000 commands on one hold of 685 points", 50000, 685, SharedPoints::Distinct, "referenced so often"},
+        {"two commands on one hold of 600 000 references to one point", 2, 600000, SharedPoints::One, "in all holds"},
+        {"ten commands on one hold of three points", 10, 3, SharedPoints::Distinct, ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = testsupport::sharedHoldReplay(c.references, c.points, c.kind);
+        const fs::path path = dir_ / "shared.data";
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        SlotRead read = ReplaySlotFiles::readSlotFile(path);
+        if (*c.says == 0) {
+            ASSERT_EQ(read.outcome, SlotRead::Outcome::Commands) << c.name << ": " << read.error;
+            ASSERT_EQ(read.commands.size(), c.references) << c.name;
+            for (const auto& command : read.commands) {
+                auto* hold = dynamic_cast<HoldGestureCommand*>(command.get());
+                ASSERT_NE(hold, nullptr) << c.name;
+                ASSERT_EQ(hold->locations().size(), c.points) << c.name;
+                EXPECT_EQ(hold->locations()[2].x, 2) << c.name;
+            }
+            // Copies, not one shared command: each has an ID of its own.
+            EXPECT_NE(read.commands[0]->ID(), read.commands[1]->ID()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(read.outcome, SlotRead::Outcome::Refused) << c.name;
+        EXPECT_TRUE(read.commands.empty()) << c.name;
+        EXPECT_NE(read.error.find("shared.data"), std::string::npos) << c.name << ": " << read.error;
         EXPECT_NE(read.error.find(c.says), std::string::npos) << c.name << ": " << read.error;
         EXPECT_EQ(read.error.find('\n'), std::string::npos) << c.name << ": one line";
     }

@@ -1,0 +1,103 @@
+// Time to read property lists and keyed archives as they grow: arrays of 10 000, 40 000 and 160 000
+// names as XML and binary plists, a keyed archive holding a set of as many names (the saved
+// progress's shape, read back as the progress store), and the same archive written. Each family
+// ends with Google Benchmark's fit of time against the item count (a "BigO" line in N): time per
+// item (the items_per_second counter) stays flat when reading is linear.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+#include "platform/PropertyList.h"
+#include "progress/SavedStats.h"
+
+namespace {
+
+std::string name(int64_t i) { return "level_" + std::to_string(i) + "_gold_goal"; }
+
+std::vector<uint8_t> arrayOfNames(int64_t n, Plist::Format format) {
+    PlistValue list = PlistValue::array();
+    for (int64_t i = 0; i < n; ++i) list.push(name(i));
+    return format == Plist::Format::Xml ? Plist::toXml(list) : Plist::toBinary(list);
+}
+
+// A saved-progress archive whose set of gold goals holds n names.
+ArchiveRef statsRoot(int64_t n) {
+    std::vector<ArchiveRef> names;
+    names.reserve(size_t(n));
+    for (int64_t i = 0; i < n; ++i) names.push_back(ArchiveObject::string(name(i)));
+    ArchiveRef root = ArchiveObject::object("SavedStats");
+    KeyedEncoder coder(root);
+    coder.encodeObject("finishedGoldGoals", ArchiveObject::set(std::move(names), "NSMutableSet"));
+    return root;
+}
+
+void parse(benchmark::State& state, Plist::Format format) {
+    zlog::setLevel(zlog::Level::Error);
+    const std::vector<uint8_t> bytes = arrayOfNames(state.range(0), format);
+    for (auto _ : state) {
+        auto v = Plist::parse(bytes.data(), bytes.size());
+        if (!v || int64_t(v->size()) != state.range(0)) state.SkipWithError("the array did not read back");
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+    state.counters["file_KB"] = double(bytes.size()) / 1024.0;
+}
+
+void BM_ParseXmlArray(benchmark::State& state) { parse(state, Plist::Format::Xml); }
+BENCHMARK(BM_ParseXmlArray)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_ParseBinaryArray(benchmark::State& state) { parse(state, Plist::Format::Binary); }
+BENCHMARK(BM_ParseBinaryArray)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The keyed archive read into its object graph.
+void BM_UnarchiveNames(benchmark::State& state) {
+    zlog::setLevel(zlog::Level::Error);
+    const std::vector<uint8_t> bytes = KeyedArchive::archivedDataWithRootObject(statsRoot(state.range(0)));
+    for (auto _ : state) {
+        ArchiveRef root = KeyedArchive::unarchiveObjectWithData(bytes.data(), bytes.size());
+        ArchiveRef set = root ? KeyedDecoder(root).decodeObjectForKey("finishedGoldGoals") : nullptr;
+        if (!set || int64_t(set->size()) != state.range(0)) state.SkipWithError("the archive did not read back");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+    state.counters["file_KB"] = double(bytes.size()) / 1024.0;
+}
+BENCHMARK(BM_UnarchiveNames)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The same file read as the saved progress (what the game does at start with stats.data).
+void BM_ReadSavedProgress(benchmark::State& state) {
+    zlog::setLevel(zlog::Level::Silent);
+    const std::vector<uint8_t> bytes = KeyedArchive::archivedDataWithRootObject(statsRoot(state.range(0)));
+    for (auto _ : state) {
+        std::string why;
+        std::unique_ptr<SavedStats> stats = SavedStats::fromData(bytes.data(), bytes.size(), &why);
+        if (!stats) state.SkipWithError(why.c_str());
+        benchmark::DoNotOptimize(stats);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadSavedProgress)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Writing the archive (the progress is saved again after a start).
+void BM_ArchiveNames(benchmark::State& state) {
+    zlog::setLevel(zlog::Level::Error);
+    const ArchiveRef root = statsRoot(state.range(0));
+    for (auto _ : state) {
+        std::vector<uint8_t> bytes = KeyedArchive::archivedDataWithRootObject(root);
+        if (bytes.empty()) state.SkipWithError("the archive was not written");
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ArchiveNames)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();
