@@ -196,9 +196,11 @@ TEST(Files, OnlyRegularFilesUnderTheLimitAreRead) {
     // A file the user really may not open (as a user other than root, in a child process).
     fs::permissions(dir.path / "forbidden", fs::perms::none);
     const testsupport::BoundedChildResult r = testsupport::inBoundedChild([&] {
-        if (!testsupport::becomeUnprivilegedUser()) return std::string("skip");
+        // Reached from the working folder: the folders above it may be closed to that user.
+        if (::chdir(dir.path.c_str()) != 0 || !testsupport::becomeUnprivilegedUser() || ::access(".", X_OK) != 0)
+            return std::string("skip");
         Files::ReadError error;
-        return std::string(Files::readBytes(dir.path / "forbidden", &error) ? "read" : error.why);
+        return std::string(Files::readBytes("forbidden", &error) ? "read" : error.why);
     });
     ASSERT_TRUE(r.finished) << r.how;
     if (r.text == "skip") GTEST_SKIP() << "no user without the permission to run as";

@@ -533,7 +533,11 @@ TEST_F(SaveFilesTest, ASaveOfMode000IsKeptInPlaceForAUserWithoutThePermission) {
     fs::permissions(statsFile(), fs::perms::none);
     fs::permissions(dir, fs::perms::all);  // a folder the user may write into
     const testsupport::BoundedChildResult r = testsupport::inBoundedChild([&] {
-        if (!testsupport::becomeUnprivilegedUser() || ::access(statsFile().c_str(), R_OK) == 0) return std::string("skip");
+        // The folder is reached from the working folder: the folders above it (the tests' private
+        // temporary folder) may be closed to that user.
+        if (::chdir(dir.c_str()) != 0 || !testsupport::becomeUnprivilegedUser()) return std::string("skip");
+        if (::access(".", R_OK | W_OK | X_OK) != 0 || ::access("stats.data", R_OK) == 0) return std::string("skip");
+        Files::setDocumentsDir(".");
         testing::internal::CaptureStderr();
         SavedStats::loadSlotToInstance(-1);
         SavedStats::instance()->noteGoalMet("lvl_c", 0);
