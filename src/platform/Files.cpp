@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,8 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <mutex>
 
 #include "platform/Log.h"
@@ -74,6 +74,13 @@ const fs::path& documentsDir() {
 }
 
 std::optional<fs::path> bundlePath(std::string_view name, std::string_view extension) {
+    std::optional<fs::path> p = bundleEntry(name, extension);
+    std::error_code ec;
+    if (p && fs::is_regular_file(*p, ec)) return p;
+    return std::nullopt;
+}
+
+std::optional<fs::path> bundleEntry(std::string_view name, std::string_view extension) {
     std::string leaf = leafName(name);
     if (leaf.empty()) return std::nullopt;
     if (!extension.empty()) {
@@ -83,10 +90,7 @@ std::optional<fs::path> bundlePath(std::string_view name, std::string_view exten
         leaf += '.';
         leaf += extension;
     }
-    fs::path p = bundleDir() / leaf;
-    std::error_code ec;
-    if (fs::is_regular_file(p, ec)) return p;
-    return std::nullopt;
+    return bundleDir() / leaf;
 }
 
 fs::path documentsPath(std::string_view name) {
@@ -96,35 +100,101 @@ fs::path documentsPath(std::string_view name) {
 }
 
 namespace {
-// The whole stream to its end, read in blocks (a regular file's size is reserved first). False
-// when reading fails part way.
+std::mutex g_openFailuresMutex;
+std::map<fs::path, int> g_openFailures;
+
+// The error number a test set for opening `path`; 0 when none.
+int openFailureForTesting(const fs::path& path) {
+    std::lock_guard lock(g_openFailuresMutex);
+    if (g_openFailures.empty()) return 0;
+    auto it = g_openFailures.find(path);
+    return it == g_openFailures.end() ? 0 : it->second;
+}
+
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "something else";
+}
+
+// The whole of a regular file, read through one descriptor: the checks and the read are of the
+// same file, whatever the name points to by then. False with *error set when it cannot be read.
 template <class Out>
-bool readAll(std::ifstream& in, const fs::path& path, Out& out) {
-    std::error_code ec;
-    if (fs::is_regular_file(path, ec)) {
-        const auto size = fs::file_size(path, ec);
-        if (!ec && size < (uintmax_t(1) << 31)) out.reserve(size_t(size));
+bool readAll(const fs::path& path, Out& out, ReadError* error) {
+    auto fail = [&](ReadFault fault, std::string why) {
+        if (error) *error = {fault, std::move(why)};
+        return false;
+    };
+    const int injected = openFailureForTesting(path);
+    // Opening a FIFO for reading waits for a writer unless it is opened without blocking.
+    const int fd = injected ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = injected ? injected : errno;
+        if (e == ENOENT) return fail(ReadFault::Missing, "it does not exist");
+        if (e == EACCES || e == EPERM)
+            return fail(ReadFault::NoPermission, fmt::format("it may not be opened: {}", std::strerror(e)));
+        return fail(ReadFault::CannotOpen, fmt::format("it cannot be opened: {}", std::strerror(e)));
     }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(ReadFault::ReadFailed, fmt::format("it cannot be read: {}", std::strerror(errno)));
+    if (!S_ISREG(st.st_mode)) return fail(ReadFault::NotRegular, fmt::format("it is {}, not a regular file", kindOf(st.st_mode)));
+    const auto tooLarge = [&](uintmax_t size) {
+        return fail(ReadFault::TooLarge, fmt::format("it has {} bytes, more than the {} MB a file may have", size,
+                                                     kMaxReadBytes >> 20));
+    };
+    if (uintmax_t(st.st_size) > kMaxReadBytes) return tooLarge(uintmax_t(st.st_size));
+    out.reserve(size_t(st.st_size));
     char block[65536];
-    while (in.read(block, sizeof block) || in.gcount() > 0) out.insert(out.end(), block, block + in.gcount());
-    return !in.bad();
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(ReadFault::ReadFailed, fmt::format("reading it failed: {}", std::strerror(errno)));
+        if (n == 0) return true;
+        // A file that grows while it is read stops at the limit all the same.
+        if (out.size() + size_t(n) > kMaxReadBytes) return tooLarge(out.size() + size_t(n));
+        out.insert(out.end(), block, block + n);
+    }
 }
 }  // namespace
 
-std::optional<std::vector<uint8_t>> readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+std::optional<std::vector<uint8_t>> readBytes(const fs::path& path, ReadError* error) {
     std::vector<uint8_t> bytes;
-    if (!readAll(in, path, bytes)) return std::nullopt;
+    if (!readAll(path, bytes, error)) return std::nullopt;
     return bytes;
 }
 
-std::optional<std::string> readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+std::optional<std::string> readText(const fs::path& path, ReadError* error) {
     std::string text;
-    if (!readAll(in, path, text)) return std::nullopt;
+    if (!readAll(path, text, error)) return std::nullopt;
     return text;
+}
+
+void setOpenFailureForTesting(const fs::path& path, int err) {
+    std::lock_guard lock(g_openFailuresMutex);
+    if (err) g_openFailures[path] = err;
+    else g_openFailures.erase(path);
+}
+
+fs::path setAsideDamaged(const fs::path& path) {
+    const auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::error_code ec;
+    for (int n = 0; n < 1000; ++n) {
+        fs::path target = path;
+        target += fmt::format(".damaged-{}{}", stamp, n ? fmt::format("-{}", n) : std::string());
+        // symlink_status: a dangling link of that name is taken as well.
+        if (fs::exists(fs::symlink_status(target, ec))) continue;
+        fs::rename(path, target, ec);
+        return ec ? fs::path() : target;
+    }
+    return {};
 }
 
 bool writeAtomically(const fs::path& path, const void* data, size_t size) {
@@ -195,12 +265,40 @@ bool allDigits(std::string_view s) {
     return !s.empty() && s.size() <= 18 && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The process id in a name writeAtomically gives its temporary files ("<name>.tmp-<pid>-<n>",
-// and "<name>.tmp-<pid>-<n>.bak" for the backup link); 0 when the name is not one of them.
+bool endsWith(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// "<anything><tag><whole number><end>", the shape of the numbered save names.
+bool numberedName(std::string_view name, std::string_view tag, std::string_view end) {
+    if (!endsWith(name, end)) return false;
+    name.remove_suffix(end.size());
+    const size_t at = name.rfind(tag);
+    if (at == std::string_view::npos) return false;
+    std::string_view number = name.substr(at + tag.size());
+    if (!number.empty() && number.front() == '-') number.remove_prefix(1);
+    return allDigits(number);
+}
+}  // namespace
+
+bool isSaveName(std::string_view name) {
+    static constexpr std::string_view kFixedNames[] = {"stats.data", "settings.data", "userdefaults.plist",
+                                                       "leaderboards.json", "replaytoggles.data"};
+    for (std::string_view fixed : kFixedNames)
+        if (name == fixed) return true;
+    if (name.substr(0, 6) == "stats_" && numberedName(name, "_", ".data") && name.rfind('_') == 5) return true;
+    return numberedName(name, "_replay_", ".data") || endsWith(name, "_sr.xml") || endsWith(name, "_bunnyrun.txt");
+}
+
+namespace {
+
+// The process id in a name writeAtomically gives the temporary files of the game's saves
+// ("<name>.tmp-<pid>-<n>", and "<name>.tmp-<pid>-<n>.bak" for the backup link); 0 when the name
+// is not one of them.
 long temporaryFileWriter(std::string_view name) {
     if (name.size() > 4 && name.substr(name.size() - 4) == ".bak") name.remove_suffix(4);
     const size_t tag = name.rfind(".tmp-");
-    if (tag == std::string_view::npos || tag == 0) return 0;
+    if (tag == std::string_view::npos || !isSaveName(name.substr(0, tag))) return 0;
     std::string_view rest = name.substr(tag + 5);
     const size_t dash = rest.find('-');
     if (dash == std::string_view::npos) return 0;

@@ -22,14 +22,46 @@ const std::filesystem::path& documentsDir();
 // is looked up. When `extension` is not empty it replaces the extension of the name ("a/b.png",
 // "plist" -> "<bundle>/b.plist"). Empty when the file does not exist.
 std::optional<std::filesystem::path> bundlePath(std::string_view name, std::string_view extension = "");
+// The path bundlePath would look at, whatever is there (a folder, a FIFO, nothing); empty only
+// for a name that can name no file ("", "..").
+std::optional<std::filesystem::path> bundleEntry(std::string_view name, std::string_view extension = "");
 
 // Path of a file in the documents folder (whether or not it exists). The name is reduced to its
 // last path component, so it can never leave the folder.
 std::filesystem::path documentsPath(std::string_view name);
 
-// Whole-file reads; empty optional when the file cannot be read.
-std::optional<std::vector<uint8_t>> readBytes(const std::filesystem::path& path);
-std::optional<std::string> readText(const std::filesystem::path& path);
+// The largest file the game reads whole.
+inline constexpr uintmax_t kMaxReadBytes = uintmax_t(256) << 20;
+
+// Why a whole-file read failed.
+enum class ReadFault {
+    None,
+    Missing,       // nothing of that name
+    NoPermission,  // there, but the user may not open it
+    CannotOpen,    // there, but opening it failed for another reason
+    NotRegular,    // a folder, FIFO, device or socket: never read
+    TooLarge,      // more than kMaxReadBytes
+    ReadFailed,    // opened, but reading it failed part way
+};
+struct ReadError {
+    ReadFault fault = ReadFault::None;
+    std::string why;  // the cause in words for a log line: "it is a FIFO, not a regular file"
+};
+
+// Whole-file reads; empty optional when the file cannot be read, with the cause in *error. Only
+// a regular file is read: the name is opened without blocking (a FIFO never stalls the game), and
+// anything but a regular file, or a file over kMaxReadBytes, is refused before a byte is read.
+std::optional<std::vector<uint8_t>> readBytes(const std::filesystem::path& path, ReadError* error = nullptr);
+std::optional<std::string> readText(const std::filesystem::path& path, ReadError* error = nullptr);
+
+// Makes every open for reading of exactly `path` fail with the error number `err` (0 ends it), so
+// tests can show what a file the user may not read does when they run as a user who may.
+void setOpenFailureForTesting(const std::filesystem::path& path, int err);
+
+// Renames a file that could not be used out of the way ("<name>.damaged-<seconds>", or with
+// "-<n>" after it when that is taken), so that no later save writes over it. The new path, or
+// empty when it could not be moved (every name taken, or the rename failed).
+std::filesystem::path setAsideDamaged(const std::filesystem::path& path);
 
 // Atomic replace: writes a temporary file of a name of its own in the same folder ("<name>.tmp-"
 // with the process id and a serial number), flushes and fsyncs it, keeps the previous file as
@@ -37,11 +69,18 @@ std::optional<std::string> readText(const std::filesystem::path& path);
 // left in place and the temporary file removed.
 bool writeAtomically(const std::filesystem::path& path, const void* data, size_t size);
 
+// Whether `name` is one the game saves in the documents folder: "stats.data", "stats_<n>.data",
+// "settings.data", "userdefaults.plist", "leaderboards.json", "replaytoggles.data", and the
+// per-level "<level>_replay_<n>.data", "<level>_sr.xml" and "<level>_bunnyrun.txt".
+bool isSaveName(std::string_view name);
+
 // Removes the temporary files that writeAtomically leaves behind when the program is killed in
 // the middle of a save: files directly in `dir` named "<name>.tmp-<pid>-<n>" (or the same with
-// ".bak" after it, the backup link made beside it) whose writing process is gone or that have
-// not been touched for a minute (a save takes milliseconds; a process id may have been reused).
-// Nothing else in the folder is touched. Returns how many files were removed.
+// ".bak" after it, the backup link made beside it), where <name> is one the game saves
+// (isSaveName), whose writing process is gone or that have not been touched for a minute (a save
+// takes milliseconds; a process id may have been reused). Nothing else in the folder is touched:
+// the folder may be shared with programs that name their temporary files the same way. Returns
+// how many files were removed.
 int removeStaleTemporaryFiles(const std::filesystem::path& dir);
 
 }  // namespace Files

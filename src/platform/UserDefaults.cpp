@@ -1,6 +1,5 @@
 #include "platform/UserDefaults.h"
 
-#include <chrono>
 
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -45,23 +44,9 @@ PlistValue UserDefaults::readDict(const fs::path& p, bool& damaged) const {
 }
 
 void UserDefaults::setAside(const fs::path& p) const {
-    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count();
-    std::error_code ec;
-    for (int n = 0; n < 1000; ++n) {
-        fs::path target = p;
-        target += fmt::format(".damaged-{}{}", stamp, n ? fmt::format("-{}", n) : std::string());
-        if (fs::exists(target, ec)) continue;
-        fs::rename(p, target, ec);
-        if (ec) {
-            zlog::error("user defaults: cannot set {} aside: {}", p.string(), ec.message());
-        } else {
-            zlog::warn("user defaults: damaged file kept as {}", target.string());
-        }
-        return;
-    }
-    zlog::error("user defaults: cannot find a free name to set {} aside", p.string());
+    const fs::path target = Files::setAsideDamaged(p);
+    if (target.empty()) zlog::error("user defaults: cannot set {} aside", p.string());
+    else zlog::warn("user defaults: damaged file kept as {}", target.string());
 }
 
 PlistValue UserDefaults::load() {

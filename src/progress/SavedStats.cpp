@@ -175,31 +175,15 @@ private:
     ArchiveRef root_;
 };
 
-// Renames an unreadable file so no later save writes over it; the new name, or empty when it
-// could not be moved.
-fs::path setAside(const fs::path& p) {
-    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count();
-    std::error_code ec;
-    for (int n = 0; n < 1000; ++n) {
-        fs::path target = p;
-        target += fmt::format(".damaged-{}{}", stamp, n ? fmt::format("-{}", n) : std::string());
-        if (fs::exists(target, ec)) continue;
-        fs::rename(p, target, ec);
-        return ec ? fs::path() : target;
-    }
-    return {};
-}
-
 // One stats file read: missing, unreadable (no store), read with values of the wrong type (a store
 // and wrongKeys), or read cleanly.
 struct ReadAttempt {
     std::unique_ptr<SavedStats> store;
     bool missing = false;
+    bool noPermission = false;  // there, but the user may not read it: it stays where it is
     std::string why;
     std::vector<std::string> wrongKeys;
-    bool keptInPlace = false;  // set when it could not be moved aside
+    bool keptInPlace = false;  // set when it was not moved aside
     std::string areasNote;     // how the unlocked areas were mended from the map path, if they were
 
     bool clean() const { return store && wrongKeys.empty(); }
@@ -221,23 +205,29 @@ std::string setAsideAndSay(const fs::path& p, ReadAttempt& r, const std::string&
     const std::string name = label.empty() ? p.string() : label + p.filename().string();
     const std::string problem = r.store ? fmt::format("holds values of the wrong type under {}", fmt::join(r.wrongKeys, ", "))
                                         : fmt::format("cannot be read ({})", r.why);
-    fs::path moved = setAside(p);
+    // The file itself, when it stays where it is, is never saved over: the progress of this run
+    // lives in memory only.
+    const char* inPlace = label.empty() ? "kept where it is and not saved over (progress is kept in memory only)"
+                                        : "left where it is";
+    // A file the user may not read is not damaged: it may hold the progress, and is left as it is.
+    if (r.noPermission) {
+        r.keptInPlace = true;
+        return fmt::format("{} {}; it is {}", name, problem, inPlace);
+    }
+    fs::path moved = Files::setAsideDamaged(p);
     r.keptInPlace = moved.empty();
     if (!moved.empty()) return fmt::format("{} {} and is kept as {}", name, problem, moved.filename().string());
-    return fmt::format("{} {}; it could not be moved aside and is {}", name, problem,
-                       label.empty() ? "not saved over" : "left where it is");
+    return fmt::format("{} {}; it could not be moved aside and is {}", name, problem, inPlace);
 }
 
 ReadAttempt readOne(const fs::path& p) {
     ReadAttempt r;
-    std::error_code ec;
-    if (!fs::exists(p, ec)) {
-        r.missing = true;
-        return r;
-    }
-    auto bytes = Files::readBytes(p);
+    Files::ReadError error;
+    auto bytes = Files::readBytes(p, &error);
     if (!bytes) {
-        r.why = "it cannot be opened";
+        r.missing = error.fault == Files::ReadFault::Missing;
+        r.noPermission = error.fault == Files::ReadFault::NoPermission;
+        r.why = error.why;
         return r;
     }
     r.store = SavedStats::fromData(bytes->data(), bytes->size(), &r.why, &r.wrongKeys);
@@ -427,14 +417,16 @@ bool SavedStats::saveToSlot(int slot) {
     std::vector<uint8_t> bytes = archivedData();
     fs::path p;
     bool kept = false;
-    bool ok = quietly([&] {
+    const bool ok = quietly([&] {
         p = savedStatsFile(slot);  // finding the folder may fail and log too
         kept = g_kept.count(p) != 0;
         return !kept && !bytes.empty() && Files::writeAtomically(p, bytes.data(), bytes.size());
     });
+    // A file kept where it is was named when it was read, with what that means for saving.
+    if (kept) return false;
     if (!ok && !g_writeFailing) {
-        zlog::error("saved progress: {} {}; the progress is kept in memory until a save succeeds", p.string(),
-                    kept ? "is an unreadable file kept where it is" : "cannot be written");
+        zlog::error("saved progress: {} cannot be written; the progress is kept in memory until a save succeeds",
+                    p.string());
     } else if (ok && g_writeFailing) {
         zlog::info("saved progress: {} written again", p.string());
     }

@@ -11,7 +11,8 @@
 // the key's default. A file that does not read cleanly (cannot be read at all, or holds values of
 // the wrong type) is set aside, so that no save writes over it or rotates its backup out, and the
 // backup is used when it reads cleanly; otherwise what could be read is used, or the store starts
-// fresh. A folder that cannot be written leaves the store in memory right.
+// fresh. A file the user may not open stays where it is and is never saved over. A folder that
+// cannot be written leaves the store in memory right.
 //
 // The recording and query operations are virtual so tests can stand in for the store.
 #include <cstdint>
@@ -54,7 +55,9 @@ public:
     // Reads a stats file: the file itself when it reads cleanly, else its backup ("<file>.bak")
     // when that does, else what could be read of the file and then of the backup, else nothing.
     // Each of the two that did not read cleanly is renamed aside ("<name>.damaged-<time>") so
-    // that no later save overwrites it; a fallback is logged in one line.
+    // that no later save overwrites it; a fallback is logged in one line. A file the user may not
+    // open is not damaged: it stays where it is, and the store read in its place is never saved
+    // over it (its progress lives in memory only).
     static std::unique_ptr<SavedStats> readFile(const std::filesystem::path& path);
     // Decodes the bytes of a stats file; null with *why set when they hold no store. Keys of the
     // wrong type read as their defaults and are named in *wrongKeys.

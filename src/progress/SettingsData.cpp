@@ -51,6 +51,7 @@ auto quietly(F&& f) {
 // (settings and wrongKeys), or read cleanly.
 struct Attempt {
     bool missing = false;
+    bool noPermission = false;  // there, but the user may not read it: it stays where it is
     std::optional<SettingsData> settings;
     std::string why;
     std::vector<std::string> wrongKeys;
@@ -60,14 +61,12 @@ struct Attempt {
 
 Attempt readFile(const fs::path& file) {
     Attempt r;
-    std::error_code ec;
-    if (!fs::exists(file, ec)) {
-        r.missing = true;
-        return r;
-    }
-    auto bytes = Files::readBytes(file);
+    Files::ReadError error;
+    auto bytes = Files::readBytes(file, &error);
     if (!bytes) {
-        r.why = "it cannot be opened";
+        r.missing = error.fault == Files::ReadFault::Missing;
+        r.noPermission = error.fault == Files::ReadFault::NoPermission;
+        r.why = error.why;
         return r;
     }
     r.settings = SettingsData::fromArchiveData(bytes->data(), bytes->size(), &r.why, &r.wrongKeys);
@@ -80,33 +79,19 @@ std::set<fs::path>& keptFiles() {
     return files;
 }
 
-// Moves a file that did not read cleanly out of the way, so that a later save neither destroys it
-// nor rotates the backup out for it; the new name, or empty when it could not be moved.
-fs::path setAside(const fs::path& file) {
-    std::error_code ec;
-    fs::path aside = file;
-    aside += ".corrupt";
-    for (int n = 1; fs::exists(aside, ec) && n < 1000; ++n) {
-        aside = file;
-        aside += ".corrupt-" + std::to_string(n);
-    }
-    // Every name for it is taken: renaming would destroy an earlier damaged file.
-    if (fs::exists(aside, ec)) return {};
-    fs::rename(file, aside, ec);
-    return ec ? fs::path() : aside;
-}
-
 // Sets a file that did not read cleanly aside and says what was wrong with it and where it is.
 std::string setAsideAndSay(const fs::path& file, const Attempt& r, bool isBackup) {
     const std::string name = isBackup ? "the backup " + file.filename().string() : file.string();
     const std::string problem =
         r.settings ? fmt::format("holds values of the wrong type under {}", fmt::join(r.wrongKeys, ", "))
-                   : fmt::format("is damaged ({})", r.why);
-    const fs::path moved = setAside(file);
+        : r.noPermission ? fmt::format("cannot be read ({})", r.why)
+                         : fmt::format("is damaged ({})", r.why);
+    // A file the user may not read is not damaged, and stays where it is.
+    const fs::path moved = r.noPermission ? fs::path() : Files::setAsideDamaged(file);
     if (!moved.empty()) return fmt::format("{} {} and is kept as {}", name, problem, moved.filename().string());
     if (!isBackup) keptFiles().insert(file);
-    return fmt::format("{} {}; it could not be moved aside and is {}", name, problem,
-                       isBackup ? "left where it is" : "kept and not saved over");
+    return fmt::format("{} {}; it {}is {}", name, problem, r.noPermission ? "" : "could not be moved aside and ",
+                       isBackup ? "left where it is" : "kept where it is and not saved over");
 }
 
 }  // namespace
@@ -232,10 +217,8 @@ SettingsData SettingsData::loadFrom(const fs::path& file) {
 }
 
 bool SettingsData::save() const {
-    if (keptFiles().count(settingsFile())) {
-        zlog::error("settings: not saved, the unreadable {} is kept as it is", settingsFile().string());
-        return false;
-    }
+    // A file kept where it is was named when it was read, with what that means for saving.
+    if (keptFiles().count(settingsFile())) return false;
     const std::vector<uint8_t> bytes = archiveData();
     if (bytes.empty() || !Files::writeAtomically(settingsFile(), bytes.data(), bytes.size())) {
         zlog::error("settings: the sound settings could not be saved to {}", settingsFile().string());

@@ -9,9 +9,10 @@
 // "soundVolume", "effectsVolume", "ambientVolume" (integers) and "ambientMode" (a boolean).
 // Reading it is reading outside input: a missing or wrongly typed key reads as its default and
 // numbers are clamped to 0..100. A file that does not read cleanly (not such an archive, or
-// holding a value of the wrong type) is moved aside, never written over, and the backup the last
-// save kept is used when it reads cleanly; otherwise what could be read is used, or the defaults.
-// Such a load is logged in one line. Saving replaces the file atomically and keeps the previous
+// holding a value of the wrong type) is moved aside ("<name>.damaged-<time>"), never written
+// over, and the backup the last save kept is used when it reads cleanly; otherwise what could be
+// read is used, or the defaults. A file the user may not open stays where it is and is never
+// saved over. Such a load is logged in one line. Saving replaces the file atomically and keeps the previous
 // one as "settings.data.bak".
 #include <cstdint>
 #include <filesystem>

@@ -74,10 +74,11 @@ SlotRead readSlotData(const uint8_t* data, size_t size, const std::string& name)
 }
 
 SlotRead readSlotFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return {SlotRead::Outcome::Missing, {}, path.string() + ": no such file"};
-    std::optional<std::vector<uint8_t>> bytes = Files::readBytes(path);
-    if (!bytes) return {SlotRead::Outcome::Refused, {}, path.string() + ": cannot be read"};
+    Files::ReadError error;
+    std::optional<std::vector<uint8_t>> bytes = Files::readBytes(path, &error);
+    if (!bytes && error.fault == Files::ReadFault::Missing)
+        return {SlotRead::Outcome::Missing, {}, path.string() + ": no such file"};
+    if (!bytes) return {SlotRead::Outcome::Refused, {}, fmt::format("{}: {}", path.string(), error.why)};
     return readSlotData(bytes->data(), bytes->size(), path.string());
 }
 

@@ -110,10 +110,11 @@ RefPtr<ZentRunArchive> ZentRunArchive::initWithLevel(const std::string& levelNam
     const std::string name = runFileName(levelName);
     std::optional<PlistValue> runs;
     if (std::optional<std::string> path = CrossPlatformPaths::crossplatformPathFor(name, "xml", "../saved_zent_runs")) {
-        if (std::optional<std::vector<uint8_t>> bytes = Files::readBytes(*path))
+        Files::ReadError error;
+        if (std::optional<std::vector<uint8_t>> bytes = Files::readBytes(*path, &error))
             runs = readRunData(bytes->data(), bytes->size(), name + ".xml");
         else
-            zlog::warn("ghost runs \"{}.xml\": cannot be read; the level has no ghosts", name);
+            zlog::warn("ghost runs \"{}.xml\": cannot be read ({}); the level has no ghosts", name, error.why);
     }
     return initWithLevelData(levelName, runs ? *runs : PlistValue());
 }

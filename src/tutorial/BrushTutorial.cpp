@@ -18,6 +18,7 @@
 #include "level/LevelDataReader.h"
 #include "level/SpriteData.h"
 #include "level/TextureStore.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "progress/SavedStats.h"
 #include "render/GLHelper.h"
@@ -88,8 +89,10 @@ RefPtr<BrushTutorial> BrushTutorial::initWithLevelLoader(ZentLevelLoader* loader
     // one, which is refused.
     SavedZentState::cancelRecording();
     const char* track = isFirstTutorial ? "bt_sounds" : "bt_sounds2";
-    if (std::optional<std::string> p = CrossPlatformPaths::crossplatformPathFor(track, "xml", "../config"))
-        t->soundTrackRefused_ = !TutorialSoundTrack::loadInto(*p, std::string(track) + ".xml");
+    // Whatever has the track's name goes to the reader, which says in one line why a folder or a
+    // FIFO of that name is not read.
+    if (std::optional<std::filesystem::path> p = Files::bundleEntry(track, "xml"))
+        t->soundTrackRefused_ = !TutorialSoundTrack::loadInto(p->string(), std::string(track) + ".xml");
     // 5.
     t->widget_ = BTControlWidget::initWithOffset(centerizeOffset());
     // 6. The instance, the capture with its rewind drawer and the streaks.

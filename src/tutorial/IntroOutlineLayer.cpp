@@ -3,13 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "app/CrossPlatformPaths.h"
 #include "core/RandomHelper.h"
 #include "framework/CCDirector.h"
 #include "level/TextureStore.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 
@@ -149,15 +148,21 @@ RefPtr<IntroOutlineLayer> IntroOutlineLayer::init(bool firstTutorial) {
         if (std::optional<std::string> p = CrossPlatformPaths::crossplatformPathFor("viiva_1550", "png", "../lineTextures"))
             if (TextureStore* store = TextureStore::instance()) l->texture_ = store->loadFileToTexture(*p, true, true);
     const char* name = firstTutorial ? "dbg_intro_run" : "dbg_intro_run2";
-    std::optional<std::string> path = CrossPlatformPaths::crossplatformPathFor(name, "data", "../dbg");
-    if (!path) {
-        zlog::error("tutorial film \"{}.data\" is missing: the tutorial is skipped", name);
+    // Whatever has the film's name is handed to the reader, which reads only a regular file under
+    // its size limit and never waits on a FIFO or a device, and says why it did not read one.
+    Files::ReadError readError;
+    std::optional<std::vector<uint8_t>> bytes;
+    if (std::optional<std::filesystem::path> path = Files::bundleEntry(name, "data"))
+        bytes = Files::readBytes(*path, &readError);
+    if (!bytes) {
+        if (readError.fault == Files::ReadFault::Missing)
+            zlog::error("tutorial film \"{}.data\" is missing: the tutorial is skipped", name);
+        else
+            zlog::error("tutorial film \"{}.data\" cannot be read ({}): the tutorial is skipped", name, readError.why);
         return l;
     }
-    std::ifstream in(*path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
-    std::optional<std::vector<OutlineFrame>> frames = parseRecording(bytes.data(), bytes.size(), &error);
+    std::optional<std::vector<OutlineFrame>> frames = parseRecording(bytes->data(), bytes->size(), &error);
     if (!frames) {
         zlog::error("tutorial film \"{}.data\" refused: {}; the tutorial is skipped", name, error);
         return l;

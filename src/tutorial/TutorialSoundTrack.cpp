@@ -1,10 +1,9 @@
 #include "tutorial/TutorialSoundTrack.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "replay/SavedSoundState.h"
@@ -87,13 +86,12 @@ std::optional<std::vector<Frame>> parse(const uint8_t* data, size_t size, std::s
 
 bool loadInto(const std::string& path, const std::string& shownName) {
     SavedZentState::cancelRecording();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return true;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error = "cannot be read";
+    Files::ReadError readError;
+    const std::optional<std::vector<uint8_t>> bytes = Files::readBytes(path, &readError);
+    if (!bytes && readError.fault == Files::ReadFault::Missing) return true;
+    std::string error = readError.why;
     std::optional<std::vector<RefPtr<SavedZentState>>> frames;
-    if (!in.bad()) frames = read(bytes.data(), bytes.size(), &error);
+    if (bytes) frames = read(bytes->data(), bytes->size(), &error);
     if (!frames) {
         zlog::error("tutorial sound track \"{}\" refused: {}; the film plays without sounds", shownName, error);
         return false;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "platform/Files.h"
 #include "platform/Ref.h"
+#include "support/BoundedChild.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +59,12 @@ TEST(Files, BundleLookupIgnoresFoldersAndSwapsExtension) {
             EXPECT_FALSE(p) << c.name;
         }
     }
+    // Something that is not a file under a bundle name is not found, though the name has a path.
+    fs::create_directories(dir.path / "folder.xml");
+    EXPECT_FALSE(Files::bundlePath("folder", "xml"));
+    EXPECT_EQ(Files::bundleEntry("art/folder.png", "xml"), dir.path / "folder.xml");
+    EXPECT_EQ(Files::bundleEntry("missing.cpd"), dir.path / "missing.cpd");
+    EXPECT_FALSE(Files::bundleEntry(".."));
 }
 
 TEST(Files, DocumentsPathStaysInsideFolderAndAtomicWriteKeepsBackup) {
@@ -121,9 +129,110 @@ TEST(Files, TwoWritersOfOneFileNeverShareATemporaryFile) {
     EXPECT_EQ(names, (std::vector<std::string>{"stats.data", "stats.data.bak"}));
 }
 
+// Only a regular file is read, and only up to the size limit: a FIFO, a device, a folder or an
+// oversized file is refused before anything is read, with the cause, however the name reaches it
+// (directly or through a link). The reads run in a child process, so a read that waited on the
+// FIFO or read the zero device to its (missing) end would show as a hang or a crash.
+TEST(Files, OnlyRegularFilesUnderTheLimitAreRead) {
+    TempDir dir;
+    touch(dir.path / "plain", "text");
+    fs::create_symlink(dir.path / "plain", dir.path / "link to plain");
+    ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir.path / "zero");
+    fs::create_directories(dir.path / "folder");
+    fs::create_symlink(dir.path / "nothing", dir.path / "dangling");
+    {
+        // Sparse: no disk space, one byte over the limit.
+        std::ofstream(dir.path / "huge").put('x');
+        fs::resize_file(dir.path / "huge", Files::kMaxReadBytes + 1);
+    }
+    touch(dir.path / "forbidden", "secret");
+    touch(dir.path / "failing", "text");
+    Files::setOpenFailureForTesting(dir.path / "forbidden", EACCES);
+    Files::setOpenFailureForTesting(dir.path / "failing", EIO);
+
+    struct Case {
+        const char* name;
+        Files::ReadFault fault;
+        const char* says;  // part of the cause
+    } cases[] = {
+        {"plain", Files::ReadFault::None, ""},
+        {"link to plain", Files::ReadFault::None, ""},
+        {"fifo", Files::ReadFault::NotRegular, "a FIFO, not a regular file"},
+        {"zero", Files::ReadFault::NotRegular, "a character device, not a regular file"},
+        {"folder", Files::ReadFault::NotRegular, "a folder, not a regular file"},
+        {"nothing", Files::ReadFault::Missing, "does not exist"},
+        {"dangling", Files::ReadFault::Missing, "does not exist"},
+        {"huge", Files::ReadFault::TooLarge, "268435457 bytes, more than the 256 MB"},
+        {"forbidden", Files::ReadFault::NoPermission, "Permission denied"},
+        {"failing", Files::ReadFault::CannotOpen, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = dir.path / c.name;
+        const testsupport::BoundedChildResult r = testsupport::inBoundedChild([&] {
+            std::string out;
+            for (int asText = 0; asText < 2; ++asText) {
+                Files::ReadError error;
+                const bool read = asText ? Files::readText(p, &error).has_value() : Files::readBytes(p, &error).has_value();
+                out += std::to_string(read) + " " + std::to_string(int(error.fault)) + " " + error.why + "\n";
+            }
+            return out;
+        });
+        ASSERT_TRUE(r.finished) << r.how;
+        const bool readable = c.fault == Files::ReadFault::None;
+        const std::string line = std::to_string(readable) + " " + std::to_string(int(c.fault)) + " ";
+        // readBytes and readText answer alike.
+        const size_t second = r.text.find('\n') + 1;
+        EXPECT_EQ(r.text.substr(0, second), r.text.substr(second)) << r.text;
+        EXPECT_EQ(r.text.substr(0, line.size()), line) << r.text;
+        EXPECT_NE(r.text.find(c.says), std::string::npos) << r.text;
+    }
+    EXPECT_EQ(Files::readText(dir.path / "link to plain"), "text");
+    Files::setOpenFailureForTesting(dir.path / "forbidden", 0);
+    Files::setOpenFailureForTesting(dir.path / "failing", 0);
+    EXPECT_EQ(Files::readText(dir.path / "forbidden"), "secret");
+
+    // A file the user really may not open (as a user other than root, in a child process).
+    fs::permissions(dir.path / "forbidden", fs::perms::none);
+    const testsupport::BoundedChildResult r = testsupport::inBoundedChild([&] {
+        // Reached from the working folder: the folders above it may be closed to that user.
+        if (::chdir(dir.path.c_str()) != 0 || !testsupport::becomeUnprivilegedUser() || ::access(".", X_OK) != 0)
+            return std::string("skip");
+        Files::ReadError error;
+        return std::string(Files::readBytes("forbidden", &error) ? "read" : error.why);
+    });
+    ASSERT_TRUE(r.finished) << r.how;
+    if (r.text == "skip") GTEST_SKIP() << "no user without the permission to run as";
+    EXPECT_EQ(r.text, "it may not be opened: Permission denied");
+}
+
+// A file that could not be used is renamed aside under "<name>.damaged-<seconds>", with "-<n>"
+// after it when that name is taken (by a file or a dangling link); nothing is renamed over.
+TEST(Files, DamagedFilesAreSetAsideUnderNamesOfTheirOwn) {
+    TempDir dir;
+    const fs::path p = dir.path / "stats.data";
+    std::vector<std::string> moved;
+    for (int i = 0; i < 3; ++i) {
+        touch(p, std::to_string(i));
+        const fs::path aside = Files::setAsideDamaged(p);
+        ASSERT_FALSE(aside.empty());
+        EXPECT_FALSE(fs::exists(p));
+        EXPECT_EQ(aside.parent_path(), dir.path);
+        EXPECT_EQ(aside.filename().string().rfind("stats.data.damaged-", 0), 0u) << aside;
+        EXPECT_EQ(Files::readText(aside), std::to_string(i));
+        moved.push_back(aside.filename().string());
+        if (i == 0) fs::create_symlink(dir.path / "gone", fs::path(aside) += "-1");
+    }
+    std::sort(moved.begin(), moved.end());
+    EXPECT_EQ(std::unique(moved.begin(), moved.end()), moved.end());
+    EXPECT_TRUE(Files::setAsideDamaged(dir.path / "missing").empty());
+}
+
 // A save killed part way leaves "<name>.tmp-<pid>-<n>" (and maybe its ".bak" link) behind. The
-// sweep at start removes those of writers that are gone or that sat untouched for long, and
-// nothing else: not a live writer's fresh file, not look-alike names, not other folders.
+// sweep at start removes those of the game's own saves whose writers are gone or that sat
+// untouched for long, and nothing else: not a live writer's fresh file, not look-alike names, not
+// another program's temporary files of the same pattern, not other folders.
 TEST(Files, StaleTemporaryFilesOfKilledSavesAreSwept) {
     TempDir dir;
     // A process id that is certainly gone: a child that has exited and been reaped.
@@ -143,7 +252,21 @@ TEST(Files, StaleTemporaryFilesOfKilledSavesAreSwept) {
     const std::vector<Case> cases = {
         {"stats.data.tmp-" + gone + "-0", false, true},
         {"stats.data.tmp-" + gone + "-3.bak", false, true},
-        {"settings.plist.tmp-" + gone + "-12", false, true},
+        {"settings.data.tmp-" + gone + "-12", false, true},
+        {"stats_3.data.tmp-" + gone + "-1", true, true},
+        {"userdefaults.plist.tmp-" + gone + "-1", true, true},
+        {"leaderboards.json.tmp-" + gone + "-1", true, true},
+        {"replaytoggles.data.tmp-" + gone + "-1", true, true},
+        {"level01_replay_2.data.tmp-" + gone + "-1", true, true},
+        {"level01_sr.xml.tmp-" + gone + "-1", true, true},
+        {"level01_bunnyrun.txt.tmp-" + gone + "-1.bak", true, true},
+        // Another program's files of the same pattern in a shared folder, however old.
+        {"notes.txt.tmp-" + gone + "-1", true, false},
+        {"settings.plist.tmp-" + gone + "-12", true, false},
+        {"stats.data.old.tmp-" + gone + "-1", true, false},
+        {"stats_x.data.tmp-" + gone + "-1", true, false},
+        {"level01_replay_.data.tmp-" + gone + "-1", true, false},
+        {"report.pdf.tmp-" + gone + "-2.bak", true, false},
         {"stats.data.tmp-" + alive + "-7", false, false},  // a save in progress
         {"stats.data.tmp-" + alive + "-8", true, true},    // untouched for hours: the id was reused
         {"stats.data", true, false},
@@ -161,8 +284,8 @@ TEST(Files, StaleTemporaryFilesOfKilledSavesAreSwept) {
         if (c.oldFile) fs::last_write_time(dir.path / c.name, old);
     }
     // A folder and a link of that pattern, and a file of that pattern one folder down, stay.
-    const std::string folderName = "x.tmp-" + gone + "-1";
-    const std::string linkName = "y.tmp-" + gone + "-1";
+    const std::string folderName = "stats.data.tmp-" + gone + "-5";
+    const std::string linkName = "settings.data.tmp-" + gone + "-5";
     fs::create_directories(dir.path / folderName / "sub");
     fs::create_symlink(dir.path / "notes.txt", dir.path / linkName);
     fs::create_directories(dir.path / "sub");

@@ -5,16 +5,25 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "SavedStatsSupport.h"
+#include "bunnies/BunnyControlsLoader.h"
 #include "platform/KeyedArchive.h"
+#include "platform/UserDefaults.h"
+#include "progress/SettingsData.h"
+#include "replay/ReplaySlotFiles.h"
+#include "replay/ZentRunArchive.h"
+#include "services/LocalLeaderboards.h"
+#include "support/BoundedChild.h"
 
 namespace {
 
@@ -404,8 +413,8 @@ TEST_F(SaveFilesTest, AnUnreadableFileThatCannotBeMovedAsideIsNotSavedOver) {
     SavedStats* s = SavedStats::instance();
     s->noteGoalMet("lvl_c", 0);
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(countLines(log, "is not saved over"), 1) << log;
-    EXPECT_EQ(countLines(log, "is an unreadable file kept where it is"), 1) << log;
+    EXPECT_EQ(countLines(log, "not saved over (progress is kept in memory only)"), 1) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "saving says nothing more: " << log;
     EXPECT_EQ(Files::readBytes(statsFile()), damaged);
     EXPECT_FALSE(fs::exists(backupFile()));
     EXPECT_TRUE(s->bronzeGoalMet("lvl_c"));
@@ -420,6 +429,155 @@ TEST_F(SaveFilesTest, AnUnreadableFileThatCannotBeMovedAsideIsNotSavedOver) {
     auto back = SavedStats::readFile(statsFile());
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->bronzeGoalMet("lvl_c"));
+}
+
+// Something that is not a file under the save's name (a FIFO, a link to the zero device, a folder)
+// is refused without waiting on it or reading it, set aside like a damaged file in one line, and
+// a fresh store is saved in its place. The load runs in a child process: a load that waited on the
+// FIFO or read the zero device would show as a hang or a crash, not hang the tests.
+TEST_F(SaveFilesTest, SomethingThatIsNotAFileIsSetAsideInOneLine) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* says;
+        fs::file_type asideType;
+    } cases[] = {
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "it is a FIFO, not a regular file",
+         fs::file_type::fifo},
+        {"link to the zero device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "it is a character device, not a regular file", fs::file_type::symlink},
+        {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "it is a folder, not a regular file",
+         fs::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        c.make(statsFile());
+        const testsupport::BoundedChildResult r = testsupport::inBoundedChild([&] {
+            testing::internal::CaptureStderr();
+            SavedStats::loadSlotToInstance(-1);
+            SavedStats::instance()->noteGoalMet("lvl_c", 0);
+            return testing::internal::GetCapturedStderr();
+        });
+        ASSERT_TRUE(r.finished) << r.how;
+        const std::string& log = r.text;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_EQ(countLines(log, std::string("stats.data cannot be read (") + c.says + ") and is kept as stats.data.damaged-"),
+                  1) << log;
+        const std::vector<std::string> aside = filesStartingWith("stats.data.damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::symlink_status(dir / aside[0]).type(), c.asideType);
+        // The progress of the run was saved in its place.
+        auto back = SavedStats::readFile(statsFile());
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->bronzeGoalMet("lvl_c"));
+    }
+}
+
+// A save the user may not open is not damaged: it stays where it is, unrenamed, nothing is saved
+// over it, its backup (when there is one) is read in its place, the progress of the run is kept
+// in memory, and one line says so. Once it can be read again, its progress is back. The open
+// failure is made by the reader's test switch, so this runs the same as root or not.
+TEST_F(SaveFilesTest, ASaveTheUserMayNotOpenIsKeptInPlaceAndNotSavedOver) {
+    auto storeWith = [](const char* level) {
+        SavedStats s;
+        s.setDontSave(true);
+        s.noteGoalMet(level, 0);
+        return s.archivedData();
+    };
+    const std::vector<uint8_t> saved = storeWith("lvl_b");
+    const std::vector<uint8_t> backup = storeWith("lvl_m");
+    for (bool withBackup : {false, true}) {
+        SCOPED_TRACE(withBackup ? "with a backup" : "without a backup");
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        write(statsFile(), saved);
+        if (withBackup) write(backupFile(), backup);
+        Files::setOpenFailureForTesting(statsFile(), EACCES);
+        testing::internal::CaptureStderr();
+        SavedStats::loadSlotToInstance(-1);
+        SavedStats* s = SavedStats::instance();
+        s->noteGoalMet("lvl_c", 0);
+        s->save();
+        const std::string log = testing::internal::GetCapturedStderr();
+        Files::setOpenFailureForTesting(statsFile(), 0);
+
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_EQ(countLines(log, "stats.data cannot be read (it may not be opened: Permission denied); it is kept "
+                                  "where it is and not saved over (progress is kept in memory only); " +
+                                      std::string(withBackup ? "using the backup stats.data.bak" : "there is no backup; starting fresh")),
+                  1) << log;
+        EXPECT_TRUE(s->bronzeGoalMet("lvl_c"));
+        EXPECT_EQ(s->bronzeGoalMet("lvl_m"), withBackup);
+        EXPECT_EQ(Files::readBytes(statsFile()), saved);
+        if (withBackup) EXPECT_EQ(Files::readBytes(backupFile()), backup);
+        else EXPECT_FALSE(fs::exists(backupFile()));
+        EXPECT_TRUE(filesStartingWith("stats.data.damaged-").empty());
+        EXPECT_TRUE(filesStartingWith("stats.data.tmp-").empty());
+
+        // Readable again: the next start finds its progress, and saves go to it.
+        SavedStats::loadSlotToInstance(-1);
+        EXPECT_TRUE(SavedStats::instance()->bronzeGoalMet("lvl_b"));
+        EXPECT_FALSE(SavedStats::instance()->bronzeGoalMet("lvl_c"));
+        EXPECT_TRUE(SavedStats::instance()->saveToSlot(-1));
+    }
+}
+
+// The same with a real file of mode 000 read by a user who is not root (the tests may run as
+// root, who may read any file: the load then runs in a child process as the user "nobody").
+TEST_F(SaveFilesTest, ASaveOfMode000IsKeptInPlaceForAUserWithoutThePermission) {
+    SavedStats store;
+    store.setDontSave(true);
+    store.noteGoalMet("lvl_b", 0);
+    const std::vector<uint8_t> saved = store.archivedData();
+    write(statsFile(), saved);
+    fs::permissions(statsFile(), fs::perms::none);
+    fs::permissions(dir, fs::perms::all);  // a folder the user may write into
+    const testsupport::BoundedChildResult r = testsupport::inBoundedChild([&] {
+        // The folder is reached from the working folder: the folders above it (the tests' private
+        // temporary folder) may be closed to that user.
+        if (::chdir(dir.c_str()) != 0 || !testsupport::becomeUnprivilegedUser()) return std::string("skip");
+        if (::access(".", R_OK | W_OK | X_OK) != 0 || ::access("stats.data", R_OK) == 0) return std::string("skip");
+        Files::setDocumentsDir(".");
+        testing::internal::CaptureStderr();
+        SavedStats::loadSlotToInstance(-1);
+        SavedStats::instance()->noteGoalMet("lvl_c", 0);
+        const bool inMemory = SavedStats::instance()->bronzeGoalMet("lvl_c");
+        return std::string(inMemory ? "in memory\n" : "lost\n") + testing::internal::GetCapturedStderr();
+    });
+    fs::permissions(statsFile(), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(r.finished) << r.how;
+    if (r.text == "skip") GTEST_SKIP() << "no way to run as a user who may not read the file";
+    EXPECT_EQ(std::count(r.text.begin(), r.text.end(), '\n'), 2) << r.text;
+    EXPECT_EQ(r.text.rfind("in memory\n", 0), 0u) << r.text;
+    EXPECT_EQ(countLines(r.text, "stats.data cannot be read (it may not be opened: Permission denied); it is kept where it is"), 1)
+        << r.text;
+    EXPECT_EQ(Files::readBytes(statsFile()), saved);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"stats.data"});
+}
+
+// The start-up sweep removes temporary files only of names the game saves: every file the game
+// writes into the documents folder has such a name (the sweep's list and the savers agree).
+TEST_F(SaveFilesTest, EveryFileTheGameSavesHasASaveName) {
+    UserDefaults::resetStandard();
+    const std::vector<fs::path> saved = {
+        SavedStats::savedStatsFile(-1),
+        SavedStats::savedStatsFile(3),
+        SettingsData::settingsFile(),
+        UserDefaults::standard()->path(),
+        Files::documentsPath(LocalLeaderboards::kFileName),
+        Files::documentsPath(ReplaySlotFiles::kTogglesFileName),
+        ReplaySlotFiles::slotFilePath("j_slime_02", 2),
+        ReplaySlotFiles::slotFilePath("level01.cpd", 0),
+        Files::documentsPath(ZentRunArchive::runFileName("j_slime_02") + ".xml"),
+        BunnyControlsLoader::fileNameForLevel("j_slime_02"),
+    };
+    UserDefaults::resetStandard();
+    for (const fs::path& p : saved) {
+        EXPECT_EQ(p.parent_path(), dir) << p;
+        EXPECT_TRUE(Files::isSaveName(p.filename().string())) << p;
+    }
 }
 
 // Writes fail: the store in memory stays right, one error is logged however often it saves, and a

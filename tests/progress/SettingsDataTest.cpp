@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -40,6 +42,13 @@ protected:
         fs::remove_all(dir);
     }
 
+    // Names in the folder that start with `prefix`.
+    std::vector<std::string> filesStartingWith(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().filename().string());
+        return out;
+    }
     void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
@@ -127,7 +136,7 @@ TEST_F(SettingsDataTest, OutOfRangeAndMissingKeysReadAsClampedOrDefault) {
                }));
     EXPECT_EQ(SettingsData::loadFrom(file), with(75, 20, 30, false));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(fs::exists(fs::path(file) += ".corrupt"));  // a file that reads cleanly stays
+    EXPECT_TRUE(filesStartingWith("settings.data.damaged-").empty());  // a file that reads cleanly stays
 }
 
 // Files that do not read cleanly: the backup is used when it reads cleanly, then what could be
@@ -177,12 +186,13 @@ TEST_F(SettingsDataTest, ADamagedFileFallsBackToTheBackupThenToTheDefaults) {
             // The damaged file is kept aside, never written over by the next save, and the backup
             // is not rotated out for it.
             EXPECT_FALSE(fs::exists(file));
-            EXPECT_TRUE(fs::exists(fs::path(file) += ".corrupt"));
+            const std::vector<std::string> aside = filesStartingWith("settings.data.damaged-");
+            ASSERT_EQ(aside.size(), 1u);
             if (withBackup) {
                 EXPECT_EQ(Files::readBytes(fs::path(file) += ".bak"), good);
             }
             ASSERT_TRUE(SettingsData::instance()->save());
-            EXPECT_EQ(Files::readBytes(fs::path(file) += ".corrupt"), d.bytes);
+            EXPECT_EQ(Files::readBytes(dir / aside[0]), d.bytes);
             EXPECT_EQ(SettingsData::loadFrom(file), loaded);
         }
     }
@@ -199,24 +209,61 @@ TEST_F(SettingsDataTest, ADamagedFileFallsBackToTheBackupThenToTheDefaults) {
     EXPECT_EQ(SettingsData::loadFrom(file), damages.back().withoutBackup);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
-    EXPECT_TRUE(fs::exists(fs::path(file) += ".corrupt"));
-    EXPECT_TRUE(fs::exists(fs::path(file) += ".bak.corrupt"));
-    EXPECT_TRUE(fs::exists(fs::path(file) += ".bak.corrupt-1"));
+    EXPECT_EQ(filesStartingWith("settings.data.damaged-").size(), 1u);
+    EXPECT_EQ(filesStartingWith("settings.data.bak.damaged-").size(), 2u);
 }
 
 TEST_F(SettingsDataTest, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver) {
     writeBytes(file, {'b', 'a', 'd'});
-    writeBytes(fs::path(file) += ".corrupt", {'o', 'l', 'd'});
-    for (int n = 1; n < 1000; ++n) writeBytes(fs::path(file) += ".corrupt-" + std::to_string(n), {'o', 'l', 'd'});
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const fs::path lastName = fs::path(file) += ".damaged-" + std::to_string(now) + "-999";
+    for (auto stamp = now - 1; stamp <= now + 3; ++stamp)
+        for (int n = 0; n < 1000; ++n)
+            writeBytes(fs::path(file) += ".damaged-" + std::to_string(stamp) + (n ? "-" + std::to_string(n) : ""),
+                       {'o', 'l', 'd'});
     testing::internal::CaptureStderr();
     SettingsData* s = SettingsData::instance();
     EXPECT_EQ(*s, SettingsData());
     s->setSoundVolume(10);
     EXPECT_FALSE(s->save());
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("could not be moved aside"), std::string::npos);
+    EXPECT_NE(log.find("could not be moved aside and is kept where it is and not saved over"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "saving says nothing more: " << log;
     EXPECT_EQ(Files::readBytes(file), (std::vector<uint8_t>{'b', 'a', 'd'}));
-    EXPECT_EQ(Files::readBytes(fs::path(file) += ".corrupt-999"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(Files::readBytes(lastName), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+// A settings file the user may not open is not damaged: it stays where it is, is never saved over,
+// its backup is read in its place when there is one, and one line says so.
+TEST_F(SettingsDataTest, AFileTheUserMayNotOpenIsKeptInPlaceAndNotSavedOver) {
+    const std::vector<uint8_t> saved = with(10, 20, 30, true).archiveData();
+    const SettingsData backup = with(40, 50, 60, false);
+    for (bool withBackup : {false, true}) {
+        SCOPED_TRACE(withBackup ? "with a backup" : "without a backup");
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        writeBytes(file, saved);
+        if (withBackup) writeBytes(fs::path(file) += ".bak", backup.archiveData());
+        Files::setOpenFailureForTesting(file, EACCES);
+        testing::internal::CaptureStderr();
+        SettingsData::resetInstance();
+        SettingsData* s = SettingsData::instance();
+        EXPECT_EQ(*s, withBackup ? backup : SettingsData());
+        s->setEffectsVolume(5);
+        EXPECT_FALSE(s->save());
+        const std::string log = testing::internal::GetCapturedStderr();
+        Files::setOpenFailureForTesting(file, 0);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("settings.data cannot be read (it may not be opened: Permission denied); it is kept where it "
+                           "is and not saved over"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(Files::readBytes(file), saved);
+        EXPECT_TRUE(filesStartingWith("settings.data.damaged-").empty());
+        SettingsData::resetInstance();
+        EXPECT_EQ(*SettingsData::instance(), with(10, 20, 30, true));
+        EXPECT_TRUE(SettingsData::instance()->save());
+    }
 }
 
 TEST_F(SettingsDataTest, AFailedSaveIsReportedAndKeepsTheSettingsInMemory) {

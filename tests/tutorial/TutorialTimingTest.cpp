@@ -1,6 +1,7 @@
 // The brush tutorial's film logic without GL: rewind speeds, pause positions and prompt reports,
 // the outline film's and the sound track's readers, the bands, the rewind wave and the timeline's geometry.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "tutorial/IntroOutlineLayer.h"
 #include "tutorial/RewindEffect.h"
 #include "tutorial/TutorialSoundTrack.h"
+#include "support/BoundedChild.h"
 
 namespace {
 
@@ -315,4 +317,60 @@ TEST(IntroOutlineLayer, RefusesADamagedFilmWithOneLine) {
     EXPECT_EQ(l->frameCount(), 0);
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_NE(log.find("dbg_intro_run2.data"), std::string::npos) << log;
+}
+
+// A FIFO, a link to the zero device or a folder under the film's or the sound track's name is not
+// read: one line names the file and the cause, the film is skipped or plays without sounds. Each
+// read runs in a child process, so one that waited on the FIFO or read the zero device would show
+// as a hang or a crash instead of stopping the tests.
+TEST(IntroOutlineLayer, AFilmOrSoundTrackThatIsNotAFileIsRefusedInOneLine) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / ("not_a_file_" + std::to_string(::getpid()));
+    struct Kind {
+        const char* name;
+        void (*make)(const fs::path&);
+        const char* says;
+    } kinds[] = {
+        {"FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); }, "a FIFO, not a regular file"},
+        {"link to the zero device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "a character device, not a regular file"},
+        {"folder", [](const fs::path& p) { fs::create_directories(p); }, "a folder, not a regular file"},
+    };
+    const fs::path before = Files::bundleDir();
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        k.make(dir / "dbg_intro_run2.data");
+        k.make(dir / "bt_sounds.xml");
+        ASSERT_TRUE(fs::exists(fs::symlink_status(dir / "dbg_intro_run2.data")));
+        Files::setBundleDir(dir);
+        const testsupport::BoundedChildResult film = testsupport::inBoundedChild([] {
+            testing::internal::CaptureStderr();
+            RefPtr<IntroOutlineLayer> l = IntroOutlineLayer::init(false);
+            const std::string log = testing::internal::GetCapturedStderr();
+            return std::to_string(l->frameCount()) + " frames\n" + log;
+        });
+        const testsupport::BoundedChildResult track = testsupport::inBoundedChild([&] {
+            testing::internal::CaptureStderr();
+            const bool loaded = TutorialSoundTrack::loadInto((dir / "bt_sounds.xml").string(), "bt_sounds.xml");
+            const std::string log = testing::internal::GetCapturedStderr();
+            return std::string(loaded ? "loaded\n" : "refused\n") + log + std::to_string(SavedZentState::frames().size());
+        });
+        Files::setBundleDir(before);
+        ASSERT_TRUE(film.finished) << film.how;
+        ASSERT_TRUE(track.finished) << track.how;
+        EXPECT_EQ(std::count(film.text.begin(), film.text.end(), '\n'), 2) << film.text;
+        EXPECT_EQ(film.text.rfind("0 frames\n", 0), 0u) << film.text;
+        EXPECT_NE(film.text.find(std::string("tutorial film \"dbg_intro_run2.data\" cannot be read (it is ") + k.says +
+                                 "): the tutorial is skipped"),
+                  std::string::npos)
+            << film.text;
+        EXPECT_EQ(std::count(track.text.begin(), track.text.end(), '\n'), 2) << track.text;
+        EXPECT_EQ(track.text.rfind("refused\n", 0), 0u) << track.text;
+        EXPECT_NE(track.text.find(std::string("\"bt_sounds.xml\" refused: it is ") + k.says), std::string::npos)
+            << track.text;
+        EXPECT_EQ(track.text.substr(track.text.rfind('\n') + 1), "0") << "nothing to play";
+    }
+    fs::remove_all(dir);
 }

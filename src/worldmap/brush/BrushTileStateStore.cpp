@@ -192,9 +192,10 @@ RefPtr<BrushTileStateStore> BrushTileStateStore::loadSavedStates() {
 }
 
 RefPtr<BrushTileStateStore> BrushTileStateStore::loadFromFile(const std::filesystem::path& path) {
-    std::optional<std::vector<uint8_t>> bytes = Files::readBytes(path);
+    Files::ReadError error;
+    std::optional<std::vector<uint8_t>> bytes = Files::readBytes(path, &error);
     if (!bytes) {
-        zlog::error("tile states: {} cannot be read; the map is painted from its strokes", path.string());
+        zlog::error("tile states: {} cannot be read ({}); the map is painted from its strokes", path.string(), error.why);
         return nullptr;
     }
     std::string why;
