@@ -129,7 +129,7 @@ TEST_F(CommandLineRun, StartRemovesTemporaryFilesOfKilledSaves) {
     const fs::path docs = root / "docs";
     const std::string killed = "stats.data.tmp-" + std::to_string(child) + "-0";
     const std::string writing = "stats.data.tmp-" + std::to_string(getpid()) + "-0";
-    for (const std::string name : {killed, killed + ".bak", writing, std::string("notes.tmp-1-2.txt")})
+    for (const std::string& name : {killed, killed + ".bak", writing, std::string("notes.tmp-1-2.txt")})
         writeFile(docs / name, "part of a save");
     ChildRun run;
     run.program = zent;
