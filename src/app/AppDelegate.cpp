@@ -446,19 +446,32 @@ std::string documentsFolderError(const std::filesystem::path& dir) {
 }
 
 // The Chipmunk build of the system packages has its assertions on and says so on standard output
-// when the first space is made. Standard output is the headless result line's alone: the greeting
-// is made to go to standard error, once, before the game makes its spaces (the window is made by
-// then, so that a run that cannot start says so in its one line alone).
-void sendPhysicsGreetingToStandardError() {
+// when the first space is made. Standard output is the headless result line's alone: the game makes
+// a first space with standard output going into a pipe and passes what the library said on to the
+// log (the window is made by then, so that a run that cannot start says so in its one line alone).
+void logPhysicsGreeting() {
     std::fflush(stdout);
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return;
     const int saved = ::dup(STDOUT_FILENO);
-    if (saved < 0) return;
-    if (::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) {
+    if (saved >= 0 && ::dup2(pipeEnds[1], STDOUT_FILENO) >= 0) {
         cpSpaceFree(cpSpaceNew());
         std::fflush(stdout);
         ::dup2(saved, STDOUT_FILENO);
     }
-    ::close(saved);
+    if (saved >= 0) ::close(saved);
+    ::close(pipeEnds[1]);
+    // Two short lines: far less than a pipe holds, so the library never waited on a full pipe.
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+    ::close(pipeEnds[0]);
+    for (size_t start = 0; start < said.size();) {
+        size_t end = said.find('\n', start);
+        if (end == std::string::npos) end = said.size();
+        if (end > start) zlog::info("physics library: {}", said.substr(start, end - start));
+        start = end + 1;
+    }
 }
 }  // namespace
 
@@ -581,7 +594,7 @@ int runApplication(const RunOptions& options) {
             default: sayUsageError("start-up failed: no window"); return 1;
         }
     }
-    sendPhysicsGreetingToStandardError();
+    logPhysicsGreeting();
     RunLoopOptions loopOptions;
     loopOptions.maxFrames = options.frames;
     loopOptions.screenshotPath = options.screenshot;
