@@ -1,8 +1,11 @@
 #include "app/AppDelegate.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 #include <fmt/ranges.h>
 
@@ -405,15 +408,70 @@ constexpr const char* kLevelOrderFile = "mock_world_map.cpd";
 
 void sayUsageError(const std::string& line) { std::fprintf(stderr, "zent: %s\n", line.c_str()); }
 
-// Why the bundle's level file of `level` (which exists) gives no level data.
-std::string levelReadError(const std::string& level) {
-    std::optional<std::filesystem::path> path = Files::bundlePath(level, "cpd");
-    if (!path) return "the level file is gone";
+// Holds back every log line while it lives: where a command line names a file, the one line of
+// the caller says what is wrong with it, instead of the readers' own lines and then that one.
+class QuietLog {
+public:
+    QuietLog() : level_(zlog::level()) { zlog::setLevel(zlog::Level::Silent); }
+    ~QuietLog() { zlog::setLevel(level_); }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+
+private:
+    zlog::Level level_;
+};
+
+// Why the level file `path` gives no level data, read once; empty when it reads.
+std::string levelReadError(const std::filesystem::path& path, const std::string& level) {
+    QuietLog quiet;
     std::string error;
-    std::optional<PlistValue> root = Plist::readFile(*path, &error);
+    std::optional<PlistValue> root = Plist::readFile(path, &error);
     if (!root) return error.empty() ? "not a property list" : error;
-    if (!root->isDict()) return fmt::format("{} holds a property list of type {}, not a level dictionary", path->string(), root->typeName());
-    return path->string() + " is not a level file";
+    if (!root->isDict()) return fmt::format("{} holds a property list of type {}, not a level dictionary", path.string(), root->typeName());
+    if (!makeRef<LevelDataReader>()->initWithDict(*root, level + ".cpd")) return path.string() + " is not a level file";
+    return {};
+}
+
+// Why the folder named with --documents cannot hold the saves; empty when it can. It is made when
+// missing, as the default folder is.
+std::string documentsFolderError(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec))
+        return fmt::format("--documents {}: not a folder", dir.string());
+    if (!std::filesystem::create_directories(dir, ec) && ec)
+        return fmt::format("--documents {}: the folder cannot be made ({})", dir.string(), ec.message());
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        return fmt::format("--documents {}: the folder cannot be written ({})", dir.string(), std::strerror(errno));
+    return {};
+}
+
+// The Chipmunk build of the system packages has its assertions on and says so on standard output
+// when the first space is made. Standard output is the headless result line's alone: the game makes
+// a first space with standard output going into a pipe and passes what the library said on to the
+// log (the window is made by then, so that a run that cannot start says so in its one line alone).
+void logPhysicsGreeting() {
+    std::fflush(stdout);
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return;
+    const int saved = ::dup(STDOUT_FILENO);
+    if (saved >= 0 && ::dup2(pipeEnds[1], STDOUT_FILENO) >= 0) {
+        cpSpaceFree(cpSpaceNew());
+        std::fflush(stdout);
+        ::dup2(saved, STDOUT_FILENO);
+    }
+    if (saved >= 0) ::close(saved);
+    ::close(pipeEnds[1]);
+    // Two short lines: far less than a pipe holds, so the library never waited on a full pipe.
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+    ::close(pipeEnds[0]);
+    for (size_t start = 0; start < said.size();) {
+        size_t end = said.find('\n', start);
+        if (end == std::string::npos) end = said.size();
+        if (end > start) zlog::info("physics library: {}", said.substr(start, end - start));
+        start = end + 1;
+    }
 }
 }  // namespace
 
@@ -479,18 +537,29 @@ int runApplication(const RunOptions& options) {
         return 2;
     }
     Files::setBundleDir(bundle);
-    if (!options.documentsDir.empty()) Files::setDocumentsDir(options.documentsDir);
+    if (!options.documentsDir.empty()) {
+        // A folder the user named is the user's to fix; the default folder, when it cannot be
+        // used, leaves the game playing with its progress in memory.
+        if (std::string error = documentsFolderError(options.documentsDir); !error.empty()) {
+            sayUsageError(error);
+            return 2;
+        }
+        Files::setDocumentsDir(options.documentsDir);
+    }
     // A save killed part way leaves its temporary file behind; the game clears them as it starts.
     Files::removeStaleTemporaryFiles(Files::documentsDir());
     if (!options.level.empty()) {
-        // An unknown or unreadable level is a usage error, found before any window is made.
-        if (!GameSimulationLayer::levelExists(options.level)) {
+        // An unknown or unreadable level is a usage error, found before any window is made. The
+        // name is the level file's own: "level01.png" is no other name of level01.
+        const std::filesystem::path levelFile = Files::bundleDir() / (options.level + ".cpd");
+        std::error_code ec;
+        if (!GameSimulationLayer::levelExists(options.level) || !std::filesystem::is_regular_file(levelFile, ec)) {
             sayUsageError(fmt::format("unknown level \"{}\" (no {}.cpd in {})", options.level, options.level,
                                       Files::bundleDir().string()));
             return 2;
         }
-        if (!LevelDataReader::readerWithLevel(options.level)) {
-            sayUsageError(fmt::format("cannot read level \"{}\": {}", options.level, levelReadError(options.level)));
+        if (std::string error = levelReadError(levelFile, options.level); !error.empty()) {
+            sayUsageError(fmt::format("cannot read level \"{}\": {}", options.level, error));
             return 2;
         }
     }
@@ -503,11 +572,11 @@ int runApplication(const RunOptions& options) {
             sayUsageError("--replay needs the level it was recorded on: add --level NAME");
             return 2;
         }
-        // The readers' own log lines are held back: the one line below says what is wrong.
-        const zlog::Level logLevel = zlog::level();
-        zlog::setLevel(zlog::Level::Silent);
-        ReplaySlotFiles::SlotRead read = ReplaySlotFiles::readSlotFile(options.replay);
-        zlog::setLevel(logLevel);
+        ReplaySlotFiles::SlotRead read;
+        {
+            QuietLog quiet;
+            read = ReplaySlotFiles::readSlotFile(options.replay);
+        }
         if (read.outcome != ReplaySlotFiles::SlotRead::Outcome::Commands) {
             sayUsageError("--replay " + read.error);
             return 2;
@@ -525,6 +594,7 @@ int runApplication(const RunOptions& options) {
             default: sayUsageError("start-up failed: no window"); return 1;
         }
     }
+    logPhysicsGreeting();
     RunLoopOptions loopOptions;
     loopOptions.maxFrames = options.frames;
     loopOptions.screenshotPath = options.screenshot;

@@ -42,15 +42,28 @@ int parseCommandLine(int argc, const char* const* argv, RunOptions& options) {
                 return parseWindowSize(s) ? std::string() : "expected WxH, e.g. 1024x768, " + sizeLimits;
             },
             "WxH"));
-    app.add_option("--bundle", options.bundleDir, "Folder of the game's data files (default content/)");
-    app.add_option("--documents", options.documentsDir, "Folder for saves and settings (default $XDG_DATA_HOME/zent)");
-    app.add_option("--screenshot", options.screenshot, "Write the last drawn frame as a PNG file");
-    app.add_option("--level", options.level, "Start the named level directly");
-    app.add_option("--replay", options.replay, "Play the run recorded in FILE (a replay slot file) on the --level level; headless, print its outcome and end");
+    // An empty value would be taken as the option not given (the default folder, no level): it is
+    // refused instead, as it is most likely an unset shell variable.
+    const CLI::Validator named(
+        [](std::string& s) { return s.empty() ? std::string("an empty value names nothing") : std::string(); }, "");
+    app.add_option("--bundle", options.bundleDir, "Folder of the game's data files (default content/)")->check(named);
+    app.add_option("--documents", options.documentsDir, "Folder for saves and settings (default $XDG_DATA_HOME/zent)")
+        ->check(named);
+    app.add_option("--screenshot", options.screenshot, "Write the last drawn frame as a PNG file")->check(named);
+    app.add_option("--level", options.level, "Start the named level directly")->check(named);
+    app.add_option("--replay", options.replay, "Play the run recorded in FILE (a replay slot file) on the --level level; headless, print its outcome and end")
+        ->check(named);
+    // A usage error is one line on standard error, in the program's own voice.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        std::string line = e.what();
+        for (char& c : line)
+            if (c == '\n' || c == '\r') c = ' ';
+        return "zent: " + line + "\n";
+    });
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        int status = app.exit(e);  // prints help or the error
+        int status = app.exit(e);  // prints the help or the error line
         return status == 0 ? 0 : 2;
     }
     options.level = levelNameFromArgument(options.level);

@@ -34,7 +34,7 @@ void FramePacer::waitForNextFrame() {
 }
 
 RunLoop::RunLoop(GLView& view, RunLoopClient& client, RunLoopOptions options)
-    : view_(view), client_(client), options_(std::move(options)) {}
+    : view_(view), client_(client), options_(std::move(options)), pacer_(options_.clock) {}
 
 void RunLoop::dispatch(std::vector<PlatformEvent>& events) {
     for (PlatformEvent& e : events) {

@@ -69,6 +69,7 @@ struct RunLoopOptions {
     int64_t maxFrames = 0;                 // quit after this many drawn frames; 0 = no limit
     std::filesystem::path screenshotPath;  // when set, the last drawn frame is written here as PNG
     FramePacing pacing = FramePacing::Display;  // 60 frames a second
+    FramePacer::Clock clock = FramePacer::systemClock();  // what the pacing waits on
 };
 
 class RunLoop {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ protected:
         fs::create_directories(root / "broken_bundle");
         fs::create_directories(root / "lonely");
         fs::create_directories(root / "docs");
+        fs::create_directories(root / "damaged_order");
+        writeFile(root / "damaged_order" / "mock_world_map.cpd", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>");
+        writeFile(root / "a_file", "not a folder");
         fs::copy_file(fs::path(ZENT_SOURCE_DIR) / "content" / "mock_world_map.cpd",
                       root / "broken_bundle" / "mock_world_map.cpd");
         writeFile(root / "broken_bundle" / "cut_short.cpd",
@@ -79,11 +83,6 @@ TEST_F(CommandLineRun, BundleLevelSizeAndDisplayProblemsAreSaidInOneLineWithStat
         {"bundle named by the environment, without a level order", {}, true, 2, "ZENT_BUNDLE_DIR",
          false, {{"ZENT_BUNDLE_DIR", r + "/no_order"}}},
         {"no bundle anywhere", {"--frames", "2"}, true, 2, "no bundle found", true},
-        {"level file cut short", {"--bundle", r + "/broken_bundle", "--level", "cut_short"}, true, 2,
-         "cannot read level \"cut_short\": "},
-        {"level file that is no dictionary", {"--bundle", r + "/broken_bundle", "--level", "listed.cpd"}, true, 2,
-         "of type array, not a level dictionary"},
-        {"unknown level", {"--level", "level99"}, true, 2, "unknown level \"level99\""},
         {"window larger than a window can be", {"--size", "16385x64"}, true, 2, "each side from 1 to 16384", false, {},
          {}, false},
         {"no display and no --headless", {"--frames", "2"}, false, 2, "no display found", false, {},
@@ -119,6 +118,79 @@ TEST_F(CommandLineRun, BundleLevelSizeAndDisplayProblemsAreSaidInOneLineWithStat
     }
 }
 
+// What a command line can fix ends the program with status 2 and exactly one line on standard
+// error: the cause, said once, without the readers' log lines or a second line of advice.
+TEST_F(CommandLineRun, UsageErrorsAreOneLineOnStandardError) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after --headless --size 64x48
+        const char* says;               // part of the line
+    };
+    const std::string r = root.string();
+    const std::string docs = (root / "docs").string();
+    const std::vector<Case> cases = {
+        {"level file cut short", {"--bundle", r + "/broken_bundle", "--level", "cut_short"}, "cannot read level \"cut_short\": "},
+        {"level file that is no dictionary", {"--bundle", r + "/broken_bundle", "--level", "listed.cpd"},
+         "of type array, not a level dictionary"},
+        {"damaged level order named as a level", {"--bundle", r + "/damaged_order", "--level", "mock_world_map"},
+         "cannot read level \"mock_world_map\": "},
+        {"unknown level", {"--level", "level99"}, "unknown level \"level99\""},
+        {"level named with another suffix", {"--level", "level01.png"}, "unknown level \"level01.png\""},
+        {"level named with its suffix twice", {"--level", "level01.cpd.cpd"}, "unknown level \"level01.cpd\""},
+        {"empty level", {"--level", ""}, "--level"},
+        {"empty bundle", {"--bundle", ""}, "--bundle"},
+        {"window size that is no size", {"--size", "0x600"}, "--size"},
+        {"negative frame count", {"--frames", "-1"}, "--frames"},
+        {"unknown option", {"--levle", "level01"}, "--levle"},
+        {"documents folder that is a file", {"--documents", r + "/a_file"}, "not a folder"},
+        {"documents folder inside a file", {"--documents", r + "/a_file/docs"}, "cannot be made"},
+    };
+    for (const Case& c : cases) {
+        ChildRun run;
+        run.program = zent;
+        run.workingDir = root / "elsewhere";
+        run.args = {"--headless", "--size", "64x48", "--frames", "2"};
+        if (std::find(c.args.begin(), c.args.end(), "--documents") == c.args.end()) run.args.insert(run.args.end(), {"--documents", docs});
+        run.args.insert(run.args.end(), c.args.begin(), c.args.end());
+        run.unsetEnv.push_back("ZENT_BUNDLE_DIR");
+        ChildResult result = testsupport::runChild(run);
+        EXPECT_EQ(result.status, 2) << c.name << "\n" << result.stderrText;
+        std::vector<std::string> lines;
+        std::istringstream in(result.stderrText);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);  // log lines count too
+        ASSERT_EQ(lines.size(), 1u) << c.name << "\n" << result.stderrText;
+        EXPECT_EQ(lines[0].rfind("zent: ", 0), 0u) << c.name << ": " << lines[0];
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << c.name << ": " << lines[0];
+    }
+}
+
+// A documents folder named on the command line that cannot be written is refused before the game
+// starts; the default folder, unusable, leaves the game playing with its progress in memory.
+TEST_F(CommandLineRun, DocumentsFolderThatCannotBeWritten) {
+    const fs::path locked = root / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    ChildRun run;
+    run.program = zent;
+    run.workingDir = root / "elsewhere";
+    run.args = {"--headless", "--size", "64x48", "--frames", "2", "--documents", locked.string()};
+    run.unsetEnv.push_back("ZENT_BUNDLE_DIR");
+    if (geteuid() != 0) {
+        ChildResult named = testsupport::runChild(run);
+        EXPECT_EQ(named.status, 2) << named.stderrText;
+        EXPECT_EQ(named.stderrText.find("zent: --documents " + locked.string() + ": the folder cannot be written"), 0u)
+            << named.stderrText;
+        EXPECT_EQ(std::count(named.stderrText.begin(), named.stderrText.end(), '\n'), 1) << named.stderrText;
+    }
+    // The default folder under a data home that is a file: the game plays all the same.
+    run.args = {"--headless", "--size", "64x48", "--frames", "2"};
+    run.setEnv["XDG_DATA_HOME"] = (root / "a_file").string();
+    ChildResult fallback = testsupport::runChild(run);
+    EXPECT_EQ(fallback.status, 0) << fallback.stderrText;
+    fs::permissions(locked, fs::perms::owner_all);
+    if (geteuid() == 0) GTEST_SKIP() << "runs as root, who may write in any folder: only the default folder was checked";
+}
+
 // A save killed part way leaves its temporary file in the documents folder; the game removes it
 // as it starts, and leaves the saves, their backups and a save another game is writing now.
 TEST_F(CommandLineRun, StartRemovesTemporaryFilesOfKilledSaves) {
@@ -129,7 +201,7 @@ TEST_F(CommandLineRun, StartRemovesTemporaryFilesOfKilledSaves) {
     const fs::path docs = root / "docs";
     const std::string killed = "stats.data.tmp-" + std::to_string(child) + "-0";
     const std::string writing = "stats.data.tmp-" + std::to_string(getpid()) + "-0";
-    for (const std::string name : {killed, killed + ".bak", writing, std::string("notes.tmp-1-2.txt")})
+    for (const std::string& name : {killed, killed + ".bak", writing, std::string("notes.tmp-1-2.txt")})
         writeFile(docs / name, "part of a save");
     ChildRun run;
     run.program = zent;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -71,11 +72,18 @@ namespace {
 
 // Plays the running level as a player with xdotool: waits until the creature stands, clicks away
 // from it and watches it rise, waits until it stands again, then holds the button beside it and
-// watches it walk that way.
+// watches it walk that way. The hold lasts a number of the game's frames, counted from the frame
+// the game saw the press in: the world steps once a frame, so a hold timed by the clock would be a
+// few steps long, a tap, when the frames come slowly (a busy machine, the sanitizers).
 class PlayerClient : public testsupport::AppLoopClient {
 public:
     using AppLoopClient::AppLoopClient;
     bool wantsQuit() const override { return done || AppLoopClient::wantsQuit(); }
+
+    void onTouches(TouchPhase touchPhase, const std::vector<TouchPoint>& touches) override {
+        if (phase == Phase::WatchWalk && touchPhase == TouchPhase::Began && pressFrame < 0) pressFrame = frame;
+        AppLoopClient::onTouches(touchPhase, touches);
+    }
 
     void drawFrame() override {
         AppLoopClient::drawFrame();
@@ -110,16 +118,21 @@ public:
                 if (stands && helper < 0 && ++standingFrames > 90) {
                     start = pos;
                     // Beside the creature at its height: a walk towards the pointer.
-                    click(pos.x + 150, pos.y, {"mousedown", "1", "sleep", "1.5", "mouseup", "1"});
+                    click(pos.x + 150, pos.y, {"mousedown", "1"});
                     phase = Phase::WatchWalk;
                     phaseFrame = frame;
                 }
                 if (frame - phaseFrame > 900) finish();
                 break;
             case Phase::WatchWalk:
+                // Released once the press has been held for 90 frames (1.5 s of game time).
+                if (pressFrame >= 0 && !released && helper < 0 && frame - pressFrame >= kHoldFrames) {
+                    helper = testsupport::startXdotool({"mouseup", "1"});
+                    released = true;
+                }
                 holdRecorded = holdRecorded || has<HoldGestureCommand>(controls);
                 walked = walked || pos.x > start.x + 15;
-                if ((holdRecorded && walked) || frame - phaseFrame > 300) finish();
+                if ((holdRecorded && walked) || frame - std::max(phaseFrame, pressFrame) > 300) finish();
                 break;
             case Phase::Done: break;
         }
@@ -160,8 +173,12 @@ private:
         helper = testsupport::startXdotool(args);
     }
 
+    static constexpr int64_t kHoldFrames = 90;
+
     Phase phase = Phase::WaitToStand;
     int64_t frame = 0, phaseFrame = 0;
+    int64_t pressFrame = -1;  // the frame the held press reached the game in
+    bool released = false;
     int standingFrames = 0;
     cpVect start = cpvzero;
     bool done = false;

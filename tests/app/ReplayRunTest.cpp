@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -40,7 +41,8 @@ const fs::path kContent = fs::path(ZENT_SOURCE_DIR) / "content";
 const char* const kLevel = "level01";
 
 struct Outcome {
-    std::string line;  // the program's result line
+    std::string line;        // the program's result line
+    std::string stdoutText;  // all it wrote on standard output
     int status = -1;
     std::string stderrText;
 };
@@ -90,9 +92,10 @@ protected:
         Outcome o;
         o.status = r.status;
         o.stderrText = r.stderrText;
-        // The physics library greets on standard output too: the result is the line of its own form.
         std::ifstream in(out);
-        for (std::string line; std::getline(in, line);)
+        o.stdoutText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::istringstream lines(o.stdoutText);
+        for (std::string line; std::getline(lines, line);)
             if (line.rfind("replay: ", 0) == 0) o.line = line;
         return o;
     }
@@ -174,6 +177,8 @@ TEST_F(ReplayRun, ScriptedRunSavedAndReplayedHeadlessEndsInTheSameWorldInTwoWind
         ASSERT_EQ(r.status, 0) << r.stderrText;
         std::smatch m;
         ASSERT_TRUE(std::regex_match(r.line, m, pattern)) << size << ": " << r.line << "\n" << r.stderrText;
+        // Standard output is the result line alone (the physics library's greeting goes elsewhere).
+        EXPECT_EQ(r.stdoutText, r.line + "\n") << size;
         const std::string says = std::string(size) + "\nlive:   " + liveLine + "\nreplay: " + r.line;
         EXPECT_EQ(m[2], live[2]) << "steps of the replay and the live run at " << says;
         EXPECT_EQ(m[4], live[4]) << "goals met in the replay and the live run at " << says;
@@ -226,7 +231,7 @@ TEST_F(ReplayRun, FilesThatCannotBeReplayedExitWithStatusTwoAndOneLine) {
             if (!line.empty()) lines.push_back(line);  // the readers' own log lines count too
         ASSERT_EQ(lines.size(), 1u) << c.name << "\n" << r.stderrText;
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << c.name << ": " << lines[0];
-        EXPECT_TRUE(r.line.empty()) << c.name << ": no result line for a run that never started";
+        EXPECT_TRUE(r.stdoutText.empty()) << c.name << ": no result line for a run that never started\n" << r.stdoutText;
     }
 }
 

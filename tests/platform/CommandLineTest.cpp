@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,17 +37,28 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_EQ(o.replay, "r.data");
 }
 
-TEST(CommandLine, UsageErrorsEndWithStatusTwo) {
+// Every usage error is said in one line of the program's own, without a second line of advice;
+// an empty value is no way to leave an option out.
+TEST(CommandLine, UsageErrorsAreOneLineAndEndWithStatusTwo) {
     const std::vector<std::vector<const char*>> bad = {
         {"--size", "800"}, {"--size", "0x600"}, {"--size", "800x-1"}, {"--size", "x"}, {"--size", "99999x10"},
-        {"--frames", "-3"}, {"--frames", "many"}, {"--unknown"}, {"--bundle"},
+        {"--frames", "-3"}, {"--frames", "many"}, {"--unknown"}, {"--bundle"}, {"--bundle", ""},
+        {"--documents", ""}, {"--level", ""}, {"--replay", ""}, {"--screenshot", ""},
     };
     for (const auto& args : bad) {
+        const std::string shown = std::string(args[0]) + " \"" + (args.size() > 1 ? args[1] : "") + "\"";
         RunOptions o;
-        EXPECT_EQ(parse(args, o), 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(parse(args, o), 2) << shown;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("zent: ", 0), 0u) << shown << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << shown << ": " << said;
+        EXPECT_EQ(said.back(), '\n') << shown << ": " << said;
     }
     RunOptions o;
+    testing::internal::CaptureStdout();
     EXPECT_EQ(parse({"--help"}, o), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("--level"), std::string::npos) << "--help lists the options";
 }
 
 TEST(CommandLine, WindowSizeText) {

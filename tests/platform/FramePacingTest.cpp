@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "platform/GLView.h"
@@ -99,22 +98,30 @@ struct CountingClient : RunLoopClient {
 };
 }  // namespace
 
-// The real loop with a swap that returns at once (the offscreen driver's): paced, 31 frames take
-// half a second; a headless run is left unpaced, as tests and benchmarks need.
+// The real loop with a swap that returns at once (the offscreen driver's), on a clock that moves
+// only when the loop sleeps: paced, 31 frames wait for 30 frame intervals; a headless run is left
+// unpaced, as tests and benchmarks need, and never looks at the clock.
 TEST(FramePacing, RunLoopPacesASwapThatReturnsAtOnceButNotAHeadlessRun) {
     GLView* view = testsupport::headlessView(32, 32);
     ASSERT_NE(view, nullptr);
     for (FramePacing pacing : {FramePacing::Always, FramePacing::Display}) {
+        SimulatedDisplay display;
+        int looks = 0;
         CountingClient client;
         RunLoopOptions options;
         options.maxFrames = 31;
         options.pacing = pacing;
+        options.clock = display.clock();
+        options.clock.now = [&] { return ++looks, display.now; };
         RunLoop loop(*view, client, options);
-        const auto start = std::chrono::steady_clock::now();
+        const uint64_t start = display.now;
         EXPECT_EQ(loop.run(), 0);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(client.frames, 31);
-        if (pacing == FramePacing::Always) EXPECT_GE(seconds, 0.49);
-        else EXPECT_LT(seconds, 0.45) << "a headless run waits for nothing";
+        if (pacing == FramePacing::Always) {
+            EXPECT_GE(display.now - start, 30 * kInterval);
+            EXPECT_LT(display.now - start, 31 * kInterval);
+        } else {
+            EXPECT_EQ(looks, 0) << "a headless run waits for nothing";
+        }
     }
 }

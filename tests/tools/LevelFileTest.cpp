@@ -252,8 +252,9 @@ TEST_P(LevelFile, ReferencesLeadToRecordsAndBundleFiles) {
     Level l = load(GetParam());
     ASSERT_TRUE(l.plist.root);
     for (auto& [key, rec] : l.records("constructs")) {
-        if (auto path = str(plist_dict_get_item(rec, "path_id")))
+        if (auto path = str(plist_dict_get_item(rec, "path_id"))) {
             EXPECT_TRUE(plist_dict_get_item(l.section("paths"), path->c_str())) << key << " follows a missing path";
+        }
     }
     for (auto& [key, rec] : l.records("paths")) EXPECT_GE(points(plist_dict_get_item(rec, "points")).size(), 2u) << key;
     for (auto& [key, rec] : l.records("batch_nodes")) {
