@@ -869,7 +869,7 @@ std::pair<int32_t, int32_t> writtenDate(double s) {
 // The file: the magic, the objects, a table of their offsets, and a 32-byte trailer naming the
 // width of an offset and of an object reference, the object count, the top object and where the
 // table starts. Containers name their items by object index, in the fewest bytes that hold the
-// largest index.
+// largest index; the table's offsets likewise take the fewest bytes that hold the last one.
 class BinaryWriter {
 public:
     bool add(const PlistValue& v, int depth, uint64_t& index, std::string& why) {
@@ -923,7 +923,7 @@ public:
 
     std::vector<uint8_t> finish() const {
         const uint64_t count = objects_.size();
-        const size_t refSize = width(count - 1);
+        const size_t refSize = fewestBytes(count - 1);
         std::string out = "bplist00";
         std::vector<uint64_t> offsets;
         offsets.reserve(count);
@@ -937,7 +937,7 @@ public:
             for (uint64_t r : o.refs) bigEndian(out, r, refSize);
         }
         const uint64_t tableOffset = out.size();
-        const size_t offsetSize = width(offsets.empty() ? 0 : offsets.back());
+        const size_t offsetSize = fewestBytes(offsets.empty() ? 0 : offsets.back());
         for (uint64_t off : offsets) bigEndian(out, off, offsetSize);
         out.append(6, '\0');
         out += char(0);  // sort version
@@ -1005,8 +1005,14 @@ private:
         return it->second;
     }
 
-    // Bytes needed for v: 1, 2, 4 or 8.
+    // Bytes needed for v as a number (integers and UIDs): 1, 2, 4 or 8.
     static size_t width(uint64_t v) { return v <= 0xFF ? 1 : v <= 0xFFFF ? 2 : v <= 0xFFFFFFFFu ? 4 : 8; }
+    // Bytes needed for v as a reference or an offset: any count from 1 to 8.
+    static size_t fewestBytes(uint64_t v) {
+        size_t n = 1;
+        while (n < 8 && (v >> (8 * n)) != 0) ++n;
+        return n;
+    }
     static void bigEndian(std::string& out, uint64_t v, size_t w) {
         for (size_t i = w; i-- > 0;) out += char((v >> (8 * i)) & 0xFF);
     }

@@ -277,7 +277,7 @@ TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
         {"dates", dates, 1},
         {"data", blobs, 1},
         {"300 objects", arrayOf(300, true), 2},
-        {"70 000 objects", arrayOf(70000, true), 4},
+        {"70 000 objects", arrayOf(70000, true), 3},
         {"70 000 items, few objects", arrayOf(70000, false), 1},
     };
     for (const Case& c : cases) {
@@ -288,6 +288,20 @@ TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
         if (c.refSize) {
             EXPECT_EQ(bytes[bytes.size() - 32 + 7], c.refSize);
         }
+        // Offsets take the fewest bytes that hold the largest one.
+        const size_t offsetSize = bytes[bytes.size() - 32 + 6];
+        uint64_t objectCount = 0, table = 0;
+        for (size_t k = 0; k < 8; ++k) {
+            objectCount = objectCount << 8 | bytes[bytes.size() - 24 + k];
+            table = table << 8 | bytes[bytes.size() - 8 + k];
+        }
+        uint64_t largest = 0;
+        for (uint64_t i = 0; i < objectCount; ++i) {
+            uint64_t off = 0;
+            for (size_t k = 0; k < offsetSize; ++k) off = off << 8 | bytes[table + i * offsetSize + k];
+            largest = std::max(largest, off);
+        }
+        EXPECT_TRUE(offsetSize == 1 || largest >> (8 * (offsetSize - 1)) != 0) << offsetSize << " bytes for " << largest;
         std::string error;
         auto back = Plist::parse(bytes.data(), bytes.size(), &error);
         ASSERT_TRUE(back) << error;
