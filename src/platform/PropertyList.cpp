@@ -805,26 +805,40 @@ bool fromNode(plist_t node, int depth, PlistValue& out, std::string& why) {
 // Text as well-formed UTF-8: every byte that does not start a valid sequence (overlong forms,
 // surrogates and code points past U+10FFFF included) becomes U+FFFD. libplist's writers drop or
 // garble such text, and its binary writer then produces a file it cannot read back.
+// Length of the valid UTF-8 sequence starting at s[i]; 0 when the byte there starts none.
+size_t validUtf8At(std::string_view s, size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    size_t n;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07;
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        unsigned char d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    static const uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// True when the writers store `s` as it is: valid UTF-8 without a NUL byte.
+bool isWrittenText(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] == '\0') return false;
+        size_t n = validUtf8At(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
 std::string cleanUtf8(const std::string& s) {
-    auto validAt = [&](size_t i) -> size_t {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) return 1;
-        size_t n;
-        uint32_t cp;
-        if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07;
-        else return 0;
-        if (i + n > s.size()) return 0;
-        for (size_t k = 1; k < n; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return 0;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        static const uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-        return n;
-    };
+    auto validAt = [&](size_t i) { return validUtf8At(s, i); };
     size_t i = 0;
     while (i < s.size()) {
         size_t n = validAt(i);
@@ -863,8 +877,10 @@ std::pair<int32_t, int32_t> writtenDate(double s) {
 
 // The binary ("bplist00") writer. libplist's own writer looks every object up in a fixed-size
 // hash table to share equal ones, which grows with the square of the object count once the
-// table fills (a keyed archive of 160 000 names took seconds). This one keeps equal scalars in a
-// hash map, so writing stays linear.
+// table fills (a keyed archive of 160 000 names took seconds). This one shares equal scalars
+// through an open-addressing table that grows with them, so writing stays linear; scalars are
+// encoded straight into one buffer and container references into one list, so an object costs
+// no allocation of its own.
 //
 // The file: the magic, the objects, a table of their offsets, and a 32-byte trailer naming the
 // width of an offset and of an object reference, the object count, the top object and where the
@@ -878,12 +894,12 @@ public:
             return false;
         }
         using T = PlistValue::Type;
-        std::string bytes;
+        const size_t start = scalars_.size();
         switch (v.type()) {
         case T::Null: why = "a null value cannot be written to a plist"; return false;
         case T::Array: {
             index = objects_.size();
-            objects_.push_back(Object{nullptr, {}, 0xA0});
+            objects_.push_back(Object{0, 0, 0, 0xA0});
             std::vector<uint64_t> refs;
             refs.reserve(v.size());
             for (const auto& item : v.items()) {
@@ -891,33 +907,36 @@ public:
                 if (!add(item, depth + 1, r, why)) return false;
                 refs.push_back(r);
             }
-            objects_[index].refs = std::move(refs);
+            setRefs(index, refs);
             return true;
         }
         case T::Dict: return addDict(v, depth, index, why);
-        case T::String: string(bytes, writtenText(v.stringValue())); break;
-        case T::Integer: integer(bytes, v.integerValue()); break;
-        case T::Real: bytes += char(0x23), bigEndian(bytes, std::bit_cast<uint64_t>(v.realValue()), 8); break;
-        case T::Bool: bytes += char(v.asBool() ? 0x09 : 0x08); break;
+        case T::String: string(scalars_, v.stringValue()); break;
+        case T::Integer: integer(scalars_, v.integerValue()); break;
+        case T::Real:
+            scalars_ += char(0x23);
+            bigEndian(scalars_, std::bit_cast<uint64_t>(v.realValue()), 8);
+            break;
+        case T::Bool: scalars_ += char(v.asBool() ? 0x09 : 0x08); break;
         case T::Data:
-            counted(bytes, 0x40, v.dataBytes().size());
-            bytes += v.dataBytes();
+            counted(scalars_, 0x40, v.dataBytes().size());
+            scalars_ += v.dataBytes();
             break;
         case T::Date: {
             auto [sec, usec] = writtenDate(v.dateValue());
-            bytes += char(0x33);
-            bigEndian(bytes, std::bit_cast<uint64_t>(double(sec) + double(usec) / 1e6), 8);
+            scalars_ += char(0x33);
+            bigEndian(scalars_, std::bit_cast<uint64_t>(double(sec) + double(usec) / 1e6), 8);
             break;
         }
         case T::Uid: {
             uint64_t u = v.uidValue();
             size_t w = width(u);
-            bytes += char(0x80 | (w - 1));
-            bigEndian(bytes, u, w);
+            scalars_ += char(0x80 | (w - 1));
+            bigEndian(scalars_, u, w);
             break;
         }
         }
-        index = scalar(std::move(bytes));
+        index = shareScalar(start);
         return true;
     }
 
@@ -925,16 +944,17 @@ public:
         const uint64_t count = objects_.size();
         const size_t refSize = fewestBytes(count - 1);
         std::string out = "bplist00";
+        out.reserve(scalars_.size() + refs_.size() * refSize + count * 6 + 64);
         std::vector<uint64_t> offsets;
         offsets.reserve(count);
         for (const Object& o : objects_) {
             offsets.push_back(out.size());
-            if (o.scalar) {
-                out += *o.scalar;
+            if (!o.marker) {
+                out.append(scalars_, o.start, o.size);
                 continue;
             }
-            counted(out, o.marker, o.marker == 0xD0 ? o.refs.size() / 2 : o.refs.size());
-            for (uint64_t r : o.refs) bigEndian(out, r, refSize);
+            counted(out, o.marker, o.marker == 0xD0 ? o.size / 2 : o.size);
+            for (uint64_t i = o.start; i < o.start + o.size; ++i) bigEndian(out, refs_[i], refSize);
         }
         const uint64_t tableOffset = out.size();
         const size_t offsetSize = fewestBytes(offsets.empty() ? 0 : offsets.back());
@@ -951,14 +971,21 @@ public:
 
 private:
     struct Object {
-        const std::string* scalar;   // encoded scalar, kept in scalars_
-        std::vector<uint64_t> refs;  // items of an array; keys then values of a dictionary
-        uint8_t marker;              // 0xA0 array, 0xD0 dictionary
+        uint64_t start;  // scalar: its bytes in scalars_; container: its references in refs_
+        uint64_t size;
+        uint64_t hash;   // scalar only
+        uint8_t marker;  // 0xA0 array, 0xD0 dictionary, 0 scalar
     };
+
+    void setRefs(uint64_t index, const std::vector<uint64_t>& refs) {
+        objects_[index].start = refs_.size();
+        objects_[index].size = refs.size();
+        refs_.insert(refs_.end(), refs.begin(), refs.end());
+    }
 
     bool addDict(const PlistValue& v, int depth, uint64_t& index, std::string& why) {
         index = objects_.size();
-        objects_.push_back(Object{nullptr, {}, 0xD0});
+        objects_.push_back(Object{0, 0, 0, 0xD0});
         const auto& entries = v.entries();
         std::vector<std::string> keys;
         keys.reserve(entries.size());
@@ -985,24 +1012,53 @@ private:
         const size_t n = firstOfSlot.size();
         std::vector<uint64_t> refs(2 * n);
         for (size_t s = 0; s < n; ++s) {
-            std::string bytes;
-            string(bytes, keys[firstOfSlot[s]]);
-            refs[s] = scalar(std::move(bytes));
+            const size_t start = scalars_.size();
+            string(scalars_, keys[firstOfSlot[s]]);
+            refs[s] = shareScalar(start);
         }
         for (size_t i = 0; i < entries.size(); ++i) {
             uint64_t r = 0;
             if (!add(entries[i].second, depth + 1, r, why)) return false;
             refs[n + slotOf[i]] = r;
         }
-        objects_[index].refs = std::move(refs);
+        setRefs(index, refs);
         return true;
     }
 
-    // Equal scalars are written once.
-    uint64_t scalar(std::string bytes) {
-        auto [it, inserted] = scalars_.try_emplace(std::move(bytes), objects_.size());
-        if (inserted) objects_.push_back(Object{&it->first, {}, 0});
-        return it->second;
+    // The scalar just encoded at scalars_[start..]: an earlier equal one when there is one (and
+    // the new bytes are dropped), else a new object.
+    uint64_t shareScalar(size_t start) {
+        const std::string_view bytes(scalars_.data() + start, scalars_.size() - start);
+        const uint64_t hash = std::hash<std::string_view>{}(bytes);
+        if ((shared_ + 1) * 2 > table_.size()) grow();
+        const size_t mask = table_.size() - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const uint64_t held = table_[slot];
+            if (held == 0) {
+                const uint64_t index = objects_.size();
+                objects_.push_back(Object{start, bytes.size(), hash, 0});
+                table_[slot] = index + 1;
+                ++shared_;
+                return index;
+            }
+            const Object& o = objects_[held - 1];
+            if (o.hash == hash && std::string_view(scalars_.data() + o.start, o.size) == bytes) {
+                scalars_.resize(start);
+                return held - 1;
+            }
+        }
+    }
+
+    void grow() {
+        std::vector<uint64_t> bigger(std::max<size_t>(64, table_.size() * 2), 0);
+        const size_t mask = bigger.size() - 1;
+        for (uint64_t held : table_) {
+            if (held == 0) continue;
+            size_t slot = objects_[held - 1].hash & mask;
+            while (bigger[slot] != 0) slot = (slot + 1) & mask;
+            bigger[slot] = held;
+        }
+        table_ = std::move(bigger);
     }
 
     // Bytes needed for v as a number (integers and UIDs): 1, 2, 4 or 8.
@@ -1031,8 +1087,11 @@ private:
             integer(out, int64_t(n));
         }
     }
-    // ASCII text as bytes; other text as UTF-16 big-endian units. `text` is valid UTF-8.
-    static void string(std::string& out, const std::string& text) {
+    // Text as the writers store it: ASCII as bytes, other text as UTF-16 big-endian units.
+    static void string(std::string& out, const std::string& raw) {
+        std::string repaired;
+        std::string_view text = raw;
+        if (!isWrittenText(raw)) text = repaired = writtenText(raw);
         bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (ascii) {
             counted(out, 0x50, text.size());
@@ -1060,7 +1119,10 @@ private:
     }
 
     std::vector<Object> objects_;
-    std::unordered_map<std::string, uint64_t> scalars_;
+    std::string scalars_;                  // encoded scalars, one after another
+    std::vector<uint64_t> refs_;           // container references, one container after another
+    std::vector<uint64_t> table_;          // object index + 1 of shared scalars; 0 empty
+    size_t shared_ = 0;
 };
 
 plist_t toNode(const PlistValue& v, int depth, std::string& why) {
