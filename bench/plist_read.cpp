@@ -59,13 +59,13 @@ BENCHMARK(BM_ParseXmlArray)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark
 void BM_ParseBinaryArray(benchmark::State& state) { parse(state, Plist::Format::Binary); }
 BENCHMARK(BM_ParseBinaryArray)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-// The array of names written as a binary plist.
-void BM_WriteBinaryArray(benchmark::State& state) {
+// The array of names written as a binary and as an XML plist.
+void write(benchmark::State& state, Plist::Format format) {
     zlog::setLevel(zlog::Level::Error);
     const PlistValue list = namesList(state.range(0));
     size_t size = 0;
     for (auto _ : state) {
-        std::vector<uint8_t> bytes = Plist::toBinary(list);
+        std::vector<uint8_t> bytes = format == Plist::Format::Xml ? Plist::toXml(list) : Plist::toBinary(list);
         if (bytes.empty()) state.SkipWithError("the array was not written");
         size = bytes.size();
         benchmark::DoNotOptimize(bytes);
@@ -74,6 +74,11 @@ void BM_WriteBinaryArray(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.counters["file_KB"] = double(size) / 1024.0;
 }
+
+void BM_WriteXmlArray(benchmark::State& state) { write(state, Plist::Format::Xml); }
+BENCHMARK(BM_WriteXmlArray)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_WriteBinaryArray(benchmark::State& state) { write(state, Plist::Format::Binary); }
 BENCHMARK(BM_WriteBinaryArray)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // The keyed archive read into its object graph.

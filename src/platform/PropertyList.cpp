@@ -802,9 +802,6 @@ bool fromNode(plist_t node, int depth, PlistValue& out, std::string& why) {
     }
 }
 
-// Text as well-formed UTF-8: every byte that does not start a valid sequence (overlong forms,
-// surrogates and code points past U+10FFFF included) becomes U+FFFD. libplist's writers drop or
-// garble such text, and its binary writer then produces a file it cannot read back.
 // Length of the valid UTF-8 sequence starting at s[i]; 0 when the byte there starts none.
 size_t validUtf8At(std::string_view s, size_t i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
@@ -837,6 +834,9 @@ bool isWrittenText(std::string_view s) {
     return true;
 }
 
+// Text as well-formed UTF-8: every byte that does not start a valid sequence (overlong forms,
+// surrogates and code points past U+10FFFF included) becomes U+FFFD. libplist's XML writer drops or
+// garbles such text, and a binary file holding it could not be read back.
 std::string cleanUtf8(const std::string& s) {
     auto validAt = [&](size_t i) { return validUtf8At(s, i); };
     size_t i = 0;
