@@ -1,8 +1,9 @@
-// Time to read property lists and keyed archives as they grow: arrays of 10 000, 40 000 and 160 000
-// names as XML and binary plists, a keyed archive holding a set of as many names (the saved
-// progress's shape, read back as the progress store), and the same archive written. Each family
-// ends with Google Benchmark's fit of time against the item count (a "BigO" line in N): time per
-// item (the items_per_second counter) stays flat when reading is linear.
+// Time to read and write property lists and keyed archives as they grow: arrays of 10 000, 40 000
+// and 160 000 names as XML and binary plists, a keyed archive holding a set of as many names (the
+// saved progress's shape, read back as the progress store), and the same array and archive
+// written. Each family ends with Google Benchmark's fit of time against the item count (a "BigO"
+// line in N): time per item (the items_per_second counter) stays flat when reading and writing
+// are linear.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -17,9 +18,14 @@ namespace {
 
 std::string name(int64_t i) { return "level_" + std::to_string(i) + "_gold_goal"; }
 
-std::vector<uint8_t> arrayOfNames(int64_t n, Plist::Format format) {
+PlistValue namesList(int64_t n) {
     PlistValue list = PlistValue::array();
     for (int64_t i = 0; i < n; ++i) list.push(name(i));
+    return list;
+}
+
+std::vector<uint8_t> arrayOfNames(int64_t n, Plist::Format format) {
+    PlistValue list = namesList(n);
     return format == Plist::Format::Xml ? Plist::toXml(list) : Plist::toBinary(list);
 }
 
@@ -52,6 +58,28 @@ BENCHMARK(BM_ParseXmlArray)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark
 
 void BM_ParseBinaryArray(benchmark::State& state) { parse(state, Plist::Format::Binary); }
 BENCHMARK(BM_ParseBinaryArray)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The array of names written as a binary and as an XML plist.
+void write(benchmark::State& state, Plist::Format format) {
+    zlog::setLevel(zlog::Level::Error);
+    const PlistValue list = namesList(state.range(0));
+    size_t size = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> bytes = format == Plist::Format::Xml ? Plist::toXml(list) : Plist::toBinary(list);
+        if (bytes.empty()) state.SkipWithError("the array was not written");
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+    state.counters["file_KB"] = double(size) / 1024.0;
+}
+
+void BM_WriteXmlArray(benchmark::State& state) { write(state, Plist::Format::Xml); }
+BENCHMARK(BM_WriteXmlArray)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_WriteBinaryArray(benchmark::State& state) { write(state, Plist::Format::Binary); }
+BENCHMARK(BM_WriteBinaryArray)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // The keyed archive read into its object graph.
 void BM_UnarchiveNames(benchmark::State& state) {

@@ -1,5 +1,6 @@
 // Property-list reader: arbitrary bytes must be rejected or parsed, never crash. What parses
-// must survive both writers and read back equal.
+// must survive both writers and read back equal, and the binary writer gives the same file again
+// for what it read back.
 // Links: zent_platform
 #include <cstdint>
 #include <cstdlib>
@@ -34,15 +35,16 @@ bool cleanText(const std::string& s) {
     }
     return true;
 }
-// Reals compare unequal to themselves when NaN; XML dates keep whole seconds only.
-bool roundTripsExactly(const PlistValue& v) {
+// Reals compare unequal to themselves when NaN; XML dates keep whole seconds only, and XML
+// writes UIDs as {"CF$UID": n}. Binary keeps both.
+bool roundTripsExactly(const PlistValue& v, bool binary) {
     if (v.isString() && !cleanText(v.stringValue())) return false;
     if (v.isReal() && v.realValue() != v.realValue()) return false;
-    if (v.isDate() || v.isUid()) return false;  // XML keeps whole seconds; UIDs come back as {"CF$UID": n}
+    if (!binary && (v.isDate() || v.isUid())) return false;
     for (const auto& item : v.items())
-        if (!roundTripsExactly(item)) return false;
+        if (!roundTripsExactly(item, binary)) return false;
     for (const auto& e : v.entries())
-        if (!cleanText(e.first) || !roundTripsExactly(e.second)) return false;
+        if (!cleanText(e.first) || !roundTripsExactly(e.second, binary)) return false;
     return true;
 }
 }  // namespace
@@ -61,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto fromBin = Plist::parse(bin.data(), bin.size(), nullptr);
     auto fromXml = Plist::parse(xml.data(), xml.size(), nullptr);
     if (!fromBin || !fromXml) std::abort();
-    if (roundTripsExactly(*value) && (!(*fromBin == *value) || !(*fromXml == *value))) std::abort();
+    if (roundTripsExactly(*value, true) && !(*fromBin == *value)) std::abort();
+    if (roundTripsExactly(*value, false) && !(*fromXml == *value)) std::abort();
+    if (Plist::toBinary(*fromBin) != bin) std::abort();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -801,29 +802,43 @@ bool fromNode(plist_t node, int depth, PlistValue& out, std::string& why) {
     }
 }
 
+// Length of the valid UTF-8 sequence starting at s[i]; 0 when the byte there starts none.
+size_t validUtf8At(std::string_view s, size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    size_t n;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07;
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        unsigned char d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    static const uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// True when the writers store `s` as it is: valid UTF-8 without a NUL byte.
+bool isWrittenText(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] == '\0') return false;
+        size_t n = validUtf8At(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
 // Text as well-formed UTF-8: every byte that does not start a valid sequence (overlong forms,
-// surrogates and code points past U+10FFFF included) becomes U+FFFD. libplist's writers drop or
-// garble such text, and its binary writer then produces a file it cannot read back.
+// surrogates and code points past U+10FFFF included) becomes U+FFFD. libplist's XML writer drops or
+// garbles such text, and a binary file holding it could not be read back.
 std::string cleanUtf8(const std::string& s) {
-    auto validAt = [&](size_t i) -> size_t {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) return 1;
-        size_t n;
-        uint32_t cp;
-        if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07;
-        else return 0;
-        if (i + n > s.size()) return 0;
-        for (size_t k = 1; k < n; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return 0;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        static const uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-        return n;
-    };
+    auto validAt = [&](size_t i) { return validUtf8At(s, i); };
     size_t i = 0;
     while (i < s.size()) {
         size_t n = validAt(i);
@@ -845,6 +860,271 @@ std::string cleanUtf8(const std::string& s) {
     return out;
 }
 
+// A date as the writers store it: whole seconds within the 32-bit range libplist keeps, and
+// microseconds, rounded.
+std::pair<int32_t, int32_t> writtenDate(double s) {
+    if (!std::isfinite(s)) s = 0;
+    s = std::clamp(s, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max()));
+    double whole = std::floor(s);
+    int32_t usec = static_cast<int32_t>(std::lround((s - whole) * 1e6));
+    int32_t sec = static_cast<int32_t>(whole);
+    if (usec >= 1000000) {
+        usec -= 1000000;
+        if (sec < std::numeric_limits<int32_t>::max()) ++sec; else usec = 999999;
+    }
+    return {sec, usec};
+}
+
+// The binary ("bplist00") writer. libplist's own writer looks every object up in a fixed-size
+// hash table to share equal ones, which grows with the square of the object count once the
+// table fills (a keyed archive of 160 000 names took seconds). This one shares equal scalars
+// through an open-addressing table that grows with them, so writing stays linear; scalars are
+// encoded straight into one buffer and container references into one list, so an object costs
+// no allocation of its own.
+//
+// The file: the magic, the objects, a table of their offsets, and a 32-byte trailer naming the
+// width of an offset and of an object reference, the object count, the top object and where the
+// table starts. Containers name their items by object index, in the fewest bytes that hold the
+// largest index; the table's offsets likewise take the fewest bytes that hold the last one.
+class BinaryWriter {
+public:
+    bool add(const PlistValue& v, int depth, uint64_t& index, std::string& why) {
+        if (depth > kMaxDepth) {
+            why = "value nesting is too deep to write";
+            return false;
+        }
+        using T = PlistValue::Type;
+        const size_t start = scalars_.size();
+        switch (v.type()) {
+        case T::Null: why = "a null value cannot be written to a plist"; return false;
+        case T::Array: {
+            index = objects_.size();
+            objects_.push_back(Object{0, 0, 0, 0xA0});
+            std::vector<uint64_t> refs;
+            refs.reserve(v.size());
+            for (const auto& item : v.items()) {
+                uint64_t r = 0;
+                if (!add(item, depth + 1, r, why)) return false;
+                refs.push_back(r);
+            }
+            setRefs(index, refs);
+            return true;
+        }
+        case T::Dict: return addDict(v, depth, index, why);
+        case T::String: string(scalars_, v.stringValue()); break;
+        case T::Integer: integer(scalars_, v.integerValue()); break;
+        case T::Real:
+            scalars_ += char(0x23);
+            bigEndian(scalars_, std::bit_cast<uint64_t>(v.realValue()), 8);
+            break;
+        case T::Bool: scalars_ += char(v.asBool() ? 0x09 : 0x08); break;
+        case T::Data:
+            counted(scalars_, 0x40, v.dataBytes().size());
+            scalars_ += v.dataBytes();
+            break;
+        case T::Date: {
+            auto [sec, usec] = writtenDate(v.dateValue());
+            scalars_ += char(0x33);
+            bigEndian(scalars_, std::bit_cast<uint64_t>(double(sec) + double(usec) / 1e6), 8);
+            break;
+        }
+        case T::Uid: {
+            uint64_t u = v.uidValue();
+            size_t w = width(u);
+            scalars_ += char(0x80 | (w - 1));
+            bigEndian(scalars_, u, w);
+            break;
+        }
+        }
+        index = shareScalar(start);
+        return true;
+    }
+
+    std::vector<uint8_t> finish() const {
+        const uint64_t count = objects_.size();
+        const size_t refSize = fewestBytes(count - 1);
+        std::string out = "bplist00";
+        out.reserve(scalars_.size() + refs_.size() * refSize + count * 6 + 64);
+        std::vector<uint64_t> offsets;
+        offsets.reserve(count);
+        for (const Object& o : objects_) {
+            offsets.push_back(out.size());
+            if (!o.marker) {
+                out.append(scalars_, o.start, o.size);
+                continue;
+            }
+            counted(out, o.marker, o.marker == 0xD0 ? o.size / 2 : o.size);
+            for (uint64_t i = o.start; i < o.start + o.size; ++i) bigEndian(out, refs_[i], refSize);
+        }
+        const uint64_t tableOffset = out.size();
+        const size_t offsetSize = fewestBytes(offsets.empty() ? 0 : offsets.back());
+        for (uint64_t off : offsets) bigEndian(out, off, offsetSize);
+        out.append(6, '\0');
+        out += char(0);  // sort version
+        out += char(offsetSize);
+        out += char(refSize);
+        bigEndian(out, count, 8);
+        bigEndian(out, 0, 8);  // the top object is the first
+        bigEndian(out, tableOffset, 8);
+        return std::vector<uint8_t>(out.begin(), out.end());
+    }
+
+private:
+    struct Object {
+        uint64_t start;  // scalar: its bytes in scalars_; container: its references in refs_
+        uint64_t size;
+        uint64_t hash;   // scalar only
+        uint8_t marker;  // 0xA0 array, 0xD0 dictionary, 0 scalar
+    };
+
+    void setRefs(uint64_t index, const std::vector<uint64_t>& refs) {
+        objects_[index].start = refs_.size();
+        objects_[index].size = refs.size();
+        refs_.insert(refs_.end(), refs.begin(), refs.end());
+    }
+
+    bool addDict(const PlistValue& v, int depth, uint64_t& index, std::string& why) {
+        index = objects_.size();
+        objects_.push_back(Object{0, 0, 0, 0xD0});
+        const auto& entries = v.entries();
+        std::vector<std::string> keys;
+        keys.reserve(entries.size());
+        bool changed = false;
+        for (const auto& e : entries) {
+            keys.push_back(writtenText(e.first));
+            changed = changed || keys.back() != e.first;
+        }
+        // Keys that differ only past a NUL byte or in bad UTF-8 are the same key once written:
+        // the later value replaces the earlier one in its place, as setting a key does.
+        std::vector<size_t> slotOf(entries.size());
+        std::vector<size_t> firstOfSlot;
+        std::unordered_map<std::string_view, size_t> slots;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (changed) {
+                auto [it, inserted] = slots.try_emplace(keys[i], firstOfSlot.size());
+                if (inserted) firstOfSlot.push_back(i);
+                slotOf[i] = it->second;
+            } else {
+                slotOf[i] = i;
+                firstOfSlot.push_back(i);
+            }
+        }
+        const size_t n = firstOfSlot.size();
+        std::vector<uint64_t> refs(2 * n);
+        for (size_t s = 0; s < n; ++s) {
+            const size_t start = scalars_.size();
+            string(scalars_, keys[firstOfSlot[s]]);
+            refs[s] = shareScalar(start);
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            uint64_t r = 0;
+            if (!add(entries[i].second, depth + 1, r, why)) return false;
+            refs[n + slotOf[i]] = r;
+        }
+        setRefs(index, refs);
+        return true;
+    }
+
+    // The scalar just encoded at scalars_[start..]: an earlier equal one when there is one (and
+    // the new bytes are dropped), else a new object.
+    uint64_t shareScalar(size_t start) {
+        const std::string_view bytes(scalars_.data() + start, scalars_.size() - start);
+        const uint64_t hash = std::hash<std::string_view>{}(bytes);
+        if ((shared_ + 1) * 2 > table_.size()) grow();
+        const size_t mask = table_.size() - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const uint64_t held = table_[slot];
+            if (held == 0) {
+                const uint64_t index = objects_.size();
+                objects_.push_back(Object{start, bytes.size(), hash, 0});
+                table_[slot] = index + 1;
+                ++shared_;
+                return index;
+            }
+            const Object& o = objects_[held - 1];
+            if (o.hash == hash && std::string_view(scalars_.data() + o.start, o.size) == bytes) {
+                scalars_.resize(start);
+                return held - 1;
+            }
+        }
+    }
+
+    void grow() {
+        std::vector<uint64_t> bigger(std::max<size_t>(64, table_.size() * 2), 0);
+        const size_t mask = bigger.size() - 1;
+        for (uint64_t held : table_) {
+            if (held == 0) continue;
+            size_t slot = objects_[held - 1].hash & mask;
+            while (bigger[slot] != 0) slot = (slot + 1) & mask;
+            bigger[slot] = held;
+        }
+        table_ = std::move(bigger);
+    }
+
+    // Bytes needed for v as a number (integers and UIDs): 1, 2, 4 or 8.
+    static size_t width(uint64_t v) { return v <= 0xFF ? 1 : v <= 0xFFFF ? 2 : v <= 0xFFFFFFFFu ? 4 : 8; }
+    // Bytes needed for v as a reference or an offset: any count from 1 to 8.
+    static size_t fewestBytes(uint64_t v) {
+        size_t n = 1;
+        while (n < 8 && (v >> (8 * n)) != 0) ++n;
+        return n;
+    }
+    static void bigEndian(std::string& out, uint64_t v, size_t w) {
+        for (size_t i = w; i-- > 0;) out += char((v >> (8 * i)) & 0xFF);
+    }
+    // Non-negative integers in the fewest of 1, 2, 4 or 8 bytes; negative ones in 8.
+    static void integer(std::string& out, int64_t v) {
+        size_t w = v < 0 ? 8 : width(uint64_t(v));
+        out += char(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3));
+        bigEndian(out, uint64_t(v), w);
+    }
+    // A marker with its count: in the low four bits below 15, else in an integer that follows.
+    static void counted(std::string& out, uint8_t marker, uint64_t n) {
+        if (n < 15) {
+            out += char(marker | n);
+        } else {
+            out += char(marker | 0x0F);
+            integer(out, int64_t(n));
+        }
+    }
+    // Text as the writers store it: ASCII as bytes, other text as UTF-16 big-endian units.
+    static void string(std::string& out, const std::string& raw) {
+        std::string repaired;
+        std::string_view text = raw;
+        if (!isWrittenText(raw)) text = repaired = writtenText(raw);
+        bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) {
+            counted(out, 0x50, text.size());
+            out += text;
+            return;
+        }
+        std::vector<uint16_t> units;
+        units.reserve(text.size());
+        for (size_t i = 0; i < text.size();) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+            for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            i += n;
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                units.push_back(uint16_t(0xD800 | (cp >> 10)));
+                units.push_back(uint16_t(0xDC00 | (cp & 0x3FF)));
+            } else {
+                units.push_back(uint16_t(cp));
+            }
+        }
+        counted(out, 0x60, units.size());
+        for (uint16_t u : units) bigEndian(out, u, 2);
+    }
+
+    std::vector<Object> objects_;
+    std::string scalars_;                  // encoded scalars, one after another
+    std::vector<uint64_t> refs_;           // container references, one container after another
+    std::vector<uint64_t> table_;          // object index + 1 of shared scalars; 0 empty
+    size_t shared_ = 0;
+};
+
 plist_t toNode(const PlistValue& v, int depth, std::string& why) {
     if (depth > kMaxDepth) {
         why = "value nesting is too deep to write";
@@ -860,16 +1140,7 @@ plist_t toNode(const PlistValue& v, int depth, std::string& why) {
     case T::Data: return plist_new_data(v.dataBytes().data(), v.dataBytes().size());
     case T::Uid: return plist_new_uid(v.uidValue());
     case T::Date: {
-        double s = v.dateValue();
-        if (!std::isfinite(s)) s = 0;
-        s = std::clamp(s, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max()));
-        double whole = std::floor(s);
-        int32_t usec = static_cast<int32_t>(std::lround((s - whole) * 1e6));
-        int32_t sec = static_cast<int32_t>(whole);
-        if (usec >= 1000000) {
-            usec -= 1000000;
-            if (sec < std::numeric_limits<int32_t>::max()) ++sec; else usec = 999999;
-        }
+        auto [sec, usec] = writtenDate(v.dateValue());
         return plist_new_date(sec, usec);
     }
     case T::Array: {
@@ -902,6 +1173,15 @@ plist_t toNode(const PlistValue& v, int depth, std::string& why) {
 
 std::vector<uint8_t> serialise(const PlistValue& value, Format format) {
     std::string why;
+    if (format == Format::Binary) {
+        BinaryWriter writer;
+        uint64_t top = 0;
+        if (!writer.add(value, 1, top, why)) {
+            zlog::error("property list: cannot write: {}", why);
+            return {};
+        }
+        return writer.finish();
+    }
     PlistHolder h;
     h.p = toNode(value, 1, why);
     if (!h.p) {
@@ -910,19 +1190,13 @@ std::vector<uint8_t> serialise(const PlistValue& value, Format format) {
     }
     char* out = nullptr;
     uint32_t len = 0;
-    if (format == Format::Xml)
-        plist_to_xml(h.p, &out, &len);
-    else
-        plist_to_bin(h.p, &out, &len);
+    plist_to_xml(h.p, &out, &len);
     if (!out) {
         zlog::error("property list: the writer produced nothing");
         return {};
     }
     std::vector<uint8_t> bytes(out, out + len);
-    if (format == Format::Xml)
-        plist_to_xml_free(out);
-    else
-        plist_to_bin_free(out);
+    plist_to_xml_free(out);
     return bytes;
 }
 

@@ -599,3 +599,26 @@ TEST(KeyedArchive, LargeDictionariesKeepTheirEntryRules) {
     back->setEntry("k3", ArchiveObject::number(int64_t(1)));
     EXPECT_EQ(back->lookup("k3")->value().integerValue(), 1);
 }
+
+// A set of more names than two-byte object references can name (the saved progress's shape)
+// reads back whole: references and offsets widen, names and their order are kept.
+TEST(KeyedArchive, ArchivesMoreObjectsThanShortReferencesName) {
+    std::vector<ArchiveRef> names;
+    for (int i = 0; i < 70000; ++i) names.push_back(ArchiveObject::string("level_" + std::to_string(i) + "_gold_goal"));
+    ArchiveRef root = ArchiveObject::object("SavedStats");
+    KeyedEncoder coder(root);
+    coder.encodeObject("finishedGoldGoals", ArchiveObject::set(std::move(names), "NSMutableSet"));
+    std::string error;
+    const auto bytes = KeyedArchive::archivedDataWithRootObject(root, &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    ASSERT_GT(bytes.size(), 32u);
+    EXPECT_EQ(bytes[bytes.size() - 32 + 7], 3);  // reference width: 140 000 objects and more
+    ArchiveRef back = KeyedArchive::unarchiveObjectWithData(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(back) << error;
+    ArchiveRef set = KeyedDecoder(back).decodeObjectForKey("finishedGoldGoals");
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->size(), 70000u);
+    EXPECT_EQ(set->items().front()->stringValue(), "level_0_gold_goal");
+    EXPECT_EQ(set->items()[65536]->stringValue(), "level_65536_gold_goal");
+    EXPECT_EQ(set->items().back()->stringValue(), "level_69999_gold_goal");
+}

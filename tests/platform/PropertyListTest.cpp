@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <cmath>
 #include <filesystem>
@@ -177,6 +178,156 @@ TEST(Plist, RoundTripsEveryTypeInBothFormats) {
     auto fromXml = Plist::parse(xml.data(), xml.size());
     ASSERT_TRUE(fromXml);
     EXPECT_EQ(fromXml->at(1).get("CF$UID").asInt(), 77);
+}
+
+namespace {
+
+// libplist's own binary writer (how the game wrote binary plists before it had its own), given
+// the tree libplist read from `bin`.
+std::vector<uint8_t> libplistRewrite(const std::vector<uint8_t>& bin) {
+    plist_t node = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(bin.data()), uint32_t(bin.size()), &node);
+    if (!node) return {};
+    char* out = nullptr;
+    uint32_t len = 0;
+    plist_to_bin(node, &out, &len);
+    plist_free(node);
+    std::vector<uint8_t> bytes(out, out + len);
+    plist_to_bin_free(out);
+    return bytes;
+}
+
+// How libplist itself reads a binary plist, printed as its XML.
+std::string libplistReadsAs(const std::vector<uint8_t>& bin) {
+    plist_t node = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(bin.data()), uint32_t(bin.size()), &node);
+    if (!node) return "<unreadable>";
+    char* out = nullptr;
+    uint32_t len = 0;
+    plist_to_xml(node, &out, &len);
+    plist_free(node);
+    std::string xml(out, len);
+    plist_to_xml_free(out);
+    return xml;
+}
+
+PlistValue arrayOf(int n, bool distinct) {
+    PlistValue a = PlistValue::array();
+    for (int i = 0; i < n; ++i) a.push(distinct ? PlistValue("item " + std::to_string(i)) : PlistValue(i % 7));
+    return a;
+}
+
+}  // namespace
+
+// The binary writer's files read back as the same tree through our reader and through libplist on
+// its own, for every kind of value and for sizes where object references and offsets need more
+// bytes; files from libplist's writer still read the same.
+TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
+    PlistValue nestedEmpty = PlistValue::array();
+    nestedEmpty.push(PlistValue::array());
+    nestedEmpty.push(PlistValue::dict());
+    PlistValue deep = PlistValue::dict();
+    PlistValue* at = &deep;
+    for (int i = 0; i < 40; ++i) at = &at->set(i % 2 ? "d" : "e", PlistValue::dict());
+    at->set("leaf", "bottom");
+    PlistValue sharedText = PlistValue::dict();
+    for (int i = 0; i < 20; ++i) {
+        PlistValue entry = PlistValue::dict();
+        entry.set("$class", PlistValue::uid(uint64_t(i % 3)));
+        entry.set("name", "same text");
+        sharedText.set("k" + std::to_string(i), entry);
+    }
+    PlistValue numbers = PlistValue::array();
+    for (long long n : {0LL, 1LL, 14LL, 15LL, 255LL, 256LL, 65535LL, 65536LL, 4294967295LL, 4294967296LL, -1LL, -256LL,
+                        std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()})
+        numbers.push(n);
+    for (double d : {0.0, -0.5, 1e300, 0.1, 3.0}) numbers.push(d);
+    PlistValue uids = PlistValue::array();
+    for (uint64_t u : {0ULL, 255ULL, 256ULL, 70000ULL, 4294967295ULL}) uids.push(PlistValue::uid(u));
+    PlistValue texts = PlistValue::dict();
+    texts.set("ascii", "plain");
+    texts.set("fifteen chars!!", "exactly 15 long");
+    texts.set("", "");
+    texts.set("accents é ü", "日本語のテキスト");
+    texts.set("astral", "clef \xF0\x9D\x84\x9E and emoji \xF0\x9F\x98\x80");
+    texts.set("long unicode", std::string(40, 'x') + "\xC3\xA9");
+    PlistValue dates = PlistValue::array();
+    for (double d : {0.0, 123456789.5, -12.25, -86400.75}) dates.push(PlistValue::date(d));
+    PlistValue blobs = PlistValue::array();
+    blobs.push(PlistValue::data(PlistValue::Bytes{}));
+    blobs.push(PlistValue::data(PlistValue::Bytes(300, 0xAB)));
+
+    struct Case {
+        const char* name;
+        PlistValue value;
+        int refSize;  // bytes of an object reference in the trailer (0: not checked)
+    };
+    const Case cases[] = {
+        {"every type", sampleTree(), 1},
+        {"a lone string", PlistValue("top"), 1},
+        {"a lone integer", PlistValue(-5), 1},
+        {"empty array", PlistValue::array(), 1},
+        {"empty dictionary", PlistValue::dict(), 1},
+        {"nested empties", nestedEmpty, 1},
+        {"deep nesting", deep, 1},
+        {"shared text and uids", sharedText, 1},
+        {"numbers", numbers, 1},
+        {"uids", uids, 1},
+        {"texts", texts, 1},
+        {"dates", dates, 1},
+        {"data", blobs, 1},
+        {"300 objects", arrayOf(300, true), 2},
+        {"70 000 objects", arrayOf(70000, true), 3},
+        {"70 000 items, few objects", arrayOf(70000, false), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = Plist::toBinary(c.value);
+        ASSERT_GE(bytes.size(), 8u + 32u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "bplist00");
+        if (c.refSize) {
+            EXPECT_EQ(bytes[bytes.size() - 32 + 7], c.refSize);
+        }
+        // Offsets take the fewest bytes that hold the largest one.
+        const size_t offsetSize = bytes[bytes.size() - 32 + 6];
+        uint64_t objectCount = 0, table = 0;
+        for (size_t k = 0; k < 8; ++k) {
+            objectCount = objectCount << 8 | bytes[bytes.size() - 24 + k];
+            table = table << 8 | bytes[bytes.size() - 8 + k];
+        }
+        uint64_t largest = 0;
+        for (uint64_t i = 0; i < objectCount; ++i) {
+            uint64_t off = 0;
+            for (size_t k = 0; k < offsetSize; ++k) off = off << 8 | bytes[table + i * offsetSize + k];
+            largest = std::max(largest, off);
+        }
+        EXPECT_TRUE(offsetSize == 1 || largest >> (8 * (offsetSize - 1)) != 0) << offsetSize << " bytes for " << largest;
+        std::string error;
+        auto back = Plist::parse(bytes.data(), bytes.size(), &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(*back, c.value);
+        EXPECT_EQ(back->keys(), c.value.keys());
+        // libplist holds the same tree as the one it builds for our XML writer.
+        const auto xml = Plist::toXml(c.value);
+        EXPECT_EQ(libplistReadsAs(bytes), std::string(xml.begin(), xml.end()));
+        const auto old = libplistRewrite(bytes);
+        auto fromOld = Plist::parse(old.data(), old.size(), &error);
+        ASSERT_TRUE(fromOld) << error;
+        EXPECT_EQ(*fromOld, c.value);
+    }
+    // Keys that become one once written (text past a NUL byte is dropped): the later value wins,
+    // in the first one's place, as libplist's dictionaries did.
+    PlistValue clash = PlistValue::dict();
+    clash.set(std::string_view("key\0one", 7), 1);
+    clash.set("other", 2);
+    clash.set(std::string_view("key\0two", 7), 3);
+    const auto bytes = Plist::toBinary(clash);
+    auto back = Plist::parse(bytes.data(), bytes.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->keys(), (std::vector<std::string>{"key", "other"}));
+    EXPECT_EQ(back->get("key").asInt(), 3);
+    const auto xml = Plist::toXml(clash);
+    EXPECT_EQ(libplistReadsAs(bytes), std::string(xml.begin(), xml.end()));
 }
 
 // Long arrays, empty ones and arrays of arrays come back whole and in order from both formats (the
