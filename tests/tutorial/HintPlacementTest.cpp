@@ -52,6 +52,13 @@ bool overlaps(const CCRect& a, const CCRect& b) {
     return a.minX() < b.maxX() - kSlack && b.minX() < a.maxX() - kSlack && a.minY() < b.maxY() - kSlack &&
            b.minY() < a.maxY() - kSlack;
 }
+// Whether the part of a text the window shows overlaps a piece of the clock: past the window's
+// edge a text may pass behind the clock's box, where nobody sees it.
+bool overlapsOnScreen(const CCRect& text, const CCRect& piece, const CCRect& window) {
+    const double x0 = std::max(text.minX(), window.minX()), y0 = std::max(text.minY(), window.minY());
+    const double x1 = std::min(text.maxX(), window.maxX()), y1 = std::min(text.maxY(), window.maxY());
+    return x1 - x0 > kSlack && y1 - y0 > kSlack && overlaps(CCRect(x0, y0, x1 - x0, y1 - y0), piece);
+}
 std::string str(const CCRect& r) {
     std::ostringstream s;
     s << "(" << r.minX() << ", " << r.minY() << ") - (" << r.maxX() << ", " << r.maxY() << ")";
@@ -145,8 +152,8 @@ TEST_P(HintPlacement, LessonTextsStayClearOfTheClockAndInsideTheWindow) {
                                       holder->parent()->convertToWorldSpace(holder->home());
                 const CCPoint middle = CCPoint(box.midX(), box.midY()) - moved;
                 for (const CCRect& piece : clock) {
-                    EXPECT_FALSE(overlaps(box, piece)) << "frame " << f << ": \"" << text->string() << "\" at " << str(box)
-                                                       << " under the clock's " << str(piece);
+                    EXPECT_FALSE(overlapsOnScreen(box, piece, window)) << "frame " << f << ": \"" << text->string() << "\" at " << str(box)
+                                                       << " under the clock's " << str(piece) << " in the window " << str(window);
                     if (window.containsPoint(middle) && std::abs(middle.y - piece.midY()) < 100) ++nearTheClock;
                 }
                 if (!window.containsPoint(middle)) continue;
