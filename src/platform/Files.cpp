@@ -121,14 +121,14 @@ const char* kindOf(mode_t mode) {
     return "something else";
 }
 
-// The whole of a regular file, read through one descriptor: the checks and the read are of the
-// same file, whatever the name points to by then. False with *error set when it cannot be read.
 // A size limit in words: "16 MB", or bytes when it is no whole number of megabytes.
 std::string limitText(uintmax_t bytes) {
     if (bytes % (uintmax_t(1) << 20) == 0) return fmt::format("{} MB", bytes >> 20);
     return fmt::format("{} bytes", bytes);
 }
 
+// The whole of a regular file, read through one descriptor: the checks and the read are of the
+// same file, whatever the name points to by then. False with *error set when it cannot be read.
 template <class Out>
 bool readAll(const fs::path& path, Out& out, ReadError* error, uintmax_t maxBytes) {
     auto fail = [&](ReadFault fault, std::string why) {

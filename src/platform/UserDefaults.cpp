@@ -44,8 +44,8 @@ DictRead readDict(const fs::path& p) {
     return r;
 }
 
-// Sets an unreadable file aside, or keeps it where it is, and says which; *kept tells.
-std::string setAsideAndSay(const fs::path& p, const DictRead& r, bool isBackup, bool* kept) {
+// Sets an unreadable file aside, or keeps it where it is, and says which; *kept tells, when given.
+std::string setAsideAndSay(const fs::path& p, const DictRead& r, bool isBackup, bool* kept = nullptr) {
     const std::string name = isBackup ? "the backup " + p.filename().string() : p.string();
     fs::path moved;
     std::string line = fmt::format(
@@ -53,7 +53,7 @@ std::string setAsideAndSay(const fs::path& p, const DictRead& r, bool isBackup, 
         Files::setAsideAndSay(p, r.error.fault == Files::ReadFault::NoPermission,
                               isBackup ? "left where it is" : "kept where it is and not saved over (changes are kept in memory only)",
                               &moved));
-    *kept = moved.empty();
+    if (kept) *kept = moved.empty();
     return line;
 }
 }  // namespace
@@ -73,9 +73,7 @@ PlistValue UserDefaults::load() {
         if (!kept_) Plist::writeFile(file_, *old.dict, Plist::Format::Xml);
         return std::move(*old.dict);
     }
-    bool backupKept = false;
-    const std::string backupWhat =
-        old.missing() ? std::string("there is no backup") : setAsideAndSay(backup, old, true, &backupKept);
+    const std::string backupWhat = old.missing() ? std::string("there is no backup") : setAsideAndSay(backup, old, true);
     zlog::error("user defaults: {}; {}; starting from the defaults", what, backupWhat);
     return PlistValue::dict();
 }

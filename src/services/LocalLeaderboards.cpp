@@ -207,7 +207,7 @@ StoreRead readStore(const fs::path& p) {
 }
 
 // Sets an unreadable file aside, or keeps it where it is, and says which; *moved is where it went.
-std::string setAsideAndSay(const fs::path& p, const StoreRead& r, bool isBackup, fs::path* moved) {
+std::string setAsideAndSay(const fs::path& p, const StoreRead& r, bool isBackup, fs::path* moved = nullptr) {
     const std::string name = isBackup ? "the backup " + p.filename().string() : p.string();
     return fmt::format("{} cannot be read ({}){}", name, r.error.why,
                        Files::setAsideAndSay(p, r.error.fault == Files::ReadFault::NoPermission,
@@ -243,11 +243,12 @@ void LocalLeaderboards::load() {
         const std::string line = fmt::format("leaderboards: {}; using the backup {}", what, bak.filename().string());
         if (main.missing()) zlog::warn("{}", line);
         else zlog::error("{}", line);
+        // Written back at once (unless the file stayed where it is), so the next start finds it.
+        save();
         return;
     }
-    fs::path backupMoved;
     const std::string backupWhat =
-        backup.missing() ? std::string("there is no backup") : setAsideAndSay(bak, backup, true, &backupMoved);
+        backup.missing() ? std::string("there is no backup") : setAsideAndSay(bak, backup, true);
     zlog::error("leaderboards: {}; {}; starting with empty rankings", what, backupWhat);
 }
 

@@ -13,8 +13,9 @@
 // kMaxDepth or holding more than kMaxValues values) is set aside like the other saves
 // (Files::setAsideDamaged) and never overwritten; one the player may not open, or one that cannot
 // be moved aside, stays where it is and is never saved over: the rankings of that run live in
-// memory only. Either way the backup is used when it reads, else an empty store, and one line
-// says what happened. Entries or boards of the wrong shape are skipped, said in one line, and the
+// memory only. Either way the backup is used when it reads (and written back in place unless the
+// file stayed there), else an empty store, and one line says what happened; so is a missing file's
+// backup. Entries or boards of the wrong shape are skipped, said in one line, and the
 // rest is kept.
 #include <cstdint>
 #include <filesystem>

@@ -172,8 +172,11 @@ TEST_F(Leaderboards, AFileOverTheSizeLimitIsSetAsideAndTheBackupUsed) {
             if (e.path().filename().string().rfind("leaderboards.json.damaged-", 0) == 0) aside.push_back(e.path());
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(fs::file_size(aside[0]), size);
-        // The store taken from the backup is found again at the next start, before any new score.
-        EXPECT_EQ(LocalLeaderboards(file).topScores("lvl", 10), (Entries{{"Ann", 300}}));
+        // The store taken from the backup is written back at once: the next start finds it.
+        LocalLeaderboards::Boards written;
+        std::string why;
+        ASSERT_TRUE(LocalLeaderboards::parse(read(file), written, &why)) << why;
+        EXPECT_EQ(written["lvl"], (Entries{{"Ann", 300}}));
     }
 }
 
@@ -197,6 +200,21 @@ TEST_F(Leaderboards, SecondCorruptionKeepsTheFirstAndBackupIsTried) {
     EXPECT_EQ(read(dir / first), "older garbage");
     EXPECT_EQ(read(dir / (first + "-1")), "garbage one");
     EXPECT_EQ(lb.topScores("lvl", 10), (Entries{{"Ann", 300}}));
+}
+
+// A store whose file is gone but whose backup is there (a save or a set-aside between the two)
+// takes the backup, says so in one line, and puts it back in place.
+TEST_F(Leaderboards, AMissingFileWithABackupTakesTheBackup) {
+    const std::string backup = LocalLeaderboards::serialise({{"lvl", {{"Ann", 300}}}});
+    write(fs::path(file) += ".bak", backup);
+    testing::internal::CaptureStderr();
+    LocalLeaderboards lb(file);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("leaderboards.json is missing; using the backup leaderboards.json.bak"), std::string::npos) << log;
+    EXPECT_EQ(lb.topScores("lvl", 10), (Entries{{"Ann", 300}}));
+    EXPECT_EQ(read(file), backup);
+    EXPECT_EQ(read(fs::path(file) += ".bak"), backup);
 }
 
 TEST_F(Leaderboards, AnUnreadableFileWithEveryAsideNameTakenStaysAndIsNotSavedOver) {
