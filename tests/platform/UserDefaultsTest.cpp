@@ -35,6 +35,15 @@ struct QuietLog {
 void writeText(const fs::path& p, std::string_view text) { std::ofstream(p, std::ios::binary) << text; }
 std::string readText(const fs::path& p) { return Files::readText(p).value_or(""); }
 
+// Saves "level" 4 and then 5: the file holds 5, its backup 4.
+void saveWithBackup(const Dir& d) {
+    UserDefaults u(d.file());
+    u.setInteger("level", 4);
+    ASSERT_TRUE(u.synchronize());
+    u.setInteger("level", 5);
+    ASSERT_TRUE(u.synchronize());
+}
+
 // Files beside the store whose names mark them as set aside.
 std::vector<fs::path> setAside(const Dir& d) {
     std::vector<fs::path> out;
@@ -136,13 +145,7 @@ TEST(UserDefaults, DamagedFileIsSetAsideNeverOverwritten) {
 
     // A damaged file with a good backup: the backup's values are used and put back.
     Dir d;
-    {
-        UserDefaults u(d.file());
-        u.setInteger("level", 4);
-        ASSERT_TRUE(u.synchronize());
-        u.setInteger("level", 5);
-        ASSERT_TRUE(u.synchronize());  // the file with 4 is now the backup
-    }
+    ASSERT_NO_FATAL_FAILURE(saveWithBackup(d));
     writeText(d.file(), "<plist><dict>");
     UserDefaults recovered(d.file());
     EXPECT_EQ(recovered.integerForKey("level"), 4);
@@ -155,13 +158,7 @@ TEST(UserDefaults, DamagedFileIsSetAsideNeverOverwritten) {
 // sparse file one byte over, of zero bytes); one line says so and the backup is used.
 TEST(UserDefaults, AFileOverTheSizeLimitIsSetAsideAndTheBackupUsed) {
     Dir d;
-    {
-        UserDefaults u(d.file());
-        u.setInteger("level", 4);
-        ASSERT_TRUE(u.synchronize());
-        u.setInteger("level", 5);
-        ASSERT_TRUE(u.synchronize());  // the file with 4 is now the backup
-    }
+    ASSERT_NO_FATAL_FAILURE(saveWithBackup(d));
     std::ofstream(d.file(), std::ios::binary | std::ios::trunc).put('<');
     fs::resize_file(d.file(), UserDefaults::kMaxFileBytes + 1);
     testing::internal::CaptureStderr();
