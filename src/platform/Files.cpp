@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -120,10 +121,16 @@ const char* kindOf(mode_t mode) {
     return "something else";
 }
 
+// A size limit in words: "16 MB", or bytes when it is no whole number of megabytes.
+std::string limitText(uintmax_t bytes) {
+    if (bytes % (uintmax_t(1) << 20) == 0) return fmt::format("{} MB", bytes >> 20);
+    return fmt::format("{} bytes", bytes);
+}
+
 // The whole of a regular file, read through one descriptor: the checks and the read are of the
 // same file, whatever the name points to by then. False with *error set when it cannot be read.
 template <class Out>
-bool readAll(const fs::path& path, Out& out, ReadError* error) {
+bool readAll(const fs::path& path, Out& out, ReadError* error, uintmax_t maxBytes) {
     auto fail = [&](ReadFault fault, std::string why) {
         if (error) *error = {fault, std::move(why)};
         return false;
@@ -145,11 +152,12 @@ bool readAll(const fs::path& path, Out& out, ReadError* error) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return fail(ReadFault::ReadFailed, fmt::format("it cannot be read: {}", std::strerror(errno)));
     if (!S_ISREG(st.st_mode)) return fail(ReadFault::NotRegular, fmt::format("it is {}, not a regular file", kindOf(st.st_mode)));
+    maxBytes = std::min(maxBytes, kMaxReadBytes);
     const auto tooLarge = [&](uintmax_t size) {
-        return fail(ReadFault::TooLarge, fmt::format("it has {} bytes, more than the {} MB a file may have", size,
-                                                     kMaxReadBytes >> 20));
+        return fail(ReadFault::TooLarge,
+                    fmt::format("it has {} bytes, more than the {} a file may have", size, limitText(maxBytes)));
     };
-    if (uintmax_t(st.st_size) > kMaxReadBytes) return tooLarge(uintmax_t(st.st_size));
+    if (uintmax_t(st.st_size) > maxBytes) return tooLarge(uintmax_t(st.st_size));
     out.reserve(size_t(st.st_size));
     char block[65536];
     for (;;) {
@@ -158,21 +166,21 @@ bool readAll(const fs::path& path, Out& out, ReadError* error) {
         if (n < 0) return fail(ReadFault::ReadFailed, fmt::format("reading it failed: {}", std::strerror(errno)));
         if (n == 0) return true;
         // A file that grows while it is read stops at the limit all the same.
-        if (out.size() + size_t(n) > kMaxReadBytes) return tooLarge(out.size() + size_t(n));
+        if (out.size() + size_t(n) > maxBytes) return tooLarge(out.size() + size_t(n));
         out.insert(out.end(), block, block + n);
     }
 }
 }  // namespace
 
-std::optional<std::vector<uint8_t>> readBytes(const fs::path& path, ReadError* error) {
+std::optional<std::vector<uint8_t>> readBytes(const fs::path& path, ReadError* error, uintmax_t maxBytes) {
     std::vector<uint8_t> bytes;
-    if (!readAll(path, bytes, error)) return std::nullopt;
+    if (!readAll(path, bytes, error, maxBytes)) return std::nullopt;
     return bytes;
 }
 
-std::optional<std::string> readText(const fs::path& path, ReadError* error) {
+std::optional<std::string> readText(const fs::path& path, ReadError* error, uintmax_t maxBytes) {
     std::string text;
-    if (!readAll(path, text, error)) return std::nullopt;
+    if (!readAll(path, text, error, maxBytes)) return std::nullopt;
     return text;
 }
 
@@ -182,9 +190,17 @@ void setOpenFailureForTesting(const fs::path& path, int err) {
     else g_openFailures.erase(path);
 }
 
+namespace {
+std::atomic<int64_t> g_damagedStamp{0};
+}  // namespace
+
+void setDamagedStampForTesting(int64_t seconds) { g_damagedStamp = seconds; }
+
 fs::path setAsideDamaged(const fs::path& path) {
-    const auto stamp =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    int64_t stamp = g_damagedStamp;
+    if (stamp == 0)
+        stamp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count();
     std::error_code ec;
     for (int n = 0; n < 1000; ++n) {
         fs::path target = path;
@@ -195,6 +211,13 @@ fs::path setAsideDamaged(const fs::path& path) {
         return ec ? fs::path() : target;
     }
     return {};
+}
+
+std::string setAsideAndSay(const fs::path& path, bool mayNotOpen, std::string_view inPlace, fs::path* moved) {
+    const fs::path target = mayNotOpen ? fs::path() : setAsideDamaged(path);
+    if (moved) *moved = target;
+    if (!target.empty()) return " and is kept as " + target.filename().string();
+    return fmt::format("; it {}is {}", mayNotOpen ? "" : "could not be moved aside and ", inPlace);
 }
 
 bool writeAtomically(const fs::path& path, const void* data, size_t size) {

@@ -50,9 +50,13 @@ struct ReadError {
 
 // Whole-file reads; empty optional when the file cannot be read, with the cause in *error. Only
 // a regular file is read: the name is opened without blocking (a FIFO never stalls the game), and
-// anything but a regular file, or a file over kMaxReadBytes, is refused before a byte is read.
-std::optional<std::vector<uint8_t>> readBytes(const std::filesystem::path& path, ReadError* error = nullptr);
-std::optional<std::string> readText(const std::filesystem::path& path, ReadError* error = nullptr);
+// anything but a regular file, or a file over `maxBytes` (at most kMaxReadBytes; readers of
+// formats whose files are smaller pass their own limit), is refused by its size before a byte is
+// read. A file that grows while it is read stops at the limit all the same.
+std::optional<std::vector<uint8_t>> readBytes(const std::filesystem::path& path, ReadError* error = nullptr,
+                                              uintmax_t maxBytes = kMaxReadBytes);
+std::optional<std::string> readText(const std::filesystem::path& path, ReadError* error = nullptr,
+                                    uintmax_t maxBytes = kMaxReadBytes);
 
 // Makes every open for reading of exactly `path` fail with the error number `err` (0 ends it), so
 // tests can show what a file the user may not read does when they run as a user who may.
@@ -62,6 +66,15 @@ void setOpenFailureForTesting(const std::filesystem::path& path, int err);
 // "-<n>" after it when that is taken), so that no later save writes over it. The new path, or
 // empty when it could not be moved (every name taken, or the rename failed).
 std::filesystem::path setAsideDamaged(const std::filesystem::path& path);
+// For a file that could not be used: sets it aside (setAsideDamaged) unless the user may not open
+// it (`mayNotOpen`: such a file is not damaged, and stays where it is), and says what became of it
+// for the end of a log line: " and is kept as <new name>", or "; it is <inPlace>", or "; it could
+// not be moved aside and is <inPlace>". *moved is the new path, empty when it stays where it is.
+std::string setAsideAndSay(const std::filesystem::path& path, bool mayNotOpen, std::string_view inPlace,
+                           std::filesystem::path* moved = nullptr);
+// Makes setAsideDamaged name files after `seconds` instead of the clock (0 ends it), so tests can
+// take every name it could use however long they run.
+void setDamagedStampForTesting(int64_t seconds);
 
 // Atomic replace: writes a temporary file of a name of its own in the same folder ("<name>.tmp-"
 // with the process id and a serial number), flushes and fsyncs it, keeps the previous file as

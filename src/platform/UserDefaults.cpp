@@ -24,50 +24,57 @@ void UserDefaults::resetStandard() {
 
 UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) { stored_ = load(); }
 
-PlistValue UserDefaults::readDict(const fs::path& p, bool& damaged) const {
-    damaged = false;
-    std::error_code ec;
-    if (!fs::exists(p, ec)) return PlistValue::dict();
-    std::string why;
-    auto v = Plist::readFile(p, &why);
-    if (!v) {
-        damaged = true;
-        zlog::error("user defaults: {} cannot be read ({})", p.string(), why);
-        return PlistValue::dict();
-    }
-    if (!v->isDict()) {
-        damaged = true;
-        zlog::error("user defaults: {} holds a {}, not a dictionary", p.string(), v->typeName());
-        return PlistValue::dict();
-    }
-    return *v;
+namespace {
+// One defaults file read: the dictionary, or why there is none (the file's read fault, or with
+// none the reason it is no dictionary).
+struct DictRead {
+    Files::ReadError error;
+    std::optional<PlistValue> dict;
+
+    bool missing() const { return error.fault == Files::ReadFault::Missing; }
+};
+
+DictRead readDict(const fs::path& p) {
+    DictRead r;
+    auto bytes = Files::readBytes(p, &r.error, UserDefaults::kMaxFileBytes);
+    if (!bytes) return r;
+    auto v = Plist::parseQuietly(bytes->data(), bytes->size(), &r.error.why);
+    if (v && !v->isDict()) r.error.why = fmt::format("it holds a {}, not a dictionary", v->typeName());
+    else if (v) r.dict = std::move(*v);
+    return r;
 }
 
-void UserDefaults::setAside(const fs::path& p) const {
-    const fs::path target = Files::setAsideDamaged(p);
-    if (target.empty()) zlog::error("user defaults: cannot set {} aside", p.string());
-    else zlog::warn("user defaults: damaged file kept as {}", target.string());
+// Sets an unreadable file aside, or keeps it where it is, and says which; *kept tells, when given.
+std::string setAsideAndSay(const fs::path& p, const DictRead& r, bool isBackup, bool* kept = nullptr) {
+    const std::string name = isBackup ? "the backup " + p.filename().string() : p.string();
+    fs::path moved;
+    std::string line = fmt::format(
+        "{} cannot be read ({}){}", name, r.error.why,
+        Files::setAsideAndSay(p, r.error.fault == Files::ReadFault::NoPermission,
+                              isBackup ? "left where it is" : "kept where it is and not saved over (changes are kept in memory only)",
+                              &moved));
+    if (kept) *kept = moved.empty();
+    return line;
 }
+}  // namespace
 
 PlistValue UserDefaults::load() {
-    bool damaged = false;
-    PlistValue dict = readDict(file_, damaged);
-    if (!damaged) return dict;
-    setAside(file_);
+    DictRead main = readDict(file_);
+    if (main.dict) return std::move(*main.dict);
+    if (main.missing()) return PlistValue::dict();
     fs::path backup = file_;
     backup += ".bak";
-    bool backupDamaged = false;
-    std::error_code ec;
-    if (fs::exists(backup, ec)) {
-        dict = readDict(backup, backupDamaged);
-        if (!backupDamaged) {
-            // Put the backup back in place so later rereads find it.
-            zlog::warn("user defaults: using the backup {}", backup.string());
-            Plist::writeFile(file_, dict, Plist::Format::Xml);
-            return dict;
-        }
+    DictRead old = readDict(backup);
+    // One line says what was wrong, where the file is, and what is used instead.
+    const std::string what = setAsideAndSay(file_, main, false, &kept_);
+    if (old.dict) {
+        zlog::error("user defaults: {}; using the backup {}", what, backup.filename().string());
+        // Put the backup back in place so later rereads find it, unless the file stayed there.
+        if (!kept_) Plist::writeFile(file_, *old.dict, Plist::Format::Xml);
+        return std::move(*old.dict);
     }
-    zlog::warn("user defaults: starting from the defaults");
+    const std::string backupWhat = old.missing() ? std::string("there is no backup") : setAsideAndSay(backup, old, true);
+    zlog::error("user defaults: {}; {}; starting from the defaults", what, backupWhat);
     return PlistValue::dict();
 }
 
@@ -130,7 +137,12 @@ void UserDefaults::setObject(std::string_view key, PlistValue value) {
 
 bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
+    // A file that stayed where it was when it could not be read is neither read again nor written
+    // over: the values of this run live in memory (the line that said so when it was read is all
+    // that is said).
+    if (kept_) return false;
     PlistValue merged = load();
+    if (kept_) return false;  // it could not be read just now and stays where it is
     for (const auto& [key, value] : pending_.entries()) {
         if (value.isNull())
             merged.erase(key);

@@ -4,8 +4,12 @@
 // "TRAILER_MODE_ENABLED" can be set by hand). Reads fall back to the registered defaults, then
 // to the reader's own default. Changes are kept in memory until synchronize() writes them
 // atomically; synchronize() also rereads the file so that values changed outside the game are
-// seen. A file that cannot be read is set aside under a new name (never overwritten) and
-// reported; its backup is tried next, and the defaults apply when there is none.
+// seen. A file that cannot be read (damaged, or larger than kMaxFileBytes) is set aside under a new
+// name (never overwritten); one the player may not open, or one that cannot be moved aside, stays
+// where it is and is neither read again nor saved over: the values of that run live in memory.
+// Either way its backup is tried next, the defaults apply when there is none, and one line says
+// what happened.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -17,6 +21,9 @@
 
 class UserDefaults {
 public:
+    // The largest file read: the game keeps a handful of settings here (a few hundred bytes).
+    static constexpr uintmax_t kMaxFileBytes = uintmax_t(1) << 20;
+
     // The shared store in the documents folder, created on first use.
     static UserDefaults* standard();
     // Drops the shared store (the next standard() reads the documents folder again).
@@ -52,8 +59,6 @@ public:
 private:
     // The file's dictionary; a damaged file is set aside and its backup tried.
     PlistValue load();
-    PlistValue readDict(const std::filesystem::path& p, bool& damaged) const;
-    void setAside(const std::filesystem::path& p) const;
     const PlistValue* lookup(std::string_view key) const;
 
     std::filesystem::path file_;
@@ -61,4 +66,5 @@ private:
     PlistValue stored_ = PlistValue::dict();
     PlistValue registered_ = PlistValue::dict();
     PlistValue pending_ = PlistValue::dict();  // key -> new value, Null for removal
+    bool kept_ = false;  // the file could not be read and stays where it is: never written over
 };

@@ -210,14 +210,10 @@ std::string setAsideAndSay(const fs::path& p, ReadAttempt& r, const std::string&
     const char* inPlace = label.empty() ? "kept where it is and not saved over (progress is kept in memory only)"
                                         : "left where it is";
     // A file the user may not read is not damaged: it may hold the progress, and is left as it is.
-    if (r.noPermission) {
-        r.keptInPlace = true;
-        return fmt::format("{} {}; it is {}", name, problem, inPlace);
-    }
-    fs::path moved = Files::setAsideDamaged(p);
+    fs::path moved;
+    std::string said = name + " " + problem + Files::setAsideAndSay(p, r.noPermission, inPlace, &moved);
     r.keptInPlace = moved.empty();
-    if (!moved.empty()) return fmt::format("{} {} and is kept as {}", name, problem, moved.filename().string());
-    return fmt::format("{} {}; it could not be moved aside and is {}", name, problem, inPlace);
+    return said;
 }
 
 ReadAttempt readOne(const fs::path& p) {

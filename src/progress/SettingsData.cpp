@@ -87,11 +87,12 @@ std::string setAsideAndSay(const fs::path& file, const Attempt& r, bool isBackup
         : r.noPermission ? fmt::format("cannot be read ({})", r.why)
                          : fmt::format("is damaged ({})", r.why);
     // A file the user may not read is not damaged, and stays where it is.
-    const fs::path moved = r.noPermission ? fs::path() : Files::setAsideDamaged(file);
-    if (!moved.empty()) return fmt::format("{} {} and is kept as {}", name, problem, moved.filename().string());
-    if (!isBackup) keptFiles().insert(file);
-    return fmt::format("{} {}; it {}is {}", name, problem, r.noPermission ? "" : "could not be moved aside and ",
-                       isBackup ? "left where it is" : "kept where it is and not saved over");
+    fs::path moved;
+    std::string said = name + " " + problem +
+                       Files::setAsideAndSay(file, r.noPermission,
+                                             isBackup ? "left where it is" : "kept where it is and not saved over", &moved);
+    if (moved.empty() && !isBackup) keptFiles().insert(file);
+    return said;
 }
 
 }  // namespace

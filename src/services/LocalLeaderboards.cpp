@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -20,6 +22,121 @@ void insertSorted(std::vector<LeaderboardEntry>& board, LeaderboardEntry entry) 
                                [](int64_t s, const LeaderboardEntry& e) { return s < e.score; });
     board.insert(at, std::move(entry));
 }
+
+// Builds the document with nlohmann's own builder, stopping at the first value nested deeper than
+// kMaxDepth or past the first kMaxValues: a file of that shape is not one the game wrote, and the
+// document of a file of nothing but brackets or empty values would take some 30 times its size.
+class BoundedDocument : public nlohmann::json_sax<json> {
+public:
+    explicit BoundedDocument(json& root) : dom_(root, false) {}
+
+    // Why the parse stopped early; empty when it was not stopped by a limit.
+    const std::string& limitHit() const { return limitHit_; }
+
+    bool null() override { return counted() && dom_.null(); }
+    bool boolean(bool v) override { return counted() && dom_.boolean(v); }
+    bool number_integer(number_integer_t v) override { return counted() && dom_.number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) override { return counted() && dom_.number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t& s) override { return counted() && dom_.number_float(v, s); }
+    bool string(string_t& v) override { return counted() && dom_.string(v); }
+    bool binary(binary_t& v) override { return counted() && dom_.binary(v); }
+    bool start_object(std::size_t n) override { return entered() && dom_.start_object(n); }
+    bool key(string_t& k) override { return dom_.key(k); }
+    bool end_object() override {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t n) override { return entered() && dom_.start_array(n); }
+    bool end_array() override {
+        --depth_;
+        return dom_.end_array();
+    }
+    bool parse_error(std::size_t at, const std::string& token, const json::exception& e) override {
+        return dom_.parse_error(at, token, e);
+    }
+
+private:
+    bool counted() {
+        if (++values_ <= LocalLeaderboards::kMaxValues) return true;
+        limitHit_ = fmt::format("it holds more than {} values", LocalLeaderboards::kMaxValues);
+        return false;
+    }
+    bool entered() {
+        if (!counted()) return false;
+        if (++depth_ <= LocalLeaderboards::kMaxDepth) return true;
+        limitHit_ = fmt::format("it nests deeper than {} levels", LocalLeaderboards::kMaxDepth);
+        return false;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    size_t values_ = 0;
+    int depth_ = 0;
+    std::string limitHit_;
+};
+
+// Entries and boards of a store that were skipped, said in one line however many there are.
+struct Skipped {
+    size_t entries = 0;
+    size_t boards = 0;
+    std::string first;  // what was wrong with the first one skipped
+
+    void board(const std::string& id) {
+        if (entries + boards == 0) first = fmt::format("board \"{}\" is not a list", id);
+        ++boards;
+    }
+    void entry(size_t i, const std::string& id, const char* problem) {
+        if (entries + boards == 0) first = fmt::format("entry {} of board \"{}\" {}", i, id, problem);
+        ++entries;
+    }
+    void say() const {
+        if (entries + boards == 0) return;
+        std::string what;
+        if (entries) what = fmt::format("{} {}", entries, entries == 1 ? "entry" : "entries");
+        if (boards) what += fmt::format("{}{} {}", entries ? " and " : "", boards, boards == 1 ? "board" : "boards");
+        zlog::warn("leaderboards: {} skipped (the first: {})", what, first);
+    }
+};
+
+// A board's valid entries in file order, reduced to each player's best: the first entry of the
+// player's lowest score. Ranked by score, equal scores in the order their entries come in the
+// file (a board is written best first, so the order of equal scores survives a save).
+std::vector<LeaderboardEntry> boardOf(const std::string& id, const json& entries, Skipped& skipped) {
+    struct Best {
+        const std::string* player;
+        int64_t score;
+        size_t index;  // of the entry in the file
+    };
+    std::vector<Best> best;
+    std::unordered_map<std::string_view, size_t> slotOf;  // player -> index in `best`
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const json& e = entries[i];
+        auto p = e.is_object() ? e.find("player") : e.end();
+        auto s = e.is_object() ? e.find("score") : e.end();
+        if (!e.is_object() || p == e.end() || s == e.end() || !p->is_string() || !s->is_number_integer()) {
+            skipped.entry(i, id, "is malformed");
+            continue;
+        }
+        if (s->is_number_unsigned() && s->get<uint64_t>() > uint64_t(INT64_MAX)) {
+            skipped.entry(i, id, "has an out-of-range score");
+            continue;
+        }
+        const int64_t score = s->get<int64_t>();
+        if (score < 0) {
+            skipped.entry(i, id, "has a negative score");
+            continue;
+        }
+        const std::string& player = p->get_ref<const std::string&>();
+        auto [slot, isNew] = slotOf.try_emplace(player, best.size());
+        if (isNew) best.push_back({&player, score, i});
+        else if (score < best[slot->second].score) best[slot->second] = {&player, score, i};
+    }
+    std::sort(best.begin(), best.end(),
+              [](const Best& a, const Best& b) { return a.score != b.score ? a.score < b.score : a.index < b.index; });
+    std::vector<LeaderboardEntry> board;
+    board.reserve(best.size());
+    for (const Best& b : best) board.push_back({*b.player, b.score});
+    return board;
+}
 }  // namespace
 
 LocalLeaderboards::LocalLeaderboards(fs::path file) : file_(std::move(file)) { load(); }
@@ -30,8 +147,10 @@ bool LocalLeaderboards::parse(std::string_view text, Boards& out, std::string* e
         return false;
     };
     out.clear();
-    json root = json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded()) return fail("not valid JSON");
+    json root;
+    BoundedDocument document(root);
+    if (!json::sax_parse(text.begin(), text.end(), &document))
+        return fail(document.limitHit().empty() ? "not valid JSON" : document.limitHit());
     if (!root.is_object()) return fail("the top level is not an object");
     if (auto f = root.find("format"); f != root.end() && (!f->is_string() || *f != kFormat))
         return fail("not a leaderboard file");
@@ -41,40 +160,15 @@ bool LocalLeaderboards::parse(std::string_view text, Boards& out, std::string* e
     auto b = root.find("boards");
     if (b == root.end() || !b->is_object()) return fail("no \"boards\" object");
 
+    Skipped skipped;
     for (auto& [id, entries] : b->items()) {
         if (!entries.is_array()) {
-            zlog::warn("leaderboards: board \"{}\" is not a list; skipped", id);
+            skipped.board(id);
             continue;
         }
-        std::vector<LeaderboardEntry> board;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const json& e = entries[i];
-            auto p = e.is_object() ? e.find("player") : e.end();
-            auto s = e.is_object() ? e.find("score") : e.end();
-            if (!e.is_object() || p == e.end() || s == e.end() || !p->is_string() || !s->is_number_integer()) {
-                zlog::warn("leaderboards: entry {} of board \"{}\" is malformed; skipped", i, id);
-                continue;
-            }
-            if (s->is_number_unsigned() && s->get<uint64_t>() > uint64_t(INT64_MAX)) {
-                zlog::warn("leaderboards: entry {} of board \"{}\" has an out-of-range score; skipped", i, id);
-                continue;
-            }
-            int64_t score = s->get<int64_t>();
-            std::string player = p->get<std::string>();
-            if (score < 0) {
-                zlog::warn("leaderboards: entry {} of board \"{}\" has a negative score; skipped", i, id);
-                continue;
-            }
-            auto same = std::find_if(board.begin(), board.end(), [&](auto& x) { return x.player == player; });
-            if (same != board.end()) {
-                // A player appears once; keep the better score.
-                if (same->score <= score) continue;
-                board.erase(same);
-            }
-            insertSorted(board, {std::move(player), score});
-        }
-        out[id] = std::move(board);
+        out[id] = boardOf(id, entries, skipped);
     }
+    skipped.say();
     return true;
 }
 
@@ -93,53 +187,75 @@ std::string LocalLeaderboards::serialise(const Boards& boards) {
     return root.dump(1, '\t', false, json::error_handler_t::replace) + "\n";
 }
 
+namespace {
+// One store file read: the boards, or why there are none (the file's read fault, or with none
+// the reason it is no store).
+struct StoreRead {
+    Files::ReadError error;
+    std::optional<LocalLeaderboards::Boards> boards;
+
+    bool missing() const { return error.fault == Files::ReadFault::Missing; }
+};
+
+StoreRead readStore(const fs::path& p) {
+    StoreRead r;
+    // The size is judged before the file is read: a larger file is refused like a damaged one.
+    auto text = Files::readText(p, &r.error, LocalLeaderboards::kMaxFileBytes);
+    LocalLeaderboards::Boards boards;
+    if (text && LocalLeaderboards::parse(*text, boards, &r.error.why)) r.boards = std::move(boards);
+    return r;
+}
+
+// Sets an unreadable file aside, or keeps it where it is, and says which; *moved is where it went.
+std::string setAsideAndSay(const fs::path& p, const StoreRead& r, bool isBackup, fs::path* moved = nullptr) {
+    const std::string name = isBackup ? "the backup " + p.filename().string() : p.string();
+    return fmt::format("{} cannot be read ({}){}", name, r.error.why,
+                       Files::setAsideAndSay(p, r.error.fault == Files::ReadFault::NoPermission,
+                                             isBackup ? "left where it is"
+                                                      : "kept where it is and not saved over (the rankings are kept in "
+                                                        "memory only)",
+                                             moved));
+}
+}  // namespace
+
 void LocalLeaderboards::load() {
-    std::error_code ec;
-    if (!fs::exists(file_, ec)) return;  // first run: empty store
-
-    std::string why = "cannot be read";
-    auto text = Files::readText(file_);
-    if (text && parse(*text, boards_, &why)) return;
-
-    // Keep the unreadable file for inspection; never write over it.
-    fs::path aside = file_;
-    aside += ".corrupt";
-    for (int n = 1; fs::exists(aside, ec) && n < 1000; ++n) {
-        aside = file_;
-        aside += ".corrupt-" + std::to_string(n);
-    }
-    // Every name for it is taken: renaming would destroy an earlier unreadable file.
-    if (fs::exists(aside, ec)) ec = std::make_error_code(std::errc::file_exists);
-    else fs::rename(file_, aside, ec);
-    if (ec) {
-        zlog::error("leaderboards: {} is unreadable ({}) and cannot be moved aside: {}", file_.string(), why,
-                    ec.message());
-        blocked_ = true;
-    } else {
-        zlog::error("leaderboards: {} is unreadable ({}); moved to {}", file_.string(), why, aside.string());
-        setAside_ = aside;
-    }
-
     fs::path bak = file_;
     bak += ".bak";
-    if (fs::exists(bak, ec)) {
-        std::string bakWhy;
-        auto bakText = Files::readText(bak);
-        if (bakText && parse(*bakText, boards_, &bakWhy)) {
-            zlog::warn("leaderboards: restored from the backup {}", bak.string());
-            return;
-        }
-        zlog::error("leaderboards: the backup {} is unreadable too ({})", bak.string(), bakWhy);
+    StoreRead main = readStore(file_);
+    if (main.boards) {
+        boards_ = std::move(*main.boards);
+        return;
     }
-    boards_.clear();
+    StoreRead backup = readStore(bak);
+    if (main.missing() && backup.missing()) return;  // first run: empty store
+
+    // Whatever happens, one line says it: what was wrong with the file, where it is, and what is
+    // used instead.
+    std::string what = fmt::format("{} is missing", file_.string());
+    if (!main.missing()) {
+        fs::path moved;
+        what = setAsideAndSay(file_, main, false, &moved);
+        if (moved.empty()) blocked_ = true;
+        else setAside_ = moved;
+    }
+    if (backup.boards) {
+        boards_ = std::move(*backup.boards);
+        const std::string line = fmt::format("leaderboards: {}; using the backup {}", what, bak.filename().string());
+        if (main.missing()) zlog::warn("{}", line);
+        else zlog::error("{}", line);
+        // Written back at once (unless the file stayed where it is), so the next start finds it.
+        save();
+        return;
+    }
+    const std::string backupWhat =
+        backup.missing() ? std::string("there is no backup") : setAsideAndSay(bak, backup, true);
+    zlog::error("leaderboards: {}; {}; starting with empty rankings", what, backupWhat);
 }
 
 bool LocalLeaderboards::save() const {
-    if (blocked_) {
-        // The unreadable file could not be moved aside: leave it alone rather than overwrite it.
-        zlog::error("leaderboards: not saved, {} is kept as it is", file_.string());
-        return false;
-    }
+    // An unreadable file that stayed in place is never written over; the line that said so when it
+    // was read is all that is said.
+    if (blocked_) return false;
     std::string text = serialise(boards_);
     return Files::writeAtomically(file_, text.data(), text.size());
 }

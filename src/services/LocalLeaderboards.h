@@ -9,10 +9,14 @@
 // Entries are written best first. The file is replaced atomically on every change, keeping the
 // previous one as "<file>.bak".
 //
-// A file that cannot be read as this format is renamed aside ("<file>.corrupt", or
-// "<file>.corrupt-N" when that exists), reported, and never overwritten; the backup is then tried,
-// and an empty store is used when it fails too. Single entries or boards of the wrong shape are
-// skipped with a warning and the rest is kept.
+// A file that cannot be read as this format (damaged, larger than kMaxFileBytes, nested deeper than
+// kMaxDepth or holding more than kMaxValues values) is set aside like the other saves
+// (Files::setAsideDamaged) and never overwritten; one the player may not open, or one that cannot
+// be moved aside, stays where it is and is never saved over: the rankings of that run live in
+// memory only. Either way the backup is used when it reads (and written back in place unless the
+// file stayed there), else an empty store, and one line says what happened; so is a missing file's
+// backup. Entries or boards of the wrong shape are skipped, said in one line, and the
+// rest is kept.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -31,6 +35,12 @@ class LocalLeaderboards {
 public:
     using Boards = std::map<std::string, std::vector<LeaderboardEntry>>;
     static constexpr const char* kFileName = "leaderboards.json";
+    // Limits on a store file, far above what the game keeps (a board per level, an entry per player
+    // on it; written, an entry is some 60 bytes and 3 values, so 16 MB hold over 250 000 entries)
+    // and well below what would strain memory (a document takes up to 30 times its text's size).
+    static constexpr uintmax_t kMaxFileBytes = uintmax_t(16) << 20;
+    static constexpr int kMaxDepth = 64;
+    static constexpr size_t kMaxValues = size_t(1) << 21;
 
     // Loads the store from `file` (which need not exist yet).
     explicit LocalLeaderboards(std::filesystem::path file);
@@ -50,11 +60,13 @@ public:
 
     const Boards& boards() const { return boards_; }
     const std::filesystem::path& file() const { return file_; }
-    // Where an unreadable store file was moved when this store was loaded.
+    // Where an unreadable store file was set aside when this store was loaded.
     const std::optional<std::filesystem::path>& setAsidePath() const { return setAside_; }
 
-    // Reads a store text into `out`. False with `error` set when the text is not a store at all;
-    // bad boards and entries inside a store are skipped with a warning.
+    // Reads a store text into `out`. False with `error` set when the text is not a store at all
+    // (or passes kMaxDepth or kMaxValues); bad boards and entries inside a store are skipped with
+    // one warning. Each player keeps the first entry of their best score; the time is linear in
+    // the entries but for the sort of each board.
     static bool parse(std::string_view text, Boards& out, std::string* error);
     static std::string serialise(const Boards& boards);
 

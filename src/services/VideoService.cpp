@@ -2,9 +2,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -139,24 +136,18 @@ std::shared_ptr<VideoSearchTask> LocalVideoService::search(const std::string& ur
     lastSearchUrl_ = url;
     VideoSearchResult result;
     const fs::path file = topVideosFile_.empty() ? Files::documentsPath(kTopVideosFile) : topVideosFile_;
-    std::error_code ec;
-    const bool present = fs::is_regular_file(file, ec);
-    const std::uintmax_t size = present ? fs::file_size(file, ec) : 0;
-    if (!present || ec) {
+    // The size is judged before the file is read: a larger list is refused unread.
+    Files::ReadError error;
+    if (auto text = Files::readText(file, &error, kMaxAnswerBytes)) {
+        result.body = std::move(*text);
+        result.httpStatus = 200;
+    } else if (error.fault == Files::ReadFault::Missing || error.fault == Files::ReadFault::NotRegular) {
         result.error = "no local video list";
-    } else if (size > kMaxAnswerBytes) {
+    } else if (error.fault == Files::ReadFault::TooLarge) {
         result.error = "the local video list is too large";
-        zlog::warn("video service: {} has {} bytes, more than {}; not read", file.string(), size, kMaxAnswerBytes);
+        zlog::warn("video service: {} is not read: {}", file.string(), error.why);
     } else {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (in.bad()) {
-            result.error = "the local video list could not be read";
-        } else {
-            result.body = text.str();
-            result.httpStatus = 200;
-        }
+        result.error = "the local video list could not be read";
     }
     if (done) done(std::move(result));
     return std::make_shared<VideoSearchTask>();

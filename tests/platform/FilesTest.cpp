@@ -141,11 +141,13 @@ TEST(Files, OnlyRegularFilesUnderTheLimitAreRead) {
     fs::create_symlink("/dev/zero", dir.path / "zero");
     fs::create_directories(dir.path / "folder");
     fs::create_symlink(dir.path / "nothing", dir.path / "dangling");
-    {
-        // Sparse: no disk space, one byte over the limit.
-        std::ofstream(dir.path / "huge").put('x');
-        fs::resize_file(dir.path / "huge", Files::kMaxReadBytes + 1);
-    }
+    // Sparse: no disk space, a terabyte where the file system allows it (a read before the size
+    // check would show as a hang or a crash), else one byte over the limit.
+    std::ofstream(dir.path / "huge").put('x');
+    std::error_code sizeError;
+    fs::resize_file(dir.path / "huge", uintmax_t(1) << 40, sizeError);
+    if (sizeError) fs::resize_file(dir.path / "huge", Files::kMaxReadBytes + 1);
+    const std::string hugeSays = std::to_string(fs::file_size(dir.path / "huge")) + " bytes, more than the 256 MB";
     touch(dir.path / "forbidden", "secret");
     touch(dir.path / "failing", "text");
     Files::setOpenFailureForTesting(dir.path / "forbidden", EACCES);
@@ -163,7 +165,7 @@ TEST(Files, OnlyRegularFilesUnderTheLimitAreRead) {
         {"folder", Files::ReadFault::NotRegular, "a folder, not a regular file"},
         {"nothing", Files::ReadFault::Missing, "does not exist"},
         {"dangling", Files::ReadFault::Missing, "does not exist"},
-        {"huge", Files::ReadFault::TooLarge, "268435457 bytes, more than the 256 MB"},
+        {"huge", Files::ReadFault::TooLarge, hugeSays.c_str()},
         {"forbidden", Files::ReadFault::NoPermission, "Permission denied"},
         {"failing", Files::ReadFault::CannotOpen, "Input/output error"},
     };
@@ -207,6 +209,40 @@ TEST(Files, OnlyRegularFilesUnderTheLimitAreRead) {
     EXPECT_EQ(r.text, "it may not be opened: Permission denied");
 }
 
+// A reader may ask for a lower limit than the general one, never a higher one; the size is judged
+// before reading, so a sparse file of any size is refused at once.
+TEST(Files, AReaderMayLowerTheSizeLimit) {
+    TempDir dir;
+    touch(dir.path / "exact", std::string(1000, 'a'));
+    touch(dir.path / "over", std::string(1001, 'a'));
+    std::ofstream(dir.path / "huge").put('x');
+    fs::resize_file(dir.path / "huge", Files::kMaxReadBytes + 1);
+    struct Case {
+        const char* name;
+        uintmax_t limit;
+        const char* says;  // empty: read
+    } cases[] = {
+        {"exact", 1000, ""},
+        {"over", 1000, "it has 1001 bytes, more than the 1000 bytes a file may have"},
+        {"over", 1001, ""},
+        {"huge", uintmax_t(16) << 20, "it has 268435457 bytes, more than the 16 MB a file may have"},
+        {"huge", Files::kMaxReadBytes * 2, "it has 268435457 bytes, more than the 256 MB a file may have"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.limit));
+        Files::ReadError text, bytes;
+        const auto t = Files::readText(dir.path / c.name, &text, c.limit);
+        const auto b = Files::readBytes(dir.path / c.name, &bytes, c.limit);
+        EXPECT_EQ(t.has_value(), !*c.says);
+        EXPECT_EQ(b.has_value(), !*c.says);
+        if (*c.says) {
+            EXPECT_EQ(text.fault, Files::ReadFault::TooLarge);
+            EXPECT_EQ(text.why, c.says);
+            EXPECT_EQ(bytes.why, c.says);
+        }
+    }
+}
+
 // A file that could not be used is renamed aside under "<name>.damaged-<seconds>", with "-<n>"
 // after it when that name is taken (by a file or a dangling link); nothing is renamed over.
 TEST(Files, DamagedFilesAreSetAsideUnderNamesOfTheirOwn) {
@@ -227,6 +263,19 @@ TEST(Files, DamagedFilesAreSetAsideUnderNamesOfTheirOwn) {
     std::sort(moved.begin(), moved.end());
     EXPECT_EQ(std::unique(moved.begin(), moved.end()), moved.end());
     EXPECT_TRUE(Files::setAsideDamaged(dir.path / "missing").empty());
+
+    // Every name of one second taken (the names are made to carry a fixed time): the file stays.
+    constexpr int64_t kStamp = 1000000000;
+    const std::string taken = "settings.data.damaged-" + std::to_string(kStamp);
+    for (int n = 0; n < 1000; ++n) touch(dir.path / (taken + (n ? "-" + std::to_string(n) : "")), "old");
+    touch(dir.path / "settings.data", "bad");
+    Files::setDamagedStampForTesting(kStamp);
+    EXPECT_TRUE(Files::setAsideDamaged(dir.path / "settings.data").empty());
+    fs::remove(dir.path / (taken + "-999"));
+    EXPECT_EQ(Files::setAsideDamaged(dir.path / "settings.data"), dir.path / (taken + "-999"));
+    Files::setDamagedStampForTesting(0);
+    EXPECT_EQ(Files::readText(dir.path / (taken + "-999")), "bad");
+    EXPECT_EQ(Files::readText(dir.path / (taken + "-998")), "old");
 }
 
 // A save killed part way leaves "<name>.tmp-<pid>-<n>" (and maybe its ".bak" link) behind. The
@@ -243,6 +292,8 @@ TEST(Files, StaleTemporaryFilesOfKilledSavesAreSwept) {
     const std::string gone = std::to_string(child);
     const std::string alive = std::to_string(::getpid());
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    // The fresh files are dated ahead, so none of them is a minute old however slowly this runs.
+    const auto fresh = fs::file_time_type::clock::now() + std::chrono::hours(2);
 
     struct Case {
         std::string name;
@@ -281,7 +332,7 @@ TEST(Files, StaleTemporaryFilesOfKilledSavesAreSwept) {
     };
     for (const Case& c : cases) {
         touch(dir.path / c.name);
-        if (c.oldFile) fs::last_write_time(dir.path / c.name, old);
+        fs::last_write_time(dir.path / c.name, c.oldFile ? old : fresh);
     }
     // A folder and a link of that pattern, and a file of that pattern one folder down, stay.
     const std::string folderName = "stats.data.tmp-" + gone + "-5";

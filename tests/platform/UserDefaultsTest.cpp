@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "support/BoundedChild.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +34,15 @@ struct QuietLog {
 
 void writeText(const fs::path& p, std::string_view text) { std::ofstream(p, std::ios::binary) << text; }
 std::string readText(const fs::path& p) { return Files::readText(p).value_or(""); }
+
+// Saves "level" 4 and then 5: the file holds 5, its backup 4.
+void saveWithBackup(const Dir& d) {
+    UserDefaults u(d.file());
+    u.setInteger("level", 4);
+    ASSERT_TRUE(u.synchronize());
+    u.setInteger("level", 5);
+    ASSERT_TRUE(u.synchronize());
+}
 
 // Files beside the store whose names mark them as set aside.
 std::vector<fs::path> setAside(const Dir& d) {
@@ -95,8 +109,10 @@ TEST(UserDefaults, SynchronizeSeesOutsideChangesAndKeepsOwnChanges) {
     UserDefaults fresh(d.file());
     EXPECT_TRUE(fresh.boolForKey("USE_PVRTC"));
     EXPECT_EQ(fresh.integerForKey("mine"), 1);
-    // With nothing pending, synchronize only rereads and writes nothing.
-    auto before = fs::last_write_time(d.file());
+    // With nothing pending, synchronize only rereads and writes nothing (the file is dated back,
+    // so a write would show however fast it came).
+    const auto before = fs::last_write_time(d.file()) - std::chrono::hours(1);
+    fs::last_write_time(d.file(), before);
     EXPECT_TRUE(fresh.synchronize());
     EXPECT_EQ(fs::last_write_time(d.file()), before);
 }
@@ -129,19 +145,135 @@ TEST(UserDefaults, DamagedFileIsSetAsideNeverOverwritten) {
 
     // A damaged file with a good backup: the backup's values are used and put back.
     Dir d;
-    {
-        UserDefaults u(d.file());
-        u.setInteger("level", 4);
-        ASSERT_TRUE(u.synchronize());
-        u.setInteger("level", 5);
-        ASSERT_TRUE(u.synchronize());  // the file with 4 is now the backup
-    }
+    ASSERT_NO_FATAL_FAILURE(saveWithBackup(d));
     writeText(d.file(), "<plist><dict>");
     UserDefaults recovered(d.file());
     EXPECT_EQ(recovered.integerForKey("level"), 4);
     EXPECT_EQ(setAside(d).size(), 1u);
     EXPECT_TRUE(recovered.synchronize());
     EXPECT_EQ(recovered.integerForKey("level"), 4);
+}
+
+// A file over the size limit is set aside like a damaged one, by its size before it is read (a
+// sparse file one byte over, of zero bytes); one line says so and the backup is used.
+TEST(UserDefaults, AFileOverTheSizeLimitIsSetAsideAndTheBackupUsed) {
+    Dir d;
+    ASSERT_NO_FATAL_FAILURE(saveWithBackup(d));
+    std::ofstream(d.file(), std::ios::binary | std::ios::trunc).put('<');
+    fs::resize_file(d.file(), UserDefaults::kMaxFileBytes + 1);
+    testing::internal::CaptureStderr();
+    UserDefaults u(d.file());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("cannot be read (it has 1048577 bytes, more than the 1 MB a file may have) and is kept as "
+                       "userdefaults.plist.damaged-"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("; using the backup userdefaults.plist.bak"), std::string::npos) << log;
+    EXPECT_EQ(u.integerForKey("level"), 4);
+    const auto aside = setAside(d);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fs::file_size(aside[0]), UserDefaults::kMaxFileBytes + 1);
+    EXPECT_EQ(UserDefaults(d.file()).integerForKey("level"), 4);
+}
+
+// A file the player may not open, or a damaged one that cannot be moved aside (every name taken),
+// stays where it is and is never written over, not by the backup and not by a synchronize: the
+// changes of the run live in memory, the backup's values are used when there is one, and one line
+// says so. The permission failure is made by the reader's test switch, so this runs the same as
+// root or not; the next test does it with a real file.
+TEST(UserDefaults, AFileThatStaysWhereItIsIsNeverWrittenOver) {
+    const std::string stored =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>level</key><integer>4</integer></dict></plist>";
+    const std::string backup =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>level</key><integer>7</integer></dict></plist>";
+    constexpr int64_t kStamp = 1000000000;
+    struct Case {
+        const char* name;
+        bool mayNotOpen;  // else damaged with every aside name taken
+        bool withBackup;
+        const char* says;
+    } cases[] = {
+        {"may not open", true, false,
+         "userdefaults.plist cannot be read (it may not be opened: Permission denied); it is kept where it is and not "
+         "saved over (changes are kept in memory only); there is no backup; starting from the defaults"},
+        {"may not open, with a backup", true, true,
+         "userdefaults.plist cannot be read (it may not be opened: Permission denied); it is kept where it is and not "
+         "saved over (changes are kept in memory only); using the backup userdefaults.plist.bak"},
+        {"damaged, every aside name taken, with a backup", false, true,
+         "; it could not be moved aside and is kept where it is and not saved over (changes are kept in memory only); "
+         "using the backup userdefaults.plist.bak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dir d;
+        const std::string content = c.mayNotOpen ? stored : "<plist><dict>";
+        writeText(d.file(), content);
+        if (c.withBackup) writeText(fs::path(d.file()) += ".bak", backup);
+        if (c.mayNotOpen) {
+            Files::setOpenFailureForTesting(d.file(), EACCES);
+        } else {
+            const std::string taken = "userdefaults.plist.damaged-" + std::to_string(kStamp);
+            for (int n = 0; n < 1000; ++n) writeText(d.path / (taken + (n ? "-" + std::to_string(n) : "")), "old");
+            Files::setDamagedStampForTesting(kStamp);
+        }
+        testing::internal::CaptureStderr();
+        {
+            UserDefaults u(d.file());
+            EXPECT_EQ(u.integerForKey("level"), c.withBackup ? 7 : 0);
+            u.setInteger("mine", 1);
+            EXPECT_FALSE(u.synchronize());
+            EXPECT_FALSE(u.synchronize());
+            EXPECT_EQ(u.integerForKey("mine"), 1);
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        Files::setOpenFailureForTesting(d.file(), 0);
+        Files::setDamagedStampForTesting(0);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+        EXPECT_EQ(readText(d.file()), content);
+        if (c.withBackup) {
+            EXPECT_EQ(readText(fs::path(d.file()) += ".bak"), backup);
+        }
+        if (c.mayNotOpen) {
+            EXPECT_TRUE(setAside(d).empty());
+        }
+    }
+}
+
+// The same with a real file of mode 0600 owned by another user (the tests may run as root, who may
+// read any file: the store is then opened in a child process as the user "nobody").
+TEST(UserDefaults, AFileOfAnotherUserIsKeptInPlace) {
+    Dir d;
+    const std::string stored =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>level</key><integer>4</integer></dict></plist>";
+    writeText(d.file(), stored);
+    fs::permissions(d.file(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(d.path, fs::perms::all);  // a folder the user may write into
+    if (::geteuid() != 0) fs::permissions(d.file(), fs::perms::none);  // not root: the owner may not read it either
+    const testsupport::BoundedChildResult r = testsupport::inBoundedChild([&] {
+        // Reached from the working folder: the folders above it may be closed to that user.
+        if (::chdir(d.path.c_str()) != 0 || !testsupport::becomeUnprivilegedUser()) return std::string("skip");
+        if (::access(".", R_OK | W_OK | X_OK) != 0 || ::access("userdefaults.plist", R_OK) == 0) return std::string("skip");
+        testing::internal::CaptureStderr();
+        UserDefaults u("userdefaults.plist");
+        u.setInteger("mine", 1);
+        const bool inMemory = !u.synchronize() && u.integerForKey("mine") == 1;
+        return std::string(inMemory ? "in memory\n" : "lost\n") + testing::internal::GetCapturedStderr();
+    });
+    fs::permissions(d.file(), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(r.finished) << r.how;
+    if (r.text == "skip") GTEST_SKIP() << "no way to run as a user who may not read the file";
+    EXPECT_EQ(std::count(r.text.begin(), r.text.end(), '\n'), 2) << r.text;
+    EXPECT_EQ(r.text.rfind("in memory\n", 0), 0u) << r.text;
+    EXPECT_NE(r.text.find("userdefaults.plist cannot be read (it may not be opened: Permission denied); it is kept "
+                          "where it is"),
+              std::string::npos)
+        << r.text;
+    EXPECT_EQ(readText(d.file()), stored);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(d.path)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"userdefaults.plist"});
 }
 
 TEST(UserDefaults, StandardStoreLivesInTheDocumentsFolder) {

@@ -3,6 +3,7 @@
 // that cannot be written leaves the store in memory right, and a save killed at any point leaves a
 // file or a backup holding one of the saved states.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -402,17 +402,18 @@ TEST_F(SaveFilesTest, StarsOfASlotComeFromTheFileALoadWouldTake) {
 TEST_F(SaveFilesTest, AnUnreadableFileThatCannotBeMovedAsideIsNotSavedOver) {
     const std::vector<uint8_t> damaged = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
     write(statsFile(), damaged);
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
-    for (auto stamp = now - 1; stamp <= now + 3; ++stamp)
-        for (int n = 0; n < 1000; ++n)
-            write(dir / ("stats.data.damaged-" + std::to_string(stamp) + (n ? "-" + std::to_string(n) : "")), {});
+    // The set-aside names carry a fixed time, so every one of them is taken however long this runs.
+    constexpr int64_t kStamp = 1000000000;
+    for (int n = 0; n < 1000; ++n)
+        write(dir / ("stats.data.damaged-" + std::to_string(kStamp) + (n ? "-" + std::to_string(n) : "")), {});
+    Files::setDamagedStampForTesting(kStamp);
 
     testing::internal::CaptureStderr();
     SavedStats::loadSlotToInstance(-1);
     SavedStats* s = SavedStats::instance();
     s->noteGoalMet("lvl_c", 0);
     std::string log = testing::internal::GetCapturedStderr();
+    Files::setDamagedStampForTesting(0);
     EXPECT_EQ(countLines(log, "not saved over (progress is kept in memory only)"), 1) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "saving says nothing more: " << log;
     EXPECT_EQ(Files::readBytes(statsFile()), damaged);
@@ -657,29 +658,32 @@ TEST_F(SaveFilesTest, AFullDiskKeepsThePreviousFileAndTheStoreInMemory) {
 }
 
 // A helper process saves numbered states in a loop and is killed at random moments; after every
-// kill the file, or else its backup, loads and holds one of the states the helper saved.
+// kill the file, or else its backup, loads and holds one of the states the helper saved. The
+// helper tells of each finished save through a pipe: two kills in three come only after it has
+// finished one, so saves get done between the kills however slowly the machine runs, and one in
+// three may land anywhere from the helper's start.
 TEST_F(SaveFilesTest, ASaveKilledAtAnyPointLeavesASavedState) {
 #if defined(__SANITIZE_ADDRESS__)
     constexpr int kKills = 60;  // each kill waits ten times as long there (below)
 #else
     constexpr int kKills = 200;
 #endif
-    // A guard against a hung helper only: the test always makes its 200 kills (some 10 s, longer
-    // under the sanitizers), so a slow machine does not make it fail.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     std::mt19937 random(12345);
     int serial = 0;       // the next state number a helper starts from
     int fromBackup = 0;
-    int kills = 0;
     bool saved = false;  // a save has been completed, so there must be a file from now on
     int states = 0;      // kills after which a saved state was found
+    int helpersThatSaved = 0;
     std::set<int> seen;  // the state numbers found
-    for (; kills < kKills && std::chrono::steady_clock::now() < deadline; ++kills) {
+    for (int round = 0; round < kKills; ++round) {
         const int first = serial;
         serial += 1000;
+        int reports[2];
+        ASSERT_EQ(::pipe(reports), 0);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(reports[0]);
             zlog::setLevel(zlog::Level::Silent);
             SavedStats s;
             s.setDontSave(true);
@@ -695,8 +699,25 @@ TEST_F(SaveFilesTest, ASaveKilledAtAnyPointLeavesASavedState) {
                 for (int a = 0; a < n % 5; ++a) s.noteAreaUnlocked(std::string(1, "TCMSV"[a]), true);
                 s.setOldRecordForCurrentLevel(std::nullopt);
                 s.notifyNewLevelTime(double(n % 900) + 0.5, "lvl_" + tag, 0);
-                s.saveToSlot(-1);
+                const char done = 1;
+                if (s.saveToSlot(-1) && ::write(reports[1], &done, 1) != 1) _exit(1);
             }
+        }
+        ::close(reports[1]);
+        if (round % 3 != 0) {
+            // The wait ends when the helper has saved once; the time-out is only a guard against a
+            // helper that hangs.
+            pollfd ready{reports[0], POLLIN, 0};
+            char done = 0;
+            const bool reported = ::poll(&ready, 1, 120000) == 1 && ::read(reports[0], &done, 1) == 1;
+            if (!reported) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+                ::close(reports[0]);
+                FAIL() << "helper " << round << " finished no save";
+            }
+            saved = true;
+            ++helpersThatSaved;
         }
         // A save takes one to a few file-system flushes (some 15 ms on a plain disk): the waits
         // spread the kills over a few saves. Under AddressSanitizer the forked helper needs several
@@ -708,9 +729,10 @@ TEST_F(SaveFilesTest, ASaveKilledAtAnyPointLeavesASavedState) {
 #endif
         std::uniform_int_distribution<int> wait(0, kLongestWaitUs);
         usleep(useconds_t(wait(random)));
-        kill(child, SIGKILL);
+        ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        ::close(reports[0]);
 
         std::unique_ptr<SavedStats> back;
         {
@@ -725,10 +747,11 @@ TEST_F(SaveFilesTest, ASaveKilledAtAnyPointLeavesASavedState) {
         }
         if (!fs::exists(statsFile()) && !saved) continue;  // no helper has finished a save yet
         saved = true;
-        ASSERT_TRUE(back) << "after kill " << kills << " neither the file nor its backup loads";
+        ASSERT_TRUE(back) << "after kill " << round << " neither the file nor its backup loads";
         ASSERT_EQ(back->finishedBronzeGoals().size(), 1u);
         const std::string level = *back->finishedBronzeGoals().begin();
         const int n = std::stoi(level.substr(4));
+        EXPECT_LT(n, serial) << "a state no helper has saved yet";
         EXPECT_EQ(back->finishedGoldGoals(), std::set<std::string>{level});
         EXPECT_EQ(back->defaultSong(), "song_" + std::to_string(n) + ".mp3");
         EXPECT_EQ(int(back->unlockedAreas().size()), n % 5);
@@ -738,9 +761,10 @@ TEST_F(SaveFilesTest, ASaveKilledAtAnyPointLeavesASavedState) {
         if (HasFailure()) break;
     }
     EXPECT_EQ(fromBackup, 0) << "the file itself is always whole after a rename-based save";
-    EXPECT_EQ(kills, kKills);
-    EXPECT_GE(states, kills / 2) << "most kills should find a saved state";
-    EXPECT_GE(seen.size(), 2u) << "the helpers should get saves done between the kills";
+    // From the second kill on, a helper has finished a save, so every kill finds a state; and each
+    // helper that finished one saved a state of its own numbers.
+    EXPECT_GE(states, kKills - 1);
+    EXPECT_GE(int(seen.size()), helpersThatSaved);
 }
 
 }  // namespace

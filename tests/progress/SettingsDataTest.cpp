@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -215,19 +214,20 @@ TEST_F(SettingsDataTest, ADamagedFileFallsBackToTheBackupThenToTheDefaults) {
 
 TEST_F(SettingsDataTest, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver) {
     writeBytes(file, {'b', 'a', 'd'});
-    const auto now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const fs::path lastName = fs::path(file) += ".damaged-" + std::to_string(now) + "-999";
-    for (auto stamp = now - 1; stamp <= now + 3; ++stamp)
-        for (int n = 0; n < 1000; ++n)
-            writeBytes(fs::path(file) += ".damaged-" + std::to_string(stamp) + (n ? "-" + std::to_string(n) : ""),
-                       {'o', 'l', 'd'});
+    // The set-aside names carry a fixed time, so every one of them is taken however long this runs.
+    constexpr int64_t kStamp = 1000000000;
+    const fs::path lastName = fs::path(file) += ".damaged-" + std::to_string(kStamp) + "-999";
+    for (int n = 0; n < 1000; ++n)
+        writeBytes(fs::path(file) += ".damaged-" + std::to_string(kStamp) + (n ? "-" + std::to_string(n) : ""),
+                   {'o', 'l', 'd'});
+    Files::setDamagedStampForTesting(kStamp);
     testing::internal::CaptureStderr();
     SettingsData* s = SettingsData::instance();
     EXPECT_EQ(*s, SettingsData());
     s->setSoundVolume(10);
     EXPECT_FALSE(s->save());
     const std::string log = testing::internal::GetCapturedStderr();
+    Files::setDamagedStampForTesting(0);
     EXPECT_NE(log.find("could not be moved aside and is kept where it is and not saved over"), std::string::npos) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "saving says nothing more: " << log;
     EXPECT_EQ(Files::readBytes(file), (std::vector<uint8_t>{'b', 'a', 'd'}));

@@ -124,14 +124,17 @@ TEST_F(LocalVideo, SearchAnswersFromTheDocumentsFolderOrFails) {
     EXPECT_TRUE(found.error.empty());
     EXPECT_EQ(service.lastSearchUrl(), "https://h/search?type=video");
 
-    // A list larger than any answer is refused unread.
-    {
-        std::ofstream big(dir / LocalVideoService::kTopVideosFile, std::ios::binary);
-        big << std::string(LocalVideoService::kMaxAnswerBytes + 1, ' ');
-    }
+    // A list larger than any answer is refused unread, by its size: a sparse file one byte over.
+    std::ofstream(dir / LocalVideoService::kTopVideosFile, std::ios::binary | std::ios::trunc).put('[');
+    fs::resize_file(dir / LocalVideoService::kTopVideosFile, LocalVideoService::kMaxAnswerBytes + 1);
+    testing::internal::CaptureStderr();
     VideoSearchResult tooBig = searchNow();
+    const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(tooBig.body);
-    EXPECT_FALSE(tooBig.error.empty());
+    EXPECT_EQ(tooBig.error, "the local video list is too large");
+    EXPECT_NE(log.find("top_videos.json is not read: it has 1048577 bytes, more than the 1 MB a file may have"),
+              std::string::npos)
+        << log;
 
     // A folder of that name is not a list.
     fs::remove(dir / LocalVideoService::kTopVideosFile);
