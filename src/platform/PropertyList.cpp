@@ -1128,16 +1128,21 @@ private:
             }
         }
         const size_t n = firstOfSlot.size();
+        std::vector<size_t> lastOfSlot(n);
+        for (size_t i = 0; i < entries.size(); ++i) lastOfSlot[slotOf[i]] = i;
         std::vector<uint64_t> refs(2 * n);
         for (size_t s = 0; s < n; ++s) {
             const size_t start = scalars_.size();
             string(scalars_, keys[firstOfSlot[s]]);
             refs[s] = shareScalar(start);
         }
-        for (size_t i = 0; i < entries.size(); ++i) {
+        // Only the values that stay are written, in the order of their keys, as the dictionary
+        // read back is written again: a replaced one would be left in the file with nothing
+        // naming it.
+        for (size_t s = 0; s < n; ++s) {
             uint64_t r = 0;
-            if (!add(entries[i].second, depth + 1, r, why)) return false;
-            refs[n + slotOf[i]] = r;
+            if (!add(entries[lastOfSlot[s]].second, depth + 1, r, why)) return false;
+            refs[n + s] = r;
         }
         setRefs(index, refs);
         return true;

@@ -2,6 +2,8 @@
 #include <plist/plist.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -352,17 +354,22 @@ TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
         ASSERT_TRUE(fromOld) << error;
         EXPECT_EQ(*fromOld, c.value);
     }
-    // Keys that become one once written (text past a NUL byte is dropped): the later value wins,
-    // in the first one's place, as libplist's dictionaries did.
+    // Keys that become one once written (text past a NUL byte is dropped, bad UTF-8 becomes
+    // U+FFFD): the later value wins, in the first one's place, as libplist's dictionaries did; the
+    // value replaced is not written (the file holds nothing that reading it back would drop).
     PlistValue clash = PlistValue::dict();
-    clash.set(std::string_view("key\0one", 7), 1);
+    clash.set(std::string_view("key\0one", 7), PlistValue::data(PlistValue::Bytes{1, 2}));
     clash.set("other", 2);
     clash.set(std::string_view("key\0two", 7), 3);
+    clash.set("bad \xEF", "first");
+    clash.set("bad \x93", "second");
     const auto bytes = Plist::toBinary(clash);
     auto back = Plist::parse(bytes.data(), bytes.size());
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->keys(), (std::vector<std::string>{"key", "other"}));
+    EXPECT_EQ(back->keys(), (std::vector<std::string>{"key", "other", "bad \xEF\xBF\xBD"}));
     EXPECT_EQ(back->get("key").asInt(), 3);
+    EXPECT_EQ(back->get("bad \xEF\xBF\xBD").stringValue(), "second");
+    EXPECT_EQ(Plist::toBinary(*back), bytes);
     const auto xml = Plist::toXml(clash);
     EXPECT_EQ(libplistReadsAs(bytes), std::string(xml.begin(), xml.end()));
 }
@@ -477,6 +484,106 @@ TEST(Plist, UidsOver32BitsAreRefused) {
     std::string error;
     EXPECT_FALSE(Plist::parse(uid.data(), uid.size(), &error));
     EXPECT_NE(error.find("uid"), std::string::npos);
+}
+
+namespace {
+// A value as one line of text, the same for Python's plistlib reading the file as for ours: "i" for
+// integers, "r" reals, "b" booleans, "s" text and "x" data in hex, "d" dates in microseconds since
+// 2001 (plistlib keeps dates to the microsecond), "u" UIDs, [..] arrays, {key:value,..} dictionaries.
+const char* const kPythonDump = R"(import datetime, plistlib, sys
+E = datetime.datetime(2001, 1, 1)
+def d(v):
+    if isinstance(v, bool): return 'b%d' % v
+    if isinstance(v, int): return 'i%d' % v
+    if isinstance(v, float): return 'r%.17g' % v
+    if isinstance(v, str): return 's' + v.encode().hex()
+    if isinstance(v, bytes): return 'x' + v.hex()
+    if isinstance(v, datetime.datetime): return 'd%d' % ((v - E) // datetime.timedelta(microseconds=1))
+    if isinstance(v, plistlib.UID): return 'u%d' % v.data
+    if isinstance(v, list): return '[' + ','.join(map(d, v)) + ']'
+    if isinstance(v, dict): return '{' + ','.join(d(k) + ':' + d(x) for k, x in v.items()) + '}'
+    return '?' + type(v).__name__
+with open(sys.argv[1], 'rb') as f: sys.stdout.write(d(plistlib.load(f)))
+)";
+
+std::string hexOf(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) out += fmt::format("{:02x}", c);
+    return out;
+}
+
+std::string dumped(const PlistValue& v) {
+    using T = PlistValue::Type;
+    switch (v.type()) {
+    case T::Bool: return v.asBool() ? "b1" : "b0";
+    case T::Integer:
+        return v.isLargeUnsigned() ? fmt::format("i{}", uint64_t(v.integerValue())) : fmt::format("i{}", v.integerValue());
+    case T::Real: {
+        char text[40];
+        std::snprintf(text, sizeof text, "r%.17g", v.realValue());
+        return text;
+    }
+    case T::String: return "s" + hexOf(v.stringValue());
+    case T::Data: return "x" + hexOf(v.dataBytes());
+    case T::Date: {
+        const double whole = std::floor(v.dateValue());
+        return fmt::format("d{}", int64_t(whole) * 1000000 + std::llround((v.dateValue() - whole) * 1e6));
+    }
+    case T::Uid: return fmt::format("u{}", v.uidValue());
+    case T::Array: {
+        std::string out = "[";
+        for (const auto& item : v.items()) out += (out.size() > 1 ? "," : "") + dumped(item);
+        return out + "]";
+    }
+    case T::Dict: {
+        std::string out = "{";
+        for (const auto& [key, item] : v.entries())
+            out += (out.size() > 1 ? "," : "") + dumped(PlistValue(key)) + ":" + dumped(item);
+        return out + "}";
+    }
+    case T::Null: break;
+    }
+    return "?";
+}
+}  // namespace
+
+// Python's plistlib reads every file the writers make as our reader does: the scalars at their
+// edges (dates of any sign and fraction, integers up to 2^64 - 1, UIDs up to 2^32 - 1) included.
+TEST(Plist, PythonReadsTheWrittenFilesTheSame) {
+    if (std::system("python3 -c 'import plistlib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    PlistValue tree = sampleTree();
+    PlistValue dates = PlistValue::array();
+    for (double d : kDates) dates.push(PlistValue::date(d));
+    tree.set("dates", dates);
+    PlistValue numbers = PlistValue::array();
+    for (unsigned long long n : {9223372036854775807ULL, 9223372036854775808ULL, 18446744073709551615ULL}) numbers.push(n);
+    for (long long n : {-1LL, 255LL, 65536LL, 4294967296LL}) numbers.push(n);
+    tree.set("numbers", numbers);
+    PlistValue uids = PlistValue::array();
+    for (uint64_t u : {0ULL, 300ULL, 4294967295ULL}) uids.push(PlistValue::uid(u));
+    tree.set("uids", uids);
+    tree.set("astral", "clef \xF0\x9D\x84\x9E");
+
+    const fs::path dir = fs::temp_directory_path() / ("zent-plist-python-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream(dir / "dump.py") << kPythonDump;
+    }
+    for (auto format : {Plist::Format::Xml, Plist::Format::Binary}) {
+        SCOPED_TRACE(format == Plist::Format::Xml ? "xml" : "binary");
+        const fs::path file = dir / "tree.plist";
+        ASSERT_TRUE(Plist::writeFile(file, tree, format));
+        auto ours = Plist::readFile(file);
+        ASSERT_TRUE(ours);
+        FILE* pipe = ::popen(("python3 " + (dir / "dump.py").string() + " " + file.string()).c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string theirs;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) theirs.append(buffer, n);
+        EXPECT_EQ(::pclose(pipe), 0);
+        EXPECT_EQ(theirs, dumped(*ours));
+    }
+    fs::remove_all(dir);
 }
 
 // Long arrays, empty ones and arrays of arrays come back whole and in order from both formats (the
@@ -666,6 +773,19 @@ TEST(Plist, RejectsMalformedInput) {
     }
     // Confirm the hand-built shapes are right by accepting a shallow version.
     ASSERT_TRUE(Plist::parse(deepBinary(10).data(), deepBinary(10).size()));
+    // XML at the size limit (a small plist and blanks after it) is read; a byte more is not.
+    std::string atLimit = "<plist><array><true/></array></plist>";
+    atLimit.resize(Plist::kMaxXmlBytes, ' ');
+    ASSERT_TRUE(Plist::parse(atLimit));
+    std::string overLimit = atLimit + " ";
+    // As many values as the budget of a binary plist allows are read, and no more.
+    auto manyValues = [](size_t n) {
+        std::string xml = "<plist><array>";
+        xml.reserve(n * 7 + 32);
+        for (size_t i = 0; i < n; ++i) xml += "<true/>";
+        return xml + "</array></plist>";
+    };
+    ASSERT_TRUE(Plist::parse(manyValues(1500000)));
 
     struct Case {
         const char* name;
@@ -691,6 +811,8 @@ TEST(Plist, RejectsMalformedInput) {
         {"NUL in a binary key", nulKey},
         {"XML too deep", bytesOf(nested("<array>", "</array>", 100000))},
         {"XML deep dicts", bytesOf(nested("<dict><key>k</key>", "</dict>", 5000))},
+        {"XML over the size limit", bytesOf(overLimit)},
+        {"XML of too many values", bytesOf(manyValues(2100000))},
     };
     for (const auto& c : cases) {
         std::string error;
