@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <unordered_map>
 
@@ -1426,6 +1427,16 @@ std::optional<PlistValue> readFile(const std::filesystem::path& path, std::strin
     if (size > kMaxInputBytes) {
         fail(error, fmt::format("{} is too large ({} bytes)", path.string(), size));
         return std::nullopt;
+    }
+    if (size > kMaxXmlBytes) {
+        // Only a binary plist may be this large: the magic decides before the rest is read.
+        char magic[8] = {};
+        std::ifstream in(path, std::ios::binary);
+        if (!in.read(magic, sizeof magic) || std::memcmp(magic, "bplist00", 8) != 0) {
+            fail(error, fmt::format("{} has {} bytes, more than the {} MB an XML plist may have", path.string(), size,
+                                    kMaxXmlBytes >> 20));
+            return std::nullopt;
+        }
     }
     auto bytes = Files::readBytes(path);
     if (!bytes) {
