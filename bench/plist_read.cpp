@@ -3,7 +3,7 @@
 // saved progress's shape, read back as the progress store), and the same array and archive
 // written. Each family ends with Google Benchmark's fit of time against the item count (a "BigO"
 // line in N): time per item (the items_per_second counter) stays flat when reading and writing
-// are linear.
+// are linear. Then the largest XML plists the readers take and the cost of refusing larger ones.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -96,6 +96,34 @@ void BM_UnarchiveNames(benchmark::State& state) {
     state.counters["file_KB"] = double(bytes.size()) / 1024.0;
 }
 BENCHMARK(BM_UnarchiveNames)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The largest XML plists read, and the ones refused: n values of `<true/>` (7 bytes each, the
+// smallest value XML has). 1.5 million are read, within the budget a binary plist has for its
+// values (64 bytes a value and the file's bytes, 128 MB in all); 2.1 million are refused by that
+// count, before libplist builds anything; past 32 MB the size refuses the text before it is looked
+// at. The largest read takes about 300 MB at its peak.
+void BM_ParseXmlValuesAtTheBudget(benchmark::State& state) {
+    zlog::setLevel(zlog::Level::Silent);
+    const size_t n = size_t(state.range(0));
+    std::string xml = "<plist><array>";
+    xml.reserve(n * 7 + 32);
+    for (size_t i = 0; i < n; ++i) xml += "<true/>";
+    xml += "</array></plist>";
+    if (state.range(1)) xml.resize(Plist::kMaxXmlBytes + 1, ' ');
+    const bool readable = n <= 1500000 && !state.range(1);
+    for (auto _ : state) {
+        auto v = Plist::parse(xml);
+        if (bool(v) != readable) state.SkipWithError("the budget did not decide as expected");
+        benchmark::DoNotOptimize(v);
+    }
+    state.counters["file_MB"] = double(xml.size()) / (1 << 20);
+    state.counters["read"] = readable ? 1 : 0;
+}
+BENCHMARK(BM_ParseXmlValuesAtTheBudget)
+    ->Args({1500000, 0})
+    ->Args({2100000, 0})
+    ->Args({1500000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The same file read as the saved progress (what the game does at start with stats.data).
 void BM_ReadSavedProgress(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // must survive both writers and read back equal, and the binary writer gives the same file again
 // for what it read back.
 // Links: zent_platform
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -35,12 +36,17 @@ bool cleanText(const std::string& s) {
     }
     return true;
 }
-// Reals compare unequal to themselves when NaN; XML dates keep whole seconds only, and XML
-// writes UIDs as {"CF$UID": n}. Binary keeps both.
+// Reals compare unequal to themselves when NaN, and dates that are not finite are written as 0.
+// XML dates keep the whole seconds of the years 1000 to 9999 only, and XML writes UIDs as
+// {"CF$UID": n}. Binary keeps both.
 bool roundTripsExactly(const PlistValue& v, bool binary) {
     if (v.isString() && !cleanText(v.stringValue())) return false;
     if (v.isReal() && v.realValue() != v.realValue()) return false;
-    if (!binary && (v.isDate() || v.isUid())) return false;
+    if (v.isDate() && !std::isfinite(v.dateValue())) return false;
+    if (!binary && v.isDate() &&
+        (std::floor(v.dateValue()) != v.dateValue() || v.dateValue() < -31588531200.0 || v.dateValue() > 252423993599.0))
+        return false;
+    if (!binary && v.isUid()) return false;
     for (const auto& item : v.items())
         if (!roundTripsExactly(item, binary)) return false;
     for (const auto& e : v.entries())

@@ -129,9 +129,10 @@ private:
     std::vector<ArchiveRef> items_;
     std::vector<ArchiveRef> keys_;
     std::vector<ArchiveField> fields_;
-    // Dictionaries with many entries: the first position of each string key among the first
-    // indexedKeys_ keys, filled in as lookups need it, so filling or reading a large dictionary
-    // key by key stays linear.
+    // Dictionaries of 16 keys or more: a hash index from each string key to its first position in
+    // keys_. The first lookup makes it; each later one first adds the keys appended since (the
+    // index counts how many it holds), so filling or reading a large dictionary key by key stays
+    // linear. It is made anew when keys_ has fewer keys than it holds, and clear() drops it.
     struct KeyIndex;
     mutable std::shared_ptr<KeyIndex> keyIndex_;
 };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <unordered_map>
 
@@ -42,8 +43,11 @@ PlistValue::PlistValue(int v) : type_(Type::Integer) { scalar_.int_ = v; }
 PlistValue::PlistValue(unsigned v) : type_(Type::Integer) { scalar_.int_ = v; }
 PlistValue::PlistValue(long v) : type_(Type::Integer) { scalar_.int_ = v; }
 PlistValue::PlistValue(long long v) : type_(Type::Integer) { scalar_.int_ = v; }
-PlistValue::PlistValue(unsigned long v) : type_(Type::Integer) { scalar_.int_ = static_cast<int64_t>(v); }
-PlistValue::PlistValue(unsigned long long v) : type_(Type::Integer) { scalar_.int_ = static_cast<int64_t>(v); }
+PlistValue::PlistValue(unsigned long v) : PlistValue(static_cast<unsigned long long>(v)) {}
+PlistValue::PlistValue(unsigned long long v)
+    : type_(Type::Integer), largeUnsigned_(v > uint64_t(std::numeric_limits<int64_t>::max())) {
+    scalar_.int_ = static_cast<int64_t>(v);
+}
 PlistValue::PlistValue(double v) : type_(Type::Real) { scalar_.real_ = v; }
 PlistValue::PlistValue(bool v) : type_(Type::Bool) { scalar_.bool_ = v; }
 
@@ -77,11 +81,16 @@ PlistValue PlistValue::uid(uint64_t n) {
     return v;
 }
 
-PlistValue::PlistValue(const PlistValue& o) : type_(o.type_), scalar_(o.scalar_), str_(o.str_) {
+PlistValue::PlistValue(const PlistValue& o)
+    : type_(o.type_), scalar_(o.scalar_), largeUnsigned_(o.largeUnsigned_), str_(o.str_) {
     if (o.box_) box_ = std::make_unique<Container>(*o.box_);
 }
 PlistValue::PlistValue(PlistValue&& o) noexcept
-    : type_(o.type_), scalar_(o.scalar_), str_(std::move(o.str_)), box_(std::move(o.box_)) {
+    : type_(o.type_),
+      scalar_(o.scalar_),
+      largeUnsigned_(o.largeUnsigned_),
+      str_(std::move(o.str_)),
+      box_(std::move(o.box_)) {
     o.type_ = Type::Null;
 }
 PlistValue& PlistValue::operator=(const PlistValue& o) {
@@ -97,6 +106,7 @@ PlistValue& PlistValue::operator=(PlistValue&& o) noexcept {
         std::unique_ptr<Container> old = std::move(box_);
         type_ = o.type_;
         scalar_ = o.scalar_;
+        largeUnsigned_ = o.largeUnsigned_;
         str_ = std::move(o.str_);
         box_ = std::move(o.box_);
         o.type_ = Type::Null;
@@ -130,6 +140,7 @@ void PlistValue::makeContainer(Type t) {
     type_ = t;
     str_.clear();
     scalar_.int_ = 0;
+    largeUnsigned_ = false;
     box_ = std::make_unique<Container>();
 }
 
@@ -187,7 +198,7 @@ std::string PlistValue::asString(std::string_view def) const {
 
 int64_t PlistValue::asInt64(int64_t def) const {
     switch (type_) {
-    case Type::Integer: return scalar_.int_;
+    case Type::Integer: return largeUnsigned_ ? std::numeric_limits<int64_t>::max() : scalar_.int_;
     case Type::Bool: return scalar_.bool_ ? 1 : 0;
     case Type::Real: {
         double t = std::trunc(scalar_.real_);
@@ -215,7 +226,9 @@ int PlistValue::asInt(int def) const {
 double PlistValue::asDouble(double def) const {
     double v;
     switch (type_) {
-    case Type::Integer: v = static_cast<double>(scalar_.int_); break;
+    case Type::Integer:
+        v = largeUnsigned_ ? static_cast<double>(static_cast<uint64_t>(scalar_.int_)) : static_cast<double>(scalar_.int_);
+        break;
     case Type::Bool: v = scalar_.bool_ ? 1.0 : 0.0; break;
     case Type::Real: v = scalar_.real_; break;
     case Type::String: v = textToDouble(str_); break;
@@ -359,7 +372,7 @@ bool PlistValue::operator==(const PlistValue& o) const {
     case Type::Null: return true;
     case Type::String:
     case Type::Data: return str_ == o.str_;
-    case Type::Integer: return scalar_.int_ == o.scalar_.int_;
+    case Type::Integer: return scalar_.int_ == o.scalar_.int_ && largeUnsigned_ == o.largeUnsigned_;
     case Type::Real:
     case Type::Date: return scalar_.real_ == o.scalar_.real_;
     case Type::Bool: return scalar_.bool_ == o.scalar_.bool_;
@@ -398,16 +411,18 @@ bool fail(std::string* error, std::string message) {
     return false;
 }
 
-// Checks the structure of a binary plist before libplist reads it: trailer and offset table in
+// Reads a binary plist. check() goes through its structure first: trailer and offset table in
 // bounds, every reachable object well formed and inside the object area, no reference cycles,
-// nesting no deeper than kMaxDepth and a bounded size once shared objects are expanded. libplist
-// recurses once per nesting level and copies shared objects, so this keeps hostile files from
-// exhausting the stack or memory.
-class BinaryCheck {
+// nesting no deeper than kMaxDepth and a bounded size once shared objects are expanded (every
+// reference to a shared object becomes its own copy). Only then does read() build the values,
+// recursing once per nesting level. Scalars are taken as stored: integers of 1, 2 and 4 bytes are
+// unsigned, of 8 bytes signed, of 16 bytes a 128-bit value of which the low 64 bits are kept
+// (unsigned when the high ones are zero); reals and dates are big-endian floats.
+class BinaryReader {
 public:
-    BinaryCheck(const uint8_t* d, size_t n) : d_(d), n_(n) {}
+    BinaryReader(const uint8_t* d, size_t n) : d_(d), n_(n) {}
 
-    bool run(std::string& why) {
+    bool check(std::string& why) {
         if (n_ < 8 + 32 + 1) return bad(why, "binary plist is truncated");
         const uint8_t* t = d_ + n_ - 32;
         offSize_ = t[6];
@@ -430,11 +445,16 @@ public:
         return walk(why);
     }
 
+    // The values of a checked file.
+    PlistValue read() const { return build(root_); }
+
 private:
     struct Obj {
         uint8_t type = 0;
+        uint8_t info = 0;     // low four bits of the marker
         uint64_t len = 0;     // element count or byte count
         uint64_t content = 0; // first byte after the header
+        uint64_t bytes = 0;   // bytes of content
     };
     struct Frame {
         uint64_t idx;
@@ -449,7 +469,7 @@ private:
         why = m;
         return false;
     }
-    uint64_t be(const uint8_t* p, size_t w) const {
+    static uint64_t be(const uint8_t* p, size_t w) {
         uint64_t v = 0;
         for (size_t i = 0; i < w; ++i) v = (v << 8) | p[i];
         return v;
@@ -462,7 +482,7 @@ private:
         if (!inArea(off, 1)) return bad(why, "binary plist object offset is out of bounds");
         uint8_t marker = d_[off];
         o.type = marker >> 4;
-        uint8_t info = marker & 0x0F;
+        const uint8_t info = o.info = marker & 0x0F;
         uint64_t pos = off + 1;
         auto count = [&](uint64_t& out) -> bool {
             if (info != 0x0F) {
@@ -522,8 +542,80 @@ private:
         default: return bad(why, "binary plist has an unsupported object type");
         }
         if (!inArea(pos, bytes)) return bad(why, "binary plist object runs past the object area");
+        if (o.type == 0x8 && be(d_ + pos, size_t(bytes)) > kMaxUid) return bad(why, "binary plist uid is over 32 bits");
         o.content = pos;
+        o.bytes = bytes;
         return true;
+    }
+
+    PlistValue build(uint64_t idx) const {
+        Obj o;
+        std::string unused;
+        header(idx, o, unused);  // checked before
+        const uint8_t* p = d_ + o.content;
+        switch (o.type) {
+        case 0x0: return PlistValue(o.info == 0x9);
+        case 0x1: {
+            if (o.bytes < 8) return PlistValue(static_cast<unsigned long long>(be(p, size_t(o.bytes))));
+            const uint64_t low = be(p + o.bytes - 8, 8);
+            if (o.bytes == 16 && be(p, 8) == 0) return PlistValue(static_cast<unsigned long long>(low));
+            return PlistValue(static_cast<long long>(static_cast<int64_t>(low)));
+        }
+        case 0x2:
+            if (o.bytes == 4) return PlistValue(std::bit_cast<float>(static_cast<uint32_t>(be(p, 4))));
+            return PlistValue(std::bit_cast<double>(be(p, 8)));
+        case 0x3: return PlistValue::date(std::bit_cast<double>(be(p, 8)));
+        case 0x4: return PlistValue::data(p, size_t(o.len));
+        case 0x5: return PlistValue(std::string_view(reinterpret_cast<const char*>(p), size_t(o.len)));
+        case 0x6: return PlistValue(utf16Text(p, o.len));
+        case 0x8: return PlistValue::uid(be(p, size_t(o.bytes)));
+        case 0xA: {
+            PlistValue out = PlistValue::array();
+            for (uint64_t i = 0; i < o.len; ++i) out.push(build(be(p + i * refSize_, refSize_)));
+            return out;
+        }
+        default: {  // 0xD: the keys' references, then the values'
+            PlistValue out = PlistValue::dict();
+            for (uint64_t i = 0; i < o.len; ++i) {
+                const PlistValue key = build(be(p + i * refSize_, refSize_));
+                out.set(key.stringValue(), build(be(p + (o.len + i) * refSize_, refSize_)));
+            }
+            return out;
+        }
+        }
+    }
+
+    // UTF-16 big-endian units as UTF-8; a surrogate without its pair becomes U+FFFD.
+    static std::string utf16Text(const uint8_t* p, uint64_t units) {
+        std::string out;
+        out.reserve(size_t(units));
+        for (uint64_t i = 0; i < units; ++i) {
+            uint32_t cp = uint32_t(p[2 * i]) << 8 | p[2 * i + 1];
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units) {
+                const uint32_t next = uint32_t(p[2 * i + 2]) << 8 | p[2 * i + 3];
+                if (next >= 0xDC00 && next <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (next - 0xDC00);
+                    ++i;
+                }
+            }
+            if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+            if (cp < 0x80) {
+                out += char(cp);
+            } else if (cp < 0x800) {
+                out += char(0xC0 | (cp >> 6));
+                out += char(0x80 | (cp & 0x3F));
+            } else if (cp < 0x10000) {
+                out += char(0xE0 | (cp >> 12));
+                out += char(0x80 | ((cp >> 6) & 0x3F));
+                out += char(0x80 | (cp & 0x3F));
+            } else {
+                out += char(0xF0 | (cp >> 18));
+                out += char(0x80 | ((cp >> 12) & 0x3F));
+                out += char(0x80 | ((cp >> 6) & 0x3F));
+                out += char(0x80 | (cp & 0x3F));
+            }
+        }
+        return out;
     }
 
     uint64_t ref(const Frame& f, uint64_t i) const { return be(d_ + f.obj.content + i * refSize_, refSize_); }
@@ -617,9 +709,11 @@ private:
     std::vector<uint64_t> cost_;
 };
 
-// Upper bound of the element nesting of an XML document, skipping comments, CDATA sections,
-// processing instructions and the document type. libplist's XML reader recurses once per level.
-bool xmlDepthOk(const char* s, size_t n, std::string& why) {
+// Checks an XML document before libplist reads it: no NUL characters, element nesting no deeper
+// than kMaxDepth (libplist's XML reader recurses once per level) and no more elements than the
+// budget a binary plist has for its values: each becomes a node of libplist's and a value of ours.
+// Comments, CDATA sections, processing instructions and the document type are skipped.
+bool xmlShapeOk(const char* s, size_t n, std::string& why) {
     // NUL characters are not allowed in XML, raw or as character references; libplist would
     // take them into keys that it then aborts on.
     if (std::memchr(s, 0, n)) {
@@ -641,6 +735,8 @@ bool xmlDepthOk(const char* s, size_t n, std::string& why) {
         }
     }
     int depth = 0;
+    uint64_t elements = 0;
+    const uint64_t maxElements = (kMaxExpandedBytes - std::min<uint64_t>(n, kMaxExpandedBytes)) / kNodeCost;
     size_t i = 0;
     auto skipPast = [&](const char* end) {
         const char* hit = static_cast<const char*>(memmem(s + i, n - i, end, std::strlen(end)));
@@ -691,13 +787,32 @@ bool xmlDepthOk(const char* s, size_t n, std::string& why) {
                 why = "XML plist nesting is too deep";
                 return false;
             }
+            if (++elements > maxElements) {
+                why = "XML plist holds too many values to read";
+                return false;
+            }
             i = j + 1;
         }
     }
     return true;
 }
 
-// Converts libplist's tree. Depth was bounded before parsing; it is checked again here.
+// A scalar of libplist's tree read through its binary form. libplist keeps a date's seconds and an
+// integer's sign whole, but hands out dates as 32-bit seconds (any date outside 1932-2069 is lost)
+// and integers as 64 bits without telling negative from above INT64_MAX; its binary writer puts
+// out the stored value itself.
+bool exactScalar(plist_t node, PlistValue& out, std::string& why) {
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &bytes, &length);
+    BinaryReader reader(reinterpret_cast<const uint8_t*>(bytes), bytes ? length : 0);
+    const bool ok = bytes && reader.check(why);
+    if (ok) out = reader.read();
+    if (bytes) plist_to_bin_free(bytes);
+    return ok;
+}
+
+// Converts libplist's tree of an XML plist. Depth was bounded before parsing; it is checked again here.
 bool fromNode(plist_t node, int depth, PlistValue& out, std::string& why) {
     if (depth > kMaxDepth + 1) {
         why = "plist nesting is too deep";
@@ -713,8 +828,10 @@ bool fromNode(plist_t node, int depth, PlistValue& out, std::string& why) {
     case PLIST_UINT: {
         uint64_t v = 0;
         plist_get_uint_val(node, &v);
-        // Plists store signed 64-bit integers; libplist hands out their bits unsigned.
-        out = PlistValue(static_cast<long long>(static_cast<int64_t>(v)));
+        // libplist hands out the bits of an integer unsigned; whether it was negative or above
+        // INT64_MAX it tells only through its binary form.
+        if (v > uint64_t(std::numeric_limits<int64_t>::max())) return exactScalar(node, out, why);
+        out = PlistValue(static_cast<long long>(v));
         return true;
     }
     case PLIST_REAL: {
@@ -736,15 +853,7 @@ bool fromNode(plist_t node, int depth, PlistValue& out, std::string& why) {
         out = PlistValue::data(p, p ? len : 0);
         return true;
     }
-    case PLIST_DATE: {
-        int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        // libplist splits a negative binary date into its truncated seconds and the size of
-        // the fraction (-12.25 reads as -12 and 250000): put the sign back.
-        double fraction = double(usec) / 1e6;
-        out = PlistValue::date(sec < 0 && usec > 0 ? double(sec) - fraction : double(sec) + fraction);
-        return true;
-    }
+    case PLIST_DATE: return exactScalar(node, out, why);
     case PLIST_UID: {
         uint64_t v = 0;
         plist_get_uid_val(node, &v);
@@ -860,19 +969,21 @@ std::string cleanUtf8(const std::string& s) {
     return out;
 }
 
-// A date as the writers store it: whole seconds within the 32-bit range libplist keeps, and
-// microseconds, rounded.
-std::pair<int32_t, int32_t> writtenDate(double s) {
-    if (!std::isfinite(s)) s = 0;
-    s = std::clamp(s, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max()));
-    double whole = std::floor(s);
-    int32_t usec = static_cast<int32_t>(std::lround((s - whole) * 1e6));
-    int32_t sec = static_cast<int32_t>(whole);
-    if (usec >= 1000000) {
-        usec -= 1000000;
-        if (sec < std::numeric_limits<int32_t>::max()) ++sec; else usec = 999999;
-    }
-    return {sec, usec};
+// A date as the binary writer stores it: its seconds as they are, 0 (2001-01-01) when not finite.
+double binaryDate(double s) { return std::isfinite(s) ? s : 0.0; }
+
+// A date as the XML writer stores it: the whole seconds of its text ("2001-01-01T00:00:00Z"),
+// rounded down, within the years 1000 to 9999 that the text holds in four digits.
+double xmlDate(double s) {
+    constexpr double kFirst = -31588531200.0;  // 1000-01-01T00:00:00Z
+    constexpr double kLast = 252423993599.0;   // 9999-12-31T23:59:59Z
+    return std::floor(std::clamp(binaryDate(s), kFirst, kLast));
+}
+
+bool uidFits(const PlistValue& v, std::string& why) {
+    if (v.uidValue() <= kMaxUid) return true;
+    why = fmt::format("uid {} is over the 32 bits an archive's uid may have", v.uidValue());
+    return false;
 }
 
 // The binary ("bplist00") writer. libplist's own writer looks every object up in a fixed-size
@@ -912,7 +1023,16 @@ public:
         }
         case T::Dict: return addDict(v, depth, index, why);
         case T::String: string(scalars_, v.stringValue()); break;
-        case T::Integer: integer(scalars_, v.integerValue()); break;
+        case T::Integer:
+            if (v.isLargeUnsigned()) {
+                // Above INT64_MAX: a 16-byte integer, whose high half is zero.
+                scalars_ += char(0x14);
+                bigEndian(scalars_, 0, 8);
+                bigEndian(scalars_, uint64_t(v.integerValue()), 8);
+            } else {
+                integer(scalars_, v.integerValue());
+            }
+            break;
         case T::Real:
             scalars_ += char(0x23);
             bigEndian(scalars_, std::bit_cast<uint64_t>(v.realValue()), 8);
@@ -922,13 +1042,12 @@ public:
             counted(scalars_, 0x40, v.dataBytes().size());
             scalars_ += v.dataBytes();
             break;
-        case T::Date: {
-            auto [sec, usec] = writtenDate(v.dateValue());
+        case T::Date:
             scalars_ += char(0x33);
-            bigEndian(scalars_, std::bit_cast<uint64_t>(double(sec) + double(usec) / 1e6), 8);
+            bigEndian(scalars_, std::bit_cast<uint64_t>(binaryDate(v.dateValue())), 8);
             break;
-        }
         case T::Uid: {
+            if (!uidFits(v, why)) return false;
             uint64_t u = v.uidValue();
             size_t w = width(u);
             scalars_ += char(0x80 | (w - 1));
@@ -959,8 +1078,8 @@ public:
         const uint64_t tableOffset = out.size();
         const size_t offsetSize = fewestBytes(offsets.empty() ? 0 : offsets.back());
         for (uint64_t off : offsets) bigEndian(out, off, offsetSize);
-        out.append(6, '\0');
-        out += char(0);  // sort version
+        out.append(5, '\0');  // unused
+        out += char(0);        // sort version
         out += char(offsetSize);
         out += char(refSize);
         bigEndian(out, count, 8);
@@ -1010,16 +1129,21 @@ private:
             }
         }
         const size_t n = firstOfSlot.size();
+        std::vector<size_t> lastOfSlot(n);
+        for (size_t i = 0; i < entries.size(); ++i) lastOfSlot[slotOf[i]] = i;
         std::vector<uint64_t> refs(2 * n);
         for (size_t s = 0; s < n; ++s) {
             const size_t start = scalars_.size();
             string(scalars_, keys[firstOfSlot[s]]);
             refs[s] = shareScalar(start);
         }
-        for (size_t i = 0; i < entries.size(); ++i) {
+        // Only the values that stay are written, in the order of their keys, as the dictionary
+        // read back is written again: a replaced one would be left in the file with nothing
+        // naming it.
+        for (size_t s = 0; s < n; ++s) {
             uint64_t r = 0;
-            if (!add(entries[i].second, depth + 1, r, why)) return false;
-            refs[n + slotOf[i]] = r;
+            if (!add(entries[lastOfSlot[s]].second, depth + 1, r, why)) return false;
+            refs[n + s] = r;
         }
         setRefs(index, refs);
         return true;
@@ -1125,6 +1249,18 @@ private:
     size_t shared_ = 0;
 };
 
+// A libplist node for a scalar, read from the binary writer's file of it.
+plist_t nodeFromBinary(const PlistValue& scalar, std::string& why) {
+    BinaryWriter writer;
+    uint64_t top = 0;
+    if (!writer.add(scalar, 1, top, why)) return nullptr;
+    const std::vector<uint8_t> bytes = writer.finish();
+    plist_t node = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(bytes.data()), uint32_t(bytes.size()), &node);
+    if (!node) why = fmt::format("libplist did not take a {}", scalar.typeName());
+    return node;
+}
+
 plist_t toNode(const PlistValue& v, int depth, std::string& why) {
     if (depth > kMaxDepth) {
         why = "value nesting is too deep to write";
@@ -1134,15 +1270,16 @@ plist_t toNode(const PlistValue& v, int depth, std::string& why) {
     switch (v.type()) {
     case T::Null: why = "a null value cannot be written to a plist"; return nullptr;
     case T::String: return plist_new_string(cleanUtf8(v.stringValue()).c_str());
-    case T::Integer: return plist_new_uint(static_cast<uint64_t>(v.integerValue()));
+    case T::Integer:
+        // libplist writes the integers it makes as signed; one above INT64_MAX comes from its
+        // binary form, which keeps it unsigned.
+        return v.isLargeUnsigned() ? nodeFromBinary(v, why) : plist_new_uint(static_cast<uint64_t>(v.integerValue()));
     case T::Real: return plist_new_real(v.realValue());
     case T::Bool: return plist_new_bool(v.asBool() ? 1 : 0);
     case T::Data: return plist_new_data(v.dataBytes().data(), v.dataBytes().size());
-    case T::Uid: return plist_new_uid(v.uidValue());
-    case T::Date: {
-        auto [sec, usec] = writtenDate(v.dateValue());
-        return plist_new_date(sec, usec);
-    }
+    case T::Uid: return uidFits(v, why) ? plist_new_uid(v.uidValue()) : nullptr;
+    // libplist makes dates from 32-bit seconds (1932-2069) but keeps and writes any it reads.
+    case T::Date: return nodeFromBinary(PlistValue::date(xmlDate(v.dateValue())), why);
     case T::Array: {
         plist_t a = plist_new_array();
         for (const auto& item : v.items()) {
@@ -1222,12 +1359,12 @@ std::optional<PlistValue> parse(const uint8_t* data, size_t size, std::string* e
     PlistHolder h;
     bool binary = size >= 8 && std::memcmp(data, "bplist00", 8) == 0;
     if (binary) {
-        BinaryCheck check(data, size);
-        if (!check.run(why)) {
+        BinaryReader reader(data, size);
+        if (!reader.check(why)) {
             fail(error, why);
             return std::nullopt;
         }
-        plist_from_bin(text, static_cast<uint32_t>(size), &h.p);
+        return reader.read();
     } else {
         if (size >= 6 && std::memcmp(data, "bplist", 6) == 0) {
             fail(error, "unsupported binary plist version");
@@ -1244,14 +1381,19 @@ std::optional<PlistValue> parse(const uint8_t* data, size_t size, std::string* e
             fail(error, "not a property list (no XML and no binary header)");
             return std::nullopt;
         }
-        if (!xmlDepthOk(text, size, why)) {
+        if (size > kMaxXmlBytes) {
+            fail(error, fmt::format("XML plist of {} bytes is larger than the {} MB an XML plist may have", size,
+                                    kMaxXmlBytes >> 20));
+            return std::nullopt;
+        }
+        if (!xmlShapeOk(text, size, why)) {
             fail(error, why);
             return std::nullopt;
         }
         plist_from_xml(text, static_cast<uint32_t>(size), &h.p);
     }
     if (!h.p) {
-        fail(error, binary ? "malformed binary plist" : "malformed XML plist");
+        fail(error, "malformed XML plist");
         return std::nullopt;
     }
     PlistValue out;
@@ -1285,6 +1427,16 @@ std::optional<PlistValue> readFile(const std::filesystem::path& path, std::strin
     if (size > kMaxInputBytes) {
         fail(error, fmt::format("{} is too large ({} bytes)", path.string(), size));
         return std::nullopt;
+    }
+    if (size > kMaxXmlBytes) {
+        // Only a binary plist may be this large: the magic decides before the rest is read.
+        char magic[8] = {};
+        std::ifstream in(path, std::ios::binary);
+        if (!in.read(magic, sizeof magic) || std::memcmp(magic, "bplist00", 8) != 0) {
+            fail(error, fmt::format("{} has {} bytes, more than the {} MB an XML plist may have", path.string(), size,
+                                    kMaxXmlBytes >> 20));
+            return std::nullopt;
+        }
     }
     auto bytes = Files::readBytes(path);
     if (!bytes) {

@@ -31,7 +31,8 @@ public:
     PlistValue(unsigned v);
     PlistValue(long v);
     PlistValue(long long v);
-    PlistValue(unsigned long v);  // stored as 64-bit integer bits, as plists do
+    // Values above INT64_MAX are kept as such (isLargeUnsigned), as plists store them.
+    PlistValue(unsigned long v);
     PlistValue(unsigned long long v);
     PlistValue(double v);
     PlistValue(float v);
@@ -57,6 +58,8 @@ public:
     bool isArray() const { return type_ == Type::Array; }
     bool isString() const { return type_ == Type::String; }
     bool isInteger() const { return type_ == Type::Integer; }
+    // An Integer from 2^63 to 2^64 - 1 (integerValue gives its bits, asInt64 saturates).
+    bool isLargeUnsigned() const { return type_ == Type::Integer && largeUnsigned_; }
     bool isReal() const { return type_ == Type::Real; }
     bool isBool() const { return type_ == Type::Bool; }
     // Integers, reals and booleans are all numbers, as they are to the game's data.
@@ -73,7 +76,7 @@ public:
     // asInt / asInt64: Integer; Real truncated toward zero; Bool 1/0; a String read like the
     // platform's intValue (leading blanks, optional sign, digits up to the first other char,
     // 0 when there are none; saturating). Non-finite or out-of-range reals give `def`; asInt
-    // saturates Integers to the int range.
+    // saturates Integers to the int range, asInt64 large unsigned ones to INT64_MAX.
     int asInt(int def = 0) const;
     int64_t asInt64(int64_t def = 0) const;
     // asDouble / asFloat: Integer, Real, Bool, or a String read like strtod (0 when no number).
@@ -92,7 +95,7 @@ public:
     double dateValue(double def = 0.0) const;
     uint64_t uidValue(uint64_t def = 0) const;
     double realValue(double def = 0.0) const;  // Real only, NaN/inf kept
-    int64_t integerValue(int64_t def = 0) const;  // Integer only
+    int64_t integerValue(int64_t def = 0) const;  // Integer only (the bits of a large unsigned one)
 
     // Arrays. size() is also the number of entries of a dictionary; 0 for scalars.
     size_t size() const;
@@ -140,6 +143,7 @@ private:
         bool bool_;
         uint64_t uid_;
     } scalar_{0};
+    bool largeUnsigned_ = false;  // Integer: int_ holds the bits of a value above INT64_MAX
     std::string str_;  // String text, or Data bytes
     std::unique_ptr<Container> box_;  // Array and Dict
 };
@@ -150,9 +154,16 @@ enum class Format { Xml, Binary };
 
 // Deepest nesting of dictionaries and arrays accepted by the readers and writers.
 constexpr int kMaxDepth = 512;
+// Largest XML property list read. The game's own files take a few megabytes; XML grows many times
+// over in memory once read, so larger ones are refused before parsing. (Binary ones may take up to
+// the 256 MB of any file read.) Both formats also share one budget for the values they hold.
+constexpr size_t kMaxXmlBytes = size_t(32) << 20;
+// Largest archive UID written or read: a UID names an object of a keyed archive by a 32-bit index.
+constexpr uint64_t kMaxUid = 0xFFFFFFFFu;
 
 // Parses an XML or binary property list (chosen by the "bplist00" magic). Returns nothing on
-// failure; the reason goes to *error when given, and to the log.
+// failure; the reason goes to *error when given, and to the log. Binary scalars are read exactly
+// as stored: dates as their seconds (a float64), integers up to 2^64 - 1.
 std::optional<PlistValue> parse(const uint8_t* data, size_t size, std::string* error = nullptr);
 std::optional<PlistValue> parse(std::string_view text, std::string* error = nullptr);
 // As parse, but the reason goes to *error only, not to the log: for readers that refuse a file with
@@ -160,9 +171,11 @@ std::optional<PlistValue> parse(std::string_view text, std::string* error = null
 std::optional<PlistValue> parseQuietly(const uint8_t* data, size_t size, std::string* error);
 std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error = nullptr);
 
-// Serialises a value tree. Empty on failure (a Null value inside, or nesting over kMaxDepth),
-// which is logged. Text (strings and keys) is written as UTF-8: bytes that are not valid UTF-8
-// become U+FFFD, and text ends at its first NUL byte.
+// Serialises a value tree. Empty on failure (a Null value inside, a UID over kMaxUid, or nesting
+// over kMaxDepth), which is logged. Text (strings and keys) is written as UTF-8: bytes that are not
+// valid UTF-8 become U+FFFD, and text ends at its first NUL byte. Binary keeps dates exactly; XML
+// dates keep whole seconds (rounded down) of the years 1000 to 9999, the four-digit years their
+// text holds. Dates that are not finite are written as 2001-01-01.
 std::vector<uint8_t> toXml(const PlistValue& value);
 std::vector<uint8_t> toBinary(const PlistValue& value);
 // A text as the writers store it (as above), so a reader can take text as it will be written.

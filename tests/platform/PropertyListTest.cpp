@@ -2,8 +2,11 @@
 #include <plist/plist.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <string>
 
 #include "platform/Log.h"
@@ -182,6 +185,27 @@ TEST(Plist, RoundTripsEveryTypeInBothFormats) {
 
 namespace {
 
+// Dates that the readers must keep exactly: fractions of either sign, the smallest step of a
+// float64 near now, the edges of the 32-bit seconds libplist hands out (1932 and 2069) and far
+// outside them, and the first and last second of the four-digit years.
+const double kDates[] = {0.0,
+                         123456789.5,
+                         -12.25,
+                         -0.25,
+                         0.25,
+                         -86400.75,
+                         1e-6,
+                         123456789.123456,
+                         std::nextafter(700000000.0, 1e300),
+                         -2147483648.0,
+                         2147483647.0,
+                         -2147483649.5,
+                         2147483648.25,
+                         -6311390400.0,
+                         3155760000.0,
+                         -31588531200.0,
+                         252423993599.0};
+
 // libplist's own binary writer (how the game wrote binary plists before it had its own), given
 // the tree libplist read from `bin`.
 std::vector<uint8_t> libplistRewrite(const std::vector<uint8_t>& bin) {
@@ -242,6 +266,12 @@ TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
                         std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()})
         numbers.push(n);
     for (double d : {0.0, -0.5, 1e300, 0.1, 3.0}) numbers.push(d);
+    // From 2^63 on, integers are stored in 16 bytes and read back unsigned.
+    PlistValue large = PlistValue::array();
+    for (unsigned long long n : {9223372036854775807ULL, 9223372036854775808ULL, 9223372036854775809ULL,
+                                 18446744073709551614ULL, 18446744073709551615ULL})
+        large.push(n);
+    large.push(-1);
     PlistValue uids = PlistValue::array();
     for (uint64_t u : {0ULL, 255ULL, 256ULL, 70000ULL, 4294967295ULL}) uids.push(PlistValue::uid(u));
     PlistValue texts = PlistValue::dict();
@@ -252,7 +282,7 @@ TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
     texts.set("astral", "clef \xF0\x9D\x84\x9E and emoji \xF0\x9F\x98\x80");
     texts.set("long unicode", std::string(40, 'x') + "\xC3\xA9");
     PlistValue dates = PlistValue::array();
-    for (double d : {0.0, 123456789.5, -12.25, -86400.75}) dates.push(PlistValue::date(d));
+    for (double d : kDates) dates.push(PlistValue::date(d));
     PlistValue blobs = PlistValue::array();
     blobs.push(PlistValue::data(PlistValue::Bytes{}));
     blobs.push(PlistValue::data(PlistValue::Bytes(300, 0xAB)));
@@ -261,6 +291,9 @@ TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
         const char* name;
         PlistValue value;
         int refSize;  // bytes of an object reference in the trailer (0: not checked)
+        // libplist reads the file as it is written (it moves dates' fractions: -12.25 reads as
+        // -11.75 and others lose a microsecond).
+        bool libplistExact = true;
     };
     const Case cases[] = {
         {"every type", sampleTree(), 1},
@@ -272,9 +305,10 @@ TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
         {"deep nesting", deep, 1},
         {"shared text and uids", sharedText, 1},
         {"numbers", numbers, 1},
+        {"integers from 2^63", large, 1},
         {"uids", uids, 1},
         {"texts", texts, 1},
-        {"dates", dates, 1},
+        {"dates", dates, 1, false},
         {"data", blobs, 1},
         {"300 objects", arrayOf(300, true), 2},
         {"70 000 objects", arrayOf(70000, true), 3},
@@ -302,11 +336,16 @@ TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
             largest = std::max(largest, off);
         }
         EXPECT_TRUE(offsetSize == 1 || largest >> (8 * (offsetSize - 1)) != 0) << offsetSize << " bytes for " << largest;
+        // The file is the objects, the offset table and the 32-byte trailer, nothing more: the
+        // trailer's five unused bytes and sort version come right before the two sizes.
+        EXPECT_EQ(bytes.size(), table + objectCount * offsetSize + 32);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 32, bytes.end() - 26), std::vector<uint8_t>(6, 0));
         std::string error;
         auto back = Plist::parse(bytes.data(), bytes.size(), &error);
         ASSERT_TRUE(back) << error;
         EXPECT_EQ(*back, c.value);
         EXPECT_EQ(back->keys(), c.value.keys());
+        if (!c.libplistExact) continue;
         // libplist holds the same tree as the one it builds for our XML writer.
         const auto xml = Plist::toXml(c.value);
         EXPECT_EQ(libplistReadsAs(bytes), std::string(xml.begin(), xml.end()));
@@ -315,19 +354,236 @@ TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
         ASSERT_TRUE(fromOld) << error;
         EXPECT_EQ(*fromOld, c.value);
     }
-    // Keys that become one once written (text past a NUL byte is dropped): the later value wins,
-    // in the first one's place, as libplist's dictionaries did.
+    // Keys that become one once written (text past a NUL byte is dropped, bad UTF-8 becomes
+    // U+FFFD): the later value wins, in the first one's place, as libplist's dictionaries did; the
+    // value replaced is not written (the file holds nothing that reading it back would drop).
     PlistValue clash = PlistValue::dict();
-    clash.set(std::string_view("key\0one", 7), 1);
+    clash.set(std::string_view("key\0one", 7), PlistValue::data(PlistValue::Bytes{1, 2}));
     clash.set("other", 2);
     clash.set(std::string_view("key\0two", 7), 3);
+    clash.set("bad \xEF", "first");
+    clash.set("bad \x93", "second");
     const auto bytes = Plist::toBinary(clash);
     auto back = Plist::parse(bytes.data(), bytes.size());
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->keys(), (std::vector<std::string>{"key", "other"}));
+    EXPECT_EQ(back->keys(), (std::vector<std::string>{"key", "other", "bad \xEF\xBF\xBD"}));
     EXPECT_EQ(back->get("key").asInt(), 3);
+    EXPECT_EQ(back->get("bad \xEF\xBF\xBD").stringValue(), "second");
+    EXPECT_EQ(Plist::toBinary(*back), bytes);
     const auto xml = Plist::toXml(clash);
     EXPECT_EQ(libplistReadsAs(bytes), std::string(xml.begin(), xml.end()));
+}
+
+namespace {
+// A binary plist of one object: the magic, the object, a one-entry offset table and the trailer.
+std::vector<uint8_t> oneObject(std::initializer_list<uint8_t> object) {
+    std::vector<uint8_t> b = bytesOf("bplist00");
+    b.insert(b.end(), object);
+    const uint8_t table = uint8_t(b.size());
+    b.push_back(8);
+    std::vector<uint8_t> t(32, 0);
+    t[6] = 1;
+    t[7] = 1;
+    t[15] = 1;
+    t[31] = table;
+    b.insert(b.end(), t.begin(), t.end());
+    return b;
+}
+}  // namespace
+
+// Dates and integers read back as they were written. Binary keeps a date's float64 seconds; XML
+// keeps the whole seconds of its text, rounded down, within the four-digit years (a date past
+// them is written as their first or last second). Integers from 2^63 to 2^64 - 1 stay unsigned
+// in both formats; their tolerant readers saturate.
+TEST(Plist, DatesAndLargeIntegersReadExactly) {
+    auto readBack = [](const std::vector<uint8_t>& bytes) {
+        std::string error;
+        auto v = Plist::parse(bytes.data(), bytes.size(), &error);
+        EXPECT_TRUE(v) << error;
+        return v.value_or(PlistValue());
+    };
+    for (double d : kDates) {
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << d);
+        const PlistValue date = PlistValue::date(d);
+        EXPECT_EQ(readBack(Plist::toBinary(date)).dateValue(-1), d);
+        const PlistValue fromXml = readBack(Plist::toXml(date));
+        EXPECT_EQ(fromXml.dateValue(-1), std::floor(d));
+        EXPECT_EQ(Plist::toXml(fromXml), Plist::toXml(date));
+    }
+    const struct {
+        double written, binary, xml;
+    } edges[] = {
+        {1e12, 1e12, 252423993599.0},
+        {-1e12, -1e12, -31588531200.0},
+        {std::nan(""), 0.0, 0.0},
+        {-INFINITY, 0.0, 0.0},
+    };
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.written);
+        EXPECT_EQ(readBack(Plist::toBinary(PlistValue::date(e.written))).dateValue(-1), e.binary);
+        EXPECT_EQ(readBack(Plist::toXml(PlistValue::date(e.written))).dateValue(-1), e.xml);
+    }
+    // XML text outside the years 1932-2069.
+    const PlistValue texts = readBack(bytesOf(
+        "<plist><array><date>1800-01-01T00:00:00Z</date><date>2100-06-01T12:00:00Z</date>"
+        "<date>1969-12-31T23:59:59Z</date></array></plist>"));
+    EXPECT_EQ(texts.at(0).dateValue(), -6342969600.0);
+    EXPECT_EQ(texts.at(1).dateValue(), 3137227200.0);
+    EXPECT_EQ(texts.at(2).dateValue(), -978307201.0);
+
+    const PlistValue top(18446744073709551615ULL);
+    EXPECT_TRUE(top.isLargeUnsigned());
+    EXPECT_NE(top, PlistValue(-1));
+    EXPECT_EQ(top.integerValue(), -1);
+    EXPECT_EQ(top.asInt64(), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(top.asInt(), std::numeric_limits<int>::max());
+    EXPECT_EQ(top.asDouble(), 18446744073709551615.0);
+    EXPECT_FALSE(PlistValue(9223372036854775807ULL).isLargeUnsigned());
+    const auto xml = Plist::toXml(top);
+    EXPECT_NE(std::string(xml.begin(), xml.end()).find("<integer>18446744073709551615</integer>"), std::string::npos);
+    EXPECT_EQ(readBack(xml), top);
+    EXPECT_EQ(readBack(bytesOf("<plist><integer>9223372036854775808</integer></plist>")),
+              PlistValue(9223372036854775808ULL));
+    EXPECT_EQ(readBack(bytesOf("<plist><integer>-9223372036854775808</integer></plist>")),
+              PlistValue(std::numeric_limits<long long>::min()));
+    // A 16-byte integer is a 128-bit one: sign-extended, it is negative.
+    EXPECT_EQ(readBack(oneObject({0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                  0xFF, 0xFF, 0xFB})),
+              PlistValue(-5));
+    // A 4-byte real.
+    EXPECT_EQ(readBack(oneObject({0x22, 0x3F, 0xC0, 0x00, 0x00})), PlistValue(1.5));
+}
+
+// An archive UID names an object by a 32-bit index: a larger one is refused by both writers (a
+// file already there stays as it was) and by the reader, whatever its width.
+TEST(Plist, UidsOver32BitsAreRefused) {
+    QuietLog quiet;
+    PlistValue fits = PlistValue::dict();
+    fits.set("$top", PlistValue::uid(4294967295ULL));
+    PlistValue over = PlistValue::dict();
+    over.set("$top", PlistValue::uid(4294967296ULL));
+    EXPECT_TRUE(Plist::toBinary(over).empty());
+    EXPECT_TRUE(Plist::toXml(over).empty());
+    fs::path dir = fs::temp_directory_path() / ("zent-plist-uid-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (auto format : {Plist::Format::Xml, Plist::Format::Binary}) {
+        const fs::path p = dir / "archive.plist";
+        ASSERT_TRUE(Plist::writeFile(p, fits, format));
+        EXPECT_FALSE(Plist::writeFile(p, over, format));
+        auto still = Plist::readFile(p);
+        ASSERT_TRUE(still);
+        EXPECT_EQ(format == Plist::Format::Binary ? still->get("$top").uidValue() : uint64_t(still->get("$top").get("CF$UID").asInt64()),
+                  4294967295ULL);
+    }
+    fs::remove_all(dir);
+    auto uid = oneObject({0x87, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+    auto v = Plist::parse(uid.data(), uid.size());
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->uidValue(), 4294967295ULL);
+    uid = oneObject({0x87, 0, 0, 0, 1, 0, 0, 0, 0});
+    std::string error;
+    EXPECT_FALSE(Plist::parse(uid.data(), uid.size(), &error));
+    EXPECT_NE(error.find("uid"), std::string::npos);
+}
+
+namespace {
+// A value as one line of text, the same for Python's plistlib reading the file as for ours: "i" for
+// integers, "r" reals, "b" booleans, "s" text and "x" data in hex, "d" dates in microseconds since
+// 2001 (plistlib keeps dates to the microsecond), "u" UIDs, [..] arrays, {key:value,..} dictionaries.
+const char* const kPythonDump = R"(import datetime, plistlib, sys
+E = datetime.datetime(2001, 1, 1)
+def d(v):
+    if isinstance(v, bool): return 'b%d' % v
+    if isinstance(v, int): return 'i%d' % v
+    if isinstance(v, float): return 'r%.17g' % v
+    if isinstance(v, str): return 's' + v.encode().hex()
+    if isinstance(v, bytes): return 'x' + v.hex()
+    if isinstance(v, datetime.datetime): return 'd%d' % ((v - E) // datetime.timedelta(microseconds=1))
+    if isinstance(v, plistlib.UID): return 'u%d' % v.data
+    if isinstance(v, list): return '[' + ','.join(map(d, v)) + ']'
+    if isinstance(v, dict): return '{' + ','.join(d(k) + ':' + d(x) for k, x in v.items()) + '}'
+    return '?' + type(v).__name__
+with open(sys.argv[1], 'rb') as f: sys.stdout.write(d(plistlib.load(f)))
+)";
+
+std::string hexOf(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) out += fmt::format("{:02x}", c);
+    return out;
+}
+
+std::string dumped(const PlistValue& v) {
+    using T = PlistValue::Type;
+    switch (v.type()) {
+    case T::Bool: return v.asBool() ? "b1" : "b0";
+    case T::Integer:
+        return v.isLargeUnsigned() ? fmt::format("i{}", uint64_t(v.integerValue())) : fmt::format("i{}", v.integerValue());
+    case T::Real: {
+        char text[40];
+        std::snprintf(text, sizeof text, "r%.17g", v.realValue());
+        return text;
+    }
+    case T::String: return "s" + hexOf(v.stringValue());
+    case T::Data: return "x" + hexOf(v.dataBytes());
+    case T::Date: {
+        const double whole = std::floor(v.dateValue());
+        return fmt::format("d{}", int64_t(whole) * 1000000 + std::llround((v.dateValue() - whole) * 1e6));
+    }
+    case T::Uid: return fmt::format("u{}", v.uidValue());
+    case T::Array: {
+        std::string out = "[";
+        for (const auto& item : v.items()) out += (out.size() > 1 ? "," : "") + dumped(item);
+        return out + "]";
+    }
+    case T::Dict: {
+        std::string out = "{";
+        for (const auto& [key, item] : v.entries())
+            out += (out.size() > 1 ? "," : "") + dumped(PlistValue(key)) + ":" + dumped(item);
+        return out + "}";
+    }
+    case T::Null: break;
+    }
+    return "?";
+}
+}  // namespace
+
+// Python's plistlib reads every file the writers make as our reader does: the scalars at their
+// edges (dates of any sign and fraction, integers up to 2^64 - 1, UIDs up to 2^32 - 1) included.
+TEST(Plist, PythonReadsTheWrittenFilesTheSame) {
+    if (std::system("python3 -c 'import plistlib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    PlistValue tree = sampleTree();
+    PlistValue dates = PlistValue::array();
+    for (double d : kDates) dates.push(PlistValue::date(d));
+    tree.set("dates", dates);
+    PlistValue numbers = PlistValue::array();
+    for (unsigned long long n : {9223372036854775807ULL, 9223372036854775808ULL, 18446744073709551615ULL}) numbers.push(n);
+    for (long long n : {-1LL, 255LL, 65536LL, 4294967296LL}) numbers.push(n);
+    tree.set("numbers", numbers);
+    PlistValue uids = PlistValue::array();
+    for (uint64_t u : {0ULL, 300ULL, 4294967295ULL}) uids.push(PlistValue::uid(u));
+    tree.set("uids", uids);
+    tree.set("astral", "clef \xF0\x9D\x84\x9E");
+
+    const fs::path dir = fs::temp_directory_path() / ("zent-plist-python-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream(dir / "dump.py") << kPythonDump;
+    }
+    for (auto format : {Plist::Format::Xml, Plist::Format::Binary}) {
+        SCOPED_TRACE(format == Plist::Format::Xml ? "xml" : "binary");
+        const fs::path file = dir / "tree.plist";
+        ASSERT_TRUE(Plist::writeFile(file, tree, format));
+        auto ours = Plist::readFile(file);
+        ASSERT_TRUE(ours);
+        FILE* pipe = ::popen(("python3 " + (dir / "dump.py").string() + " " + file.string()).c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string theirs;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) theirs.append(buffer, n);
+        EXPECT_EQ(::pclose(pipe), 0);
+        EXPECT_EQ(theirs, dumped(*ours));
+    }
+    fs::remove_all(dir);
 }
 
 // Long arrays, empty ones and arrays of arrays come back whole and in order from both formats (the
@@ -385,6 +641,13 @@ TEST(Plist, WritesAndReadsFiles) {
     EXPECT_TRUE(Plist::toXml(withNull).empty());
     EXPECT_FALSE(Plist::writeFile(dir / "null.plist", withNull));
     EXPECT_FALSE(fs::exists(dir / "null.plist"));
+    // A file larger than an XML plist may be that is not a binary one is refused by its size (the
+    // file is sparse: reading it whole would find NUL characters).
+    const fs::path large = dir / "large.plist";
+    std::ofstream(large) << "<plist><array>";
+    fs::resize_file(large, Plist::kMaxXmlBytes + 1);
+    EXPECT_FALSE(Plist::readFile(large, &error));
+    EXPECT_NE(error.find("MB an XML plist may have"), std::string::npos) << error;
     fs::remove_all(dir);
 }
 
@@ -517,6 +780,19 @@ TEST(Plist, RejectsMalformedInput) {
     }
     // Confirm the hand-built shapes are right by accepting a shallow version.
     ASSERT_TRUE(Plist::parse(deepBinary(10).data(), deepBinary(10).size()));
+    // XML at the size limit (a small plist and blanks after it) is read; a byte more is not.
+    std::string atLimit = "<plist><array><true/></array></plist>";
+    atLimit.resize(Plist::kMaxXmlBytes, ' ');
+    ASSERT_TRUE(Plist::parse(atLimit));
+    std::string overLimit = atLimit + " ";
+    // As many values as the budget of a binary plist allows are read, and no more.
+    auto manyValues = [](size_t n) {
+        std::string xml = "<plist><array>";
+        xml.reserve(n * 7 + 32);
+        for (size_t i = 0; i < n; ++i) xml += "<true/>";
+        return xml + "</array></plist>";
+    };
+    ASSERT_TRUE(Plist::parse(manyValues(1500000)));
 
     struct Case {
         const char* name;
@@ -542,6 +818,8 @@ TEST(Plist, RejectsMalformedInput) {
         {"NUL in a binary key", nulKey},
         {"XML too deep", bytesOf(nested("<array>", "</array>", 100000))},
         {"XML deep dicts", bytesOf(nested("<dict><key>k</key>", "</dict>", 5000))},
+        {"XML over the size limit", bytesOf(overLimit)},
+        {"XML of too many values", bytesOf(manyValues(2100000))},
     };
     for (const auto& c : cases) {
         std::string error;

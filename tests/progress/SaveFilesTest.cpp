@@ -18,6 +18,7 @@
 #include "SavedStatsSupport.h"
 #include "bunnies/BunnyControlsLoader.h"
 #include "platform/KeyedArchive.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "progress/SettingsData.h"
 #include "replay/ReplaySlotFiles.h"
@@ -204,6 +205,29 @@ TEST_F(SaveFilesTest, DamagedFilesFallBackToTheBackupOrAFreshStoreInOneLine) {
     EXPECT_TRUE(SavedStats::instance()->finishedBronzeGoals().empty());
     EXPECT_EQ(filesStartingWith("stats.data.damaged-").size(), 1u);
     EXPECT_EQ(filesStartingWith("stats.data.bak.damaged-").size(), 1u);
+}
+
+// An XML file larger than an XML property list may be is refused before it is parsed, in one line,
+// and the backup is used. (The file is sparse: the size is what refuses it.)
+TEST_F(SaveFilesTest, AnXmlFileOverTheSizeLimitFallsBackToTheBackupInOneLine) {
+    const std::vector<uint8_t> good = fullStore()->archivedData();
+    write(backupFile(), good);
+    {
+        std::ofstream out(statsFile(), std::ios::binary | std::ios::trunc);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    }
+    fs::resize_file(statsFile(), Plist::kMaxXmlBytes + 1);
+
+    testing::internal::CaptureStderr();
+    SavedStats::loadSlotToInstance(-1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("MB an XML plist may have"), std::string::npos) << log;
+    EXPECT_NE(log.find("using the backup"), std::string::npos) << log;
+    expectSameSavedState(*SavedStats::instance(), *fullStore());
+    const std::vector<std::string> aside = filesStartingWith("stats.data.damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fs::file_size(dir / aside[0]), Plist::kMaxXmlBytes + 1);
 }
 
 TEST_F(SaveFilesTest, ValuesOfTheWrongTypeReadAsTheirDefaults) {
