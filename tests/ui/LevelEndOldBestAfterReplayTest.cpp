@@ -54,11 +54,13 @@ protected:
         ASSERT_NE(replay, before) << "the level restarted";
         ASSERT_EQ(replay->gameState(), GameSimulationLayer::kStateReplay);
         ASSERT_NO_FATAL_FAILURE(removeSpikes());
-        for (int i = 0; i < 60 * 60 && !LevelEndMenu2::isShowing(); ++i) {
+        // The menu of the replayed run (the one left goes with the scene before the replay's end).
+        auto menuBack = [&] { return finished(replay) && LevelEndMenu2::isShowing(); };
+        for (int i = 0; i < 60 * 60 && !menuBack(); ++i) {
             frame();
             ASSERT_EQ(layer(), replay) << "the level changed during the replay";
         }
-        ASSERT_TRUE(LevelEndMenu2::isShowing()) << "the menu returns at the replay's end";
+        ASSERT_TRUE(menuBack()) << "the menu returns at the replay's end";
         menu = LevelEndMenu2::current();
         frames(60);  // the buttons are in place
     }
@@ -69,7 +71,12 @@ TEST_P(LevelEndOldBest, AfterWatchReplayIsTheBestFromBeforeTheRun) {
     ASSERT_NO_FATAL_FAILURE(startLevelHeadless(512, 384));
     SavedStats* stats = SavedStats::instance();
     ASSERT_NE(stats, nullptr);
-    if (c.earlierBest > 0) stats->notifyNewLevelTime(c.earlierBest, "level01", 0);
+    if (c.earlierBest > 0) {
+        // An earlier run's best, saved; this run starts without a record of its own.
+        stats->notifyNewLevelTime(c.earlierBest, "level01", 0);
+        stats->setOldRecordForCurrentLevel(std::nullopt);
+        stats->setNewRecordThirRun(false);
+    }
     const std::string expected = c.earlierBest > 0 ? ZentTimeScore::initWithFloat(float(c.earlierBest)).formatTime()
                                                    : ZentTimeScore().formatTime();
     ASSERT_NO_FATAL_FAILURE(removeSpikes());
