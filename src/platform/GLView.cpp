@@ -1,9 +1,11 @@
 #include "platform/GLView.h"
 
+#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,6 +105,7 @@ RefPtr<GLView> GLView::create(const GLViewOptions& options) {
     view->headless_ = options.headless;
     const char* driver = SDL_GetCurrentVideoDriver();
     view->offscreen_ = driver && std::strcmp(driver, "offscreen") == 0;
+    view->x11_ = driver && std::strcmp(driver, "x11") == 0;
     SDL_GL_MakeCurrent(window, context);
     // A drawable larger than the largest viewport could only be drawn in part.
     GLint maxViewport[2] = {0, 0};
@@ -131,29 +134,45 @@ GLView::~GLView() {
 
 GLView* GLView::current() { return g_current; }
 
-int GLView::width() const {
+std::optional<std::pair<int, int>> GLView::surfaceSize() const {
+    // Only X11's surfaces follow their window: the offscreen driver's pbuffer keeps the size it was
+    // made with, whatever the window is made later.
+    if (!x11_ || eglGetCurrentContext() != static_cast<EGLContext>(context_)) return std::nullopt;
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLint w = 0, h = 0;
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE || !eglQuerySurface(display, surface, EGL_WIDTH, &w) ||
+        !eglQuerySurface(display, surface, EGL_HEIGHT, &h) || w <= 0 || h <= 0)
+        return std::nullopt;
+    return std::pair<int, int>(w, h);
+}
+
+std::pair<int, int> GLView::drawableSize() const {
+    // SDL takes a full-screen change as done when it asks for it: without a window manager to
+    // carry it out the window keeps its size while SDL reports the screen's. The surface tells
+    // the size the window really has.
+    if (std::optional<std::pair<int, int>> real = surfaceSize()) return *real;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
-    return w;
+    return {w, h};
 }
 
-int GLView::height() const {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
-    return h;
-}
-
-int GLView::windowWidth() const {
+std::pair<int, int> GLView::windowSize() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return w;
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    const std::pair<int, int> real = drawableSize();
+    // The window in its units as the drawable really is, at SDL's ratio of units to pixels.
+    if (dw > 0 && dh > 0 && (real.first != dw || real.second != dh))
+        return {int(std::lround(double(real.first) * w / dw)), int(std::lround(double(real.second) * h / dh))};
+    return {w, h};
 }
 
-int GLView::windowHeight() const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    return h;
-}
+int GLView::width() const { return drawableSize().first; }
+int GLView::height() const { return drawableSize().second; }
+int GLView::windowWidth() const { return windowSize().first; }
+int GLView::windowHeight() const { return windowSize().second; }
 
 void GLView::makeCurrent() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }
 
@@ -194,8 +213,19 @@ bool GLView::isFullScreen() const {
 }
 
 void GLView::setFullScreen(bool on) {
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    if (on == isFullScreen()) return;
+    if (on) windowed_ = windowSize();
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         zlog::warn("GLView: cannot change full screen mode: {}", SDL_GetError());
+        return;
+    }
+    // Back from full screen, the window has the size it had before. SDL remembers the screen's
+    // size instead when no window manager carried the change out: it is told again.
+    if (!on && windowed_) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (w != windowed_->first || h != windowed_->second) setWindowSize(windowed_->first, windowed_->second);
+    }
 }
 
 void GLView::setWindowSize(int width, int height) {

@@ -6,7 +6,9 @@
 // variable is not set already): the same code path, a real GL context, no display. Tests create
 // a headless view of a given size to get a context and read back what was drawn.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Ref.h"
@@ -53,7 +55,8 @@ public:
     // made later (possibly at the address of an ended one) is never taken for theirs.
     static uint64_t contextsMade();
 
-    // Size of the drawable in pixels (what glViewport and readPixels use).
+    // Size of the drawable in pixels (what glViewport and readPixels use): the size the window
+    // really has, also when SDL believes otherwise (a full-screen change no window manager made).
     int width() const;
     int height() const;
     // Size of the window in window units (what mouse and touch positions are measured in).
@@ -75,6 +78,8 @@ public:
     bool readPixels(int x, int y, int w, int h, uint8_t* out) const;
 
     bool isFullScreen() const;
+    // Full screen on the window's display, or back to the window's size before it. The window may
+    // keep its size (no window manager): width() and height() tell what it has.
     void setFullScreen(bool on);
     void toggleFullScreen() { setFullScreen(!isFullScreen()); }
 
@@ -86,10 +91,16 @@ public:
 
 private:
     GLView() = default;
+    // The size of the context's surface, where the driver's surface follows its window (X11).
+    std::optional<std::pair<int, int>> surfaceSize() const;
+    std::pair<int, int> drawableSize() const;
+    std::pair<int, int> windowSize() const;
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;  // SDL_GLContext
     bool headless_ = false;
     bool offscreen_ = false;  // SDL's offscreen driver: swapping does not flush
+    bool x11_ = false;        // SDL's X11 driver
+    std::optional<std::pair<int, int>> windowed_;  // the window's size before full screen (window units)
     bool vsync_ = false;
 };

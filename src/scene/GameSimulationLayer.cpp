@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "app/Defaults.h"
 #include "app/Localisations.h"
@@ -574,15 +575,45 @@ void GameSimulationLayer::redrawLoadingScreen() { forceDrawLoadingScreen(); }
 
 void GameSimulationLayer::step(float dt) { actualStep(dt); }
 
+namespace {
+struct KeptOldRecord {
+    std::string level;
+    std::optional<ZentTimeScore> record;
+};
+KeptOldRecord& keptOldRecord() {
+    static KeptOldRecord kept;
+    return kept;
+}
+}  // namespace
+
+void GameSimulationLayer::keepOldRecordForReplayOf(const std::string& level) {
+    SavedStats* stats = SavedStats::instance();
+    // The progress holds the old best only after a run of its last played level that beat it.
+    if (stats && stats->lastPlayedLevel() == level) keptOldRecord() = {level, stats->oldRecordForCurrentLevel()};
+    else forgetKeptOldRecord();
+}
+
+void GameSimulationLayer::forgetKeptOldRecord() { keptOldRecord() = {}; }
+
+void GameSimulationLayer::noteRunStart() {
+    // Whatever starts next takes what was kept for it, or drops it.
+    KeptOldRecord kept = std::exchange(keptOldRecord(), {});
+    SavedStats* stats = SavedStats::instance();
+    if (!stats) return;
+    if (currentLevel_ == "new_world_map") {
+        stats->noteMapStart(currentLevel_);
+        return;
+    }
+    stats->noteRunStart(currentLevel_, isReplay_);
+    if (kept.record && kept.level == currentLevel_) stats->setOldRecordForCurrentLevel(kept.record);
+}
+
 void GameSimulationLayer::actualStep(float) {
     if (finished_) return;
     RefPtr<GameSimulationLayer> keep(this);
     if (!firstTickDone_) {
         GestureControllerBase::unlockControls();
-        if (SavedStats* stats = SavedStats::instance()) {
-            if (currentLevel_ == "new_world_map") stats->noteMapStart(currentLevel_);
-            else stats->noteRunStart(currentLevel_, isReplay_);
-        }
+        noteRunStart();
         TapOnlyControls::onLevelStarted();
     }
     const float dt = GameRunner::timeStep();
@@ -609,16 +640,16 @@ void GameSimulationLayer::actualStep(float) {
 }
 
 void GameSimulationLayer::showLevelEndMenu(bool success) {
-    if (levelMenuCreated_ || gameState_ == 5 || menusHidden_) return;
+    if (levelMenuCreated_ || gameState_ == kStateReplay || menusHidden_) return;
     levelMenuCreated_ = true;
     CCLayer* overlay = nullptr;
     if (success) {
-        gameState_ = 2;
+        gameState_ = kStateFinishOverlay;
         if (isFinalFinal(currentLevel_)) return;
         finishHimOverlay_->finalizeOverlay();
         overlay = finishHimOverlay_.get();
     } else {
-        gameState_ = 1;
+        gameState_ = kStateFailedOverlay;
         levelFailedOverlay_->finalizeOverlay();
         overlay = levelFailedOverlay_.get();
     }
@@ -626,14 +657,17 @@ void GameSimulationLayer::showLevelEndMenu(bool success) {
 }
 
 void GameSimulationLayer::showMenu() {
-    if (gameState_ == 3) return;
+    if (gameState_ == kStateEndMenu) return;
     if (isBossFight(currentLevel_) || isFinalBoss(currentLevel_)) {
+        gameState_ = kStateEndMenu;
+        // Once the final boss is beaten and the credits roll, the ending (its closing picture)
+        // leads to the map: a plain fade would cut it out.
+        if (FinalFadeController::takeGiveUp()) return;
         RefPtr<GameSimulationLayer> keep(this);
         FadeController::fadeOut([keep] { keep->doShowMap(nullptr); });
-        gameState_ = 3;
         return;
     }
-    if (gameState_ != 5) gameState_ = 3;
+    if (gameState_ != kStateReplay) gameState_ = kStateEndMenu;
     if (RefPtr<LevelEndMenu2> menu = createLevelEndMenu(true)) addToRunningScene(menu.get(), 999);
 }
 

@@ -202,6 +202,14 @@ public:
     static CCNode* rootLayer() { return rootLayerRef().get(); }
     static void setRootLayer(CCNode* layer) { rootLayerRef() = layer; }
     bool levelMenuCreated() const { return levelMenuCreated_; }
+    // What the level shows past its play, as gameState() tells it.
+    enum GameState : int32_t {
+        kStatePlaying = 0,        // the run goes on
+        kStateFailedOverlay = 1,  // the failure overlay is up
+        kStateFinishOverlay = 2,  // the finish overlay is up
+        kStateEndMenu = 3,        // the level-end menu is up, or the way to the map has begun
+        kStateReplay = 5,         // the run is watched again ("Watch replay")
+    };
     int32_t gameState() const { return gameState_; }
     void setGameState(int32_t s) { gameState_ = s; }
     const std::string& uniqueName() const { return uniqueName_; }
@@ -212,6 +220,12 @@ public:
     LevelFailedOverlay* levelFailedOverlay() const { return levelFailedOverlay_.get(); }
 
 private:
+    // The old local best the level-end menu of the run showed, kept for the replay of that run
+    // (`level`): the replay's start would forget it, and its menu show the run's own time instead.
+    static void keepOldRecordForReplayOf(const std::string& level);
+    static void forgetKeptOldRecord();
+    // Notes the start of this layer's run with the saved progress.
+    void noteRunStart();
     static WeakRef<CCNode>& rootLayerRef() {
         static WeakRef<CCNode> layer;
         return layer;
@@ -230,7 +244,7 @@ private:
     bool levelFinished_ = false;
     WeakRef<PrallaxScroller> rootLayer_;
     bool levelMenuCreated_ = false;
-    int32_t gameState_ = 0;
+    int32_t gameState_ = kStatePlaying;
     std::string uniqueName_;
     bool isReplay_ = false;
     bool menusHidden_ = false;

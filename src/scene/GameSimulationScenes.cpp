@@ -153,11 +153,14 @@ void GameSimulationLayer::replayLevel(const std::string& level, const std::vecto
     GameSimulationLayer* layer = instance();
     RefPtr<LevelDataReader> reader(layer && layer->currentLevel() == level ? currentDataReader() : nullptr);
     std::set<int> keys = heldKeys();
+    keepOldRecordForReplayOf(level);
     // A refused replay leaves the running level as it was: not a replay run.
     if (!startLevel(level, true, controls.get(), nullptr, LevelEndOperation::ShowLevelEndMenu, false, &keys, reader.get(),
-                    settings))
+                    settings)) {
+        forgetKeptOldRecord();
         return;
-    if (GameSimulationLayer* current = instance()) current->setGameState(5);
+    }
+    if (GameSimulationLayer* current = instance()) current->setGameState(kStateReplay);
 }
 
 void GameSimulationLayer::showWorldMap() { requestWorldMap(false); }

@@ -280,14 +280,16 @@ void FinishHimOverlay::continuePressed() {
     if (!isBossLevel(level)) {
         continuePressed_ = true;
         RefPtr<LevelEndMenu2> menu = layer ? layer->createLevelEndMenu(true) : nullptr;
-        if (layer) layer->setGameState(3);
+        if (layer) layer->setGameState(GameSimulationLayer::kStateEndMenu);
         if (menu) addChild(menu.get(), 1);
         hideOverlay();
         return;
     }
     hideOverlay();
     continuePressed_ = true;
-    FadeController::fadeOut([keep] { keep->doShowMap(nullptr); });
+    // A boss level leaves for the map the level's own way (the final one through its ending).
+    if (layer) layer->showMenu();
+    else FadeController::fadeOut([keep] { keep->doShowMap(nullptr); });
 }
 
 void FinishHimOverlay::doShowMap(Ref*) { GameSimulationLayer::showWorldMap(); }

@@ -205,7 +205,7 @@ void LevelEndMenu2::buildTexts() {
     // After a replay the stars are those of the run watched (it is the player's run played again),
     // shown as won: the replay itself never counts for the saved progress.
     GameSimulationLayer* layer = GameSimulationLayer::instance();
-    const bool replayed = layer && layer->gameState() == 5;
+    const bool replayed = layer && layer->gameState() == GameSimulationLayer::kStateReplay;
     SingleGoal* const runGoals[3] = {goals ? goals->bronzeGoal() : nullptr, goals ? goals->silverGoal() : nullptr,
                                      goals ? goals->goldGoal() : nullptr};
     for (int color = 0; color < 3; ++color) {

@@ -264,7 +264,7 @@ TEST_F(ReplayRun, LoadingASlotReplaysItOrRestartsTheLevel) {
         EXPECT_EQ(layer->currentLevel(), kLevel) << c.name;
         const bool replaying = dynamic_cast<TapOnlyReplayController*>(layer->defaultController()) != nullptr;
         EXPECT_EQ(replaying, c.replays) << c.name;
-        EXPECT_EQ(layer->gameState() == 5, c.replays) << c.name;
+        EXPECT_EQ(layer->gameState() == GameSimulationLayer::kStateReplay, c.replays) << c.name;
         if (c.replays) {
             auto* replay = static_cast<TapOnlyReplayController*>(layer->defaultController());
             EXPECT_EQ(replay->recordedGestures().size(), 1u) << c.name;
