@@ -116,6 +116,10 @@ public:
     Tickables initTestBunnies();
 
     // ---- areas, surfaces and chains ----
+    // The most chain links a level draws: a level's chains share them in proportion to what they ask
+    // for when they ask for more, each chain also holding to Chain2::kMaxLinks (links are lengthened
+    // to span a ring that gets fewer than it asks for).
+    static constexpr int kMaxChainLinksPerLevel = 65536;
     void addSurfaceOutlinesFor(PhysConstructBase* construct, const ConstructData& data, const ccColor4F& color,
                                bool collisions = true);
     Constructs initSoundInclusionAreas();
@@ -272,6 +276,17 @@ private:
     RefPtr<PhysConstructBase> makeHingedMetalArea(ConstructData& record);
     // Enters the ghost-run archive's drawing layers into the level's batch-node registry.
     void registerGhostRunLayers(ZentRunArchive* archive);
+    // Says in one line what the level asked for beyond what a frame draws (nothing when it did not).
+    void reportCuts() const;
+
+    // What the construct stages left out or capped, for reportCuts.
+    struct Cuts {
+        int cappedChains = 0;
+        long long linksKept = 0;
+        double linksAsked = 0;
+        long long spritesLeftOut = 0;
+    };
+    Cuts cuts_;
 
     std::string levelName_;
     RefPtr<LevelDataReader> dataReader_;
