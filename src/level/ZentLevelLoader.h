@@ -116,10 +116,11 @@ public:
     Tickables initTestBunnies();
 
     // ---- areas, surfaces and chains ----
-    // The most chain links a level draws: a level's chains share them in proportion to what they ask
-    // for when they ask for more, each chain also holding to Chain2::kMaxLinks (links are lengthened
-    // to span a ring that gets fewer than it asks for).
-    static constexpr int kMaxChainLinksPerLevel = 65536;
+    // The most chain links a level draws, as many as one chain may have (Chain2::kMaxLinks): a
+    // software renderer draws them in some 25 ms, a graphics card in well under one. When its chains
+    // ask for more, those that ask for little keep their links and the others split the rest, their
+    // links lengthened to span their rings.
+    static constexpr int kMaxChainLinksPerLevel = 32768;
     void addSurfaceOutlinesFor(PhysConstructBase* construct, const ConstructData& data, const ccColor4F& color,
                                bool collisions = true);
     Constructs initSoundInclusionAreas();

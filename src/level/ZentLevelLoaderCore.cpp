@@ -38,7 +38,6 @@
 #include "level/ZLPolynomialInterpolator.h"
 #include "level/ZentLevelLoader.h"
 #include "framework/CCTextureAtlas.h"
-#include "physics/Chain2.h"
 #include "physics/PhysConstructBase.h"
 #include "physics/RotationPath.h"
 #include "platform/Log.h"
@@ -231,10 +230,10 @@ ZentLevelLoader::Constructs ZentLevelLoader::initConstructsForGameWorld(GameRunn
 void ZentLevelLoader::reportCuts() const {
     std::vector<std::string> parts;
     if (cuts_.cappedChains > 0)
-        parts.push_back(fmt::format("{} chain{} capped at {} links in all of the {:.0f} asked for (at most {} a chain, {} "
-                                    "a level; the links are lengthened to span their rings)",
+        parts.push_back(fmt::format("{} chain{} capped at {} links in all of the {:.0f} asked for (a level draws at most {}; "
+                                    "the links are lengthened to span their rings)",
                                     cuts_.cappedChains, cuts_.cappedChains == 1 ? "" : "s", cuts_.linksKept,
-                                    cuts_.linksAsked, Chain2::kMaxLinks, kMaxChainLinksPerLevel));
+                                    cuts_.linksAsked, kMaxChainLinksPerLevel));
     if (cuts_.spritesLeftOut > 0)
         parts.push_back(fmt::format("{} sprite{} past batch capacity ({} a layer) left out", cuts_.spritesLeftOut,
                                     cuts_.spritesLeftOut == 1 ? "" : "s", CCTextureAtlas::kMaxCapacity));

@@ -35,7 +35,8 @@ public:
     static constexpr float kDefaultMoment = 1e7f;
     // The most links a chain places: two of its renderer's draw calls. A level-sized ring of a few
     // thousand points in links of a few points has about a thousand; a ring that asks for more gets
-    // longer links, so that this many still span it.
+    // longer links, so that this many still span it. (The level loader also holds a level's chains
+    // together to this many.)
     static constexpr int kMaxLinks = 32768;
 
     Chain2(cpBody* body, const std::vector<cpShape*>& shapes, bool isLoop, bool isSaw, bool collisionsEnabled,

@@ -44,8 +44,8 @@ TEST_F(LoaderTest, ChainsOfTinyLinksGetWhatAFrameDrawsWithLinksThatSpanTheirRing
     auto* plain = dynamic_cast<Chain2*>(named("plain"));
     ASSERT_TRUE(tiny && fine && plain);
 
-    // A chain that asks for few links keeps them as they are; the two that ask for more than a chain
-    // may have share what the level has left, about half each.
+    // A chain that asks for few links keeps them as they are; the two that ask for more than a level
+    // draws share what is left, about half each.
     EXPECT_EQ(plain->nLinks(), 9);
     EXPECT_EQ(plain->linkLength(), 10.0f);
     constexpr int kLeft = ZentLevelLoader::kMaxChainLinksPerLevel - 9;
@@ -60,17 +60,16 @@ TEST_F(LoaderTest, ChainsOfTinyLinksGetWhatAFrameDrawsWithLinksThatSpanTheirRing
     }
     EXPECT_EQ(tiny->nLinks() + fine->nLinks() + plain->nLinks(), ZentLevelLoader::kMaxChainLinksPerLevel);
 
-    // The level runs and draws its chains, each in at most the draw calls of the cap.
+    // The level runs and draws its chains, each now in one draw call.
     playAndDraw(*this);
-    for (Chain2* chain : {tiny, fine, plain}) EXPECT_LE(chain->renderer()->lastDrawCalls(), 2);
-    EXPECT_EQ(tiny->renderer()->lastDrawCalls(), 2);
+    for (Chain2* chain : {tiny, fine, plain}) EXPECT_EQ(chain->renderer()->lastDrawCalls(), 1);
     EXPECT_GT(tiny->totalOffset() + tiny->firstLinkOffset(), 0) << "the links move";
 
     // One line says what was cut, naming the level; no chain speaks for itself.
     const std::string log = capture.text();
     const std::vector<std::string> said = linesWith(log, "capped");
     ASSERT_EQ(said.size(), 1u) << log;
-    EXPECT_NE(said[0].find("level \"tiny_chain_links\": 2 chains capped at 65527 links"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("level \"tiny_chain_links\": 2 chains capped at 32759 links"), std::string::npos) << said[0];
     EXPECT_TRUE(linesWith(log, "Chain2 \"").empty()) << log;
 }
 
@@ -100,6 +99,7 @@ TEST_F(LoaderTest, AChainAloneGetsTheCapOfAChain) {
         ASSERT_TRUE(belt);
         EXPECT_EQ(belt->nLinks(), c.links);
         playAndDraw(*this);
+        EXPECT_EQ(belt->renderer()->lastDrawCalls(), 2);
         const std::vector<std::string> said = linesWith(capture.text(), "capped");
         EXPECT_TRUE(linesWith(capture.text(), "Chain2 \"").empty()) << capture.text();
         if (c.logged) {
