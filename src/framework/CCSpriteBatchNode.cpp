@@ -82,6 +82,8 @@ void CCSpriteBatchNode::addChild(CCNode* child, int z, int tag) {
     CCNode::addChild(child, z, tag);
     if (child->parent() != this) return;  // refused by the node
     appendChild(sprite);
+    // A sprite the full atlas refused is no child: it would be placed and updated past the atlas.
+    releaseChildLeftOutOfAtlas(child);
 }
 
 void CCSpriteBatchNode::releaseChildLeftOutOfAtlas(CCNode* child) {
@@ -170,18 +172,33 @@ void CCSpriteBatchNode::swapAtlasEntries(unsigned oldIndex, unsigned newIndex) {
     textureAtlas_->setDirty(true);
 }
 
+unsigned CCSpriteBatchNode::grownCapacity(unsigned capacity) {
+    return std::min((capacity + 1) * 4 / 3, CCTextureAtlas::kMaxCapacity);
+}
+
 void CCSpriteBatchNode::increaseAtlasCapacity() {
-    const unsigned quantity = (textureAtlas_->capacity() + 1) * 4 / 3;
+    const unsigned quantity = grownCapacity(textureAtlas_->capacity());
+    if (quantity <= textureAtlas_->capacity()) return;  // as large as it gets
     zlog::debug("CCSpriteBatchNode: growing atlas from {} to {} quads", textureAtlas_->capacity(), quantity);
     if (!textureAtlas_->resizeCapacity(quantity))
         zlog::error("CCSpriteBatchNode: atlas cannot grow to {} quads", quantity);
 }
 
+bool CCSpriteBatchNode::atlasIsFull() const {
+    return !textureAtlas_ || textureAtlas_->totalQuads() >= CCTextureAtlas::kMaxCapacity;
+}
+
+void CCSpriteBatchNode::refuseQuad(CCSprite* sprite) {
+    if (spritesNotDrawn_++ == 0)
+        zlog::error("CCSpriteBatchNode: atlas is full at {} quads; sprites past it are not drawn",
+                    textureAtlas_ ? textureAtlas_->capacity() : 0);
+    sprite->setAtlasIndex(CCSpriteIndexNotInitialized);
+}
+
 bool CCSpriteBatchNode::makeRoomForQuad(CCSprite* sprite) {
     if (textureAtlas_->totalQuads() == textureAtlas_->capacity()) increaseAtlasCapacity();
     if (textureAtlas_->totalQuads() < textureAtlas_->capacity()) return true;
-    zlog::error("CCSpriteBatchNode: atlas is full; sprite not drawn");
-    sprite->setAtlasIndex(CCSpriteIndexNotInitialized);
+    refuseQuad(sprite);
     return false;
 }
 

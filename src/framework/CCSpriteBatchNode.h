@@ -58,7 +58,14 @@ public:
     // its new index, the caller sets the other's.
     virtual void swap(unsigned oldIndex, unsigned newIndex);
     virtual void removeSpriteFromAtlas(CCSprite* sprite);
+    // Grows the atlas by about a third, up to CCTextureAtlas::kMaxCapacity quads.
     void increaseAtlasCapacity();
+    // The capacity an atlas of `capacity` quads grows to (the same once it is as large as it gets).
+    static unsigned grownCapacity(unsigned capacity);
+    // Whether the atlas holds all the quads 16-bit indices address: a sprite added now is not drawn.
+    bool atlasIsFull() const;
+    // Sprites the full atlas refused (said once per node, on the first).
+    unsigned spritesNotDrawn() const { return spritesNotDrawn_; }
     void rebuildIndexInOrder(CCSprite* parent, unsigned* index);
     unsigned highestAtlasIndexInChild(CCSprite* sprite);
     unsigned lowestAtlasIndexInChild(CCSprite* sprite);
@@ -78,12 +85,14 @@ protected:
     // descendants, the program under `programKey`. False when there is no atlas.
     bool initWithAtlas(RefPtr<CCTextureAtlas> atlas, unsigned capacity, const std::string& programKey);
     // Takes a sprite the atlas had no room for out of the children again, so that the caller
-    // sees it unparented (batch nodes whose atlas only grows within limits).
+    // sees it unparented.
     void releaseChildLeftOutOfAtlas(CCNode* child);
 
     // What a kind of atlas stores for a sprite; the descendant bookkeeping around it is shared.
-    // Grows a full atlas; false (logged, the sprite marked as not drawn) when it stays full.
+    // Grows a full atlas; false (the sprite marked as not drawn, by refuseQuad) when it stays full.
     virtual bool makeRoomForQuad(CCSprite* sprite);
+    // Marks a sprite the atlas has no room for as not drawn, and counts it; the first is logged.
+    void refuseQuad(CCSprite* sprite);
     // Puts the sprite's geometry into the atlas at `index`, moving later entries up.
     virtual void insertSpriteIntoAtlas(CCSprite* sprite, unsigned index);
     // Exchanges the atlas entries at two indices.
@@ -99,4 +108,5 @@ protected:
     ccBlendFunc blendFunc_;
     std::vector<CCSprite*> descendants_;  // atlas order; kept alive by the node tree
     bool reorderChildDirty_ = false;
+    unsigned spritesNotDrawn_ = 0;
 };

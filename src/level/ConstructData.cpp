@@ -225,6 +225,12 @@ void ChainConstructData2::readData(const PlistValue& data, LevelDataReader* read
 
 void ChainConstructData2::addPathPartsToChain(Chain2* chain) const {
     if (!chain) return;
+    addPathParts(chain);
+    chain->closeChain();
+}
+
+void ChainConstructData2::addPathParts(Chain2* chain) const {
+    if (!chain) return;
     auto text = [](const PlistValue& entry, const char* key) { return LevelValues::text(entry.find(key)).value_or(""); };
     auto number = [](const PlistValue& entry, const char* key) { return LevelValues::floatValue(entry.find(key)); };
     auto flag = [](const PlistValue& entry, const char* key) { return LevelValues::looseFlag(entry.find(key)); };
@@ -246,5 +252,4 @@ void ChainConstructData2::addPathPartsToChain(Chain2* chain) const {
         }
         // "outer_curve_part" entries (and any other type) add nothing: no chain runs an outer curve.
     }
-    chain->closeChain();
 }

@@ -138,8 +138,10 @@ public:
 
     static RefPtr<ChainConstructData2> initWithData(const PlistValue& data, LevelDataReader* reader);
     void readData(const PlistValue& data, LevelDataReader* reader) override;
-    // Adds the straight and curve parts of "chain_path" in order, then closes the chain. Entries of
-    // other types, and entries that are not dictionaries, are skipped.
+    // Adds the straight and curve parts of "chain_path" in order. Entries of other types, and entries
+    // that are not dictionaries, are skipped.
+    void addPathParts(Chain2* chain) const;
+    // The parts, then closes the chain with at most Chain2::kMaxLinks links.
     void addPathPartsToChain(Chain2* chain) const;
 
     float chainSpeed() const { return chainSpeed_; }

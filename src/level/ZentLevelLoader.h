@@ -116,6 +116,11 @@ public:
     Tickables initTestBunnies();
 
     // ---- areas, surfaces and chains ----
+    // The most chain links a level draws, as many as one chain may have (Chain2::kMaxLinks): a
+    // software renderer draws them in some 25 ms, a graphics card in well under one. When its chains
+    // ask for more, those that ask for little keep their links and the others split the rest, their
+    // links lengthened to span their rings.
+    static constexpr int kMaxChainLinksPerLevel = 32768;
     void addSurfaceOutlinesFor(PhysConstructBase* construct, const ConstructData& data, const ccColor4F& color,
                                bool collisions = true);
     Constructs initSoundInclusionAreas();
@@ -272,6 +277,17 @@ private:
     RefPtr<PhysConstructBase> makeHingedMetalArea(ConstructData& record);
     // Enters the ghost-run archive's drawing layers into the level's batch-node registry.
     void registerGhostRunLayers(ZentRunArchive* archive);
+    // Says in one line what the level asked for beyond what a frame draws (nothing when it did not).
+    void reportCuts() const;
+
+    // What the construct stages left out or capped, for reportCuts.
+    struct Cuts {
+        int cappedChains = 0;
+        long long linksKept = 0;
+        double linksAsked = 0;
+        long long spritesLeftOut = 0;
+    };
+    Cuts cuts_;
 
     std::string levelName_;
     RefPtr<LevelDataReader> dataReader_;

@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <numeric>
+#include <utility>
+#include <vector>
 
 #include "app/Defaults.h"
 #include "effects/SlimeAreaConstruct.h"
@@ -55,6 +58,24 @@ bool exactFalse(const GameEntityData& r, const char* key) {
 
 
 constexpr ccColor4F kMetalOutlineColor{0.3f, 0.3f, 0.3f, 1};
+
+// Each chain's share of a level's links: what it asks for, up to `perChain`; when that comes to more
+// than `total`, the chains that ask least get theirs and the others split what is left evenly (ties
+// in record order), so that chains that ask for little keep all of it beside one that asks for much.
+std::vector<int> shareChainLinks(const std::vector<double>& asked, int perChain, int total) {
+    std::vector<size_t> order(asked.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return asked[a] < asked[b]; });
+    std::vector<int> shares(asked.size(), 0);
+    long long left = total;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const long long even = left / static_cast<long long>(order.size() - k);
+        const double wanted = std::min(asked[order[k]], static_cast<double>(perChain));
+        shares[order[k]] = static_cast<int>(std::min(wanted, static_cast<double>(even)));
+        left -= shares[order[k]];
+    }
+    return shares;
+}
 
 }  // namespace
 
@@ -327,7 +348,8 @@ ZentLevelLoader::Constructs ZentLevelLoader::initWindAreas() {
 }
 
 ZentLevelLoader::Constructs ZentLevelLoader::initChains2() {
-    Constructs result;
+    // The rings are built first and closed once the level's links are shared out among them.
+    std::vector<std::pair<RefPtr<Chain2>, ChainConstructData2*>> built;
     for (ConstructData* base : dataReader_->constructsForTag(kChainTag)) {
         auto* r = dynamic_cast<ChainConstructData2*>(base);
         if (!r) {
@@ -363,7 +385,22 @@ ZentLevelLoader::Constructs ZentLevelLoader::initChains2() {
             if (nonEmpty(*r, "linkedChainSpeedMultiplier"))
                 chain->setLinkedChainSpeedMultiplier(number(*r, "linkedChainSpeedMultiplier"));
         }
-        r->addPathPartsToChain(chain.get());
+        r->addPathParts(chain.get());
+        built.emplace_back(chain, r);
+    }
+    std::vector<double> asked;
+    for (const auto& b : built) asked.push_back(b.first->linksToCover());
+    const std::vector<int> shares = shareChainLinks(asked, Chain2::kMaxLinks, kMaxChainLinksPerLevel);
+    Constructs result;
+    for (size_t i = 0; i < built.size(); ++i) {
+        const RefPtr<Chain2>& chain = built[i].first;
+        ChainConstructData2* r = built[i].second;
+        chain->closeChain(shares[i]);
+        if (chain->nLinks() < chain->linksAskedFor()) {
+            ++cuts_.cappedChains;
+            cuts_.linksKept += chain->nLinks();
+            cuts_.linksAsked += chain->linksAskedFor();
+        }
         if (chain->renderer()) ParallaxBatchNode::addBatchNode(chain->renderer());
         chain->setZIndex(r->zOrder());
         onInit(chain.get(), *r);

@@ -1,7 +1,11 @@
 // The loader's creation, its stage order, the hand-over to the world, the post-load phase, the
 // creature and camera stages, the script files and the set-up every construct gets from its record.
+#include <fmt/ranges.h>
+
 #include <cmath>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "app/CrossPlatformPaths.h"
 #include "audio/EventListeningSoundSource.h"
@@ -33,6 +37,7 @@
 #include "level/SurfaceOutline.h"
 #include "level/ZLPolynomialInterpolator.h"
 #include "level/ZentLevelLoader.h"
+#include "framework/CCTextureAtlas.h"
 #include "physics/PhysConstructBase.h"
 #include "physics/RotationPath.h"
 #include "platform/Log.h"
@@ -153,6 +158,7 @@ ZentLevelLoader::Constructs ZentLevelLoader::initConstructsForGameWorld(GameRunn
     goalSettings_ = initGoalSettings();
     createdConstructs_.clear();
     createdSurfaceOutlines_.clear();
+    cuts_ = Cuts();
     timer->startLoadingOf("ZLL zent");
     if (!videoMode_) addObjectsTo(result, stage, initZent(stage));
 
@@ -216,8 +222,22 @@ ZentLevelLoader::Constructs ZentLevelLoader::initConstructsForGameWorld(GameRunn
     addParentPointersFor(result, stage);
     timer->startLoadingOf("ZLL surface outline assoc");
     associateSurfaceOutlinesWithShapes();
+    reportCuts();
     timer->stopGroup("ZLL");
     return result;
+}
+
+void ZentLevelLoader::reportCuts() const {
+    std::vector<std::string> parts;
+    if (cuts_.cappedChains > 0)
+        parts.push_back(fmt::format("{} chain{} capped at {} links in all of the {:.0f} asked for (a level draws at most {}; "
+                                    "the links are lengthened to span their rings)",
+                                    cuts_.cappedChains, cuts_.cappedChains == 1 ? "" : "s", cuts_.linksKept,
+                                    cuts_.linksAsked, kMaxChainLinksPerLevel));
+    if (cuts_.spritesLeftOut > 0)
+        parts.push_back(fmt::format("{} sprite{} past batch capacity ({} a layer) left out", cuts_.spritesLeftOut,
+                                    cuts_.spritesLeftOut == 1 ? "" : "s", CCTextureAtlas::kMaxCapacity));
+    if (!parts.empty()) zlog::warn("level \"{}\": {}", levelName_, fmt::join(parts, "; "));
 }
 
 // ---------------------------------------------------------------- the tickable stages

@@ -134,6 +134,12 @@ RefPtr<CCSprite> ZentLevelLoader::createSpriteFromData(const SpriteData& r) {
     auto* node = dynamic_cast<CCSpriteBatchNode*>(layer);
     auto* plainLayer = dynamic_cast<ParallaxBatchNode*>(layer);
     auto* multiLayer = dynamic_cast<ParallaxBatchNodeMultiTC*>(layer);
+    // A layer that holds all the sprites one draw call draws takes no more: the record is counted for
+    // the level's line of cuts and gets no sprite.
+    if (node && node->atlasIsFull()) {
+        ++cuts_.spritesLeftOut;
+        return nullptr;
+    }
     CCSpriteFrame* frame = r.spriteName() ? CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(*r.spriteName()) : nullptr;
     if (!frame) {
         zlog::warn("level \"{}\": sprite \"{}\" names frame \"{}\", which no loaded sheet has; no sprite", levelName_, r.ID(),

@@ -132,24 +132,28 @@ void Chain2::addPart(ChainPathPart2* part) {
     lastPart_ = part;
 }
 
-void Chain2::closeChain() {
+double Chain2::linksToCover() const {
+    const float length = lastPart_ ? lastPart_->endOffset() : 0.0f;
+    if (!(length > 0) || !(linkLength_ > 0)) return 0;
+    const double n = std::ceil(static_cast<double>(length) / linkLength_) - 1;
+    return n > 0 ? n : 0;  // none for NaN too (a ring and links both of endless length)
+}
+
+void Chain2::closeChain(int maxLinks) {
     if (firstPart_) firstPart_->setPrevPart(lastPart_);
     chainLength_ = lastPart_ ? lastPart_->endOffset() : 0.0f;
-    // One less than the link lengths that cover the ring, so the walk never passes its end. A ring
-    // without length or links of no length has no links.
-    nLinks_ = 0;
-    if (chainLength_ > 0 && linkLength_ > 0) {
-        double n = std::ceil(static_cast<double>(chainLength_) / linkLength_) - 1;
-        if (n > kMaxLinks) {
-            zlog::error("Chain2 \"{}\": {} links are more than the {} a chain may have; it keeps {}", uniqueName(), n,
-                        kMaxLinks, kMaxLinks);
-            n = kMaxLinks;
-        }
-        nLinks_ = static_cast<int>(std::max(n, 0.0));
-    }
-    if (nLinks_ == 0)
+    maxLinks = std::clamp(maxLinks, 0, kMaxLinks);
+    linksAskedFor_ = linksToCover();
+    nLinks_ = static_cast<int>(std::min(linksAskedFor_, static_cast<double>(maxLinks)));
+    // Longer links let the links there are span the whole ring (n links of L / (n + 1) leave the last
+    // link length free, as the count rule does). A ring of endless length keeps its links.
+    if (linksAskedFor_ > maxLinks && nLinks_ > 0 && std::isfinite(chainLength_))
+        linkLength_ = static_cast<float>(static_cast<double>(chainLength_) / (nLinks_ + 1));
+    if (nLinks_ == 0 && linksAskedFor_ == 0)
         zlog::warn("Chain2 \"{}\": ring length {} with link length {} leaves no links to place", uniqueName(),
                    chainLength_, linkLength_);
+    // A chain left without links by its cap is reported by whoever capped it.
+    if (nLinks_ == 0 && linksAskedFor_ > 0) noLinksLogged_ = true;
     verts_.assign(static_cast<size_t>(nLinks_) * 8, 0.0f);
     renderer_ = makeRef<Chain2Layer>(this, worldZ_);
     const CCSize frame = renderer_->linkFrameSize();

@@ -33,8 +33,11 @@ public:
     static constexpr uint64_t kSawCollisionType = 38;
     static constexpr uintptr_t kCollisionGroup = 902;
     static constexpr float kDefaultMoment = 1e7f;
-    // The most links a chain places (a ring of a million links is far beyond any level).
-    static constexpr int kMaxLinks = 1 << 20;
+    // The most links a chain places: two of its renderer's draw calls. A level-sized ring of a few
+    // thousand points in links of a few points has about a thousand; a ring that asks for more gets
+    // longer links, so that this many still span it. (The level loader also holds a level's chains
+    // together to this many.)
+    static constexpr int kMaxLinks = 32768;
 
     Chain2(cpBody* body, const std::vector<cpShape*>& shapes, bool isLoop, bool isSaw, bool collisionsEnabled,
            float speed, float linkLength, float linkHeight, int32_t worldZ, const std::string& accelerationStartEvent,
@@ -48,8 +51,15 @@ public:
                             float radius, const std::string& gearSpriteID, const std::string& middleGearSpriteID,
                             int nLinks);
     void addPart(ChainPathPart2* part);
-    // Counts the links, makes the renderer and sets the surface speed.
-    void closeChain();
+    // The links the ring asks for: one less than the link lengths that cover it (so that the walk never
+    // passes its end); 0 for a ring without length or links of no length. Not bounded.
+    double linksToCover() const;
+    // Counts the links, makes the renderer and sets the surface speed. A ring that asks for more than
+    // `maxLinks` (held to 0..kMaxLinks) has its links lengthened so that that many span it; it is not
+    // logged here: the level loader says once per level what it capped.
+    void closeChain(int maxLinks = kMaxLinks);
+    // The links the ring asked for when it was closed (linksToCover), whether or not it got them.
+    double linksAskedFor() const { return linksAskedFor_; }
 
     // ---- world life ----
     void onBirthInWorld(GameRunner* world) override;
@@ -186,6 +196,7 @@ private:
     float chainLength_ = 0;
     float linkLength_ = 0;
     int nLinks_ = 0;
+    double linksAskedFor_ = 0;
     std::vector<float> verts_;
     float firstLinkOffset_ = 0;
     int totalOffset_ = 0;

@@ -43,16 +43,16 @@ void CCSpriteBatchNodeMultiTC::addChild(CCNode* child, int z, int tag) {
         return;
     }
     CCSpriteBatchNode::addChild(child, z, tag);
-    releaseChildLeftOutOfAtlas(child);
 }
 
 bool CCSpriteBatchNodeMultiTC::makeRoomForQuad(CCSprite* sprite) {
     CCTextureAtlastMultiTC* atlas = textureAtlasMultiTC();
     if (atlas->totalQuads() < atlas->capacity()) return true;
-    const unsigned quantity = (atlas->capacity() * 4 + 4) / 3;
-    if (atlas->resizeCapacity(quantity) && atlas->totalQuads() < atlas->capacity()) return true;
-    zlog::error("CCSpriteBatchNodeMultiTC: atlas cannot grow to {} quads; sprite not drawn", quantity);
-    sprite->setAtlasIndex(CCSpriteIndexNotInitialized);
+    const unsigned quantity = grownCapacity(atlas->capacity());
+    // A failed growth is logged by the atlas.
+    if (quantity > atlas->capacity() && atlas->resizeCapacity(quantity) && atlas->totalQuads() < atlas->capacity())
+        return true;
+    refuseQuad(sprite);
     return false;
 }
 

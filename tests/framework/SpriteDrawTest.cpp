@@ -1,6 +1,7 @@
 // Drawing sprites, batch nodes and blend modes on the headless GL context, compared with
 // committed pictures. The sheet fixture holds an upright 8x16 "arrow" (green over blue, a white
 // top-left pixel) and the same picture stored turned clockwise as "arrow_rot".
+#include <algorithm>
 #include <cstring>
 
 #include "GLTestSupport.h"
@@ -120,6 +121,37 @@ TEST_F(SpriteDraw, MovingAndReorderingSpritesInABatch) {
     batch->removeChild(b, true);
     EXPECT_EQ(a->atlasIndex(), 0u);
     EXPECT_EQ(batch->textureAtlas()->totalQuads(), 1u);
+}
+
+// A batch grows to all the quads 16-bit indices address and no further: the sprites past it are
+// refused (not children, not drawn), the first refusal is logged and the rest only counted, and the
+// batch draws what it holds.
+TEST_F(SpriteDraw, AFullBatchRefusesSpritesWithOneLine) {
+    constexpr unsigned kMax = CCTextureAtlas::kMaxCapacity;
+    auto batch = CCSpriteBatchNode::batchNodeWithTexture(sheet_);
+    ASSERT_TRUE(batch);
+    std::vector<RefPtr<CCSprite>> sprites;
+    testing::internal::CaptureStderr();
+    for (unsigned i = 0; i < kMax + 5; ++i) {
+        sprites.push_back(frame("red.png", double(i % 80), 20, 1));
+        batch->addChild(sprites.back().get());
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(batch->textureAtlas()->capacity(), kMax);
+    EXPECT_EQ(batch->textureAtlas()->totalQuads(), kMax);
+    EXPECT_EQ(batch->children().size(), size_t(kMax));
+    EXPECT_EQ(batch->spritesNotDrawn(), 5u);
+    EXPECT_TRUE(batch->atlasIsFull());
+    EXPECT_EQ(sprites.back()->parent(), nullptr);
+    EXPECT_EQ(sprites.back()->atlasIndex(), CCSpriteIndexNotInitialized);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("atlas is full at 16384 quads"), std::string::npos) << log;
+
+    testing::internal::CaptureStderr();
+    batch->visit();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(sprites[kMax - 1]->atlasIndex(), kMax - 1);
+    EXPECT_EQ(at(grab(), 40, 20)[0], 230);  // red drawn
 }
 
 TEST_F(SpriteDraw, BlendModesOpacityAndColour) {

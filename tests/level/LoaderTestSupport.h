@@ -65,9 +65,14 @@ public:
     }
     // Starts a world with a loader over a fixture reader.
     void loadFixture(const std::string& xmlBody, const std::string& name = "fixture") {
+        loadFixtureRoot(parsePlist(plistDoc(xmlBody)), name);
+    }
+    // Starts a world with a loader over a level file of tests/level/fixtures, named after it.
+    void loadFixtureFile(const std::string& name) { loadFixtureRoot(readFixture(name + ".cpd"), name); }
+    void loadFixtureRoot(const PlistValue& root, const std::string& name) {
         beginLevel(name);
         auto reader = makeRef<LevelDataReader>();
-        ASSERT_TRUE(reader->initWithDict(parsePlist(plistDoc(xmlBody)), name + ".cpd"));
+        ASSERT_TRUE(reader->initWithDict(root, name + ".cpd"));
         loader = ZentLevelLoader::initWithLevelName(name, reader.get(), nullptr, false);
         start();
     }

@@ -188,6 +188,66 @@ TEST_F(ChainTest, LinkCountIsOneLessThanTheLinkLengthsCoveringTheRing) {
     }
 }
 
+// A ring that asks for more links than it may have gets as many as it may, lengthened so that they
+// still span the ring one link length apart; one that asks for no more keeps its links.
+TEST_F(ChainTest, RingsThatAskForMoreLinksThanAllowedGetLongerLinks) {
+    constexpr int kMax = Chain2::kMaxLinks;
+    const struct {
+        float linkLength;
+        int maxLinks;
+        int links;
+        double spacing;
+    } cases[] = {
+        {10, 5, 5, 100.0 / 6},
+        {10, 9, 9, 10},
+        {10, kMax, 9, 10},
+        {1e-6f, kMax, kMax, 100.0 / (kMax + 1)},
+        {1e-6f, kMax * 4, kMax, 100.0 / (kMax + 1)},
+        {1e-6f, 3, 3, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.linkLength << " at most " << c.maxLinks);
+        auto chain = makeRef<Chain2>(PhysicsBody::newRogueBody(), std::vector<cpShape*>{}, true, false, true, 0.0f,
+                                     c.linkLength, c.linkLength, 0, "", "", -FLT_MAX, FLT_MAX, 0.0f, PlistValue::dict());
+        chain->addStraightPart(cpv(0, 0), cpv(100, 0));
+        EXPECT_EQ(chain->linksToCover(), std::ceil(100.0 / c.linkLength) - 1);
+        chain->closeChain(c.maxLinks);
+        EXPECT_EQ(chain->nLinks(), c.links);
+        EXPECT_EQ(chain->linksAskedFor(), std::ceil(100.0 / c.linkLength) - 1);
+        EXPECT_NEAR(chain->linkLength(), c.spacing, c.spacing * 1e-6);
+        chain->tick(kDt, world.get(), true);
+        expectNear(linkCenter(*chain, 0), cpv(0, 0));
+        expectNear(linkCenter(*chain, c.links - 1), cpv((c.links - 1) * c.spacing, 0));
+    }
+}
+
+// Rings that ask for no countable number of links: none at all, or the cap for an endless ring
+// (whose links are not lengthened), or nothing when none are allowed; each closes and steps.
+TEST_F(ChainTest, RingsOfEndlessOrUnallowedLinksCloseAndStep) {
+    const float inf = INFINITY;
+    const struct {
+        cpVect end;
+        float linkLength;
+        int maxLinks;
+        int links;
+    } cases[] = {
+        {cpv(inf, 0), inf, Chain2::kMaxLinks, 0},
+        {cpv(inf, 0), 10, 100, 100},
+        {cpv(100, 0), 10, 0, 0},
+        {cpv(100, 0), 10, -5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.end.x << " in links of " << c.linkLength << " at most " << c.maxLinks);
+        auto chain = makeRef<Chain2>(PhysicsBody::newRogueBody(), std::vector<cpShape*>{}, true, false, true, 10.0f,
+                                     c.linkLength, c.linkLength, 0, "", "", -FLT_MAX, FLT_MAX, 0.0f, PlistValue::dict());
+        chain->addStraightPart(cpv(0, 0), c.end);
+        chain->closeChain(c.maxLinks);
+        EXPECT_EQ(chain->nLinks(), c.links);
+        EXPECT_EQ(chain->linkLength(), c.linkLength);
+        for (int i = 0; i < 3; ++i) chain->tick(kDt, world.get(), true);
+    }
+}
+
 TEST_F(ChainTest, DegenerateRecordsGiveChainsWithoutLinks) {
     for (const char* name : {"empty", "zero_link", "text_path"}) {
         SCOPED_TRACE(name);
