@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ChildProcess.h"
+#include "support/BoundedChild.h"
 
 namespace fs = std::filesystem;
 using testsupport::ChildResult;
@@ -170,25 +171,39 @@ TEST_F(CommandLineRun, DocumentsFolderThatCannotBeWritten) {
     const fs::path locked = root / "locked";
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    // The game's standard error goes to a file in a temporary folder the user it runs as may write.
+    const fs::path scratch = root / "scratch";
+    fs::create_directories(scratch);
+    fs::permissions(scratch, fs::perms::all);
     ChildRun run;
     run.program = zent;
     run.workingDir = root / "elsewhere";
     run.args = {"--headless", "--size", "64x48", "--frames", "2", "--documents", locked.string()};
     run.unsetEnv.push_back("ZENT_BUNDLE_DIR");
-    if (geteuid() != 0) {
-        ChildResult named = testsupport::runChild(run);
-        EXPECT_EQ(named.status, 2) << named.stderrText;
-        EXPECT_EQ(named.stderrText.find("zent: --documents " + locked.string() + ": the folder cannot be written"), 0u)
-            << named.stderrText;
-        EXPECT_EQ(std::count(named.stderrText.begin(), named.stderrText.end(), '\n'), 1) << named.stderrText;
-    }
+    // Run as a user other than root (root may write in any folder), from a child process.
+    const testsupport::BoundedChildResult named = testsupport::inBoundedChild([&] {
+        if (!testsupport::becomeUnprivilegedUser() || ::access(zent.c_str(), X_OK) != 0 ||
+            ::access(scratch.c_str(), W_OK | X_OK) != 0 || ::access(run.workingDir.c_str(), X_OK) != 0)
+            return std::string("skip");
+        ChildRun asUser = run;
+        asUser.setEnv["TMPDIR"] = scratch.string();
+        ::setenv("TMPDIR", scratch.c_str(), 1);
+        const ChildResult result = testsupport::runChild(asUser);
+        return std::to_string(result.status) + "\n" + result.stderrText;
+    });
+    ASSERT_TRUE(named.finished) << named.how;
+    if (named.text == "skip") GTEST_SKIP() << "no user without the permission to write in the folder to run as";
+    const size_t split = named.text.find('\n');
+    const std::string status = named.text.substr(0, split), said = named.text.substr(split + 1);
+    EXPECT_EQ(status, "2") << said;
+    EXPECT_EQ(said.find("zent: --documents " + locked.string() + ": the folder cannot be written"), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     // The default folder under a data home that is a file: the game plays all the same.
     run.args = {"--headless", "--size", "64x48", "--frames", "2"};
     run.setEnv["XDG_DATA_HOME"] = (root / "a_file").string();
     ChildResult fallback = testsupport::runChild(run);
     EXPECT_EQ(fallback.status, 0) << fallback.stderrText;
     fs::permissions(locked, fs::perms::owner_all);
-    if (geteuid() == 0) GTEST_SKIP() << "runs as root, who may write in any folder: only the default folder was checked";
 }
 
 // A save killed part way leaves its temporary file in the documents folder; the game removes it
