@@ -540,7 +540,7 @@ int runApplication(const RunOptions& options) {
     // A level order that is there but cannot be read is a bundle the user has to mend, as is one
     // without it: said once, before any window is made, instead of a game without its map.
     if (std::string error = levelReadError(bundle / kLevelOrderFile, "mock_world_map"); !error.empty()) {
-        sayUsageError(fmt::format("cannot read the level order of the bundle {}: {}", bundle.string(), error));
+        sayUsageError("cannot read the level order: " + error);
         return 2;
     }
     if (!options.documentsDir.empty()) {

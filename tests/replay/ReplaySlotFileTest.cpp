@@ -295,7 +295,7 @@ TEST_F(SlotFiles, ARecordingAtItsBoundReadsBackAndOnePastItIsRefused) {
     };
     const std::vector<Case> cases = {
         {"the most commands and locations", kMaxRecordedCommands, kMaxRecordedLocations, ""},
-        {"one location more", kMaxRecordedCommands, kMaxRecordedLocations + 1, "hold locations, more than the"},
+        {"one location more", 1, kMaxRecordedLocations + 1, "hold locations, more than the"},
         {"one command more", kMaxRecordedCommands + 1, 0, "commands, more than the"},
     };
     const fs::path path = dir_ / "level01_replay_0.data";
