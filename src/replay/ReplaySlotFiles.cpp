@@ -79,7 +79,7 @@ SlotRead readSlotData(const uint8_t* data, size_t size, const std::string& name)
     if (ok) error = recordingBoundError(read.commands);
     if (!ok || !error.empty()) {
         read.outcome = SlotRead::Outcome::Refused;
-        read.error = fmt::format("{}: damaged replay: {}", name, error);
+        read.error = ok ? fmt::format("{}: {}", name, error) : fmt::format("{}: damaged replay: {}", name, error);
         read.commands.clear();
     } else {
         read.outcome = SlotRead::Outcome::Commands;

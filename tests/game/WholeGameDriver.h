@@ -194,9 +194,9 @@ private:
 };
 
 // The world map showing now, or null.
-inline MapDrawingLayer* runningMap() { return runningSceneChild<MapDrawingLayer>(); }
+inline MapDrawingLayer* runningMap() { return testsupport::runningSceneChild<MapDrawingLayer>(); }
 
-inline bool dwOpeningShows() { return runningSceneChild<DWOpeningLayer>() != nullptr; }
+inline bool dwOpeningShows() { return testsupport::runningSceneChild<DWOpeningLayer>() != nullptr; }
 
 // The saved progress in a few lines, the same for the same progress: what the end is compared by.
 inline std::string progressSummary(SavedStats* s) {
