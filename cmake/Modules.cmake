@@ -99,6 +99,11 @@ function(zent_tests)
     if(folder STREQUAL "support")
       continue()
     endif()
+    # The tests of the scripts that run the tests: a shell test and a small program of their own.
+    if(folder STREQUAL "scripts")
+      include(${dir}/ScriptTests.cmake)
+      continue()
+    endif()
     # The content tool's tests need the tool, which needs cairo.
     if(folder STREQUAL "tools" AND (NOT ZENT_TOOLS OR NOT cairo_FOUND))
       continue()

@@ -537,6 +537,12 @@ int runApplication(const RunOptions& options) {
         return 2;
     }
     Files::setBundleDir(bundle);
+    // A level order that is there but cannot be read is a bundle the user has to mend, as is one
+    // without it: said once, before any window is made, instead of a game without its map.
+    if (std::string error = levelReadError(bundle / kLevelOrderFile, "mock_world_map"); !error.empty()) {
+        sayUsageError("cannot read the level order: " + error);
+        return 2;
+    }
     if (!options.documentsDir.empty()) {
         // A folder the user named is the user's to fix; the default folder, when it cannot be
         // used, leaves the game playing with its progress in memory.
@@ -600,9 +606,20 @@ int runApplication(const RunOptions& options) {
     loopOptions.screenshotPath = options.screenshot;
     RunLoop loop(*delegate->window(), *delegate, loopOptions);
     int status = loop.run();
-    // A headless replay ends with one line on its outcome.
-    if (!options.replay.empty() && options.headless) std::printf("%s\n", AppDelegate::runResultLine().c_str());
-    std::fflush(stdout);
+    // A headless replay ends with one line on its outcome; a line that cannot be written (a full
+    // disk, a closed pipe) is a failed run, not a silent one.
+    std::string resultError;
+    if (!options.replay.empty() && options.headless) {
+        const std::string line = AppDelegate::runResultLine() + "\n";
+        if (std::fputs(line.c_str(), stdout) == EOF || std::fflush(stdout) != 0 || std::ferror(stdout))
+            resultError = std::strerror(errno);
+    } else {
+        std::fflush(stdout);
+    }
     delegate->shutdown();
+    if (!resultError.empty()) {
+        sayUsageError("the result line cannot be written to standard output: " + resultError);
+        return 1;
+    }
     return status;
 }

@@ -17,6 +17,7 @@
 #include "level/SurfaceOutline.h"
 #include "physics/ChipmunkHelper.h"
 #include "physics/MetalArea.h"
+#include "platform/Log.h"
 #include "scene/GameSimulationLayer.h"
 #include "scene/ReplaySettings.h"
 #include "ui/FadeController.h"
@@ -26,7 +27,31 @@ bool TapOnlyControls::init() {
     currentTouch_ = nullptr;
     inited_ = false;
     recordedGestures_.clear();
+    recordedLocations_ = 0;
+    recordingEnded_ = false;
     return true;
+}
+
+// ---- the record ----
+
+void TapOnlyControls::record(GestureCommand* c) {
+    if (recordingEnded_ || !c) return;
+    const auto* hold = dynamic_cast<const HoldGestureCommand*>(c);
+    const size_t locations = hold ? hold->locations().size() : 0;
+    if (recordedGestures_.size() >= maxRecordedCommands_ || locations > maxRecordedLocations_ - recordedLocations_) {
+        endRecording();
+        return;
+    }
+    recordedGestures_.emplace_back(c);
+    recordedLocations_ += locations;
+}
+
+void TapOnlyControls::endRecording() {
+    if (recordingEnded_) return;
+    recordingEnded_ = true;
+    zlog::warn("the recording of this run ends at step {}, with {} commands and {} hold locations, as much as a "
+               "replay keeps; the run goes on unrecorded",
+               now(), recordedGestures_.size(), recordedLocations_);
 }
 
 // ---- helpers ----
@@ -178,6 +203,13 @@ void TapOnlyControls::tick(float dt, bool paused) {
         return;
     }
     if (!openHoldCommand_) openHoldCommand_ = HoldGestureCommand::initWithTimeStamp(now(), runTime());
+    if (!recordingEnded_ && openHoldCommand_->locations().size() >= maxRecordedLocations_ - recordedLocations_) {
+        // The record is full: it ends with this hold as far as it went; the finger goes on steering.
+        const HoldGestureCommand& open = *openHoldCommand_;
+        if (!open.locations().empty())
+            record(HoldGestureCommand::initWithTimeStamp(open.timeStamp(), open.startTime(), runTime(), open.locations()).get());
+        endRecording();
+    }
     openHoldCommand_->notifyMovement(worldPointOf(currentTouch_->latestPosition()));
     openHoldCommand_->executeWithParent(this);
 }

@@ -16,6 +16,7 @@
 #include "input/HoldGestureCommand.h"
 #include "input/HoldRepresentation.h"
 #include "input/TouchData.h"
+#include "replay/ReplaySlotFiles.h"
 
 class Edge;
 class EdgeClosenessResult;
@@ -96,6 +97,15 @@ public:
     HoldRepresentation* particleEmitter() const { return particleEmitter_.get(); }
 
     std::vector<RefPtr<GestureCommand>> recordedGestures() override { return recordedGestures_; }
+    // The record ends for good when it holds as many commands or hold locations as a recording
+    // keeps (ReplaySlotFiles::kMaxRecordedCommands and kMaxRecordedLocations): a hold open then
+    // goes into it as far as it went, the run goes on unrecorded, and one log line says so.
+    bool recordingEnded() const { return recordingEnded_; }
+    // Smaller figures in place of those, for tests that reach the end of a record in a few steps.
+    void setRecordingLimitsForTesting(size_t commands, size_t locations) {
+        maxRecordedCommands_ = commands;
+        maxRecordedLocations_ = locations;
+    }
     void setRecordedGestures(std::vector<RefPtr<GestureCommand>> g) { recordedGestures_ = std::move(g); }
     TouchData* currentTouch() const { return currentTouch_.get(); }
     void setCurrentTouch(TouchData* d) { currentTouch_ = d; }
@@ -114,7 +124,8 @@ protected:
     // Screen (touch) position to world position and back.
     static cpVect worldPointOf(CCPoint screen);
     static cpVect screenPointOf(cpVect world);
-    void record(GestureCommand* c) { recordedGestures_.emplace_back(c); }
+    // Appends to the record while it has not ended (see recordingEnded).
+    void record(GestureCommand* c);
     // Closes the open hold: stop time, end, appended to the record.
     void closeOpenHold();
     // A gesture of the player: the hints stop acting, and a hint's hold lets go.
@@ -123,6 +134,8 @@ protected:
     std::vector<RefPtr<GestureCommand>> recordedGestures_;
 
 private:
+    void endRecording();
+
     RefPtr<TouchData> currentTouch_;
     RefPtr<HoldRepresentation> particleEmitter_;
     RefPtr<HoldGestureCommand> openHoldCommand_;
@@ -131,4 +144,8 @@ private:
     bool playerHasActed_ = false;
     bool hintHoldActive_ = false;
     bool hintCommanding_ = false;
+    size_t recordedLocations_ = 0;  // in the holds of the record
+    size_t maxRecordedCommands_ = ReplaySlotFiles::kMaxRecordedCommands;
+    size_t maxRecordedLocations_ = ReplaySlotFiles::kMaxRecordedLocations;
+    bool recordingEnded_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "input/HoldGestureCommand.h"
 #include "platform/Files.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
@@ -44,6 +45,18 @@ bool slotFlag(const ArchiveRef& entry, int slot) {
     return false;
 }
 
+// Why the list holds more than a recording does; empty when it does not.
+std::string recordingBoundError(const std::vector<RefPtr<GestureCommand>>& commands) {
+    if (commands.size() > kMaxRecordedCommands)
+        return fmt::format("{} commands, more than the {} a recording holds", commands.size(), kMaxRecordedCommands);
+    size_t locations = 0;
+    for (const auto& command : commands)
+        if (const auto* hold = dynamic_cast<const HoldGestureCommand*>(command.get())) locations += hold->locations().size();
+    if (locations > kMaxRecordedLocations)
+        return fmt::format("{} hold locations, more than the {} a recording holds", locations, kMaxRecordedLocations);
+    return {};
+}
+
 std::string withoutExtension(const std::string& level) {
     const size_t dot = level.rfind('.');
     return dot == std::string::npos ? level : level.substr(0, dot);
@@ -63,9 +76,10 @@ SlotRead readSlotData(const uint8_t* data, size_t size, const std::string& name)
     bool ok = true;
     std::string error;
     read.commands = GestureCommand::decodeListFromData(data, size, &ok, &error);
-    if (!ok) {
+    if (ok) error = recordingBoundError(read.commands);
+    if (!ok || !error.empty()) {
         read.outcome = SlotRead::Outcome::Refused;
-        read.error = fmt::format("{}: damaged replay: {}", name, error);
+        read.error = ok ? fmt::format("{}: {}", name, error) : fmt::format("{}: damaged replay: {}", name, error);
         read.commands.clear();
     } else {
         read.outcome = SlotRead::Outcome::Commands;

@@ -5,8 +5,9 @@
 //                                 level name loses its extension, the text from the last ".")
 //   "replaytoggles.data"          root: dictionary level name -> dictionary slot number -> bool
 // Files are replaced atomically. Reading them is reading outside input: a slot file that is
-// damaged in any way is refused whole with a one-line reason, and a damaged flag file reads as
-// every flag off.
+// damaged in any way, or holds more than a recording does, is refused whole with a one-line
+// reason, and a damaged flag file reads as every flag off.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,15 @@
 namespace ReplaySlotFiles {
 
 inline constexpr const char* kTogglesFileName = "replaytoggles.data";
+
+// The most one recording holds: gesture commands, and hold locations (one a step of holding) in all
+// its holds together. The game's recorder stops recording there (the run goes on), and a slot file
+// that holds more is refused: whatever a recording holds up to these figures is written and read
+// back within the property-list reader's budget for a file's expanded data (in the keyed archive a
+// hold location takes about 520 bytes of it, a command up to about 1 300). At 60 steps a second
+// the locations are 55 minutes of holding.
+inline constexpr size_t kMaxRecordedCommands = 15000;
+inline constexpr size_t kMaxRecordedLocations = 200000;
 // A new level entry of the flag file holds these slots, all off.
 inline constexpr int kDefaultSlotCount = 10;
 

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "app/ChildProcess.h"
+#include "input/TapGestureCommand.h"
+#include "replay/ReplaySlotFiles.h"
+#include "support/BoundedChild.h"
 
 namespace fs = std::filesystem;
 using testsupport::ChildResult;
@@ -43,6 +46,14 @@ protected:
         fs::create_directories(root / "damaged_order");
         writeFile(root / "damaged_order" / "mock_world_map.cpd", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>");
         writeFile(root / "a_file", "not a folder");
+        // The bundle's level order cut in the middle, beside a level that reads.
+        fs::create_directories(root / "cut_order");
+        {
+            std::ifstream in(fs::path(ZENT_SOURCE_DIR) / "content" / "mock_world_map.cpd", std::ios::binary);
+            const std::string order((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            writeFile(root / "cut_order" / "mock_world_map.cpd", order.substr(0, order.size() / 2));
+        }
+        fs::copy_file(fs::path(ZENT_SOURCE_DIR) / "content" / "level01.cpd", root / "cut_order" / "level01.cpd");
         fs::copy_file(fs::path(ZENT_SOURCE_DIR) / "content" / "mock_world_map.cpd",
                       root / "broken_bundle" / "mock_world_map.cpd");
         writeFile(root / "broken_bundle" / "cut_short.cpd",
@@ -124,7 +135,7 @@ TEST_F(CommandLineRun, UsageErrorsAreOneLineOnStandardError) {
     struct Case {
         const char* name;
         std::vector<std::string> args;  // after --headless --size 64x48
-        const char* says;               // part of the line
+        std::string says;               // part of the line
     };
     const std::string r = root.string();
     const std::string docs = (root / "docs").string();
@@ -133,7 +144,12 @@ TEST_F(CommandLineRun, UsageErrorsAreOneLineOnStandardError) {
         {"level file that is no dictionary", {"--bundle", r + "/broken_bundle", "--level", "listed.cpd"},
          "of type array, not a level dictionary"},
         {"damaged level order named as a level", {"--bundle", r + "/damaged_order", "--level", "mock_world_map"},
-         "cannot read level \"mock_world_map\": "},
+         "cannot read the level order: " + r + "/damaged_order/mock_world_map.cpd: "},
+        {"damaged level order", {"--bundle", r + "/damaged_order"}, "cannot read the level order: "},
+        {"level order cut short", {"--bundle", r + "/cut_order"},
+         "cannot read the level order: " + r + "/cut_order/mock_world_map.cpd: "},
+        {"level order cut short, a level named", {"--bundle", r + "/cut_order", "--level", "level01"},
+         "cannot read the level order: " + r + "/cut_order/mock_world_map.cpd: "},
         {"unknown level", {"--level", "level99"}, "unknown level \"level99\""},
         {"level named with another suffix", {"--level", "level01.png"}, "unknown level \"level01.png\""},
         {"level named with its suffix twice", {"--level", "level01.cpd.cpd"}, "unknown level \"level01.cpd\""},
@@ -170,25 +186,39 @@ TEST_F(CommandLineRun, DocumentsFolderThatCannotBeWritten) {
     const fs::path locked = root / "locked";
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    // The game's standard error goes to a file in a temporary folder the user it runs as may write.
+    const fs::path scratch = root / "scratch";
+    fs::create_directories(scratch);
+    fs::permissions(scratch, fs::perms::all);
     ChildRun run;
     run.program = zent;
     run.workingDir = root / "elsewhere";
     run.args = {"--headless", "--size", "64x48", "--frames", "2", "--documents", locked.string()};
     run.unsetEnv.push_back("ZENT_BUNDLE_DIR");
-    if (geteuid() != 0) {
-        ChildResult named = testsupport::runChild(run);
-        EXPECT_EQ(named.status, 2) << named.stderrText;
-        EXPECT_EQ(named.stderrText.find("zent: --documents " + locked.string() + ": the folder cannot be written"), 0u)
-            << named.stderrText;
-        EXPECT_EQ(std::count(named.stderrText.begin(), named.stderrText.end(), '\n'), 1) << named.stderrText;
-    }
+    // Run as a user other than root (root may write in any folder), from a child process.
+    const testsupport::BoundedChildResult named = testsupport::inBoundedChild([&] {
+        if (!testsupport::becomeUnprivilegedUser() || ::access(zent.c_str(), X_OK) != 0 ||
+            ::access(scratch.c_str(), W_OK | X_OK) != 0 || ::access(run.workingDir.c_str(), X_OK) != 0)
+            return std::string("skip");
+        ChildRun asUser = run;
+        asUser.setEnv["TMPDIR"] = scratch.string();
+        ::setenv("TMPDIR", scratch.c_str(), 1);
+        const ChildResult result = testsupport::runChild(asUser);
+        return std::to_string(result.status) + "\n" + result.stderrText;
+    });
+    ASSERT_TRUE(named.finished) << named.how;
+    if (named.text == "skip") GTEST_SKIP() << "no user without the permission to write in the folder to run as";
+    const size_t split = named.text.find('\n');
+    const std::string status = named.text.substr(0, split), said = named.text.substr(split + 1);
+    EXPECT_EQ(status, "2") << said;
+    EXPECT_EQ(said.find("zent: --documents " + locked.string() + ": the folder cannot be written"), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     // The default folder under a data home that is a file: the game plays all the same.
     run.args = {"--headless", "--size", "64x48", "--frames", "2"};
     run.setEnv["XDG_DATA_HOME"] = (root / "a_file").string();
     ChildResult fallback = testsupport::runChild(run);
     EXPECT_EQ(fallback.status, 0) << fallback.stderrText;
     fs::permissions(locked, fs::perms::owner_all);
-    if (geteuid() == 0) GTEST_SKIP() << "runs as root, who may write in any folder: only the default folder was checked";
 }
 
 // A save killed part way leaves its temporary file in the documents folder; the game removes it
@@ -214,4 +244,47 @@ TEST_F(CommandLineRun, StartRemovesTemporaryFilesOfKilledSaves) {
     EXPECT_FALSE(fs::exists(docs / (killed + ".bak")));
     EXPECT_TRUE(fs::exists(docs / writing)) << "its writer is still running";
     EXPECT_TRUE(fs::exists(docs / "notes.tmp-1-2.txt")) << "not a name a save gives";
+}
+
+// A headless replay's product is its result line: when standard output cannot take it (a full
+// disk) the run fails with status 1 and one line on standard error saying so, instead of ending
+// as a success with the line lost.
+TEST_F(CommandLineRun, AResultLineThatCannotBeWrittenFailsTheRun) {
+    const fs::path slot = root / "one_tap.data";
+    std::string error;
+    ASSERT_TRUE(ReplaySlotFiles::writeSlotFile(slot, {TapGestureCommand::initWithTimeStamp(10, cpv(500, 300))}, &error))
+        << error;
+    struct Case {
+        const char* output;
+        int status;
+        const char* says;  // the message line after "zent: "; empty: none
+    };
+    const Case cases[] = {
+        {"/dev/full", 1, "the result line cannot be written to standard output: No space left on device"},
+        {"/dev/null", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        if (!fs::exists(c.output)) GTEST_SKIP() << "no " << c.output << " here";
+        ChildRun run;
+        run.program = "/bin/sh";
+        run.workingDir = root / "elsewhere";
+        run.args = {"-c", "exec \"$0\" --headless --size 64x48 --documents \"$1\" --level level01 --replay \"$2\" > " +
+                              std::string(c.output),
+                    zent.string(), (root / "docs").string(), slot.string()};
+        run.unsetEnv.push_back("ZENT_BUNDLE_DIR");
+        const ChildResult result = testsupport::runChild(run);
+        EXPECT_EQ(result.status, c.status) << result.stderrText;
+        // Besides the log lines of a run ("[info] ..."), the cause alone, said once.
+        const std::vector<std::string> lines = result.messageLines();
+        if (*c.says) {
+            EXPECT_EQ(lines, std::vector<std::string>{std::string("zent: ") + c.says}) << result.stderrText;
+            std::istringstream in(result.stderrText);
+            int mentions = 0;
+            for (std::string line; std::getline(in, line);) mentions += line.find("result line") != std::string::npos;
+            EXPECT_EQ(mentions, 1) << result.stderrText;
+        } else {
+            EXPECT_TRUE(lines.empty()) << result.stderrText;
+        }
+    }
 }

@@ -98,8 +98,12 @@ TEST_F(NotAFileRun, ARecordedRunThatIsNotAFileIsAUsageErrorInOneLine) {
         k.make(replay);
         const ChildResult result = run(docs, {"--level", "level01", "--replay", replay.string()});
         EXPECT_EQ(result.status, 2) << result.stderrText;
-        const std::vector<std::string> lines = result.messageLines();
+        // Every line the program wrote, log lines too: the cause is said once, in its own line.
+        std::vector<std::string> lines;
+        std::istringstream in(result.stderrText);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
         ASSERT_EQ(lines.size(), 1u) << result.stderrText;
+        EXPECT_EQ(lines[0].rfind("zent: ", 0), 0u) << result.stderrText;
         EXPECT_NE(lines[0].find(replay.string() + ": " + k.says), std::string::npos) << result.stderrText;
     }
 }

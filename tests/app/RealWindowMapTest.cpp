@@ -27,6 +27,7 @@
 #include "platform/RunLoop.h"
 #include "scene/GameSimulationLayer.h"
 #include "support/AppInWindow.h"
+#include "support/RunningScene.h"
 #include "support/VirtualDisplay.h"
 #include "worldmap/MapDrawingLayer.h"
 
@@ -68,13 +69,7 @@ TEST(RealWindowMap, DragPansAndTwoClicksStartALevel) {
 
 namespace {
 
-MapDrawingLayer* runningMap() {
-    CCScene* scene = CCDirector::sharedDirector()->runningScene();
-    if (!scene) return nullptr;
-    for (const RefPtr<CCNode>& c : scene->children())
-        if (auto* m = dynamic_cast<MapDrawingLayer*>(c.get())) return m;
-    return nullptr;
-}
+MapDrawingLayer* runningMap() { return testsupport::runningSceneChild<MapDrawingLayer>(); }
 
 // Plays the map as a player with xdotool: once the map is the player's, drags it to the left with
 // the button held, step by step, and watches the camera follow, then clicks the node of a finished level on

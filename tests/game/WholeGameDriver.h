@@ -51,6 +51,7 @@
 #include "replay/ReplaySlotFiles.h"
 #include "scene/GameSimulationLayer.h"
 #include "support/AppPlayHarness.h"
+#include "support/RunningScene.h"
 #include "tutorial/BTStartBlurLayer.h"
 #include "tutorial/BrushTutorial.h"
 #include "tutorial/FinalFadeController.h"
@@ -193,21 +194,9 @@ private:
 };
 
 // The world map showing now, or null.
-inline MapDrawingLayer* runningMap() {
-    CCScene* scene = CCDirector::sharedDirector()->runningScene();
-    if (!scene) return nullptr;
-    for (const RefPtr<CCNode>& c : scene->children())
-        if (auto* m = dynamic_cast<MapDrawingLayer*>(c.get())) return m;
-    return nullptr;
-}
+inline MapDrawingLayer* runningMap() { return testsupport::runningSceneChild<MapDrawingLayer>(); }
 
-inline bool dwOpeningShows() {
-    CCScene* scene = CCDirector::sharedDirector()->runningScene();
-    if (!scene) return false;
-    for (const RefPtr<CCNode>& c : scene->children())
-        if (dynamic_cast<DWOpeningLayer*>(c.get())) return true;
-    return false;
-}
+inline bool dwOpeningShows() { return testsupport::runningSceneChild<DWOpeningLayer>() != nullptr; }
 
 // The saved progress in a few lines, the same for the same progress: what the end is compared by.
 inline std::string progressSummary(SavedStats* s) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,61 @@ TEST(Files, AReaderMayLowerTheSizeLimit) {
             EXPECT_EQ(text.why, c.says);
             EXPECT_EQ(bytes.why, c.says);
         }
+        }
+    }
+}
+
+// The size limit is checked before the file is read: a file over it, even one of many gigabytes
+// (sparse, so it takes no disk space), is refused naming its own size, with nothing read from it
+// and nothing set aside for it. What the child process read is counted by the kernel (the "rchar"
+// figure of /proc/self/io): a reader that read the file, or a first block of it, before judging its
+// size would show it there, or would run out of memory in the child.
+TEST(Files, AFileOverTheLimitIsRefusedBeforeAnythingIsRead) {
+    TempDir dir;
+    const uintmax_t sizes[] = {Files::kMaxReadBytes + 1, uintmax_t(64) << 30};
+    for (const uintmax_t size : sizes) {
+        SCOPED_TRACE(size);
+        const fs::path p = dir.path / ("sparse-" + std::to_string(size));
+        std::ofstream(p).put('x');
+        std::error_code ec;
+        fs::resize_file(p, size, ec);
+        if (ec) GTEST_SKIP() << "no sparse file of " << size << " bytes here: " << ec.message();
+        const testsupport::BoundedChildResult r = testsupport::inBoundedChild([&] {
+            auto bytesRead = [] {
+                std::ifstream io("/proc/self/io");
+                std::string key;
+                for (unsigned long long value = 0; io >> key >> value;)
+                    if (key == "rchar:") return value;
+                return 0ull;
+            };
+            std::string out;
+            for (int asText = 0; asText < 2; ++asText) {
+                Files::ReadError error;
+                const unsigned long long before = bytesRead();
+                const bool read = asText ? Files::readText(p, &error).has_value() : Files::readBytes(p, &error).has_value();
+                const unsigned long long after = bytesRead();
+                out += std::to_string(read) + " " + std::to_string(int(error.fault)) + " " +
+                       std::to_string(after - before) + " " + error.why + "\n";
+            }
+            return out;
+        });
+        ASSERT_TRUE(r.finished) << r.how;
+        std::istringstream lines(r.text);
+        int answers = 0;
+        for (std::string line; std::getline(lines, line); ++answers) {
+            std::istringstream in(line);
+            int read = -1, fault = -1;
+            unsigned long long counted = 0;
+            std::string why;
+            in >> read >> fault >> counted;
+            std::getline(in >> std::ws, why);
+            EXPECT_EQ(read, 0) << line;
+            EXPECT_EQ(fault, int(Files::ReadFault::TooLarge)) << line;
+            EXPECT_NE(why.find(std::to_string(size) + " bytes, more than the 256 MB"), std::string::npos) << line;
+            // Reading /proc/self/io itself counts a few hundred bytes; one block of the file 65 536.
+            EXPECT_LT(counted, 16384u) << line;
+        }
+        EXPECT_EQ(answers, 2) << r.text;
     }
 }
 

@@ -270,6 +270,60 @@ TEST_F(SlotFiles, SharedHoldsAreReadWithinBoundsOrRefusedInOneLine) {
     zlog::setLevel(zlog::Level::Info);
 }
 
+// What a recording may hold is written by the game's encoder and read back whole, also at the
+// most it may hold: as many holds as it keeps commands, sharing as many distinct locations as it
+// keeps (a hold costs the reader more than a tap); one command or one location more is refused.
+TEST_F(SlotFiles, ARecordingAtItsBoundReadsBackAndOnePastItIsRefused) {
+    using ReplaySlotFiles::kMaxRecordedCommands;
+    using ReplaySlotFiles::kMaxRecordedLocations;
+    // `commands` holds with `locations` locations in all, each at a place of its own.
+    auto holds = [](size_t commands, size_t locations) {
+        std::vector<RefPtr<GestureCommand>> list;
+        size_t next = 0;
+        for (size_t i = 0; i < commands; ++i) {
+            const size_t count = locations / commands + (i < locations % commands ? 1 : 0);
+            std::vector<cpVect> path;
+            for (size_t k = 0; k < count; ++k, ++next) path.push_back(cpv(double(next % 4096), double(next / 4096)));
+            list.push_back(HoldGestureCommand::initWithTimeStamp(int64_t(i), 0.5f, 1.5f, std::move(path)));
+        }
+        return list;
+    };
+    struct Case {
+        const char* name;
+        size_t commands, locations;
+        const char* says;  // empty: the file reads back
+    };
+    const std::vector<Case> cases = {
+        {"the most commands and locations", kMaxRecordedCommands, kMaxRecordedLocations, ""},
+        {"one location more", 1, kMaxRecordedLocations + 1, "hold locations, more than the"},
+        {"one command more", kMaxRecordedCommands + 1, 0, "commands, more than the"},
+    };
+    const fs::path path = dir_ / "level01_replay_0.data";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        ASSERT_TRUE(ReplaySlotFiles::writeSlotFile(path, holds(c.commands, c.locations), &error)) << error;
+        const SlotRead read = ReplaySlotFiles::readSlotFile(path);
+        if (*c.says) {
+            EXPECT_EQ(read.outcome, SlotRead::Outcome::Refused);
+            EXPECT_NE(read.error.find(c.says), std::string::npos) << read.error;
+            EXPECT_EQ(read.error.find('\n'), std::string::npos) << read.error;
+            continue;
+        }
+        ASSERT_EQ(read.outcome, SlotRead::Outcome::Commands) << read.error;
+        ASSERT_EQ(read.commands.size(), c.commands);
+        size_t locations = 0;
+        for (const auto& command : read.commands) {
+            auto* hold = dynamic_cast<HoldGestureCommand*>(command.get());
+            ASSERT_NE(hold, nullptr);
+            locations += hold->locations().size();
+        }
+        EXPECT_EQ(locations, c.locations);
+        auto* last = dynamic_cast<HoldGestureCommand*>(read.commands.back().get());
+        EXPECT_TRUE(cpveql(last->locations().back(), cpv(double((c.locations - 1) % 4096), double((c.locations - 1) / 4096))));
+    }
+}
+
 TEST_F(SlotFiles, FlagsPerLevelAndSlot) {
     EXPECT_FALSE(ReplaySlotFiles::statusOfSlot("level01", 2)) << "no file: every flag is off";
     ASSERT_TRUE(ReplaySlotFiles::toggleStatusOfSlot("level01", 2));

@@ -21,6 +21,7 @@
 #include "runs/LevelRunFixture.h"
 #include "scene/GameSimulationLayer.h"
 #include "tutorial/FinalFadeController.h"
+#include "support/RunningScene.h"
 #include "ui/CreditsScreen.h"
 #include "ui/LevelTimer.h"
 
@@ -48,13 +49,6 @@ class BossLevelRun : public LevelRunFixture {
 protected:
     void SetUp() override { skipUnlessGenerated(kLevel); }
 
-    static CreditsScreen* creditsOf(CCNode* scene) {
-        if (!scene) return nullptr;
-        for (const auto& child : scene->children())
-            if (auto* credits = dynamic_cast<CreditsScreen*>(child.get())) return credits;
-        return nullptr;
-    }
-
     // Plays the commands on the level until the replay ends; one Step per world step.
     std::vector<Step> play(Commands commands) {
         std::vector<Step> steps;
@@ -63,7 +57,7 @@ protected:
                 sceneChecked_ = true;
                 clockShown_ = clockShown_ || (layer->timer() && layer->timer()->parent());
                 finalFade_ = finalFade_ || dynamic_cast<FinalFadeController*>(FadeController::instance());
-                if (CreditsScreen* c = creditsOf(CCDirector::sharedDirector()->runningScene())) {
+                if (CreditsScreen* c = testsupport::runningSceneChild<CreditsScreen>()) {
                     creditsMade_ = true;
                     creditsEnabled_ = creditsEnabled_ || c->enabled();
                 }

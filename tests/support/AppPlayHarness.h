@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/MyNavigationController.h"
@@ -97,6 +98,17 @@ protected:
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
+    }
+    // One more frame, read before it is presented (rows from the top). With `opaque` its alpha is
+    // made full, as the window shows it: the layers use the frame's alpha as a mask while drawing.
+    std::vector<uint8_t> grab(bool opaque = true) {
+        delegate->window()->makeCurrent();
+        delegate->drawFrame();
+        std::vector<uint8_t> px = delegate->window()->readPixels();
+        delegate->window()->swapBuffers();
+        if (opaque)
+            for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+        return px;
     }
     static int64_t tick() { return SimulationTimer::instance() ? SimulationTimer::instance()->timeStamp() : -1; }
     static GameSimulationLayer* layer() { return GameSimulationLayer::instance(); }

@@ -18,6 +18,7 @@
 #include "framework/CCDirector.h"
 #include "tutorial/FinalFadeController.h"
 #include "tutorial/TutorialAppFixture.h"
+#include "support/RunningScene.h"
 #include "ui/CreditsScreen.h"
 #include "worldmap/DrawnMapControls.h"
 
@@ -49,12 +50,17 @@ protected:
             GTEST_SKIP() << "content bundle not generated";
     }
     static FinalFadeController* fade() { return dynamic_cast<FinalFadeController*>(FadeController::instance()); }
-    static CreditsScreen* credits() {
-        CCNode* scene = CCDirector::sharedDirector()->runningScene();
-        if (!scene) return nullptr;
-        for (const auto& child : scene->children())
-            if (auto* c = dynamic_cast<CreditsScreen*>(child.get())) return c;
-        return nullptr;
+    static CreditsScreen* credits() { return testsupport::runningSceneChild<CreditsScreen>(); }
+    // The final boss level started headless and played through the run loop for 90 steps, then
+    // the catch as the level's bunny reports it: the credits roll. Call it inside
+    // ASSERT_NO_FATAL_FAILURE.
+    void rollCredits() {
+        ASSERT_NO_FATAL_FAILURE(startLevelHeadless(kSmallW, kSmallH, kLevel));
+        startRunLoop();
+        for (int i = 0; i < 90; ++i) ASSERT_NO_FATAL_FAILURE(step());
+        ASSERT_NE(fade(), nullptr);
+        EventSystem::fire("BUNNY_DIED");
+        ASSERT_NE(credits(), nullptr);
     }
 };
 
@@ -144,14 +150,9 @@ class FinalFadeFocus : public FinalFadeFlow, public ::testing::WithParamInterfac
 
 TEST_P(FinalFadeFocus, TheEndingIsSeenAfterTheWindowLostItsFocusForHalfAMinute) {
     const FocusCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(kSmallW, kSmallH, kLevel));
-    startRunLoop();
-    for (int i = 0; i < 90; ++i) ASSERT_NO_FATAL_FAILURE(step());
+    ASSERT_NO_FATAL_FAILURE(rollCredits());
     FinalFadeController* f = fade();
-    ASSERT_NE(f, nullptr);
-    EventSystem::fire("BUNNY_DIED");
     CreditsScreen* roll = credits();
-    ASSERT_NE(roll, nullptr);
     if (c.underTheEnding) {
         ASSERT_TRUE(stepsUntil(steps(30), [&] { return f->theEndStarted(); }));
         for (int i = 0; i < steps(2.0); ++i) ASSERT_NO_FATAL_FAILURE(step());
@@ -231,14 +232,9 @@ protected:
 
 TEST_P(FinalFadeGiveUp, DuringTheCreditsGoesToTheClosingPictureAndThenTheMap) {
     const GiveUpCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(kSmallW, kSmallH, kLevel));
-    startRunLoop();
-    for (int i = 0; i < 90; ++i) ASSERT_NO_FATAL_FAILURE(step());
+    ASSERT_NO_FATAL_FAILURE(rollCredits());
     FinalFadeController* f = fade();
-    ASSERT_NE(f, nullptr);
-    EventSystem::fire("BUNNY_DIED");
     CreditsScreen* roll = credits();
-    ASSERT_NE(roll, nullptr);
     for (int i = 0; i < steps(4.0); ++i) ASSERT_NO_FATAL_FAILURE(step());
     ASSERT_TRUE(roll->enabled()) << "the credits roll";
     ASSERT_FALSE(f->theEndStarted());
@@ -293,11 +289,7 @@ TEST_P(FinalFadePicture, StandsInTheMiddleOfTheWindow) {
     ASSERT_TRUE(framesUntil(steps(30), [&] { return f->brushesFinished(); })) << "the picture was never painted";
     frames(10);
     ASSERT_FALSE(f->brushFadeStarted()) << "held";
-    delegate->window()->makeCurrent();
-    delegate->drawFrame();
-    std::vector<uint8_t> px = delegate->window()->readPixels();
-    delegate->window()->swapBuffers();
-    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    const std::vector<uint8_t> px = grab();
     // The picture's extent: the rows and columns with anything brighter than the black around it.
     int left = c.w, right = -1, top = c.h, bottom = -1;
     for (int y = 0; y < c.h; ++y)

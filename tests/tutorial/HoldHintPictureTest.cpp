@@ -20,12 +20,8 @@ protected:
     std::vector<uint8_t> still() {
         CCDirector* director = CCDirector::sharedDirector();
         director->pause();
-        delegate->window()->makeCurrent();
-        delegate->drawFrame();
-        std::vector<uint8_t> px = delegate->window()->readPixels();
-        delegate->window()->swapBuffers();
+        std::vector<uint8_t> px = grab();
         director->resume();
-        for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
         return px;
     }
 };

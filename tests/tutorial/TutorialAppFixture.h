@@ -218,15 +218,6 @@ protected:
                          (name + "_" + std::to_string(w) + "x" + std::to_string(h) + ".png"),
                      w, h, grab(), 8);
     }
-    // One more frame, read before it is presented (rows from the top), opaque as the window shows it.
-    std::vector<uint8_t> grab() {
-        delegate->window()->makeCurrent();
-        delegate->drawFrame();
-        std::vector<uint8_t> px = delegate->window()->readPixels();
-        delegate->window()->swapBuffers();
-        for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
-        return px;
-    }
 
     // The first (or second) tutorial level started as from the map in a w x h window, on a progress
     // in which its tutorial was seen or a fresh one, played through the run loop: a click blurs into

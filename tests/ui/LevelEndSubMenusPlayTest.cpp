@@ -66,10 +66,7 @@ protected:
     void shot(const std::string& name) {
         if (!takingShots()) return;
         const char* dir = std::getenv("ZENT_PLAY_SHOTS");
-        delegate->window()->makeCurrent();
-        delegate->drawFrame();
-        const std::vector<uint8_t> px = delegate->window()->readPixels();
-        delegate->window()->swapBuffers();
+        const std::vector<uint8_t> px = grab(false);
         fs::create_directories(dir);
         EXPECT_TRUE(Screenshot::writePng(fs::path(dir) / (name + ".png"), delegate->window()->width(),
                                          delegate->window()->height(), px));

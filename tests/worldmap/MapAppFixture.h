@@ -19,6 +19,7 @@
 #include "app/Defaults.h"
 #include "framework/CCDirector.h"
 #include "framework/CCScene.h"
+#include "input/GestureCommand.h"
 #include "level/LevelOrder2.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
@@ -26,6 +27,7 @@
 #include "render/GLHelper.h"
 #include "scene/GameSimulationLayer.h"
 #include "support/AppPlayHarness.h"
+#include "support/RunningScene.h"
 #include "support/SdlEvents.h"
 #include "worldmap/MapDrawingLayer.h"
 
@@ -84,13 +86,7 @@ inline const MapProgress kMapProgress[] = {
 };
 
 // The world map showing now, or null.
-inline MapDrawingLayer* runningMap() {
-    CCScene* scene = CCDirector::sharedDirector()->runningScene();
-    if (!scene) return nullptr;
-    for (const RefPtr<CCNode>& c : scene->children())
-        if (auto* m = dynamic_cast<MapDrawingLayer*>(c.get())) return m;
-    return nullptr;
-}
+inline MapDrawingLayer* runningMap() { return runningSceneChild<MapDrawingLayer>(); }
 
 class MapAppFixture : public AppPlayFixture {
 protected:
@@ -130,6 +126,23 @@ protected:
             std::filesystem::copy_file(mapFixture(*stats), root / "docs" / "stats.data",
                                        std::filesystem::copy_options::overwrite_existing);
         }
+        ASSERT_NO_FATAL_FAILURE(startApp(w, h, "mock_world_map"));
+        ASSERT_NO_FATAL_FAILURE(waitForPlayableMap(nullptr));
+        if (darkWorld) {
+            MapDrawingLayer* light = runningMap();
+            ASSERT_NE(LevelOrder2::instance(), nullptr);
+            LevelOrder2::instance()->inDarkWorld = true;
+            GameSimulationLayer::showWorldMap();
+            ASSERT_NO_FATAL_FAILURE(waitForPlayableMap(light));
+            ASSERT_TRUE(runningMap()->inDW());
+        }
+    }
+
+    // Starts the application headless in a w x h window straight into `level` (a level, or the map
+    // "mock_world_map") with the bundle `bundle` (empty: content/), its frames drawn through the
+    // platform's run loop; with `replay` the application replays those commands on the level.
+    // Call it inside ASSERT_NO_FATAL_FAILURE.
+    void startApp(int w, int h, const std::string& level, std::vector<RefPtr<GestureCommand>>* replay = nullptr) {
         // The progress is read from this test's documents folder, not kept from an earlier test;
         // the screen is the window's, whatever size an earlier drawing test of the program gave.
         SavedStats::setInstance(nullptr);
@@ -145,22 +158,14 @@ protected:
         Files::setBundleDir(o.bundleDir);
         o.width = w;
         o.height = h;
-        GameSimulationLayer::setDirectStartLevel("mock_world_map");
+        GameSimulationLayer::setDirectStartLevel(level);
         delegate = makeRef<AppDelegate>();
         ASSERT_TRUE(delegate->application(o));
+        if (replay) delegate->setReplay(std::move(*replay), level, false);
         delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
         RunLoopOptions lo;
         lo.pacing = FramePacing::Never;
         loop = std::make_unique<RunLoop>(*delegate->window(), *delegate, lo);
-        ASSERT_NO_FATAL_FAILURE(waitForPlayableMap(nullptr));
-        if (darkWorld) {
-            MapDrawingLayer* light = runningMap();
-            ASSERT_NE(LevelOrder2::instance(), nullptr);
-            LevelOrder2::instance()->inDarkWorld = true;
-            GameSimulationLayer::showWorldMap();
-            ASSERT_NO_FATAL_FAILURE(waitForPlayableMap(light));
-            ASSERT_TRUE(runningMap()->inDW());
-        }
     }
 
     // Writes the saved progress `fixture` with `level` as the level played last into this test's
@@ -244,17 +249,6 @@ protected:
         if (!order) return cpvzero;
         auto it = order->nodesByLevelName.find(level);
         return it == order->nodesByLevelName.end() ? cpvzero : cpv(it->second->pos.x, it->second->pos.y);
-    }
-
-    // One more frame, read before it is presented, opaque as the window shows it (the layers use
-    // the frame's alpha as a mask while drawing).
-    std::vector<uint8_t> grab() {
-        delegate->window()->makeCurrent();
-        delegate->drawFrame();
-        std::vector<uint8_t> px = delegate->window()->readPixels();
-        delegate->window()->swapBuffers();
-        for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
-        return px;
     }
 
     std::unique_ptr<RunLoop> loop;

@@ -126,8 +126,9 @@ TEST_P(MapLensPlacement, EveryLensOpensAboveTheMenuBarInsideTheWindow) {
     }
     EXPECT_GE(opened, int(m->imageButtons().size()) * 2) << "most nodes were clicked at the window's corners";
 
-    // The view: the map as it opens on level05; the rope tutorial's node lies near the map's
-    // lower edge. Its lens opens above the bar and starts its level when clicked where drawn.
+    // The map as it opens on level05: the rope tutorial's node lies near the map's lower edge, where
+    // a lens is easily drawn under the bar. Its lens opens above the bar and starts its level when
+    // clicked where drawn.
     c->setCameraPos(nodeOf("level05"));
     steps(1);
     LevelImageButton* rope = nullptr;

@@ -23,6 +23,7 @@
 #include "scene/GameSimulationLayer.h"
 #include "support/AppPlayHarness.h"
 #include "support/GoldenImage.h"
+#include "support/RunningScene.h"
 #include "ui/SettingsMenu.h"
 #include "ui/ZentMenuButon.h"
 #include "worldmap/DWOpeningLayer.h"
@@ -71,20 +72,8 @@ class MapOpeningPlay : public testsupport::AppPlayFixture {
 protected:
     MapOpeningPlay() : AppPlayFixture("map-opening") {}
 
-    static MapDrawingLayer* map() {
-        CCScene* scene = CCDirector::sharedDirector()->runningScene();
-        if (!scene) return nullptr;
-        for (const RefPtr<CCNode>& c : scene->children())
-            if (auto* m = dynamic_cast<MapDrawingLayer*>(c.get())) return m;
-        return nullptr;
-    }
-    static DWOpeningLayer* dwOpeningInScene() {
-        CCScene* scene = CCDirector::sharedDirector()->runningScene();
-        if (!scene) return nullptr;
-        for (const RefPtr<CCNode>& c : scene->children())
-            if (auto* l = dynamic_cast<DWOpeningLayer*>(c.get())) return l;
-        return nullptr;
-    }
+    static MapDrawingLayer* map() { return testsupport::runningSceneChild<MapDrawingLayer>(); }
+    static DWOpeningLayer* dwOpeningInScene() { return testsupport::runningSceneChild<DWOpeningLayer>(); }
 
     // The application headless, started on the world map with empty progress.
     void startOnMap() {
@@ -148,13 +137,6 @@ protected:
         return CCPoint(p.x - o.x, p.y - o.y);
     }
 
-    std::vector<uint8_t> pixels() {
-        delegate->window()->makeCurrent();
-        delegate->drawFrame();
-        std::vector<uint8_t> px = delegate->window()->readPixels();
-        delegate->window()->swapBuffers();
-        return px;
-    }
     // With ZENT_PLAY_SHOTS=<folder> each compared picture is also written there at full size.
     static void keepShot(const std::string& name, const std::vector<uint8_t>& px) {
         const char* dir = std::getenv("ZENT_PLAY_SHOTS");
@@ -163,14 +145,14 @@ protected:
         Screenshot::writePng(fs::path(dir) / (name + ".png"), kW, kH, px);
     }
     void expectPicture(const std::string& name) {
-        const std::vector<uint8_t> px = pixels();
+        const std::vector<uint8_t> px = grab(false);
         ASSERT_EQ(px.size(), size_t(kW) * kH * 4);
         keepShot(name, px);
         testsupport::expectGolden(golden(name), kW / 2, kH / 2, halved(px, kW, kH), 12);
     }
     // The bar's strip (the lowest 64 rows), full size.
     void expectBarPicture(const std::string& name) {
-        const std::vector<uint8_t> px = pixels();
+        const std::vector<uint8_t> px = grab(false);
         ASSERT_EQ(px.size(), size_t(kW) * kH * 4);
         keepShot(name, px);
         const std::vector<uint8_t> strip(px.end() - ptrdiff_t(size_t(kW) * 64 * 4), px.end());

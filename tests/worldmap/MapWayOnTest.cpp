@@ -39,24 +39,7 @@ protected:
         if (!fs::exists(run)) GTEST_SKIP() << "content bundle not generated";
         ReplaySlotFiles::SlotRead read = ReplaySlotFiles::readSlotFile(run.string());
         ASSERT_EQ(read.outcome, ReplaySlotFiles::SlotRead::Outcome::Commands) << read.error;
-        SavedStats::setInstance(nullptr);
-        Defaults::clearDisplaySize();
-        Defaults::setDeviceZoomSource([] { return GLHelper::deviceZoom(); });
-        if (!LevelOrder2::instance() || LevelOrder2::instance() != GameSimulationLayer::levelOrdering())
-            LevelOrder2::reread();
-        RunOptions o;
-        o.headless = true;
-        o.bundleDir = contentDir().string();
-        o.width = w;
-        o.height = h;
-        GameSimulationLayer::setDirectStartLevel(kBoss);
-        delegate = makeRef<AppDelegate>();
-        ASSERT_TRUE(delegate->application(o));
-        delegate->setReplay(std::move(read.commands), kBoss, false);
-        delegate->onLifecycle(LifecycleEvent::DidBecomeActive);
-        RunLoopOptions lo;
-        lo.pacing = FramePacing::Never;
-        loop = std::make_unique<RunLoop>(*delegate->window(), *delegate, lo);
+        ASSERT_NO_FATAL_FAILURE(startApp(w, h, kBoss, &read.commands));
         for (int i = 0; i < 60 * 240 && !testsupport::runningMap(); ++i) ASSERT_NO_FATAL_FAILURE(step());
         ASSERT_NE(testsupport::runningMap(), nullptr) << "no map after the ending";
         ASSERT_NO_FATAL_FAILURE(waitForPlayableMap(nullptr));
