@@ -241,7 +241,6 @@ TEST(Files, AReaderMayLowerTheSizeLimit) {
             EXPECT_EQ(text.why, c.says);
             EXPECT_EQ(bytes.why, c.says);
         }
-        }
     }
 }
 
