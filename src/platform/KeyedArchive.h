@@ -220,8 +220,8 @@ constexpr int kMaxDepth = 512;
 // The decoder counts the objects such a walk reaches, a shared object once for every path to it
 // (with the inline values of its fields and the names of its class chain), and refuses an archive
 // that reaches more than this. Files without shared containers reach about as many objects as they
-// store values and names; the largest replay the game takes (a million commands and a million hold
-// locations) reaches about twelve million.
+// store values and names; the largest recording the game keeps (ReplaySlotFiles::kMaxRecordedCommands
+// commands and kMaxRecordedLocations hold locations) reaches well under this.
 constexpr uint64_t kMaxReachedObjects = 16000000;
 
 // Encodes a top level (fields of `top`, usually made with a KeyedEncoder) into a binary plist.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/BoundedJson.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -22,57 +23,6 @@ void insertSorted(std::vector<LeaderboardEntry>& board, LeaderboardEntry entry) 
                                [](int64_t s, const LeaderboardEntry& e) { return s < e.score; });
     board.insert(at, std::move(entry));
 }
-
-// Builds the document with nlohmann's own builder, stopping at the first value nested deeper than
-// kMaxDepth or past the first kMaxValues: a file of that shape is not one the game wrote, and the
-// document of a file of nothing but brackets or empty values would take some 30 times its size.
-class BoundedDocument : public nlohmann::json_sax<json> {
-public:
-    explicit BoundedDocument(json& root) : dom_(root, false) {}
-
-    // Why the parse stopped early; empty when it was not stopped by a limit.
-    const std::string& limitHit() const { return limitHit_; }
-
-    bool null() override { return counted() && dom_.null(); }
-    bool boolean(bool v) override { return counted() && dom_.boolean(v); }
-    bool number_integer(number_integer_t v) override { return counted() && dom_.number_integer(v); }
-    bool number_unsigned(number_unsigned_t v) override { return counted() && dom_.number_unsigned(v); }
-    bool number_float(number_float_t v, const string_t& s) override { return counted() && dom_.number_float(v, s); }
-    bool string(string_t& v) override { return counted() && dom_.string(v); }
-    bool binary(binary_t& v) override { return counted() && dom_.binary(v); }
-    bool start_object(std::size_t n) override { return entered() && dom_.start_object(n); }
-    bool key(string_t& k) override { return dom_.key(k); }
-    bool end_object() override {
-        --depth_;
-        return dom_.end_object();
-    }
-    bool start_array(std::size_t n) override { return entered() && dom_.start_array(n); }
-    bool end_array() override {
-        --depth_;
-        return dom_.end_array();
-    }
-    bool parse_error(std::size_t at, const std::string& token, const json::exception& e) override {
-        return dom_.parse_error(at, token, e);
-    }
-
-private:
-    bool counted() {
-        if (++values_ <= LocalLeaderboards::kMaxValues) return true;
-        limitHit_ = fmt::format("it holds more than {} values", LocalLeaderboards::kMaxValues);
-        return false;
-    }
-    bool entered() {
-        if (!counted()) return false;
-        if (++depth_ <= LocalLeaderboards::kMaxDepth) return true;
-        limitHit_ = fmt::format("it nests deeper than {} levels", LocalLeaderboards::kMaxDepth);
-        return false;
-    }
-
-    nlohmann::detail::json_sax_dom_parser<json> dom_;
-    size_t values_ = 0;
-    int depth_ = 0;
-    std::string limitHit_;
-};
 
 // Entries and boards of a store that were skipped, said in one line however many there are.
 struct Skipped {
@@ -148,9 +98,9 @@ bool LocalLeaderboards::parse(std::string_view text, Boards& out, std::string* e
     };
     out.clear();
     json root;
-    BoundedDocument document(root);
-    if (!json::sax_parse(text.begin(), text.end(), &document))
-        return fail(document.limitHit().empty() ? "not valid JSON" : document.limitHit());
+    std::string why;
+    if (!BoundedJson::parse(text, root, {LocalLeaderboards::kMaxValues, LocalLeaderboards::kMaxDepth}, &why))
+        return fail(why);
     if (!root.is_object()) return fail("the top level is not an object");
     if (auto f = root.find("format"); f != root.end() && (!f->is_string() || *f != kFormat))
         return fail("not a leaderboard file");

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "platform/BoundedJson.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -673,9 +674,10 @@ RefPtr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view text, Atlas
         setError("the scale must be a positive number");
         return nullptr;
     }
-    json root = json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded()) {
-        setError("not a JSON document");
+    json root;
+    std::string why;
+    if (!BoundedJson::parse(text, root, {kMaxValues, kMaxDepth}, &why)) {
+        setError(why == "not valid JSON" ? "not a JSON document" : why);
         return nullptr;
     }
     try {
@@ -699,9 +701,10 @@ RefPtr<SkeletonData> SkeletonJson::readSkeletonDataFile(const std::string& path,
         }
         found = *inBundle;
     }
-    auto content = Files::readText(found);
+    Files::ReadError readError;
+    auto content = Files::readText(found, &readError, kMaxFileBytes);
     if (!content) {
-        zlog::error("skeleton file \"{}\" cannot be read", found.string());
+        zlog::error("skeleton file \"{}\" cannot be read: {}", found.string(), readError.why);
         return nullptr;
     }
     std::string why;

@@ -16,6 +16,8 @@
 // Anything else that is wrong - not JSON, a wrong type, a missing name, an unknown bone, slot,
 // event or atlas region, a non-finite number, keys out of time order, a bad draw-order offset -
 // refuses the whole file with a message saying where.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,12 @@ namespace skel {
 
 class SkeletonJson {
 public:
+    // Bounds on a skeleton file: its size, and the values and nesting of its document. The
+    // skeletons the game draws are a few hundred KB; a file past these is refused, not built.
+    static constexpr uintmax_t kMaxFileBytes = uintmax_t(16) << 20;
+    static constexpr size_t kMaxValues = size_t(1) << 22;
+    static constexpr int kMaxDepth = 64;
+
     // `atlas` resolves region attachments; with no atlas, attachments carry no texture and no
     // region is required (used to check files without loading images). `scale` multiplies every
     // length, position and size.

@@ -213,6 +213,16 @@ TEST(SkeletonJson, BrokenFilesAreRefusedWithWhereAndWhy) {
     std::string error;
     EXPECT_FALSE(SkeletonJson::readSkeletonData("{\"bones\": [", atlas.get(), 1, &error));
     EXPECT_EQ(error, "not a JSON document");
+    // A document nested past the bound, or of more values than any skeleton holds, is refused
+    // while it is read, not built first.
+    const std::string deep = std::string(SkeletonJson::kMaxDepth + 1, '[') + std::string(SkeletonJson::kMaxDepth + 1, ']');
+    EXPECT_FALSE(SkeletonJson::readSkeletonData(deep, atlas.get(), 1, &error));
+    EXPECT_NE(error.find("nests deeper than"), std::string::npos) << error;
+    std::string many = "[0";
+    for (size_t i = 0; i < SkeletonJson::kMaxValues; ++i) many += ",0";
+    many += "]";
+    EXPECT_FALSE(SkeletonJson::readSkeletonData(many, atlas.get(), 1, &error));
+    EXPECT_NE(error.find("more than"), std::string::npos) << error;
 }
 
 // Files of major version 4 write a Bezier curve as absolute times and values of its two control
