@@ -2,10 +2,10 @@
 // (the scene is 768 points high at any window size, so a small window of a shape lays out as a
 // large one of that shape does):
 // - every lesson text of the bundled levels, played by the level's recorded run, stays clear of the
-//   clock and stars disc and, while the middle of its own place in the level is in the window, whole
+//   clock and stars disc and, while any part of its own place in the level is in the window, whole
 //   inside the window; each of them is seen whole on the way;
 // - "Tap to Start" of the intro stands on the stage's ground, clear of the spiked pit, inside the
-//   window;
+//   window; the intro's stage covers the window, scaled up only where the window is wider;
 // - the level-end menu hides the level's lesson texts: the frame is the same with or without them.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "framework/CCAffineTransform.h"
 #include "framework/CCDirector.h"
 #include "framework/CCLabelTTF.h"
+#include "level/ZentLevelLoader.h"
 #include "replay/ReplaySlotFiles.h"
 #include "tutorial/IntroRunner.h"
 #include "tutorial/TutorialAppFixture.h"
@@ -151,13 +152,16 @@ TEST_P(HintPlacement, LessonTextsStayClearOfTheClockAndInsideTheWindow) {
                 const CCPoint moved = holder->parent()->convertToWorldSpace(holder->position()) -
                                       holder->parent()->convertToWorldSpace(holder->home());
                 const CCPoint middle = CCPoint(box.midX(), box.midY()) - moved;
+                const CCRect place(box.origin - moved, box.size);
                 for (const CCRect& piece : clock) {
                     EXPECT_FALSE(overlapsOnScreen(box, piece, window)) << "frame " << f << ": \"" << text->string() << "\" at " << str(box)
                                                        << " under the clock's " << str(piece) << " in the window " << str(window);
                     if (window.containsPoint(middle) && std::abs(middle.y - piece.midY()) < 100) ++nearTheClock;
                 }
-                if (!window.containsPoint(middle)) continue;
-                seenWhole[text->string()] = true;
+                // Whole while the window shows any part of its place (as when the camera rests with
+                // the place at the window's edge).
+                if (!overlaps(place, window)) continue;
+                if (window.containsPoint(middle)) seenWhole[text->string()] = true;
                 EXPECT_TRUE(within(box, window)) << "frame " << f << ": \"" << text->string() << "\" at " << str(box)
                                                  << " is cut by the window " << str(window);
             }
@@ -198,6 +202,34 @@ TEST_P(HintPlacement, TapToStartStandsOnTheGroundBesideThePit) {
         EXPECT_FALSE(overlaps(box, pit)) << "frame " << f << ": " << str(box) << " over the pit " << str(pit);
         EXPECT_LE(box.maxY(), wall.y + kSlack) << "frame " << f << ": on the ground, below its top";
         EXPECT_GE(box.minX(), wall.x - kSlack) << "frame " << f << ": right of the stage's left wall";
+        if (HasFailure()) return;
+    }
+}
+
+// The intro's stage covers the window at every shape, scaled up no more than a window wider than
+// the stage needs (at 21:9 the stage is narrower than the window; at 16:9 and narrower it is not
+// scaled). Judged on the drawn stage: its level boundary through the nodes' transforms.
+TEST_P(HintPlacement, TheIntroStageCoversTheWindow) {
+    const Shape shape = GetParam();
+    if (!std::filesystem::exists(contentDir() / "intro_video.cpd")) GTEST_SKIP() << "no intro content";
+    ASSERT_NO_FATAL_FAILURE(useSavedProgress("four_stars.data"));
+    ASSERT_NO_FATAL_FAILURE(startIntroHeadless(shape.w, shape.h));
+    GameRunner* world = GameRunner::instance();
+    ASSERT_NE(world, nullptr);
+    ASSERT_NE(world->levelLoader(), nullptr);
+    const CCRect stageBox = world->levelLoader()->worldBoundary();
+    CCNode* stage = world->beforeZentLayer();
+    const CCRect window(CCPointZero, CCDirector::sharedDirector()->winSize());
+    // The stage's width drawn: the window's when the window is wider, else its own.
+    const double wantScale = std::max(1.0, window.size.width / stageBox.size.width);
+    for (int f = 0; f < 120; ++f) {
+        frame();
+        const CCPoint low = stage->convertToWorldSpace(stageBox.origin);
+        const CCPoint high = stage->convertToWorldSpace(CCPoint(stageBox.maxX(), stageBox.maxY()));
+        const CCRect drawn(low, CCSize(high.x - low.x, high.y - low.y));
+        EXPECT_TRUE(within(window, drawn)) << "frame " << f << ": the stage " << str(drawn) << " leaves part of the window "
+                                           << str(window) << " uncovered";
+        EXPECT_NEAR(drawn.size.width, stageBox.size.width * wantScale, 0.5) << "frame " << f;
         if (HasFailure()) return;
     }
 }
