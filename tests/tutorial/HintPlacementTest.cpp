@@ -6,12 +6,14 @@
 //   inside the window; each of them is seen whole on the way;
 // - "Tap to Start" of the intro stands on the stage's ground, clear of the spiked pit, inside the
 //   window; the intro's stage covers the window, scaled up only where the window is wider;
+// - the rope lesson's texts and the clock are drawn after the rods of its beams;
 // - the level-end menu hides the level's lesson texts: the frame is the same with or without them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,6 +24,9 @@
 #include "framework/CCDirector.h"
 #include "framework/CCLabelTTF.h"
 #include "level/ZentLevelLoader.h"
+#include "physics/PhysConstructBase.h"
+#include "render/RopeLayer.h"
+#include "render/TriangleShapesLayer.h"
 #include "replay/ReplaySlotFiles.h"
 #include "tutorial/IntroRunner.h"
 #include "tutorial/TutorialAppFixture.h"
@@ -203,6 +208,52 @@ TEST_P(HintPlacement, TapToStartStandsOnTheGroundBesideThePit) {
         EXPECT_LE(box.maxY(), wall.y + kSlack) << "frame " << f << ": on the ground, below its top";
         EXPECT_GE(box.minX(), wall.x - kSlack) << "frame " << f << ": right of the stage's left wall";
         if (HasFailure()) return;
+    }
+}
+
+// The rope lesson's beams hang on rods that reach up to the top of the level, past the clock and the
+// lesson texts: the layers that draw the rods (and the rope layer) come before the lesson texts and
+// the clock in the order the scene draws its nodes, at every shape.
+TEST_P(HintPlacement, TheClockAndLessonTextsAreDrawnOverTheBeamRods) {
+    const Shape shape = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(shape.w, shape.h, "j_tutorial_10"));
+    frames(3);
+    // The scene's nodes in the order they are drawn: a node's children of negative z before it, the
+    // rest after it, each in z order (equal z in the order they were added).
+    std::vector<CCNode*> order;
+    std::function<void(CCNode*)> walk = [&](CCNode* n) {
+        if (!n->isVisible()) return;
+        std::vector<CCNode*> kids;
+        for (const RefPtr<CCNode>& c : n->children()) kids.push_back(c.get());
+        std::stable_sort(kids.begin(), kids.end(), [](CCNode* a, CCNode* b) { return a->zOrder() < b->zOrder(); });
+        auto firstAfter = std::find_if(kids.begin(), kids.end(), [](CCNode* c) { return c->zOrder() >= 0; });
+        for (auto it = kids.begin(); it != firstAfter; ++it) walk(*it);
+        order.push_back(n);
+        for (auto it = firstAfter; it != kids.end(); ++it) walk(*it);
+    };
+    walk(CCDirector::sharedDirector()->runningScene());
+    auto indexOf = [&](CCNode* n) { return int(std::find(order.begin(), order.end(), n) - order.begin()); };
+
+    int lastRods = -1;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (auto* shapes = dynamic_cast<TriangleShapesLayer*>(order[i]))
+            for (const RefPtr<PhysConstructBase>& c : shapes->targets())
+                if (c->uniqueName().find("_rod_") != std::string::npos) lastRods = int(i);
+    ASSERT_GE(lastRods, 0) << "a layer draws the beams' rods";
+    if (RopeLayer* ropes = RopeLayer::instance()) lastRods = std::max(lastRods, indexOf(ropes));
+
+    LevelTimer* timer = LevelTimer::instance();
+    ASSERT_NE(timer, nullptr);
+    for (CCNode* n : {static_cast<CCNode*>(timer->bgSprite()), static_cast<CCNode*>(timer->timeLabel())}) {
+        ASSERT_NE(n, nullptr);
+        EXPECT_GT(indexOf(n), lastRods) << "the clock is drawn over the rods";
+        EXPECT_LT(indexOf(n), int(order.size())) << "the clock is drawn";
+    }
+    const std::vector<CCLabelTTF*> texts = lessonTexts();
+    ASSERT_EQ(texts.size(), 2u) << "the rope lesson's two texts";
+    for (CCLabelTTF* text : texts) {
+        EXPECT_GT(indexOf(text), lastRods) << "\"" << text->string() << "\" is drawn over the rods";
+        EXPECT_LT(indexOf(text), int(order.size()));
     }
 }
 
