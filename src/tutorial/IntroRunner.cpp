@@ -1,5 +1,6 @@
 #include "tutorial/IntroRunner.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/Defaults.h"
@@ -13,6 +14,7 @@
 #include "framework/audio/AudioEngine.h"
 #include "framework/audio/MusicPlayer.h"
 #include "level/LevelOrder2.h"
+#include "level/ZentLevelLoader.h"
 #include "platform/Log.h"
 #include "progress/GameCenterWrapper.h"
 #include "progress/SavedStats.h"
@@ -167,7 +169,32 @@ void IntroRunner::setAnimationsVisible(bool on) {
         if (s) s->setVisible(on);
 }
 
+void IntroRunner::coverWindowWithStage() {
+    GameSimulationLayer* layer = GameSimulationLayer::instance();
+    GameRunner* world = GameRunner::instance();
+    CCNode* scroller = layer ? layer->parallaxScroller() : nullptr;
+    CCNode* scene = scroller ? scroller->parent() : nullptr;
+    if (!scene || !world || !world->levelLoader()) return;
+    // The stage is the level's own boundary (the camera's limits grow to the window when it is wider).
+    const CCRect stage = world->levelLoader()->worldBoundary();
+    const CCSize win = CCDirector::sharedDirector()->winSize();
+    if (!(stage.size.width > 0 && stage.size.height > 0 && win.width > 0 && win.height > 0)) return;
+    const double s = std::max({1.0, win.width / stage.size.width, win.height / stage.size.height});
+    // The stage's edges where the camera puts them, before the scaling.
+    const CCPoint o = scroller->position();
+    // Along one axis: the shift that scales about `about`, held where the scaled stage [lo, hi]
+    // still reaches over both ends of [0, size].
+    auto axis = [s](double about, double lo, double hi, double size) {
+        return std::min(std::max(about * (1 - s), size - s * hi), -s * lo);
+    };
+    scene->setAnchorPoint(CCPointZero);
+    scene->setScale(float(s));
+    scene->setPosition(CCPoint(axis(win.width / 2, o.x + stage.minX(), o.x + stage.maxX(), win.width),
+                               axis(0, o.y + stage.minY(), o.y + stage.maxY(), win.height)));
+}
+
 void IntroRunner::tick(float dt) {
+    coverWindowWithStage();
     if (introStartWaitTime_ >= 0) {
         introStartWaitTime_ -= dt;
         return;

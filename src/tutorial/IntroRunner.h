@@ -67,6 +67,12 @@ public:
     // The horizontal pixel position of the skeletal animations.
     static float centerOffset() { return 169.6f; }
 
+    // Scales the intro's scene up, about the window's lower middle, just as far as the stage must
+    // grow to cover the whole window, and keeps every edge of the stage outside the window: a window
+    // wider than the stage (21:9) shows no more than the stage, as 16:9 does. Done each tick, so a
+    // window that changes its shape is covered too.
+    static void coverWindowWithStage();
+
     void setEnder(IntroEnder* ender) { ender_ = ender; }
     IntroEnder* ender() const { return ender_.get(); }
     void tick(float dt) override;

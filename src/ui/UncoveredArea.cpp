@@ -11,17 +11,20 @@
 
 namespace {
 
-// The push along one axis that brings [lo, hi] into [wlo, whi] (see fitShift).
+// The push along one axis that brings [lo, hi] into [wlo, whi] (see fitShift): whole against the
+// edge while part of the box's own place is inside; once its place is out, the box keeps the push it
+// had at that moment (its size) and so leaves with the world, a size behind its place, until it is
+// out too.
 double axisShift(double lo, double hi, double wlo, double whi) {
-    const double h = (hi - lo) / 2, c = (lo + hi) / 2;
-    if (hi - lo >= whi - wlo) return 0;  // wider than the window: it cannot fit, leave it
+    const double size = hi - lo;
+    if (size >= whi - wlo) return 0;  // wider than the window: it cannot fit, leave it
     if (lo < wlo) {
-        if (c >= wlo) return wlo - lo;
-        return std::max(0.0, c - (wlo - h));
+        if (hi > wlo) return wlo - lo;
+        return wlo - hi < size ? size : 0.0;
     }
     if (hi > whi) {
-        if (c <= whi) return whi - hi;
-        return std::min(0.0, c - (whi + h));
+        if (lo < whi) return whi - hi;
+        return lo - whi < size ? -size : 0.0;
     }
     return 0;
 }

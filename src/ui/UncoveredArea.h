@@ -4,8 +4,8 @@
 // Positions are scene coordinates (y up; the scene's size is CCDirector::winSize()). What covers the
 // window in a level is the HUD: the clock and stars disc of the level timer. A text of the level
 // (a lesson text in the world) sits at its place in the level; UncoveredNode moves it, each time it
-// is drawn, just as far as it must to stay clear of the covered areas and, while its middle is in
-// the window, whole inside the window. Under the level-end menu it is not drawn.
+// is drawn, just as far as it must to stay clear of the covered areas and, while any part of its
+// place is in the window, whole inside the window. Under the level-end menu it is not drawn.
 #include <vector>
 
 #include "framework/CCGeometry.h"
@@ -23,9 +23,10 @@ public:
     static CCRect sceneBox(CCNode* node);
 
     // How far a box must move to lie inside `window` and clear of every one of `covers`.
-    // Along each axis the box is pushed whole into the window while its middle is inside; once its
-    // middle has left, the push shrinks to nothing by the time the box is wholly outside, so a
-    // text scrolling out of view leaves smoothly. A box that overlaps a covered area is then pushed
+    // Along each axis the box is pushed whole into the window while any part of it is inside (a
+    // text whose place the window only just shows stands whole against the edge); once the box is
+    // wholly outside it keeps that push until it is its own size out, so a text scrolling out of
+    // view leaves with the world, without a jump. A box that overlaps a covered area is then pushed
     // out of it the shortest way that takes it no further out of the window (the shortest way when
     // every way does).
     static CCPoint fitShift(const CCRect& box, const CCRect& window, const std::vector<CCRect>& covers);

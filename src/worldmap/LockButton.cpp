@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "framework/CCSpriteFrameCache.h"
 #include "level/LevelOrder2.h"
 #include "level/LevelValues.h"
@@ -20,6 +22,59 @@ bool flag(const SpriteData& r, const char* key) { return LevelValues::exactFlag(
 float lockPulseScale(float t) {
     const float d = t > 0.1f ? 1 - (t - 0.1f) / 0.1f : t / 0.1f;
     return 1 + 0.3f * d;
+}
+
+std::string starsNeededText(int required, int collected) {
+    return fmt::format("{} STARS NEEDED, YOU HAVE {}", required, collected);
+}
+
+// ---- the answer of a closed lock ---------------------------------------------------------------------
+
+void LockAnswer::show(CCNode* parent, const std::string& text, const CCPoint& atInPixels) {
+    if (!parent) return;
+    if (!label_) {
+        label_ = CCLabelBMFont::labelWithString(text, "existence_20_b1.fnt");
+        if (!label_) {
+            zlog::warn("lock answer: font existence_20_b1.fnt missing");
+            return;
+        }
+        label_->setAnchorPoint(ccp(0.5, 0.5));
+        // The ink of the map's drawings.
+        label_->setColor(ccColor3B{25, 25, 25});
+        holder_ = UncoveredNode::initAt(CCPointZero);
+        holder_->addChild(label_.get());
+    } else {
+        label_->setString(text);
+    }
+    if (holder_->parent() != parent) {
+        if (holder_->parent()) holder_->removeFromParentAndCleanup(false);
+        parent->addChild(holder_.get(), kZ);
+    }
+    moveTo(atInPixels);
+    label_->setOpacity(255);
+    label_->setVisible(true);
+    timer_ = kShowTime + kFadeTime;
+}
+
+void LockAnswer::moveTo(const CCPoint& atInPixels) {
+    if (!holder_) return;
+    holder_->setPositionInPixels(atInPixels);
+    holder_->setHome(holder_->position());
+}
+
+void LockAnswer::tick(float dt) {
+    if (!label_ || timer_ <= 0) return;
+    timer_ -= dt;
+    if (timer_ <= 0) {
+        remove();
+        return;
+    }
+    label_->setOpacity(uint8_t(std::clamp(timer_ / kFadeTime, 0.0f, 1.0f) * 255));
+}
+
+void LockAnswer::remove() {
+    timer_ = 0;
+    if (holder_ && holder_->parent()) holder_->removeFromParentAndCleanup(false);
 }
 
 RefPtr<LockButton> LockButton::initWithData(const SpriteData& record, CCNode* batchNode, MapDrawingLayer* map) {
@@ -68,12 +123,20 @@ bool LockButton::isOpenable() const {
             if (boss != LevelOrder2::finalBossFight() && !stats->bossFinished(boss)) return false;
         return true;
     }
-    int required = 0;
-    if (order) {
-        auto it = order->locksByArea.find(areaKey_);
-        if (it != order->locksByArea.end() && it->second) required = it->second->nStarsRequired;
-    }
-    return stats->nStarsCollected() >= required;
+    return stats->nStarsCollected() >= starsRequired();
+}
+
+int LockButton::starsRequired() const {
+    LevelOrder2* order = LevelOrder2::instance();
+    if (!order) return 0;
+    auto it = order->locksByArea.find(areaKey_);
+    return it != order->locksByArea.end() && it->second ? it->second->nStarsRequired : 0;
+}
+
+std::string LockButton::neededText() const {
+    if (isFinalBoss_) return "BEAT THE OTHER BOSSES FIRST";
+    SavedStats* stats = SavedStats::instance();
+    return starsNeededText(starsRequired(), stats ? stats->nStarsCollected() : 0);
 }
 
 bool LockButton::tapHitsAt(cpVect p) const {

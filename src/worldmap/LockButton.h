@@ -3,14 +3,17 @@
 // player has collected the stars its lock record asks for (the final boss's lock: until every other
 // boss fight is finished); tapped while closed it pulses with a sound, and when it opens its sprites
 // shrink and fade away in 0.5 s. LockedDWButton is the small lock on a level whose dark-world twin
-// cannot be played yet: a tap answers with a sound and a pulse.
+// cannot be played yet: a tap answers with a sound and a pulse. LockAnswer is the short text with
+// which a closed lock (an area's, or the menu bar's dark-world lock) says what opening it needs.
 #include <chipmunk/chipmunk.h>
 
 #include <string>
 #include <vector>
 
+#include "framework/CCLabelBMFont.h"
 #include "framework/CCSprite.h"
 #include "platform/Ref.h"
+#include "ui/UncoveredArea.h"
 
 class CCNode;
 class FSpriteTile;
@@ -20,6 +23,34 @@ class SpriteData;
 
 // Scale 1 + 0.3 d of a 0.2 s pulse whose timer is at t: up to 1.3 in the first 0.1 s and back.
 float lockPulseScale(float t);
+
+// What a lock that opens at `required` collected stars says while the player has `collected`.
+std::string starsNeededText(int required, int collected);
+
+// The text a closed lock answers a tap with: shown at once at a place in its parent, held for
+// kShowTime seconds, then faded out in kFadeTime; a new tap shows it afresh (with its new text and
+// place). It hangs from an UncoveredNode, so it stays whole inside the window while its place is.
+class LockAnswer : public Ref {
+public:
+    static constexpr float kShowTime = 2.5f;
+    static constexpr float kFadeTime = 0.5f;
+    static constexpr int kZ = 1000;
+
+    // `atInPixels`: the middle of the text in the parent's pixels.
+    void show(CCNode* parent, const std::string& text, const CCPoint& atInPixels);
+    // Moves the text's place (the parent's pixels).
+    void moveTo(const CCPoint& atInPixels);
+    void tick(float dt);
+    void remove();
+
+    CCLabelBMFont* label() const { return label_.get(); }
+    bool isShowing() const { return label_ && label_->parent() && timer_ > 0; }
+
+private:
+    RefPtr<UncoveredNode> holder_;
+    RefPtr<CCLabelBMFont> label_;
+    float timer_ = 0;
+};
 
 class LockButton : public Ref {
 public:
@@ -33,6 +64,10 @@ public:
     // Makes the sprites of the drawing tiles (once).
     void activate();
     bool isOpenable() const;
+    // The stars the lock's record asks for (0 without a record in the level order).
+    int starsRequired() const;
+    // What opening the lock needs, as its answer to a tap while it is closed.
+    std::string neededText() const;
     bool tapHitsAt(cpVect p) const;
     void animateLockedTap();
     void animateAway();

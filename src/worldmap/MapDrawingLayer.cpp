@@ -604,6 +604,7 @@ void MapDrawingLayer::onLockOpened(const std::string& area, LockButton* lock) {
     }
     currentNode_ = nullptr;
     bronzeGot_ = silverGot_ = goldGot_ = false;
+    lockAnswer_->remove();
     for (const RefPtr<LockButton>& l : locks_) l->cleanup();
     locks_.clear();
     if (currentButton_) currentButton_ = nullptr;
@@ -638,6 +639,7 @@ void MapDrawingLayer::onDarkWorldEnabled(bool dark) {
             source->playOnceFromGroup(dark ? "TRANSITION_TO_DARK_WORLD" : "TRANSITION_FROM_DARK_WORLD");
     if (LevelOrder2* order = LevelOrder2::instance()) order->inDarkWorld = dark;
     if (lockSprites_) lockSprites_->setVisible(!dark);
+    lockAnswer_->remove();
     for (const RefPtr<LevelImageButton>& b : imageButtons_) b->onDWToggleChanged(dark);
     if (currentButton_ && dark && !currentButton_->darkWorldOpenable()) {
         currentButton_->hide(false);
@@ -878,6 +880,11 @@ float MapDrawingLayer::hideLevelButton() {
     return showLevelIcon(nullptr) + 0.2f;
 }
 
+CCPoint MapDrawingLayer::lockAnswerWindowPoint() const {
+    const cpVect o = controls_ ? controls_->offset() : cpvzero;
+    return ccp(lockAnswerAt_.x - o.x, lockAnswerAt_.y - o.y);
+}
+
 void MapDrawingLayer::onTapAt(cpVect p) {
     const bool lightWorld = !inDW_;
     auto selectable = [&](LevelImageButton* b) { return lightWorld || b->darkWorldOpenable(); };
@@ -905,8 +912,16 @@ void MapDrawingLayer::onTapAt(cpVect p) {
         for (const RefPtr<LockButton>& l : locks_) {
             if (!l->tapHitsAt(p)) continue;
             RefPtr<LockButton> keep = l;
-            if (l->isOpenable()) onLockPressed(l->areaKey(), l.get());
-            else l->animateLockedTap();
+            if (l->isOpenable()) {
+                lockAnswer_->remove();
+                onLockPressed(l->areaKey(), l.get());
+            } else {
+                l->animateLockedTap();
+                // Above the padlock, clear of its pulse, in the window (over the map and the bar); it
+                // follows the lock when the map is dragged.
+                lockAnswerAt_ = cpv(l->buttonPos().x, l->buttonPos().y + kLockAnswerRise);
+                if (menuWidget_) lockAnswer_->show(menuWidget_.get(), l->neededText(), lockAnswerWindowPoint());
+            }
             return;
         }
     }
@@ -970,6 +985,8 @@ void MapDrawingLayer::tick(float dt) {
     for (const RefPtr<LevelImageButton>& b : buttons) b->tick(dt);
     const std::vector<RefPtr<LockButton>> locks = locks_;
     for (const RefPtr<LockButton>& l : locks) l->tick(dt);
+    lockAnswer_->tick(dt);
+    if (lockAnswer_->isShowing()) lockAnswer_->moveTo(lockAnswerWindowPoint());
     const std::vector<RefPtr<LockedDWButton>> dwLocks = lockedDWButtons_;
     for (const RefPtr<LockedDWButton>& l : dwLocks) l->tick(dt);
     const std::vector<RefPtr<BrushLayer>> layers = brushLayers_;

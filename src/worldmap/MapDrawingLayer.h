@@ -49,6 +49,8 @@ public:
     static constexpr float kDarkWorldFadeTime = 0.3f;
     static constexpr float kInitialDelay = 0.8f;
     static constexpr int kStarsForDarkWorld = 30;
+    // How far above a lock's middle (map pixels) its answer to a tap stands.
+    static constexpr float kLockAnswerRise = 85;
 
     // The path the map shows: `path` with the first area opened ahead of the rest when neither the
     // path nor the latest unlock holds it (the saved progress is left as it is).
@@ -108,6 +110,8 @@ public:
 
     // ---- taps, locks and the animation ----
     void onTapAt(cpVect p);
+    // Where the answer of the lock tapped last stands now, in window pixels.
+    CCPoint lockAnswerWindowPoint() const;
     float hideLevelButton();
     float showLevelIcon(LevelData*) { return 0; }
     bool lockCameraEnabled() const { return !inDW_; }
@@ -160,6 +164,8 @@ public:
     const std::vector<RefPtr<LevelImageButton>>& imageButtons() const { return imageButtons_; }
     const std::vector<RefPtr<LockButton>>& locks() const { return locks_; }
     const std::vector<RefPtr<LockedDWButton>>& lockedDWButtons() const { return lockedDWButtons_; }
+    // The text with which a closed area lock answers a tap.
+    LockAnswer* lockAnswer() const { return lockAnswer_.get(); }
     const std::vector<RefPtr<LevelHighlighter>>& levelHighlights() const { return levelHighlights_; }
     LockButton* lockButtonForArea(const std::string& area) const;
     MapCameraPath* cameraPathNamed(const std::string& name) const;
@@ -267,6 +273,8 @@ private:
     RefPtr<MapCutBrushSoundsEvent> cutEvent_;
     bool dwOpening_ = false;
     std::vector<RefPtr<LockedDWButton>> lockedDWButtons_;
+    RefPtr<LockAnswer> lockAnswer_ = makeRef<LockAnswer>();
+    cpVect lockAnswerAt_ = cpvzero;  // the map point (pixels) of the lock answer's middle
     bool crownGotRecently_ = false;
     bool firstTick_ = false;
     Opening opening_;

@@ -105,18 +105,19 @@ RefPtr<WorldMapMenuWidget> WorldMapMenuWidget::initWithDWOpening(bool dwOpening,
     w->dwLabel_->setPositionInPixels(ccp(nameX, 23));
     // 6. The strip and its upper line.
     RefPtr<CCSprite> strip = picture("shade_white.png");
-    strip->setScaleX(30);
     strip->setScaleY(0.8125);
     strip->setOpacity(237);
     strip->setColor(ccColor3B{10, 10, 10});
     strip->setAnchorPoint(ccp(0, 0));
     strip->setPositionInPixels(ccp(0, 0));
     RefPtr<CCSprite> line = picture("shade_white.png");
-    line->setScaleX(30);
     line->setScaleY(0.015625);
     line->setOpacity(127);
     line->setAnchorPoint(ccp(0, 0));
     line->setPositionInPixels(ccp(0, 52));
+    w->strip_ = strip;
+    w->stripLine_ = line;
+    w->fitBarToWindow();
     // 7.
     w->vignettes_ = Vignettes::init(false);
     w->addChild(w->vignettes_.get());
@@ -207,6 +208,14 @@ RefPtr<WorldMapMenuWidget> WorldMapMenuWidget::initWithDWOpening(bool dwOpening,
 
 WorldMapMenuWidget::~WorldMapMenuWidget() = default;
 
+void WorldMapMenuWidget::fitBarToWindow() {
+    const double width = CCDirector::sharedDirector()->winSizeInPixels().width;
+    for (CCSprite* s : {strip_.get(), stripLine_.get()}) {
+        const double own = s ? s->contentSizeInPixels().width : 0;
+        if (own > 0) s->setScaleX(float(width / own));
+    }
+}
+
 void WorldMapMenuWidget::updateVisibilities() {
     LevelOrder2* order = LevelOrder2::instance();
     const bool inDW = order && order->inDarkWorld;
@@ -295,10 +304,16 @@ void WorldMapMenuWidget::lockedDWPushed() {
     if (parentMDL_)
         if (MapSoundSource* sounds = parentMDL_->mapSounds()) sounds->onLockedTap();
     if (lockedPulseTimer_ < 0) lockedPulseTimer_ = LockButton::kPulseTime;
+    if (!lockAnswer_) lockAnswer_ = makeRef<LockAnswer>();
+    SavedStats* stats = SavedStats::instance();
+    const CCPoint button = dwButtons_ ? dwButtons_->positionInPixels() : CCPointZero;
+    lockAnswer_->show(this, starsNeededText(kStarsForDarkWorld, stats ? stats->nStarsCollected() : 0),
+                      ccp(button.x, button.y + kLockAnswerRise));
 }
 
 void WorldMapMenuWidget::tick(float dt) {
     RefPtr<WorldMapMenuWidget> keep(this);
+    fitBarToWindow();
     // The locked dark-world button's pulse (its own press scaling stops meanwhile).
     if (lockedPulseTimer_ >= 0 && darkWorldButton_) {
         lockedPulseTimer_ -= dt;
@@ -322,6 +337,7 @@ void WorldMapMenuWidget::tick(float dt) {
             }
         }
     }
+    if (lockAnswer_) lockAnswer_->tick(dt);
     // 2., 3.
     if (settingsMenu_) settingsMenu_->tick(dt);
     for (ZentMenuButon* b : {settingsButton_.get(), darkWorldButton_.get()})

@@ -2,7 +2,8 @@
 // The bar along the lower edge of the world map: on a dark strip the collected stars of the
 // current world (a star, or a skull in the dark world), the collected crowns, the world's name, the
 // settings button (the sound settings overlay) and the dark-world button that switches the map
-// between the two worlds; below 30 collected stars that button is a small lock that does nothing.
+// between the two worlds; below 30 collected stars that button is a small lock that answers a tap
+// with its pulse and a text of the stars it needs.
 // The bar slides 80 pixels down out of view while the map plays its opening animations and back
 // afterwards, cross-fading with the screen-corner vignettes; the items of the two worlds cross-fade
 // with the map's own world blend. Ticked by the map layer with 1/60 s per frame.
@@ -14,6 +15,7 @@
 #include "framework/CCSprite.h"
 #include "ui/MenuOverlay.h"
 
+class LockAnswer;
 class MapDrawingLayer;
 class SettingsMenu;
 class Vignettes;
@@ -25,6 +27,8 @@ public:
     static constexpr float kSlideTime = 0.5f;
     static constexpr float kWorldNameStartX = -150;
     static constexpr int kStarsForDarkWorld = 30;
+    // How far above the locked dark-world button's middle (pixels) its answer stands: over the bar.
+    static constexpr float kLockAnswerRise = 55;
 
     // `dwOpening`: the dark-world opening plays on this visit (the button waits behind a lock icon).
     static RefPtr<WorldMapMenuWidget> initWithDWOpening(bool dwOpening, MapDrawingLayer* parent = nullptr);
@@ -41,8 +45,10 @@ public:
     void settingsPushed();
     void onSettingsClosed() override;
     void darkWorldPushed();
-    // The locked dark-world button answers like a locked lock: its sound and a pulse.
+    // The locked dark-world button answers like a locked area lock: its sound, a pulse and, above
+    // the bar, the stars it needs.
     void lockedDWPushed();
+    LockAnswer* lockAnswer() const { return lockAnswer_.get(); }
     float lockedPulseTimer() const { return lockedPulseTimer_; }
     void restart() {}
     void showMenuInstantly() {}
@@ -79,11 +85,17 @@ public:
     float worldLabelStartPos() const { return worldLabelStartPos_; }
     float worldLabelFinalPos() const { return worldLabelFinalPos_; }
 
+    // The dark strip and its upper line, stretched over the window's whole width.
+    CCSprite* strip() const { return strip_.get(); }
+    CCSprite* stripLine() const { return stripLine_.get(); }
+    // Stretches the strip and its line to the window's width (the window may change its shape).
+    void fitBarToWindow();
+
 private:
     void moveBottomSprites(float dy);
 
     RefPtr<CCLabelBMFont> nStarsLabel_, nStarsLabelDW_, nCrownsLabel_, lwLabel_, dwLabel_;
-    RefPtr<CCSprite> starSprite_, starSpriteDW_, crownSprite_, tmpDWLockIcon_;
+    RefPtr<CCSprite> starSprite_, starSpriteDW_, crownSprite_, tmpDWLockIcon_, strip_, stripLine_;
     bool isVisible_ = false;
     std::vector<RefPtr<CCNode>> bottomSprites_, lwSprites_, dwSprites_;
     bool fading_ = false, animating_ = false, animOut_ = false;
@@ -99,4 +111,5 @@ private:
     float lockedPulseTimer_ = -1;  // below 0: no pulse of the locked dark-world button
     float worldLabelFinalPos_ = 0, worldLabelStartPos_ = 0;
     RefPtr<Vignettes> vignettes_;
+    RefPtr<LockAnswer> lockAnswer_;
 };

@@ -2,16 +2,18 @@
 // (the scene is 768 points high at any window size, so a small window of a shape lays out as a
 // large one of that shape does):
 // - every lesson text of the bundled levels, played by the level's recorded run, stays clear of the
-//   clock and stars disc and, while the middle of its own place in the level is in the window, whole
+//   clock and stars disc and, while any part of its own place in the level is in the window, whole
 //   inside the window; each of them is seen whole on the way;
 // - "Tap to Start" of the intro stands on the stage's ground, clear of the spiked pit, inside the
-//   window;
+//   window; the intro's stage covers the window, scaled up only where the window is wider;
+// - the rope lesson's texts and the clock are drawn after the rods of its beams;
 // - the level-end menu hides the level's lesson texts: the frame is the same with or without them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,6 +23,10 @@
 #include "framework/CCAffineTransform.h"
 #include "framework/CCDirector.h"
 #include "framework/CCLabelTTF.h"
+#include "level/ZentLevelLoader.h"
+#include "physics/PhysConstructBase.h"
+#include "render/RopeLayer.h"
+#include "render/TriangleShapesLayer.h"
 #include "replay/ReplaySlotFiles.h"
 #include "tutorial/IntroRunner.h"
 #include "tutorial/TutorialAppFixture.h"
@@ -151,13 +157,16 @@ TEST_P(HintPlacement, LessonTextsStayClearOfTheClockAndInsideTheWindow) {
                 const CCPoint moved = holder->parent()->convertToWorldSpace(holder->position()) -
                                       holder->parent()->convertToWorldSpace(holder->home());
                 const CCPoint middle = CCPoint(box.midX(), box.midY()) - moved;
+                const CCRect place(box.origin - moved, box.size);
                 for (const CCRect& piece : clock) {
                     EXPECT_FALSE(overlapsOnScreen(box, piece, window)) << "frame " << f << ": \"" << text->string() << "\" at " << str(box)
                                                        << " under the clock's " << str(piece) << " in the window " << str(window);
                     if (window.containsPoint(middle) && std::abs(middle.y - piece.midY()) < 100) ++nearTheClock;
                 }
-                if (!window.containsPoint(middle)) continue;
-                seenWhole[text->string()] = true;
+                // Whole while the window shows any part of its place (as when the camera rests with
+                // the place at the window's edge).
+                if (!overlaps(place, window)) continue;
+                if (window.containsPoint(middle)) seenWhole[text->string()] = true;
                 EXPECT_TRUE(within(box, window)) << "frame " << f << ": \"" << text->string() << "\" at " << str(box)
                                                  << " is cut by the window " << str(window);
             }
@@ -198,6 +207,80 @@ TEST_P(HintPlacement, TapToStartStandsOnTheGroundBesideThePit) {
         EXPECT_FALSE(overlaps(box, pit)) << "frame " << f << ": " << str(box) << " over the pit " << str(pit);
         EXPECT_LE(box.maxY(), wall.y + kSlack) << "frame " << f << ": on the ground, below its top";
         EXPECT_GE(box.minX(), wall.x - kSlack) << "frame " << f << ": right of the stage's left wall";
+        if (HasFailure()) return;
+    }
+}
+
+// The rope lesson's beams hang on rods that reach up to the top of the level, past the clock and the
+// lesson texts: the layers that draw the rods (and the rope layer) come before the lesson texts and
+// the clock in the order the scene draws its nodes, at every shape.
+TEST_P(HintPlacement, TheClockAndLessonTextsAreDrawnOverTheBeamRods) {
+    const Shape shape = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(shape.w, shape.h, "j_tutorial_10"));
+    frames(3);
+    // The scene's nodes in the order they are drawn: a node's children of negative z before it, the
+    // rest after it, each in z order (equal z in the order they were added).
+    std::vector<CCNode*> order;
+    std::function<void(CCNode*)> walk = [&](CCNode* n) {
+        if (!n->isVisible()) return;
+        std::vector<CCNode*> kids;
+        for (const RefPtr<CCNode>& c : n->children()) kids.push_back(c.get());
+        std::stable_sort(kids.begin(), kids.end(), [](CCNode* a, CCNode* b) { return a->zOrder() < b->zOrder(); });
+        auto firstAfter = std::find_if(kids.begin(), kids.end(), [](CCNode* c) { return c->zOrder() >= 0; });
+        for (auto it = kids.begin(); it != firstAfter; ++it) walk(*it);
+        order.push_back(n);
+        for (auto it = firstAfter; it != kids.end(); ++it) walk(*it);
+    };
+    walk(CCDirector::sharedDirector()->runningScene());
+    auto indexOf = [&](CCNode* n) { return int(std::find(order.begin(), order.end(), n) - order.begin()); };
+
+    int lastRods = -1;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (auto* shapes = dynamic_cast<TriangleShapesLayer*>(order[i]))
+            for (const RefPtr<PhysConstructBase>& c : shapes->targets())
+                if (c->uniqueName().find("_rod_") != std::string::npos) lastRods = int(i);
+    ASSERT_GE(lastRods, 0) << "a layer draws the beams' rods";
+    if (RopeLayer* ropes = RopeLayer::instance()) lastRods = std::max(lastRods, indexOf(ropes));
+
+    LevelTimer* timer = LevelTimer::instance();
+    ASSERT_NE(timer, nullptr);
+    for (CCNode* n : {static_cast<CCNode*>(timer->bgSprite()), static_cast<CCNode*>(timer->timeLabel())}) {
+        ASSERT_NE(n, nullptr);
+        EXPECT_GT(indexOf(n), lastRods) << "the clock is drawn over the rods";
+        EXPECT_LT(indexOf(n), int(order.size())) << "the clock is drawn";
+    }
+    const std::vector<CCLabelTTF*> texts = lessonTexts();
+    ASSERT_EQ(texts.size(), 2u) << "the rope lesson's two texts";
+    for (CCLabelTTF* text : texts) {
+        EXPECT_GT(indexOf(text), lastRods) << "\"" << text->string() << "\" is drawn over the rods";
+        EXPECT_LT(indexOf(text), int(order.size()));
+    }
+}
+
+// The intro's stage covers the window at every shape, scaled up no more than a window wider than
+// the stage needs (at 21:9 the stage is narrower than the window; at 16:9 and narrower it is not
+// scaled). Judged on the drawn stage: its level boundary through the nodes' transforms.
+TEST_P(HintPlacement, TheIntroStageCoversTheWindow) {
+    const Shape shape = GetParam();
+    if (!std::filesystem::exists(contentDir() / "intro_video.cpd")) GTEST_SKIP() << "no intro content";
+    ASSERT_NO_FATAL_FAILURE(useSavedProgress("four_stars.data"));
+    ASSERT_NO_FATAL_FAILURE(startIntroHeadless(shape.w, shape.h));
+    GameRunner* world = GameRunner::instance();
+    ASSERT_NE(world, nullptr);
+    ASSERT_NE(world->levelLoader(), nullptr);
+    const CCRect stageBox = world->levelLoader()->worldBoundary();
+    CCNode* stage = world->beforeZentLayer();
+    const CCRect window(CCPointZero, CCDirector::sharedDirector()->winSize());
+    // The stage's width drawn: the window's when the window is wider, else its own.
+    const double wantScale = std::max(1.0, window.size.width / stageBox.size.width);
+    for (int f = 0; f < 120; ++f) {
+        frame();
+        const CCPoint low = stage->convertToWorldSpace(stageBox.origin);
+        const CCPoint high = stage->convertToWorldSpace(CCPoint(stageBox.maxX(), stageBox.maxY()));
+        const CCRect drawn(low, CCSize(high.x - low.x, high.y - low.y));
+        EXPECT_TRUE(within(window, drawn)) << "frame " << f << ": the stage " << str(drawn) << " leaves part of the window "
+                                           << str(window) << " uncovered";
+        EXPECT_NEAR(drawn.size.width, stageBox.size.width * wantScale, 0.5) << "frame " << f;
         if (HasFailure()) return;
     }
 }

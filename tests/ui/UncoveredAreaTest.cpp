@@ -1,8 +1,8 @@
 // How a text is moved to stay in the uncovered part of the window: a text scrolling across each
 // edge of the window, with a covered corner (the clock's disc) on its way, is whole inside the
-// window while its middle is inside, never under the covered corner, never jumps by more than a
-// little more than the scroll itself except once when it goes round the corner, and shows nothing
-// once its own place is wholly outside.
+// window while any part of its own place is inside, never under the covered corner, never jumps by
+// more than a little more than the scroll itself except once when it goes round the corner, and
+// shows nothing once its own place is its own size outside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,8 +43,7 @@ TEST(UncoveredArea, ATextScrollingPastTheEdgesStaysWholeAndClearOfTheDisc) {
             const CCRect home(p.from + p.step * f, CCSize(170, 22));
             const CCPoint shift = UncoveredArea::fitShift(home, kWindow, kDisc);
             const CCRect at(home.origin + shift, home.size);
-            const bool middleIn = kWindow.containsPoint(CCPoint(home.midX(), home.midY()));
-            if (middleIn) {
+            if (UncoveredArea::overlap(home, kWindow)) {
                 wasInside = true;
                 EXPECT_TRUE(at.minX() >= -1e-9 && at.maxX() <= 1024 + 1e-9 && at.minY() >= -1e-9 && at.maxY() <= 768 + 1e-9)
                     << "frame " << f << ": cut by the window's edge";
@@ -63,9 +62,10 @@ TEST(UncoveredArea, ATextScrollingPastTheEdgesStaysWholeAndClearOfTheDisc) {
             previous = at.origin;
             previousVisible = visible;
             first = false;
-            const bool wholeOutside = home.maxX() <= 0 || home.minX() >= 1024 || home.maxY() <= 0 || home.minY() >= 768;
-            if (wholeOutside) {
-                EXPECT_FALSE(UncoveredArea::overlap(at, kWindow)) << "frame " << f << ": wholly outside, it shows nothing";
+            const bool sizeOutside = home.maxX() <= -home.size.width || home.minX() >= 1024 + home.size.width ||
+                                     home.maxY() <= -home.size.height || home.minY() >= 768 + home.size.height;
+            if (sizeOutside) {
+                EXPECT_FALSE(UncoveredArea::overlap(at, kWindow)) << "frame " << f << ": its size outside, it shows nothing";
                 leftWhole = true;
             }
         }
