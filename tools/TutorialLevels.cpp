@@ -58,9 +58,9 @@ void holdHint(LevelWriter& l, const std::string& id, Pt at, const char* startOnE
 }
 
 // The walking demonstration of a tutorial level: once the level runs, a finger holds ahead of the
-// creature for `length` seconds and lets go; a finger then holds on the creature (straight over it,
-// which brakes) until it stands, sooner than a let-go walk runs down by itself. It stops well before
-// the level's first trap. Neither finger acts once the player has moved the creature.
+// creature for `length` seconds and lets go; the creature would walk on, so a finger then holds on
+// the creature (straight over it, which brakes) until it stands. It stops well before the level's
+// first trap. Neither finger acts once the player has moved the creature.
 void walkHints(LevelWriter& l, Pt creatureStart, double ahead, double length) {
     holdHint(l, "hint_hold_walk", {creatureStart.x + ahead, creatureStart.y + 20}, "GAME_STARTED", 1.0, length);
     holdHint(l, "hint_hold_stop", {creatureStart.x, creatureStart.y + 90}, "hint_hold_walk_ENDED", 0.1, 0.6, "ZENT");
