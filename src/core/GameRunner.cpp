@@ -381,9 +381,7 @@ void GameRunner::tick(float, bool paused) {
         RefPtr<Entity> e = entities_[i];
         e->reset();
         e->tick(static_cast<double>(dt), this);
-        // A paused world gathers no forces: they would all act at the next step, and how long a
-        // pause lasted (a hint screen waits for the player) would move the world.
-        if (!paused) applyGravity(e->body());
+        applyGravity(e->body());
     }
 
     // The construct list is walked in place; spawns are deferred while it is walked, and removals only
@@ -394,7 +392,7 @@ void GameRunner::tick(float, bool paused) {
         PhysConstruct* c = constructs_[i].get();
         c->reset();
         if (!c->tickParent() && (!paused || c->tickInPausedMode())) c->tick(dt, this, true);
-        if (c->subjectToGrabity() && !paused) applyGravity(c->body());
+        if (c->subjectToGrabity()) applyGravity(c->body());
     }
     tickingConstructs_ = false;
 
