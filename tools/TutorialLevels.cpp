@@ -73,7 +73,7 @@ void script(LevelWriter& l, const std::string& file) {
 }
 
 // The script of a tutorial level: each lesson's event brings up the hint screen, which pauses the
-// level for a second (or until it is hidden) while the finger shows the gesture.
+// level until the player taps while the finger shows the gesture.
 std::string hintScript(std::initializer_list<const char*> lessonEvents) {
     PlistValue entries = PlistValue::array();
     for (const char* e : lessonEvents) {
@@ -121,8 +121,11 @@ std::string tutorial01() {
 }
 
 const char* const kTutorial01Run = R"(# j_tutorial_01: walk to the pit, jump it (taking the star) and walk on to the
-# bunny.
+# bunny. The hint screen at the pit's approach lets go of the finger and waits for a tap.
 60 hold 1300 400
+348 release
+348 tap 1100 400
+349 hold 1300 400
 420 release
 420 tap 1300 500
 470 hold 2400 300
@@ -172,9 +175,13 @@ std::string tutorial10() {
 
 const char* const kTutorial10Run = R"(# j_tutorial_10: run to the chasm and jump, throw the rope at the first beam and
 # swing beam to beam (the star hangs in the second swing); let go of the last beam over the far edge
-# and walk to the bunny. (The hint screen at the chasm holds the level for a second on the way.)
+# and walk to the bunny. The hint screen on the way to the chasm lets go of the finger and waits for
+# a tap.
 60 hold 1100 400
-293 release
+163 release
+163 tap 700 400
+164 hold 1100 400
+250 release
 293 tap 1100 500
 333 tap 1040 520
 381 tap 1200 400

@@ -98,8 +98,20 @@ void GestureControllerBase::postInit() {
 
 // ---- framework entry points -------------------------------------------------------------------
 
+void GestureControllerBase::lockControlsUntilTap() {
+    classLock() = true;
+    waitsForTap() = true;
+    if (GestureControllerBase* c = instance()) c->cancelAllTouches();
+}
+
+void GestureControllerBase::cancelAllTouches() {
+    RefPtr<GestureControllerBase> keep(this);
+    const std::vector<RefPtr<TouchInput>> fingers = currentTouches_;
+    for (const RefPtr<TouchInput>& t : fingers) cancelTouch(t.get());
+}
+
 void GestureControllerBase::ccTouchesBegan(const CCTouchSet& touches, CCEvent*) {
-    if (classLock()) return;
+    if (classLock() && !waitsForTap()) return;
     if (tutorialMode_) {
         startTutorial();
         return;
@@ -146,7 +158,8 @@ void GestureControllerBase::threeFingerCommandAtView(float x, float y) {
 }
 
 bool GestureControllerBase::takesTouchAt(TouchInput* at) {
-    if (!at || classLock() || tutorialMode_) return false;
+    // Once a touch has started the way into the brush tutorial, the level waits for it.
+    if (!at || classLock() || (tutorialMode_ && tutorialStarted_)) return false;
     if (areControlsLocked()) {
         onDisabledClick();
         return false;
@@ -336,9 +349,7 @@ void GestureControllerBase::startTutorial() {
 
 void GestureControllerBase::notifyEvent(const std::string& name, Ref*, const EventPayload&) {
     if (name == "PAUSE" || name == "LOCK_CONTROLS") {
-        RefPtr<GestureControllerBase> keep(this);
-        const std::vector<RefPtr<TouchInput>> fingers = currentTouches_;
-        for (const RefPtr<TouchInput>& t : fingers) cancelTouch(t.get());
+        cancelAllTouches();
         isLocked_ = true;
     } else if (name == "UNPAUSE" || name == "UNLOCK_CONTROLS" || name == "ZENT_DIED" || name == "EATING_STARTED") {
         isLocked_ = false;

@@ -37,7 +37,14 @@ public:
     // The class-wide touch switch: off while a level scene is being built, on from its first step.
     // While it is off every touch is ignored without a sound.
     static void lockControls() { classLock() = true; }
-    static void unlockControls() { classLock() = false; }
+    static void unlockControls() {
+        classLock() = false;
+        waitsForTap() = false;
+    }
+    // The switch off until the player's tap (a tutorial level's hint screen): the fingers down are
+    // cancelled, and the next finger put down reaches the controls, which make it a tap at once.
+    static void lockControlsUntilTap();
+    static bool waitingForTap() { return classLock() && waitsForTap(); }
     // The class-wide switch is off.
     static bool controlsLocked() { return classLock(); }
     static bool touchesEnabled() { return !classLock(); }
@@ -73,7 +80,7 @@ public:
     // single finger would also make. The base does nothing, as its fingers do nothing.
     virtual void threeFingerCommandAt(TouchInput* at) { (void)at; }
     // Whether a finger put down at the place of `at` would reach the controller's hooks: not while
-    // the class-wide switch is off or a tutorial waits for its first touch; not while the
+    // the class-wide switch is off or a touch has started the way into the brush tutorial; not while the
     // controller is locked (the refusal clicks, as for a finger); not when the limiter refuses it.
     bool takesTouchAt(TouchInput* at);
     // The record of that finger, or null. A record whose finger jumped more than 1000 points is
@@ -169,6 +176,11 @@ private:
         static bool locked = false;
         return locked;
     }
+    static bool& waitsForTap() {
+        static bool waits = false;
+        return waits;
+    }
+    void cancelAllTouches();
     void addTouchData(TouchData* d);
     void removeTouchData(TouchData* d);
 

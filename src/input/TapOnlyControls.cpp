@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/Defaults.h"
+#include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "core/QueryResult.h"
 #include "core/SimulationTimer.h"
@@ -103,7 +104,9 @@ void TapOnlyControls::onTouchBegan(TouchData* d) {
         Zent2* z = zent();
         if (z && z->isDying()) return;
         currentTouch_ = d;
-        if (!z || standsOrHangs(z)) return;  // judged at its end or by the tick
+        // A hint screen waits for the player: the touch is its tap at once, as the world stands
+        // still meanwhile (held on, it walks once the level runs).
+        if ((!z || standsOrHangs(z)) && !waitingForTap()) return;  // judged at its end or by the tick
         RefPtr<TapGestureCommand> tap = TapGestureCommand::initWithTimeStamp(now(), worldPointOf(d->latestPosition()));
         tap->executeWithParent(this);
         record(tap.get());
@@ -118,6 +121,9 @@ void TapOnlyControls::onTouchBegan(TouchData* d) {
 void TapOnlyControls::threeFingerCommandAt(TouchInput* at) {
     if (!takesTouchAt(at) || gameState() == kStateEndMenu) return;
     RefPtr<TapOnlyControls> keep(this);
+    // Before its first touch a tutorial level is played as any level: three fingers (the right
+    // button, Escape) act at once, and the level goes on without the brush tutorial.
+    setTutorialMode(false);
     for (const auto& data : currentTouchData()) data->setHasBeenProcessed(true);
     onThreeFingers(ThreeFingerActions::locationAt(at->touchLocation()).get());
 }
@@ -262,6 +268,12 @@ void TapOnlyControls::endHintHold() {
 
 bool TapOnlyControls::commandZentOnTapAt(cpVect p) {
     notePlayerGesture();
+    if (!hintCommanding_ && waitingForTap()) {
+        // The player's tap (live or replayed at the same step) ends the hint screen and is spent on
+        // it: the screen comes ahead of the place where its lesson is needed.
+        EventSystem::fire(kHintScreenDoneEvent);
+        return false;
+    }
     Zent2* z = zent();
     if (!z || z->currentState() == Zent2::kStateEating) return false;
     const int32_t behaviour = z->currentBehaviourState();

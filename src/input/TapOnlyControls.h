@@ -32,6 +32,8 @@ public:
     // Type tag of metal areas and of the level's opening-rope markers.
     static constexpr uint64_t kMetalAreaTag = 25;
     static constexpr uint64_t kTouchMarkerTag = 29;
+    // Fired by the player's tap that a hint screen waits for (TutorialOverlay hides on it).
+    static constexpr const char* kHintScreenDoneEvent = "HIDE_TUTORIAL";
     // Game states of the level scene this controller looks at.
     static constexpr int32_t kStateFailedOverlay = 1;
     static constexpr int32_t kStateEndMenu = 3;
@@ -49,7 +51,8 @@ public:
     bool init() override;
 
     // ---- commands against the creature (world points) ----
-    // YES when the creature jumped (or would have, with the jump locked) or threw a rope.
+    // YES when the creature jumped (or would have, with the jump locked) or threw a rope. While a
+    // hint screen waits for the player's tap, a tap of the player only ends it.
     virtual bool commandZentOnTapAt(cpVect p);
     virtual void commandZentOnHoldAt(cpVect p);
     // ---- the tutorial hints' gestures ----

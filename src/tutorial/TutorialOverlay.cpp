@@ -7,6 +7,7 @@
 #include "framework/CCGLProgram.h"
 #include "framework/CCShaderCache.h"
 #include "input/GestureControllerBase.h"
+#include "input/TapOnlyControls.h"
 #include "render/GLHelper.h"
 #include "scene/GameSimulationLayer.h"
 #include "tutorial/TutorialGL.h"
@@ -15,7 +16,7 @@ RefPtr<TutorialOverlay> TutorialOverlay::node() {
     RefPtr<TutorialOverlay> l = makeRef<TutorialOverlay>();
     l->CCLayer::init();
     EventSystem::listen(l.get(), "SHOW_TUTORIAL");
-    EventSystem::listen(l.get(), "HIDE_TUTORIAL");
+    EventSystem::listen(l.get(), TapOnlyControls::kHintScreenDoneEvent);
     const float zoom = GLHelper::deviceZoom();
     const float w = float(Defaults::screenWidth()) * zoom, h = float(Defaults::screenHeight()) * zoom;
     l->overlay_ = SimpleRenderData::simpleRenderDataWithNPoints(4, ccColor4F{0, 0, 0, 0.6f});
@@ -32,7 +33,7 @@ void TutorialOverlay::notifyEvent(const std::string& eventName, Ref*, const Even
         dbgTimer_ = kShowTime;
         setPaused();
         lockControls();
-    } else if (eventName == "HIDE_TUTORIAL") {
+    } else if (eventName == TapOnlyControls::kHintScreenDoneEvent) {
         hide();
     }
 }
@@ -45,6 +46,8 @@ void TutorialOverlay::hide() {
 
 void TutorialOverlay::tick(float dt) {
     if (!tutorialShowing_) return;
+    GameSimulationLayer* layer = GameSimulationLayer::instance();
+    if (!layer || !layer->isReplay()) return;
     dbgTimer_ -= dt;
     if (dbgTimer_ < 0) hide();
 }
@@ -57,7 +60,7 @@ void TutorialOverlay::unpause() {
     if (GameSimulationLayer* layer = GameSimulationLayer::instance()) layer->setIsPaused(false);
 }
 
-void TutorialOverlay::lockControls() { GestureControllerBase::lockControls(); }
+void TutorialOverlay::lockControls() { GestureControllerBase::lockControlsUntilTap(); }
 void TutorialOverlay::unlockControls() { GestureControllerBase::unlockControls(); }
 
 void TutorialOverlay::draw() {

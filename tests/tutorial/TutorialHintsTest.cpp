@@ -1,13 +1,14 @@
 // The tutorial levels' hints in a running level: the hint screen pauses the level and locks the
-// controls until it is hidden or a second has passed; the tap finger shows its tap and performs it
+// controls until it is hidden or the player taps; the tap finger shows its tap and performs it
 // on the creature, but only while the world runs; the hold finger holds for its length and lets go
 // then, or when it is finished or killed; once the player's own gesture reaches the creature the
 // fingers only show.
 #include "core/EventSystem.h"
 #include "core/GameRunner.h"
 #include "creature/Zent2.h"
+#include "input/AutoAimVisualizer.h"
 #include "input/ControlFeedback.h"
-#include "input/ControlVisualization.h"
+#include "input/TapGestureCommand.h"
 #include "input/TapOnlyControls.h"
 #include "tutorial/TapAnimater.h"
 #include "tutorial/TutorialAppFixture.h"
@@ -36,26 +37,46 @@ protected:
     TapOnlyControls* controls = nullptr;
 };
 
-TEST_F(TutorialHints, HintScreenPausesAndLocksUntilHiddenOrASecondHasPassed) {
+// The hint screen waits for the player: it pauses the level and locks the controls, however many
+// frames pass, until it is hidden or the player taps. The player's finger is a tap at once; it ends
+// the screen and is spent on it (the creature does not jump), and it is kept in the run's record at
+// the step the screen came, where a replay taps too.
+TEST_F(TutorialHints, HintScreenWaitsForThePlayersTap) {
+    Zent2* zent = layer()->game()->theZent();
+    ASSERT_NE(zent, nullptr);
+    frames(90);  // the creature lands at the start
     struct Case {
         const char* name;
         bool hideByEvent;
-        int maxFrames;  // frames until the level runs again
     };
-    for (const Case& c : {Case{"hidden by its event", true, 2}, Case{"released after a second", false, 80}}) {
+    for (const Case& c : {Case{"hidden by its event", true}, Case{"the player's tap", false}}) {
         SCOPED_TRACE(c.name);
+        const size_t recorded = gestures();
         EventSystem::fire("SHOW_TUTORIAL");
         EXPECT_TRUE(layer()->isPaused());
         EXPECT_TRUE(GestureControllerBase::controlsLocked());
-        frames(10);
-        EXPECT_TRUE(layer()->isPaused()) << "the screen stays while the level is paused";
-        if (c.hideByEvent) EventSystem::fire("HIDE_TUTORIAL");
-        // One second of tick time is about 71 frames.
-        const int64_t before = tick();
-        ASSERT_TRUE(framesUntil(c.maxFrames, [] { return !layer()->isPaused(); }));
+        const int64_t shownAt = tick();
+        // Far longer than the second the screen used to last (about 71 frames).
+        frames(300);
+        EXPECT_TRUE(layer()->isPaused()) << "the screen waits";
+        EXPECT_EQ(tick(), shownAt);
+        const cpVect before = zent->pos();
+        if (c.hideByEvent) {
+            EventSystem::fire("HIDE_TUTORIAL");
+        } else {
+            const CCPoint screen = ControlFeedback::screenPoint(besideZent());
+            touch(TouchPhase::Began, screen);
+            EXPECT_FALSE(layer()->isPaused()) << "the finger put down is the tap";
+            touch(TouchPhase::Ended, screen);
+            ASSERT_EQ(gestures(), recorded + 1);
+            EXPECT_NE(dynamic_cast<TapGestureCommand*>(controls->recordedGestures().back().get()), nullptr);
+            EXPECT_EQ(controls->recordedGestures().back()->timeStamp(), shownAt);
+        }
         EXPECT_FALSE(GestureControllerBase::controlsLocked());
-        frames(2);
-        EXPECT_GT(tick(), before);
+        frames(20);
+        EXPECT_GT(tick(), shownAt);
+        EXPECT_LT(cpvdist(before, zent->pos()), 3.0) << "the tap that ends the screen does not jump";
+        EXPECT_EQ(gestures(), recorded + (c.hideByEvent ? 0 : 1));
     }
 }
 
@@ -120,6 +141,9 @@ TEST_F(TutorialHints, HoldFingerHoldsForItsLengthThenFades) {
 TEST_F(TutorialHints, HoldFingerLetsGoWhenItsLengthIsOverOrItIsFinishedOrKilled) {
     Zent2* zent = layer()->game()->theZent();
     ASSERT_NE(zent, nullptr);
+    // The hold's picture as the game draws it: the creature layer's aim feedback.
+    AutoAimVisualizer* aim = AutoAimVisualizer::instance();
+    ASSERT_NE(aim, nullptr);
     frames(90);  // the creature lands at the start
     struct Case {
         const char* name;
@@ -138,13 +162,12 @@ TEST_F(TutorialHints, HoldFingerLetsGoWhenItsLengthIsOverOrItIsFinishedOrKilled)
         EXPECT_TRUE(hold->holding());
         EXPECT_TRUE(controls->hintHoldActive());
         EXPECT_GT(zent->keepSpeedCounter(), 0.7f) << "pushed on every tick";
+        EXPECT_TRUE(aim->isPressing()) << "the press line is drawn while the finger holds";
         if (c.stopEvent) EventSystem::fire(c.stopEvent);
         frames(c.stopEvent ? 1 : 20);
         EXPECT_FALSE(hold->holding());
         EXPECT_FALSE(controls->hintHoldActive());
-        if (ControlVisualization* v = ControlVisualizer::instance() ? ControlVisualizer::instance()->currentVisualization() : nullptr) {
-            EXPECT_TRUE(v->isFading()) << "the hold's picture goes as after a release";
-        }
+        EXPECT_FALSE(aim->isPressing()) << "the hold's picture goes as after a release";
         const float kept = zent->keepSpeedCounter();
         frames(10);
         EXPECT_LT(zent->keepSpeedCounter(), kept - 0.1f) << "no push after the hold ended";

@@ -10,8 +10,8 @@
 #include "core/GameRunner.h"
 #include "framework/CCDirector.h"
 #include "creature/Zent2.h"
+#include "input/AutoAimVisualizer.h"
 #include "input/ControlFeedback.h"
-#include "input/ControlVisualization.h"
 #include "input/TapOnlyControls.h"
 #include "tutorial/TapAnimater.h"
 #include "tutorial/TutorialAppFixture.h"
@@ -50,6 +50,12 @@ TEST_P(TutorialLevelUntouched, TheFingersShowAWalkAndAStopAndLetGo) {
     ASSERT_NE(zent, nullptr);
     const std::vector<HoldAnimater*> fingers = holdFingers();
     ASSERT_EQ(fingers.size(), 2u) << "the walk and the stop";
+    // The fingers' holds as the game draws them: the creature layer's aim feedback, which draws the
+    // press line and the walking sector in the tutorial levels.
+    AutoAimVisualizer* aim = AutoAimVisualizer::instance();
+    ASSERT_NE(aim, nullptr);
+    ASSERT_TRUE(aim->visualisationsEnabled());
+    bool pressShown = false;
     const double startX = zent->pos().x;
     double furthest = startX;
     // The world's steps are scheduled, not drawn: with the scene hidden a frame steps the world as
@@ -70,6 +76,7 @@ TEST_P(TutorialLevelUntouched, TheFingersShowAWalkAndAStopAndLetGo) {
             anyHolding = anyHolding || h->holding();
         }
         ASSERT_EQ(controls->hintHoldActive(), anyHolding) << "frame " << i;
+        pressShown = pressShown || aim->isPressing();
         furthest = std::max(furthest, zent->pos().x);
     }
     scene->setVisible(true);
@@ -78,11 +85,8 @@ TEST_P(TutorialLevelUntouched, TheFingersShowAWalkAndAStopAndLetGo) {
     EXPECT_FALSE(controls->hintHoldActive());
     EXPECT_EQ(controls->openHoldCommand(), nullptr);
     EXPECT_TRUE(controls->recordedGestures().empty());
-    if (ControlVisualizer* v = ControlVisualizer::instance()) {
-        if (ControlVisualization* shown = v->currentVisualization()) {
-            EXPECT_TRUE(shown->isFading());
-        }
-    }
+    EXPECT_FALSE(aim->isPressing()) << "the hold's line and sector are no longer drawn";
+    EXPECT_TRUE(pressShown) << "the fingers' holds were drawn";
     EXPECT_GT(furthest - startX, 100.0) << "the walk was shown";
     EXPECT_LT(furthest, c.trapX - 20) << "the creature stops short of the first hint screen's trigger";
     EXPECT_LT(std::fabs(zent->targetRelativeSpeed()), 5.0f) << "standing";

@@ -1,10 +1,11 @@
 // The first tutorial level as a player with a mouse and a keyboard meets it, through the platform's
 // run loop: a returning player skips the brush tutorial with Escape or the right button (a player
-// seeing it for the first time cannot), and a button let go while the hint screen holds the level
-// leaves no finger held once the level runs again.
+// seeing it for the first time cannot), before the first click the same keys give up, and the hint screen
+// lets go of a held button and waits for a click.
 #include "core/GameRunner.h"
 #include "creature/Zent2.h"
 #include "input/TapOnlyControls.h"
+#include "input/ThreeFingerGestureCommand.h"
 #include "tutorial/BrushTutorial.h"
 #include "tutorial/BrushTutorialControls.h"
 #include "tutorial/TutorialAppFixture.h"
@@ -80,10 +81,61 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipCase{"EscapeOnAFirstViewing", 1024, 768, false, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Before the first click takes a tutorial level into its brush tutorial, the level is played as any
+// level: Escape and the right button give up at once, on a first viewing as on a later one, and the
+// level goes on without the brush tutorial (a click then no longer starts it).
+struct GiveUpCase {
+    const char* name;
+    bool seen;
+    bool escape;  // Escape, or the right button
+};
+
+void PrintTo(const GiveUpCase& c, std::ostream* os) { *os << c.name; }
+
+class TutorialGiveUp : public TutorialMouse, public ::testing::WithParamInterface<GiveUpCase> {};
+
+TEST_P(TutorialGiveUp, EscapeOrTheRightButtonGivesUpBeforeTheFirstClick) {
+    const GiveUpCase& c = GetParam();
+    if (c.seen) { ASSERT_NO_FATAL_FAILURE(useSavedProgress("half_the_levels.data")); }
+    ASSERT_NO_FATAL_FAILURE(startLevelHeadless(1024, 768, kLevel));
+    ASSERT_TRUE(controlsOnStage());
+    auto* controls = dynamic_cast<TapOnlyControls*>(GestureControllerBase::instance());
+    ASSERT_NE(controls, nullptr);
+    ASSERT_TRUE(controls->tutorialMode());
+    startRunLoop();
+    Zent2* zent = layer()->game()->theZent();
+    ASSERT_NE(zent, nullptr);
+    ASSERT_TRUE(stepsUntil(120, [&] { return !zent->connectedTentacles().empty(); })) << "the creature lands";
+    const CCSize screen = CCDirector::sharedDirector()->winSize();
+    const SDL_Point somewhere = windowPoint(CCPoint(screen.width * 0.3, screen.height * 0.6));
+    if (c.escape)
+        key(SDLK_ESCAPE);
+    else
+        click(somewhere, SDL_BUTTON_RIGHT);
+    ASSERT_TRUE(stepsUntil(5, [&] { return zent->isDying(); })) << "the creature gives up at once";
+    EXPECT_FALSE(controls->tutorialMode());
+    EXPECT_FALSE(controls->tutorialStarted());
+    ASSERT_FALSE(controls->recordedGestures().empty());
+    EXPECT_NE(dynamic_cast<ThreeFingerGestureCommand*>(controls->recordedGestures().back().get()), nullptr)
+        << "kept as a three-finger touch";
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_NO_FATAL_FAILURE(step());
+        ASSERT_EQ(BrushTutorial::instance(), nullptr) << "no way into the brush tutorial after a give-up";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mouse, TutorialGiveUp,
+                         ::testing::Values(GiveUpCase{"EscapeOnAFirstViewing", false, true},
+                                           GiveUpCase{"RightButtonOnAFirstViewing", false, false},
+                                           GiveUpCase{"EscapeOnALaterViewing", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The creature walks to the pit with the button held ahead of it; the hint screen there holds the
-// level and the controls, and the button is let go meanwhile. The release ends the touch at once,
-// acting on nothing; once the level runs again nothing holds the creature on towards the old point.
-TEST_F(TutorialMouse, ButtonLetGoUnderTheHintScreenLeavesNoTouchHeld) {
+// level and the controls, and lets go of the held button at once (a hold going on over a paused
+// world would walk the creature on by itself once it runs). The release does nothing; the screen
+// waits for a click, however long, and the click ends it without a jump; once the level runs again
+// nothing holds the creature on towards the old point.
+TEST_F(TutorialMouse, TheHintScreenLetsGoOfTheButtonAndWaitsForAClick) {
     ASSERT_NO_FATAL_FAILURE(clickIntoTheTutorial(1024, 768, true));
     key(SDLK_ESCAPE);
     ASSERT_TRUE(stepsUntil(10, [] { return inPlainLevel(); }));
@@ -99,21 +151,29 @@ TEST_F(TutorialMouse, ButtonLetGoUnderTheHintScreenLeavesNoTouchHeld) {
     press(ahead);
     ASSERT_TRUE(stepsUntil(1200, [&] { return layer()->isPaused(); })) << "the hint screen at the pit never came";
     ASSERT_TRUE(GestureControllerBase::controlsLocked());
-    ASSERT_NE(controls->currentTouch(), nullptr) << "the button was held into the pause";
-    release(ahead);
-    EXPECT_TRUE(layer()->isPaused());
-    EXPECT_TRUE(controls->currentTouchData().empty());
-    EXPECT_EQ(controls->currentTouch(), nullptr);
+    EXPECT_EQ(controls->currentTouch(), nullptr) << "the held button was let go by the screen";
     EXPECT_EQ(controls->openHoldCommand(), nullptr);
-
-    ASSERT_TRUE(stepsUntil(120, [&] { return !layer()->isPaused(); }));
-    EXPECT_FALSE(GestureControllerBase::controlsLocked());
     const size_t recorded = controls->recordedGestures().size();
-    for (int i = 0; i < 240; ++i) {
+    const int64_t shownAt = tick();
+    release(ahead);
+    EXPECT_TRUE(controls->currentTouchData().empty());
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_NO_FATAL_FAILURE(step());
+        ASSERT_TRUE(layer()->isPaused()) << "the screen went by itself after " << i << " passes";
+    }
+    EXPECT_EQ(tick(), shownAt);
+    const cpVect before = zent->pos();
+    click(windowPoint(CCPoint(screen.width * 0.6, screen.height * 0.6)));
+    EXPECT_FALSE(layer()->isPaused()) << "the click ends the screen";
+    EXPECT_FALSE(GestureControllerBase::controlsLocked());
+    ASSERT_EQ(controls->recordedGestures().size(), recorded + 1) << "the click is kept as the run's tap";
+    for (int i = 0; i < 20; ++i) ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_LT(std::fabs(zent->pos().y - before.y), 5.0) << "the click did not jump";
+    for (int i = 0; i < 220; ++i) {
         ASSERT_NO_FATAL_FAILURE(step());
         ASSERT_EQ(controls->openHoldCommand(), nullptr) << "a hold with no button down at step " << tick();
     }
-    EXPECT_EQ(controls->recordedGestures().size(), recorded) << "no command after the pause";
+    EXPECT_EQ(controls->recordedGestures().size(), recorded + 1) << "no command after the screen";
 }
 
 }  // namespace
