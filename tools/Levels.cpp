@@ -212,7 +212,7 @@ const char* const kLevel05Run = R"(# level05: wait for the ferry, jump onto it, 
 930 hold 1600 300
 950 release
 950 tap 1600 300
-1050 hold 2090 400
+1120 hold 2090 400
 1202 release
 1202 tap 2300 400
 1282 hold 1900 300
@@ -225,11 +225,11 @@ const char* const kLevel05Run = R"(# level05: wait for the ferry, jump onto it, 
 2085 hold 3800 700
 2100 release
 2100 tap 3800 700
-2190 hold 3800 700
-2225 release
-2225 tap 3800 700
-2290 hold 3830 700
-2340 release
+2150 hold 3800 700
+2255 release
+2255 tap 3800 700
+2320 hold 3830 700
+2370 release
 )";
 
 const std::vector<LevelDef>& defs() {

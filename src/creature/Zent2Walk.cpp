@@ -114,6 +114,7 @@ bool Zent2::holdWalkAccelerateTowards(cpVect p) {
     const float s = isClockWiseDirection(d) ? 1.0f : -1.0f;
 
     if (stopped_ && a >= kBrakeAngle && !isBraking_) {
+        keepSpeedCounter_ = kKeepSpeedTime;
         updateTargetSpeed(targetRelativeSpeed_ + kPushStep * s, true);
         meanSurfaceDirection_ = calcMeanDirection();
         isBraking_ = stopped_ = false;
@@ -215,18 +216,23 @@ void Zent2::updateRelativeVelocity(float dt) {
     setRelativeV(cpvadd(relativeV(), cpvmult(D, change)));
 }
 
+// A walk lasts as long as something pushes it: every push (a held finger, a forced march) renews the
+// keep time, and once the pushes stop (the finger let go) the speed is kept that long and then runs
+// down to a stand within a few dozen steps. A walk left at its speed would carry the creature on
+// alone, into whatever lies ahead.
 void Zent2::slowdown(bool stopped, float dt) {
     (void)stopped;
     if (isBraking_ || connectedTentacles_.empty()) return;
     keepSpeedCounter_ -= dt;
     float speed = targetRelativeSpeed_;
-    if (standing() && keepSpeedCounter_ < 0) speed *= 0.8f;
+    if (keepSpeedCounter_ < 0) speed *= 0.8f;
     updateTargetSpeed(speed, true);
 }
 
 void Zent2::updateForcedMarch(float dt) {
     (void)dt;
     if (!forcedMarchEnabled_ || !body_) return;
+    keepSpeedCounter_ = kKeepSpeedTime;
     const cpVect d = cpvsub(forcedMarchTarget_, pos());
     const bool cw = isClockWiseDirection(d);
     const float s = cw ? 1.0f : -1.0f;
