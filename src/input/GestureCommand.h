@@ -20,10 +20,11 @@ class TapOnlyControls;
 
 class GestureCommand : public Ref, public Archivable {
 public:
-    // Largest number of commands, and of hold locations in all its holds together, a stored list
-    // may hold. A run records at most one command and one hold location a step: at 70 steps a
-    // second it would need hours to reach either. The locations are counted over the whole list,
-    // as a file may share one hold's locations among many commands.
+    // The decoder's own guard: a list of more commands, or of more hold locations in all its holds
+    // together, is refused before its items are read. The locations are counted over the whole
+    // list, as a file may share one hold's locations among many commands. What a recording keeps,
+    // and so what a slot file may hold, is the smaller bound of ReplaySlotFiles
+    // (kMaxRecordedCommands, kMaxRecordedLocations), which the recorder stops at.
     static constexpr size_t kMaxStoredCommands = 1000000;
     static constexpr size_t kMaxStoredLocations = 1000000;
 
