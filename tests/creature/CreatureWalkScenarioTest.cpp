@@ -245,16 +245,18 @@ TEST_F(StandingCreature, TheBodyIsDrivenTowardsTheTargetSpeed) {
     }
 }
 
-TEST_F(StandingCreature, ASlowWalkDecaysOnceTheKeptSpeedRunsOut) {
+TEST_F(StandingCreature, AWalkDecaysOnceTheKeptSpeedRunsOut) {
     zent->setTargetRelativeSpeed(4);
     tick();
     EXPECT_FLOAT_EQ(zent->targetRelativeSpeed(), 4 * 0.8f);
     tick();
     EXPECT_FLOAT_EQ(zent->targetRelativeSpeed(), 4 * 0.8f * 0.8f);
-    // Above the standing speed nothing decays.
-    zent->setTargetRelativeSpeed(30);
-    tick(10);
-    EXPECT_FLOAT_EQ(zent->targetRelativeSpeed(), 30);
+    // A fast walk that nothing pushes runs down as well: it never carries the creature on alone.
+    zent->setTargetRelativeSpeed(180);
+    tick();
+    EXPECT_FLOAT_EQ(zent->targetRelativeSpeed(), 180 * 0.8f);
+    tick(40);
+    EXPECT_LT(std::fabs(zent->targetRelativeSpeed()), 0.01f);
 }
 
 TEST_F(StandingCreature, AContactThatIsNotANumberIsLeftOut) {
