@@ -13,6 +13,8 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -254,5 +256,21 @@ protected:
     std::unique_ptr<RunLoop> loop;
     std::filesystem::path bundle;  // the bundle openMap starts with; empty: content/
 };
+
+// A window size of a parameterised map test, printed as WxH.
+struct MapWindow {
+    int w, h;
+};
+inline void PrintTo(const MapWindow& c, std::ostream* os) { *os << c.w << "x" << c.h; }
+
+// A node's box as drawn, in window pixels from the lower left corner, and its text for a message.
+inline CCRect boxOf(CCNode* n) {
+    return CCRectApplyAffineTransform(CCRect(CCPointZero, n->contentSize()), n->nodeToWorldTransform());
+}
+inline std::string str(const CCRect& r) {
+    std::ostringstream s;
+    s << "(" << r.minX() << ", " << r.minY() << ") - (" << r.maxX() << ", " << r.maxY() << ")";
+    return s.str();
+}
 
 }  // namespace testsupport

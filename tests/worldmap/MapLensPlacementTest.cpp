@@ -23,25 +23,16 @@
 
 namespace {
 
-struct Window {
-    int w, h;
-};
-void PrintTo(const Window& c, std::ostream* os) { *os << c.w << "x" << c.h; }
+using Window = testsupport::MapWindow;
+using testsupport::boxOf;
+using testsupport::str;
 
 constexpr double kSlack = 0.5;
 
-CCRect boxOf(CCNode* n) {
-    return CCRectApplyAffineTransform(CCRect(CCPointZero, n->contentSize()), n->nodeToWorldTransform());
-}
 CCRect unite(const CCRect& a, const CCRect& b) {
     if (a.size.width <= 0 && a.size.height <= 0) return b;
     const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
     return CCRect(x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0);
-}
-std::string str(const CCRect& r) {
-    std::ostringstream s;
-    s << "(" << r.minX() << ", " << r.minY() << ") - (" << r.maxX() << ", " << r.maxY() << ")";
-    return s.str();
 }
 
 class MapLensPlacement : public testsupport::MapAppFixture, public ::testing::WithParamInterface<Window> {

@@ -22,22 +22,12 @@
 
 namespace {
 
-struct Window {
-    int w, h;
-};
-void PrintTo(const Window& c, std::ostream* os) { *os << c.w << "x" << c.h; }
+using Window = testsupport::MapWindow;
+using testsupport::boxOf;
+using testsupport::str;
 
 constexpr double kSlack = 0.5;
 
-// A node's box as drawn, in window pixels from the lower left corner.
-CCRect boxOf(CCNode* n) {
-    return CCRectApplyAffineTransform(CCRect(CCPointZero, n->contentSize()), n->nodeToWorldTransform());
-}
-std::string str(const CCRect& r) {
-    std::ostringstream s;
-    s << "(" << r.minX() << ", " << r.minY() << ") - (" << r.maxX() << ", " << r.maxY() << ")";
-    return s.str();
-}
 bool within(const CCRect& r, const CCRect& area) {
     return r.minX() >= area.minX() - kSlack && r.maxX() <= area.maxX() + kSlack && r.minY() >= area.minY() - kSlack &&
            r.maxY() <= area.maxY() + kSlack;
