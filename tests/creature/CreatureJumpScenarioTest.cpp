@@ -154,7 +154,8 @@ TEST(CreatureJumpScenario, WalksJumpsOntoALedgeAndLands) {
         return std::vector<RefPtr<PhysConstruct>>{metalBox({-300, -40, 600, 0}, "floor"), metalBox({150, 45, 400, 60}, "ledge")};
     };
     s.start = cpv(-60, 60);
-    s.steps = {{60, kJumpTick - 20, Input::Hold, cpv(600, 30)}, {kJumpTick, kJumpTick + 1, Input::Jump, cpv(300, 200)}};
+    // The creature walks up to the ledge while the finger is held, and jumps as it lets go.
+    s.steps = {{100, kJumpTick, Input::Hold, cpv(600, 30)}, {kJumpTick, kJumpTick + 1, Input::Jump, cpv(300, 200)}};
     s.ticks = 240;
     s.checks = {
         {kJumpTick - 1, "walking right on the floor",

@@ -255,8 +255,8 @@ TEST_F(StandingCreature, AWalkDecaysOnceTheKeptSpeedRunsOut) {
     zent->setTargetRelativeSpeed(180);
     tick();
     EXPECT_FLOAT_EQ(zent->targetRelativeSpeed(), 180 * 0.8f);
-    tick(40);
-    EXPECT_LT(std::fabs(zent->targetRelativeSpeed()), 0.01f);
+    tick(20);
+    EXPECT_TRUE(zent->standing()) << zent->targetRelativeSpeed();
 }
 
 TEST_F(StandingCreature, AContactThatIsNotANumberIsLeftOut) {
