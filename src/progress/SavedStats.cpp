@@ -270,7 +270,8 @@ void SavedStats::loadSlotToInstance(int slot) {
     g_owned = store.release();
     g_current = g_owned;
     g_current->fixDataIfNecessary();
-    // A store taken from the backup is written back at once, so the next start finds the file.
+    // A clean backup was copied back in place when it was read; a store taken from what could be
+    // read of a backup is written at once, so the next start finds the file.
     std::error_code ec;
     if (!fs::exists(savedStatsFile(slot), ec)) g_current->saveToSlot(slot);
 }

@@ -376,12 +376,17 @@ TEST(UserDefaults, AKillBetweenTheStepsOfASaveNeverLosesTheDefaults) {
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);
             finished = WIFEXITED(status);
-            if (finished) EXPECT_EQ(WEXITSTATUS(status), 0);
-            else EXPECT_EQ(WTERMSIG(status), SIGKILL);
+            if (finished) {
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+            } else {
+                EXPECT_EQ(WTERMSIG(status), SIGKILL);
+            }
             QuietLog quiet;
             const int level = UserDefaults(d.file()).integerForKey("level", -1);
             EXPECT_TRUE(level == before || level == 6) << "read " << level;
-            if (finished) EXPECT_EQ(level, 6);
+            if (finished) {
+                EXPECT_EQ(level, 6);
+            }
         }
         EXPECT_TRUE(finished) << c.name << ": the helper never ran to its end";
     }

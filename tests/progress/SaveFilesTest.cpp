@@ -210,50 +210,47 @@ TEST_F(SaveFilesTest, DamagedFilesFallBackToTheBackupOrAFreshStoreInOneLine) {
     EXPECT_EQ(filesStartingWith("stats.data.bak.damaged-").size(), 1u);
 }
 
-// An XML file larger than an XML property list may be is refused before it is parsed, in one line,
-// and the backup is used. (The file is sparse: the size is what refuses it.)
-TEST_F(SaveFilesTest, AnXmlFileOverTheSizeLimitFallsBackToTheBackupInOneLine) {
-    const std::vector<uint8_t> good = fullStore()->archivedData();
-    write(backupFile(), good);
-    {
-        std::ofstream out(statsFile(), std::ios::binary | std::ios::trunc);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
-    }
-    fs::resize_file(statsFile(), Plist::kMaxXmlBytes + 1);
-
-    testing::internal::CaptureStderr();
-    SavedStats::loadSlotToInstance(-1);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-    EXPECT_NE(log.find("MB an XML plist may have"), std::string::npos) << log;
-    EXPECT_NE(log.find("using the backup"), std::string::npos) << log;
-    expectSameSavedState(*SavedStats::instance(), *fullStore());
-    const std::vector<std::string> aside = filesStartingWith("stats.data.damaged-");
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(fs::file_size(dir / aside[0]), Plist::kMaxXmlBytes + 1);
-}
-
 // Every path that reads a stats file judges its size first: a file past the limit is refused before
-// a byte of it is read (a sparse binary one, which the property-list reader alone would take), and
+// a byte of it is read (sparse files: a binary one the property-list reader alone would take, and XML), and
 // the backup is used; counting the stars of a slot does the same without changing a file.
 TEST_F(SaveFilesTest, AFilePastTheSizeLimitIsRefusedByItsSizeOnEveryPath) {
     const std::vector<uint8_t> good = fullStore()->archivedData();
-    write(backupFile(), good);
-    write(statsFile(), {'b', 'p', 'l', 'i', 's', 't', '0', '0'});
-    fs::resize_file(statsFile(), SavedStats::kMaxFileBytes + 1);
+    const struct {
+        const char* name;
+        std::string start;
+        uintmax_t size;
+    } cases[] = {
+        {"binary, one byte past", "bplist00", SavedStats::kMaxFileBytes + 1},
+        {"XML, one byte past", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n",
+         SavedStats::kMaxFileBytes + 1},
+        {"XML, past the XML limit", "<plist version=\"1.0\"><dict>", uintmax_t(Plist::kMaxXmlBytes) + 1},
+    };
+    // Made first: making a store may load the current one, which would read the files below.
+    const std::unique_ptr<SavedStats> expected = fullStore();
+    const int stars = expected->nStarsCollected();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& f : filesStartingWith("stats.data")) fs::remove(dir / f);
+        write(backupFile(), good);
+        write(statsFile(), std::vector<uint8_t>(c.start.begin(), c.start.end()));
+        fs::resize_file(statsFile(), c.size);
 
-    EXPECT_EQ(SavedStats::nStarsCollectedInSlot(-1), fullStore()->nStarsCollected());
-    EXPECT_EQ(fs::file_size(statsFile()), SavedStats::kMaxFileBytes + 1) << "counting stars changes no file";
+        EXPECT_EQ(SavedStats::nStarsCollectedInSlot(-1), stars);
+        EXPECT_EQ(fs::file_size(statsFile()), c.size) << "counting stars changes no file";
 
-    testing::internal::CaptureStderr();
-    SavedStats::loadSlotToInstance(-1);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-    EXPECT_NE(log.find("cannot be read (it has 16777217 bytes, more than the 16 MB a file may have)"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("using the backup"), std::string::npos) << log;
-    expectSameSavedState(*SavedStats::instance(), *fullStore());
+        testing::internal::CaptureStderr();
+        SavedStats::loadSlotToInstance(-1);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(fmt::format("cannot be read (it has {} bytes, more than the 16 MB a file may have)", c.size)),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("using the backup"), std::string::npos) << log;
+        expectSameSavedState(*SavedStats::instance(), *expected);
+        const std::vector<std::string> aside = filesStartingWith("stats.data.damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::file_size(dir / aside[0]), c.size);
+    }
 }
 
 // The writer never writes what the reader refuses: progress whose archive is exactly the size

@@ -92,7 +92,7 @@ TEST_F(Leaderboards, UnreadableFileIsSetAsideNotOverwritten) {
     } cases[] = {
         {"", "not valid JSON"},
         {"not json at all", "not valid JSON"},
-        {std::string("\x00\xff\x10{", 4), "not valid JSON"},
+        {std::string("\x00\xff\x10{", 4), "not valid JSON (a NUL byte at offset 0)"},
         {"[1, 2, 3]", "the top level is not an object"},
         {R"({"version": 1})", "no \"boards\" object"},
         {R"({"version": 2, "boards": {}})", "missing or unknown version"},
