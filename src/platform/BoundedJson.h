@@ -71,9 +71,15 @@ private:
 }  // namespace detail
 
 // Parses `text` into `out`. False with the cause in *why ("not valid JSON", or the limit that
-// stopped it) when the text is not a JSON document within the limits.
+// stopped it) when the text is not a JSON document within the limits. A NUL byte is nowhere valid
+// in JSON text; nlohmann's reader would take it as the end of the input and accept whatever
+// follows it unread, so it is refused first.
 inline bool parse(std::string_view text, nlohmann::json& out, Limits limits, std::string* why) {
     out = nlohmann::json();
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        if (why) *why = fmt::format("not valid JSON (a NUL byte at offset {})", nul);
+        return false;
+    }
     detail::Document document(out, limits);
     if (nlohmann::json::sax_parse(text.begin(), text.end(), &document)) return true;
     if (why) *why = document.limitHit().empty() ? "not valid JSON" : document.limitHit();

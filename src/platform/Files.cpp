@@ -100,6 +100,12 @@ fs::path documentsPath(std::string_view name) {
     return documentsDir() / leaf;
 }
 
+std::string limitText(uintmax_t bytes) {
+    if (bytes % (uintmax_t(1) << 20) == 0) return fmt::format("{} MB", bytes >> 20);
+    if (bytes % (uintmax_t(1) << 10) == 0) return fmt::format("{} KB", bytes >> 10);
+    return fmt::format("{} bytes", bytes);
+}
+
 namespace {
 std::mutex g_openFailuresMutex;
 std::map<fs::path, int> g_openFailures;
@@ -119,12 +125,6 @@ const char* kindOf(mode_t mode) {
     if (S_ISBLK(mode)) return "a block device";
     if (S_ISSOCK(mode)) return "a socket";
     return "something else";
-}
-
-// A size limit in words: "16 MB", or bytes when it is no whole number of megabytes.
-std::string limitText(uintmax_t bytes) {
-    if (bytes % (uintmax_t(1) << 20) == 0) return fmt::format("{} MB", bytes >> 20);
-    return fmt::format("{} bytes", bytes);
 }
 
 // The whole of a regular file, read through one descriptor: the checks and the read are of the
@@ -192,7 +192,14 @@ void setOpenFailureForTesting(const fs::path& path, int err) {
 
 namespace {
 std::atomic<int64_t> g_damagedStamp{0};
+std::atomic<void (*)(int)> g_saveStepHook{nullptr};
+
+void saveStep(int step) {
+    if (void (*hook)(int) = g_saveStepHook.load()) hook(step);
+}
 }  // namespace
+
+void setSaveStepHookForTesting(void (*hook)(int step)) { g_saveStepHook = hook; }
 
 void setDamagedStampForTesting(int64_t seconds) { g_damagedStamp = seconds; }
 
@@ -208,7 +215,9 @@ fs::path setAsideDamaged(const fs::path& path) {
         // symlink_status: a dangling link of that name is taken as well.
         if (fs::exists(fs::symlink_status(target, ec))) continue;
         fs::rename(path, target, ec);
-        return ec ? fs::path() : target;
+        if (ec) return {};
+        saveStep(7);
+        return target;
     }
     return {};
 }
@@ -221,6 +230,15 @@ std::string setAsideAndSay(const fs::path& path, bool mayNotOpen, std::string_vi
 }
 
 bool writeAtomically(const fs::path& path, const void* data, size_t size) {
+    return writeAtomically(path, data, size, nullptr);
+}
+
+bool writeAtomically(const fs::path& path, const void* data, size_t size, std::string* why) {
+    auto fail = [&](std::string message) {
+        if (why) *why = std::move(message);
+        else zlog::error("{}", message);
+        return false;
+    };
     fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     // The temporary file has a name of its own ("<name>.tmp-<pid>-<n>", made exclusively), so two
     // programs or threads saving the same file never write into each other's temporary file.
@@ -233,28 +251,36 @@ bool writeAtomically(const fs::path& path, const void* data, size_t size) {
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) {
-        zlog::error("cannot write {}: {}", tmp.string(), std::strerror(errno));
-        return false;
-    }
+    if (fd < 0) return fail(fmt::format("cannot write {}: {}", tmp.string(), std::strerror(errno)));
+    saveStep(1);
     const char* p = static_cast<const char*>(data);
     size_t left = size;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            // A write that takes nothing without an error is a full disk all the same.
+            const int e = n < 0 ? errno : ENOSPC;
             ::close(fd);
             ::unlink(tmp.c_str());
-            zlog::error("short write to {}", tmp.string());
-            return false;
+            return fail(fmt::format("cannot write {}: {}", tmp.string(), std::strerror(e)));
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    saveStep(2);
+    if (::fsync(fd) != 0) {
+        const int e = errno;
+        ::close(fd);
         ::unlink(tmp.c_str());
-        zlog::error("cannot flush {}", tmp.string());
-        return false;
+        return fail(fmt::format("cannot flush {}: {}", tmp.string(), std::strerror(e)));
     }
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        return fail(fmt::format("cannot flush {}: {}", tmp.string(), std::strerror(e)));
+    }
+    saveStep(3);
     std::error_code ec;
     if (fs::exists(path, ec)) {
         // A hard link keeps the previous contents as the backup while the rename replaces the name.
@@ -264,17 +290,21 @@ bool writeAtomically(const fs::path& path, const void* data, size_t size) {
         bak += ".bak";
         fs::path bakTmp = tmp;
         bakTmp += ".bak";
-        if (::link(path.c_str(), bakTmp.c_str()) == 0 || fs::copy_file(path, bakTmp, ec))
+        if (::link(path.c_str(), bakTmp.c_str()) == 0 || fs::copy_file(path, bakTmp, ec)) {
+            saveStep(4);
             ::rename(bakTmp.c_str(), bak.c_str());
+            saveStep(5);
+        }
         // Left behind when the rename failed, or when the backup already was this very file
         // (another writer linked it), where a rename does nothing.
         ::unlink(bakTmp.c_str());
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int e = errno;
         ::unlink(tmp.c_str());
-        zlog::error("cannot replace {}", path.string());
-        return false;
+        return fail(fmt::format("cannot replace {}: {}", path.string(), std::strerror(e)));
     }
+    saveStep(6);
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

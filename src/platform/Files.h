@@ -33,6 +33,10 @@ std::filesystem::path documentsPath(std::string_view name);
 // The largest file the game reads whole.
 inline constexpr uintmax_t kMaxReadBytes = uintmax_t(256) << 20;
 
+// A size limit in words for log lines: "16 MB", or "<n> bytes" when it is no whole number of
+// megabytes.
+std::string limitText(uintmax_t bytes);
+
 // Why a whole-file read failed.
 enum class ReadFault {
     None,
@@ -79,8 +83,17 @@ void setDamagedStampForTesting(int64_t seconds);
 // Atomic replace: writes a temporary file of a name of its own in the same folder ("<name>.tmp-"
 // with the process id and a serial number), flushes and fsyncs it, keeps the previous file as
 // "<name>.bak", renames over and fsyncs the folder. False on any failure, with the previous file
-// left in place and the temporary file removed.
+// left in place and the temporary file removed. The failure, with its cause ("cannot write
+// <tmp>: No space left on device"), is logged; or, when `why` is given, put there instead, for a
+// caller that says in one line of its own what the failure means for its data.
 bool writeAtomically(const std::filesystem::path& path, const void* data, size_t size);
+bool writeAtomically(const std::filesystem::path& path, const void* data, size_t size, std::string* why);
+
+// Calls `hook` with a step number at each point of writeAtomically (1 the temporary file made,
+// 2 written, 3 flushed, 4 the backup linked, 5 the backup in place, 6 the file renamed over) and
+// after setAsideDamaged has moved a file (7), so that tests can end a process between any two
+// steps of a save. Null ends it.
+void setSaveStepHookForTesting(void (*hook)(int step));
 
 // Whether `name` is one the game saves in the documents folder: "stats.data", "stats_<n>.data",
 // "settings.data", "userdefaults.plist", "leaderboards.json", "replaytoggles.data", and the

@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include <limits>
 
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -30,17 +31,28 @@ namespace {
 struct DictRead {
     Files::ReadError error;
     std::optional<PlistValue> dict;
+    std::vector<uint8_t> bytes;  // the file's bytes when it holds a dictionary
 
     bool missing() const { return error.fault == Files::ReadFault::Missing; }
 };
+
+// "an array", "a dictionary": a type name after its article.
+std::string withArticle(std::string_view noun) {
+    const bool vowel = !noun.empty() && std::string_view("aeiou").find(noun.front()) != std::string_view::npos;
+    return fmt::format("{} {}", vowel ? "an" : "a", noun);
+}
 
 DictRead readDict(const fs::path& p) {
     DictRead r;
     auto bytes = Files::readBytes(p, &r.error, UserDefaults::kMaxFileBytes);
     if (!bytes) return r;
     auto v = Plist::parseQuietly(bytes->data(), bytes->size(), &r.error.why);
-    if (v && !v->isDict()) r.error.why = fmt::format("it holds a {}, not a dictionary", v->typeName());
-    else if (v) r.dict = std::move(*v);
+    if (v && !v->isDict()) {
+        r.error.why = fmt::format("it holds {}, not a dictionary", withArticle(v->typeName()));
+    } else if (v) {
+        r.dict = std::move(*v);
+        r.bytes = std::move(*bytes);
+    }
     return r;
 }
 
@@ -61,16 +73,21 @@ std::string setAsideAndSay(const fs::path& p, const DictRead& r, bool isBackup, 
 PlistValue UserDefaults::load() {
     DictRead main = readDict(file_);
     if (main.dict) return std::move(*main.dict);
-    if (main.missing()) return PlistValue::dict();
     fs::path backup = file_;
     backup += ".bak";
     DictRead old = readDict(backup);
+    if (main.missing() && old.missing()) return PlistValue::dict();  // a first start
     // One line says what was wrong, where the file is, and what is used instead.
-    const std::string what = setAsideAndSay(file_, main, false, &kept_);
+    const std::string what = main.missing() ? fmt::format("{} is missing", file_.string())
+                                            : setAsideAndSay(file_, main, false, &kept_);
     if (old.dict) {
-        zlog::error("user defaults: {}; using the backup {}", what, backup.filename().string());
-        // Put the backup back in place so later rereads find it, unless the file stayed there.
-        if (!kept_) Plist::writeFile(file_, *old.dict, Plist::Format::Xml);
+        // The backup's own bytes go back in place so later rereads find them, unless the file
+        // stayed there: a copy keeps every value as it was saved (dates with their fractions).
+        std::string why;
+        std::string restored;
+        if (!kept_ && !Files::writeAtomically(file_, old.bytes.data(), old.bytes.size(), &why))
+            restored = fmt::format(" (it could not be put back in place: {})", why);
+        zlog::error("user defaults: {}; using the backup {}{}", what, backup.filename().string(), restored);
         return std::move(*old.dict);
     }
     const std::string backupWhat = old.missing() ? std::string("there is no backup") : setAsideAndSay(backup, old, true);
@@ -105,7 +122,13 @@ bool UserDefaults::boolForKey(std::string_view key, bool def) const {
 int UserDefaults::integerForKey(std::string_view key, int def) const {
     std::lock_guard lock(mutex_);
     const PlistValue* v = lookup(key);
-    return v ? v->asInt(def) : def;
+    if (!v) return def;
+    // An integer outside the int range is no int: `def`, as for a real out of range, never a
+    // value cut to the range or to its low bits.
+    if (v->isInteger() && (v->isLargeUnsigned() || v->integerValue() < std::numeric_limits<int>::min() ||
+                           v->integerValue() > std::numeric_limits<int>::max()))
+        return def;
+    return v->asInt(def);
 }
 
 double UserDefaults::doubleForKey(std::string_view key, double def) const {
@@ -152,8 +175,15 @@ bool UserDefaults::synchronize() {
     if (!pending_.empty()) {
         std::error_code ec;
         fs::create_directories(file_.parent_path(), ec);
-        if (!Plist::writeFile(file_, merged, Plist::Format::Xml)) {
-            zlog::error("user defaults: cannot write {}; changes kept in memory", file_.string());
+        std::string why;
+        const std::vector<uint8_t> bytes = Plist::toXml(merged);
+        if (bytes.empty()) why = "the values could not be written as a property list";
+        // A file the reader would refuse is never written: the one written before stays.
+        else if (bytes.size() > kMaxFileBytes)
+            why = fmt::format("the values take {} bytes, more than the {} the file may have", bytes.size(),
+                              Files::limitText(kMaxFileBytes));
+        if (!why.empty() || !Files::writeAtomically(file_, bytes.data(), bytes.size(), &why)) {
+            zlog::error("user defaults: cannot write {} ({}); changes kept in memory", file_.string(), why);
             return false;
         }
         pending_ = PlistValue::dict();

@@ -7,8 +7,10 @@
 // seen. A file that cannot be read (damaged, or larger than kMaxFileBytes) is set aside under a new
 // name (never overwritten); one the player may not open, or one that cannot be moved aside, stays
 // where it is and is neither read again nor saved over: the values of that run live in memory.
-// Either way its backup is tried next, the defaults apply when there is none, and one line says
-// what happened.
+// Either way, and when the file is missing, its backup is tried next: a backup that reads is used
+// and copied back in place byte for byte (unless the file stayed there); the defaults apply when
+// there is none, and one line says what happened. Values that would make the file larger than
+// kMaxFileBytes are never written: they stay in memory, and the file written before stays.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -21,7 +23,8 @@
 
 class UserDefaults {
 public:
-    // The largest file read: the game keeps a handful of settings here (a few hundred bytes).
+    // The largest file read or written: the game keeps a handful of settings here (a few hundred
+    // bytes). A larger file is refused by its size before a byte of it is read.
     static constexpr uintmax_t kMaxFileBytes = uintmax_t(1) << 20;
 
     // The shared store in the documents folder, created on first use.
@@ -37,6 +40,7 @@ public:
     // The stored value, else the registered one; nullopt when neither exists.
     std::optional<PlistValue> objectForKey(std::string_view key) const;
     bool boolForKey(std::string_view key, bool def = false) const;
+    // An integer outside the int range reads as `def`, as does a real outside it.
     int integerForKey(std::string_view key, int def = 0) const;
     double doubleForKey(std::string_view key, double def = 0.0) const;
     float floatForKey(std::string_view key, float def = 0.0f) const;

@@ -158,8 +158,10 @@ public:
     }
 
 private:
-    // Times are whole numbers in the 32-bit range; a real that holds one is taken as well.
+    // Times are whole numbers in the 32-bit range; a real that holds one is taken as well. An
+    // integer above INT64_MAX is none (its bits would read as a negative number).
     static std::optional<int64_t> wholeNumber(const PlistValue& v) {
+        if (v.isLargeUnsigned()) return std::nullopt;
         if (v.isInteger()) {
             int64_t n = v.integerValue();
             if (n >= INT32_MIN && n <= INT32_MAX) return n;
@@ -203,8 +205,10 @@ ReadAttempt* preferred(ReadAttempt& main, ReadAttempt& backup) {
 // kept, after `label` (empty for the file itself, which is named by its path).
 std::string setAsideAndSay(const fs::path& p, ReadAttempt& r, const std::string& label) {
     const std::string name = label.empty() ? p.string() : label + p.filename().string();
-    const std::string problem = r.store ? fmt::format("holds values of the wrong type under {}", fmt::join(r.wrongKeys, ", "))
-                                        : fmt::format("cannot be read ({})", r.why);
+    const std::string problem =
+        r.store ? fmt::format("holds {} of the wrong type under {}", r.wrongKeys.size() == 1 ? "a value" : "values",
+                              fmt::join(r.wrongKeys, ", "))
+                : fmt::format("cannot be read ({})", r.why);
     // The file itself, when it stays where it is, is never saved over: the progress of this run
     // lives in memory only.
     const char* inPlace = label.empty() ? "kept where it is and not saved over (progress is kept in memory only)"
@@ -216,10 +220,11 @@ std::string setAsideAndSay(const fs::path& p, ReadAttempt& r, const std::string&
     return said;
 }
 
-ReadAttempt readOne(const fs::path& p) {
+ReadAttempt readOne(const fs::path& p, std::vector<uint8_t>* keepBytes = nullptr) {
     ReadAttempt r;
     Files::ReadError error;
-    auto bytes = Files::readBytes(p, &error);
+    // The size is judged before the file is read: a larger file is refused like a damaged one.
+    auto bytes = Files::readBytes(p, &error, SavedStats::kMaxFileBytes);
     if (!bytes) {
         r.missing = error.fault == Files::ReadFault::Missing;
         r.noPermission = error.fault == Files::ReadFault::NoPermission;
@@ -228,6 +233,7 @@ ReadAttempt readOne(const fs::path& p) {
     }
     r.store = SavedStats::fromData(bytes->data(), bytes->size(), &r.why, &r.wrongKeys);
     r.areasNote = std::move(g_areasNote);
+    if (keepBytes) *keepBytes = std::move(*bytes);
     return r;
 }
 
@@ -264,7 +270,8 @@ void SavedStats::loadSlotToInstance(int slot) {
     g_owned = store.release();
     g_current = g_owned;
     g_current->fixDataIfNecessary();
-    // A store taken from the backup is written back at once, so the next start finds the file.
+    // A clean backup was copied back in place when it was read; a store taken from what could be
+    // read of a backup is written at once, so the next start finds the file.
     std::error_code ec;
     if (!fs::exists(savedStatsFile(slot), ec)) g_current->saveToSlot(slot);
 }
@@ -296,7 +303,8 @@ std::unique_ptr<SavedStats> SavedStats::readFile(const fs::path& path) {
         sayAreas(main);
         return std::move(main.store);
     }
-    ReadAttempt backup = quietly([&] { return readOne(bak); });
+    std::vector<uint8_t> backupBytes;
+    ReadAttempt backup = quietly([&] { return readOne(bak, &backupBytes); });
     if (main.missing && backup.missing) return nullptr;  // a first start
 
     // Every file that did not read cleanly is moved aside, so that no save writes over it and no
@@ -307,6 +315,12 @@ std::unique_ptr<SavedStats> SavedStats::readFile(const fs::path& path) {
     std::string outcome;
     if (used == &backup && backup.clean()) {
         outcome = fmt::format("using the backup {}", bak.filename().string());
+        // The backup's own bytes go back in place (a file that stayed where it is is never written
+        // over), so the next start finds the file as it was saved.
+        std::string why;
+        if ((main.missing || !main.keptInPlace) &&
+            !quietly([&] { return Files::writeAtomically(path, backupBytes.data(), backupBytes.size(), &why); }))
+            outcome += fmt::format(" (it could not be put back in place: {})", why);
     } else {
         std::string backupText = backup.missing ? std::string("there is no backup")
                                                 : setAsideAndSay(bak, backup, "the backup ");
@@ -376,7 +390,8 @@ std::unique_ptr<SavedStats> SavedStats::fromData(const uint8_t* data, size_t siz
     s->reviewRequested_ = in.boolean("review_requested");
     s->songLastPlayed_ = in.string("last_song", kDefaultSong);
     s->lastPlayedLevel_ = in.string("last_played_level", "");
-    if (in.droppedItems > 0) in.wrong.push_back(fmt::format("{} items of containers", in.droppedItems));
+    if (in.droppedItems > 0)
+        in.wrong.push_back(fmt::format("{} {} of containers", in.droppedItems, in.droppedItems == 1 ? "item" : "items"));
     if (wrongKeys) *wrongKeys = std::move(in.wrong);
     return s;
 }
@@ -413,16 +428,28 @@ bool SavedStats::saveToSlot(int slot) {
     std::vector<uint8_t> bytes = archivedData();
     fs::path p;
     bool kept = false;
+    std::string why;
     const bool ok = quietly([&] {
         p = savedStatsFile(slot);  // finding the folder may fail and log too
         kept = g_kept.count(p) != 0;
-        return !kept && !bytes.empty() && Files::writeAtomically(p, bytes.data(), bytes.size());
+        if (kept) return false;
+        if (bytes.empty()) {
+            why = "the progress could not be encoded";
+            return false;
+        }
+        // A file the reader would refuse is never written: the one written before stays.
+        if (bytes.size() > kMaxFileBytes) {
+            why = fmt::format("the progress takes {} bytes, more than the {} the file may have", bytes.size(),
+                              Files::limitText(kMaxFileBytes));
+            return false;
+        }
+        return Files::writeAtomically(p, bytes.data(), bytes.size(), &why);
     });
     // A file kept where it is was named when it was read, with what that means for saving.
     if (kept) return false;
     if (!ok && !g_writeFailing) {
-        zlog::error("saved progress: {} cannot be written; the progress is kept in memory until a save succeeds",
-                    p.string());
+        zlog::error("saved progress: {} cannot be written ({}); the progress is kept in memory until a save succeeds",
+                    p.string(), why);
     } else if (ok && g_writeFailing) {
         zlog::info("saved progress: {} written again", p.string());
     }

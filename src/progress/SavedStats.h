@@ -38,6 +38,12 @@ public:
 
     // ---- the current store and its files
 
+    // The largest stats file read or written. A save of 200 000 level names takes about 11 MB; the
+    // property-list reader's budget for a binary file's values holds such a file many times over,
+    // and a larger file is refused by its size before a byte of it is read. A store whose archive
+    // would be larger is not saved (the file written before stays, and the store lives in memory).
+    static constexpr uintmax_t kMaxFileBytes = uintmax_t(16) << 20;
+
     // The current store; the first call loads slot -1 ("stats.data").
     static SavedStats* instance();
     // Makes `s` the current store without taking it over (the caller keeps it alive); null drops the
@@ -55,9 +61,10 @@ public:
     // Reads a stats file: the file itself when it reads cleanly, else its backup ("<file>.bak")
     // when that does, else what could be read of the file and then of the backup, else nothing.
     // Each of the two that did not read cleanly is renamed aside ("<name>.damaged-<time>") so
-    // that no later save overwrites it; a fallback is logged in one line. A file the user may not
-    // open is not damaged: it stays where it is, and the store read in its place is never saved
-    // over it (its progress lives in memory only).
+    // that no later save overwrites it; a fallback is logged in one line. A clean backup used for a
+    // file that is missing or was moved aside is copied back in its place, byte for byte. A file
+    // the user may not open is not damaged: it stays where it is, and the store read in its place
+    // is never saved over it (its progress lives in memory only).
     static std::unique_ptr<SavedStats> readFile(const std::filesystem::path& path);
     // Decodes the bytes of a stats file; null with *why set when they hold no store. Keys of the
     // wrong type read as their defaults and are named in *wrongKeys.
@@ -68,8 +75,9 @@ public:
 
     // Writes slot -1 unless dontSave is set.
     void save();
-    // Writes the slot's file whatever dontSave says. False when it could not be written (logged
-    // once until a write succeeds again); the store in memory is unchanged either way.
+    // Writes the slot's file whatever dontSave says. False when it could not be written, or when
+    // the archive would be larger than kMaxFileBytes (logged once until a write succeeds again, with
+    // the cause); the store in memory is unchanged either way, and so is the file written before.
     bool saveToSlot(int slot);
     // Forgets the progress (goals, times, played levels, boss fights, areas, both map paths, the
     // dark-world flags) and saves; the data fixes, the review flag and the last song stay.

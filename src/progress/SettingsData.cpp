@@ -29,6 +29,11 @@ std::unique_ptr<SettingsData>& slot() {
 // An integer under the key; none when it is missing or of another type (the decoder logs that),
 // with what was found in *status.
 std::optional<int64_t> optionalInt(const KeyedDecoder& coder, const char* key, DecodeStatus* status) {
+    // An integer above INT64_MAX fits no volume: it is of the wrong type, not the largest one.
+    if (ArchiveRef v = coder.decodeObjectForKey(key); v && v->isValue() && v->value().isLargeUnsigned()) {
+        *status = DecodeStatus::TypeMismatch;
+        return std::nullopt;
+    }
     *status = DecodeStatus::Ok;
     const int64_t v = coder.decodeInt64ForKey(key, status);
     if (*status != DecodeStatus::Ok) return std::nullopt;
@@ -62,7 +67,8 @@ struct Attempt {
 Attempt readFile(const fs::path& file) {
     Attempt r;
     Files::ReadError error;
-    auto bytes = Files::readBytes(file, &error);
+    // The size is judged before the file is read: a larger file is refused like a damaged one.
+    auto bytes = Files::readBytes(file, &error, SettingsData::kMaxFileBytes);
     if (!bytes) {
         r.missing = error.fault == Files::ReadFault::Missing;
         r.noPermission = error.fault == Files::ReadFault::NoPermission;
@@ -83,7 +89,8 @@ std::set<fs::path>& keptFiles() {
 std::string setAsideAndSay(const fs::path& file, const Attempt& r, bool isBackup) {
     const std::string name = isBackup ? "the backup " + file.filename().string() : file.string();
     const std::string problem =
-        r.settings ? fmt::format("holds values of the wrong type under {}", fmt::join(r.wrongKeys, ", "))
+        r.settings ? fmt::format("holds {} of the wrong type under {}", r.wrongKeys.size() == 1 ? "a value" : "values",
+                                 fmt::join(r.wrongKeys, ", "))
         : r.noPermission ? fmt::format("cannot be read ({})", r.why)
                          : fmt::format("is damaged ({})", r.why);
     // A file the user may not read is not damaged, and stays where it is.
@@ -221,8 +228,14 @@ bool SettingsData::save() const {
     // A file kept where it is was named when it was read, with what that means for saving.
     if (keptFiles().count(settingsFile())) return false;
     const std::vector<uint8_t> bytes = archiveData();
-    if (bytes.empty() || !Files::writeAtomically(settingsFile(), bytes.data(), bytes.size())) {
-        zlog::error("settings: the sound settings could not be saved to {}", settingsFile().string());
+    std::string why;
+    if (bytes.empty()) why = "they could not be encoded";
+    else if (bytes.size() > kMaxFileBytes)
+        why = fmt::format("they take {} bytes, more than the {} the file may have", bytes.size(),
+                          Files::limitText(kMaxFileBytes));
+    if (!why.empty() || !Files::writeAtomically(settingsFile(), bytes.data(), bytes.size(), &why)) {
+        zlog::error("settings: the sound settings could not be saved to {} ({}); they are kept in memory",
+                    settingsFile().string(), why);
         return false;
     }
     return true;

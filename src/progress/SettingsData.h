@@ -7,8 +7,8 @@
 //
 // "settings.data" is a keyed archive whose root object has the class "SettingsData" and the keys
 // "soundVolume", "effectsVolume", "ambientVolume" (integers) and "ambientMode" (a boolean).
-// Reading it is reading outside input: a missing or wrongly typed key reads as its default and
-// numbers are clamped to 0..100. A file that does not read cleanly (not such an archive, or
+// Reading it is reading outside input: a missing or wrongly typed key reads as its default (an
+// integer above INT64_MAX is of the wrong type) and numbers are clamped to 0..100. A file that does not read cleanly (not such an archive, or
 // holding a value of the wrong type) is moved aside ("<name>.damaged-<time>"), never written
 // over, and the backup the last save kept is used when it reads cleanly; otherwise what could be
 // read is used, or the defaults. A file the user may not open stays where it is and is never
@@ -30,6 +30,10 @@ public:
     static constexpr int kDefaultSoundVol = 75;
     static constexpr int kDefaultEffectsVol = 100;
     static constexpr int kDefaultAmbientVol = 100;
+    // The largest settings file read or written. The game writes four values in a few hundred
+    // bytes; a hand-edited XML file has room to spare, and a larger file is refused by its size
+    // before a byte of it is read.
+    static constexpr uintmax_t kMaxFileBytes = uintmax_t(64) << 10;
 
     // The settings, read from the settings file on first use (defaults when there is none). Not
     // saved at that point.
@@ -43,7 +47,8 @@ public:
     // The defaults.
     SettingsData() = default;
 
-    // Writes the settings file. A failed write is logged; the settings in memory stay as they are.
+    // Writes the settings file. A failed write is logged in one line with its cause; the settings in
+    // memory stay as they are, and so does the file written before.
     bool save() const;
 
     int soundVol() const { return soundVol_; }

@@ -17,10 +17,12 @@ namespace {
 // The flag file's root, or an empty dictionary when it is missing or damaged (logged).
 ArchiveRef readToggles() {
     const std::filesystem::path path = Files::documentsPath(kTogglesFileName);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return ArchiveObject::dictionary("NSMutableDictionary");
-    std::string error;
-    ArchiveRef root = KeyedArchive::unarchiveObjectWithFile(path, &error);
+    Files::ReadError readError;
+    // The size is judged before the file is read.
+    const auto bytes = Files::readBytes(path, &readError, kMaxTogglesFileBytes);
+    if (!bytes && readError.fault == Files::ReadFault::Missing) return ArchiveObject::dictionary("NSMutableDictionary");
+    std::string error = bytes ? std::string() : readError.why;
+    ArchiveRef root = bytes ? KeyedArchive::unarchiveObjectWithData(bytes->data(), bytes->size(), &error) : nullptr;
     if (!root || !root->isDictionary()) {
         zlog::warn("{}: {}; every replay slot reads as off", path.string(),
                    root ? "the root is not a dictionary" : (error.empty() ? "no root object" : error));
@@ -57,6 +59,19 @@ std::string recordingBoundError(const std::vector<RefPtr<GestureCommand>>& comma
     return {};
 }
 
+// Writes an archive of `root` unless it would be larger than `maxBytes`; false with the cause in
+// *why. The file written before stays as it was on any failure.
+bool writeArchive(const ArchiveRef& root, const std::filesystem::path& path, uintmax_t maxBytes, std::string* why) {
+    const std::vector<uint8_t> bytes = KeyedArchive::archivedDataWithRootObject(root, why);
+    if (bytes.empty()) return false;
+    if (bytes.size() > maxBytes) {
+        *why = fmt::format("it would take {} bytes, more than the {} the file may have", bytes.size(),
+                           Files::limitText(maxBytes));
+        return false;
+    }
+    return Files::writeAtomically(path, bytes.data(), bytes.size(), why);
+}
+
 std::string withoutExtension(const std::string& level) {
     const size_t dot = level.rfind('.');
     return dot == std::string::npos ? level : level.substr(0, dot);
@@ -89,7 +104,8 @@ SlotRead readSlotData(const uint8_t* data, size_t size, const std::string& name)
 
 SlotRead readSlotFile(const std::filesystem::path& path) {
     Files::ReadError error;
-    std::optional<std::vector<uint8_t>> bytes = Files::readBytes(path, &error);
+    // The size is judged before the file is read: a larger file is refused like a damaged one.
+    std::optional<std::vector<uint8_t>> bytes = Files::readBytes(path, &error, kMaxSlotFileBytes);
     if (!bytes && error.fault == Files::ReadFault::Missing)
         return {SlotRead::Outcome::Missing, {}, path.string() + ": no such file"};
     if (!bytes) return {SlotRead::Outcome::Refused, {}, fmt::format("{}: {}", path.string(), error.why)};
@@ -99,7 +115,7 @@ SlotRead readSlotFile(const std::filesystem::path& path) {
 bool writeSlotFile(const std::filesystem::path& path, const std::vector<RefPtr<GestureCommand>>& commands,
                    std::string* error) {
     std::string why;
-    if (!KeyedArchive::archiveRootObject(GestureCommand::encodeList(commands), path, &why)) {
+    if (!writeArchive(GestureCommand::encodeList(commands), path, kMaxSlotFileBytes, &why)) {
         if (error) *error = fmt::format("{}: {}", path.string(), why.empty() ? "cannot be written" : why);
         return false;
     }
@@ -140,7 +156,7 @@ bool toggleStatusOfSlot(const std::string& level, int slot) {
     if (!placed) rebuilt->setEntry(ArchiveObject::number(int64_t(slot)), ArchiveObject::boolean(flipped));
     root->setEntry(level, rebuilt);
     std::string error;
-    if (!KeyedArchive::archiveRootObject(root, Files::documentsPath(kTogglesFileName), &error)) {
+    if (!writeArchive(root, Files::documentsPath(kTogglesFileName), kMaxTogglesFileBytes, &error)) {
         zlog::warn("{}: {}", kTogglesFileName, error);
         return false;
     }

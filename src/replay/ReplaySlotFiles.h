@@ -8,6 +8,7 @@
 // damaged in any way, or holds more than a recording does, is refused whole with a one-line
 // reason, and a damaged flag file reads as every flag off.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +28,13 @@ inline constexpr const char* kTogglesFileName = "replaytoggles.data";
 // the locations are 55 minutes of holding.
 inline constexpr size_t kMaxRecordedCommands = 15000;
 inline constexpr size_t kMaxRecordedLocations = 200000;
+// The largest slot file read or written. A recording at the bounds above takes about 10 MB in the
+// largest shape the recorder makes; a larger file is refused by its size before a byte of it is
+// read, and a list of commands whose file would be larger is not written.
+inline constexpr uintmax_t kMaxSlotFileBytes = uintmax_t(16) << 20;
+// The largest flag file read or written: a level entry of ten slots takes some 300 bytes, so this
+// holds a few thousand levels.
+inline constexpr uintmax_t kMaxTogglesFileBytes = uintmax_t(1) << 20;
 // A new level entry of the flag file holds these slots, all off.
 inline constexpr int kDefaultSlotCount = 10;
 
@@ -44,7 +52,8 @@ struct SlotRead {
 SlotRead readSlotFile(const std::filesystem::path& path);
 SlotRead readSlotData(const uint8_t* data, size_t size, const std::string& name);
 
-// Writes the commands as the level's slot file. NO (with *error) when it cannot be written.
+// Writes the commands as the level's slot file. NO (with *error, naming the cause) when it cannot be
+// written or would be larger than kMaxSlotFileBytes; a file written before stays as it was.
 bool saveRun(const std::string& level, int slot, const std::vector<RefPtr<GestureCommand>>& commands,
              std::string* error = nullptr);
 bool writeSlotFile(const std::filesystem::path& path, const std::vector<RefPtr<GestureCommand>>& commands,
@@ -54,7 +63,7 @@ bool writeSlotFile(const std::filesystem::path& path, const std::vector<RefPtr<G
 // file is damaged.
 bool statusOfSlot(const std::string& level, int slot);
 // Flips the flag and rewrites the flag file; a level without an entry first gets slots 0 to 9 off.
-// NO when the file cannot be written.
+// NO when the file cannot be written, or would be larger than kMaxTogglesFileBytes.
 bool toggleStatusOfSlot(const std::string& level, int slot);
 
 // Replays the level from its slot. A missing, damaged or empty slot file starts the level

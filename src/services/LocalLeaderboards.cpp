@@ -133,8 +133,9 @@ std::string LocalLeaderboards::serialise(const Boards& boards) {
         b[id] = std::move(list);
     }
     root["boards"] = std::move(b);
-    // Invalid UTF-8 in names is replaced rather than failing the whole save.
-    return root.dump(1, '\t', false, json::error_handler_t::replace) + "\n";
+    // Compact, as the reader's size limit is reckoned; invalid UTF-8 in names is replaced rather
+    // than failing the whole save.
+    return root.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 namespace {
@@ -143,6 +144,7 @@ namespace {
 struct StoreRead {
     Files::ReadError error;
     std::optional<LocalLeaderboards::Boards> boards;
+    std::string text;  // the file's text when it holds a store
 
     bool missing() const { return error.fault == Files::ReadFault::Missing; }
 };
@@ -152,7 +154,10 @@ StoreRead readStore(const fs::path& p) {
     // The size is judged before the file is read: a larger file is refused like a damaged one.
     auto text = Files::readText(p, &r.error, LocalLeaderboards::kMaxFileBytes);
     LocalLeaderboards::Boards boards;
-    if (text && LocalLeaderboards::parse(*text, boards, &r.error.why)) r.boards = std::move(boards);
+    if (text && LocalLeaderboards::parse(*text, boards, &r.error.why)) {
+        r.boards = std::move(boards);
+        r.text = std::move(*text);
+    }
     return r;
 }
 
@@ -190,11 +195,15 @@ void LocalLeaderboards::load() {
     }
     if (backup.boards) {
         boards_ = std::move(*backup.boards);
-        const std::string line = fmt::format("leaderboards: {}; using the backup {}", what, bak.filename().string());
+        // The backup's own bytes go back in place at once (unless the file stayed where it is), so
+        // the next start finds the file as it was saved.
+        std::string why, restored;
+        if (!blocked_ && !Files::writeAtomically(file_, backup.text.data(), backup.text.size(), &why))
+            restored = fmt::format(" (it could not be put back in place: {})", why);
+        const std::string line =
+            fmt::format("leaderboards: {}; using the backup {}{}", what, bak.filename().string(), restored);
         if (main.missing()) zlog::warn("{}", line);
         else zlog::error("{}", line);
-        // Written back at once (unless the file stayed where it is), so the next start finds it.
-        save();
         return;
     }
     const std::string backupWhat =
@@ -206,8 +215,18 @@ bool LocalLeaderboards::save() const {
     // An unreadable file that stayed in place is never written over; the line that said so when it
     // was read is all that is said.
     if (blocked_) return false;
-    std::string text = serialise(boards_);
-    return Files::writeAtomically(file_, text.data(), text.size());
+    const std::string text = serialise(boards_);
+    std::string why;
+    // A store the reader would refuse is never written: the file written before stays. (Within
+    // kMaxFileBytes the written text never holds more than kMaxValues values: see there.)
+    if (text.size() > kMaxFileBytes)
+        why = fmt::format("the rankings take {} bytes, more than the {} the file may have", text.size(),
+                          Files::limitText(kMaxFileBytes));
+    if (!why.empty() || !Files::writeAtomically(file_, text.data(), text.size(), &why)) {
+        zlog::error("leaderboards: cannot write {} ({}); the rankings are kept in memory", file_.string(), why);
+        return false;
+    }
+    return true;
 }
 
 std::vector<LeaderboardEntry> LocalLeaderboards::topScores(const std::string& board, size_t count) const {

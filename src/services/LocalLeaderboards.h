@@ -6,16 +6,18 @@
 // File format:
 //   { "format": "zent-leaderboards", "version": 1,
 //     "boards": { "<leaderboard id>": [ { "player": "<alias>", "score": <integer >= 0> }, ... ] } }
-// Entries are written best first. The file is replaced atomically on every change, keeping the
-// previous one as "<file>.bak".
+// Entries are written best first, as compact JSON. The file is replaced atomically on every change,
+// keeping the previous one as "<file>.bak". Rankings the reader would refuse (over kMaxFileBytes)
+// are not written: the file written before stays, the rankings live in memory and
+// one line says so.
 //
 // A file that cannot be read as this format (damaged, larger than kMaxFileBytes, nested deeper than
 // kMaxDepth or holding more than kMaxValues values) is set aside like the other saves
 // (Files::setAsideDamaged) and never overwritten; one the player may not open, or one that cannot
 // be moved aside, stays where it is and is never saved over: the rankings of that run live in
-// memory only. Either way the backup is used when it reads (and written back in place unless the
-// file stayed there), else an empty store, and one line says what happened; so is a missing file's
-// backup. Entries or boards of the wrong shape are skipped, said in one line, and the
+// memory only. Either way the backup is used when it reads (and its bytes copied back in place
+// unless the file stayed there), else an empty store, and one line says what happened; so is a
+// missing file's backup. Entries or boards of the wrong shape are skipped, said in one line, and the
 // rest is kept.
 #include <cstdint>
 #include <filesystem>
@@ -36,8 +38,12 @@ public:
     using Boards = std::map<std::string, std::vector<LeaderboardEntry>>;
     static constexpr const char* kFileName = "leaderboards.json";
     // Limits on a store file, far above what the game keeps (a board per level, an entry per player
-    // on it; written, an entry is some 60 bytes and 3 values, so 16 MB hold over 250 000 entries)
+    // on it; written, an entry is some 35 bytes and 3 values, so 16 MB hold over 450 000 entries)
     // and well below what would strain memory (a document takes up to 30 times its text's size).
+    // Rankings whose text would be larger than kMaxFileBytes are not written. The text written
+    // never reaches kMaxValues within that size: the smallest entry, {"player":"","score":0}, takes
+    // 24 bytes for its 3 values, 8 a value, and a board holds one player of the empty name, so
+    // boards of names short enough to bring the mean under 8 bytes are too few to matter.
     static constexpr uintmax_t kMaxFileBytes = uintmax_t(16) << 20;
     static constexpr int kMaxDepth = 64;
     static constexpr size_t kMaxValues = size_t(1) << 21;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,6 +88,44 @@ TEST(Files, DocumentsPathStaysInsideFolderAndAtomicWriteKeepsBackup) {
     EXPECT_EQ(*Files::readText(bak), "first");
     // Nothing else is left in the folder: no temporary file, no half-made backup.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "docs"), fs::directory_iterator()), 2);
+}
+
+// A save that fails part way (here a file-size limit, as a full disk would) names the cause: in its
+// own log line, or, when the caller asks for it, only in the text handed back (the caller says in
+// one line what it means for its data). The file written before stays, and no temporary file is left.
+TEST(Files, AFailedSaveNamesItsCause) {
+    TempDir dir;
+    const fs::path p = dir.path / "stats.data";
+    ASSERT_TRUE(Files::writeAtomically(p, "first", 5));
+    const fs::path childLog = dir.path / "child.log";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int logFd = ::open(childLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (logFd < 0 || ::dup2(logFd, STDERR_FILENO) < 0) _exit(2);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string big(8192, 'x');
+        std::string why;
+        const bool quiet = !Files::writeAtomically(p, big.data(), big.size(), &why);
+        std::fprintf(stderr, "why=%s\n", why.c_str());
+        const bool logged = !Files::writeAtomically(p, big.data(), big.size());
+        _exit(quiet && logged ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a save past the size limit reported success";
+    const std::string log = Files::readText(childLog).value_or("");
+    fs::remove(childLog);
+    const std::string cause = std::string(": ") + std::strerror(EFBIG);
+    // The first line is the text handed back; the second the save's own log line.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_NE(log.find("why=cannot write " + p.string() + ".tmp-"), std::string::npos) << log;
+    EXPECT_NE(log.find(cause + "\n"), log.rfind(cause + "\n")) << "both lines name the cause: " << log;
+    EXPECT_EQ(*Files::readText(p), "first");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
 // Two programs saving the same file at once (two games on one documents folder): every save

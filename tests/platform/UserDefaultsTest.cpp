@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "support/BoundedChild.h"
 
@@ -288,4 +291,158 @@ TEST(UserDefaults, StandardStoreLivesInTheDocumentsFolder) {
     UserDefaults::resetStandard();
     EXPECT_TRUE(UserDefaults::standard()->boolForKey("USE_PVRTC"));
     UserDefaults::resetStandard();
+}
+
+// With the file missing, or damaged, a backup that reads is used and put back in place byte for
+// byte (a binary backup stays binary, and its date keeps its fraction of a second), in one line.
+TEST(UserDefaults, AMissingOrDamagedFileComesBackFromItsBackupByteForByte) {
+    PlistValue values = PlistValue::dict();
+    values.set("level", 4);
+    values.set("seen", PlistValue::date(700000000.25));
+    const std::vector<uint8_t> backup = Plist::toBinary(values);
+    ASSERT_FALSE(backup.empty());
+    const struct {
+        const char* name;
+        const char* file;  // null: missing
+        const char* says;
+    } cases[] = {
+        {"missing", nullptr, "userdefaults.plist is missing; using the backup userdefaults.plist.bak"},
+        {"damaged", "<plist><dict><key>level</key>", "cannot be read ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dir d;
+        std::ofstream(fs::path(d.file()) += ".bak", std::ios::binary)
+            .write(reinterpret_cast<const char*>(backup.data()), std::streamsize(backup.size()));
+        if (c.file) writeText(d.file(), c.file);
+        testing::internal::CaptureStderr();
+        UserDefaults u(d.file());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+        EXPECT_NE(log.find("using the backup userdefaults.plist.bak"), std::string::npos) << log;
+        EXPECT_EQ(u.integerForKey("level"), 4);
+        EXPECT_EQ(u.objectForKey("seen")->dateValue(), 700000000.25);
+        EXPECT_EQ(Files::readBytes(d.file()), backup);
+        EXPECT_EQ(Files::readBytes(fs::path(d.file()) += ".bak"), backup);
+        // The next store reads the file itself, without a word.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(UserDefaults(d.file()).integerForKey("level"), 4);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+namespace {
+// The save step at which the helper process below is killed.
+int g_killAtStep = 0;
+void killAtStep(int) {
+    static int steps = 0;
+    if (++steps == g_killAtStep) ::raise(SIGKILL);
+}
+}  // namespace
+
+// A process killed between any two steps of a save, or of putting a backup back in place, never
+// leaves the defaults lost: the next start reads the values of before or of after the save. The
+// helper is killed at its n-th step, for every n until one runs to its end.
+TEST(UserDefaults, AKillBetweenTheStepsOfASaveNeverLosesTheDefaults) {
+    enum class Start { Saved, Missing, Damaged };
+    const struct {
+        const char* name;
+        Start start;
+    } cases[] = {
+        {"a save over a file and its backup", Start::Saved},
+        {"a missing file restored from its backup", Start::Missing},
+        {"a damaged file restored from its backup", Start::Damaged},
+    };
+    for (const auto& c : cases) {
+        bool finished = false;
+        for (int step = 1; step < 40 && !finished; ++step) {
+            SCOPED_TRACE(std::string(c.name) + ", killed at step " + std::to_string(step));
+            Dir d;
+            ASSERT_NO_FATAL_FAILURE(saveWithBackup(d));  // file 5, backup 4
+            if (c.start == Start::Missing) fs::remove(d.file());
+            if (c.start == Start::Damaged) writeText(d.file(), "<plist><dict>");
+            const int before = c.start == Start::Saved ? 5 : 4;
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                zlog::setLevel(zlog::Level::Silent);
+                g_killAtStep = step;
+                Files::setSaveStepHookForTesting(killAtStep);
+                UserDefaults u(d.file());
+                u.setInteger("level", 6);
+                _exit(u.synchronize() ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            finished = WIFEXITED(status);
+            if (finished) {
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+            } else {
+                EXPECT_EQ(WTERMSIG(status), SIGKILL);
+            }
+            QuietLog quiet;
+            const int level = UserDefaults(d.file()).integerForKey("level", -1);
+            EXPECT_TRUE(level == before || level == 6) << "read " << level;
+            if (finished) {
+                EXPECT_EQ(level, 6);
+            }
+        }
+        EXPECT_TRUE(finished) << c.name << ": the helper never ran to its end";
+    }
+}
+
+// The writer never writes what the reader refuses: values whose file is exactly the size limit
+// are written and read back whole; one byte more is not written, in one line, the file written
+// before stays and the values live in memory.
+TEST(UserDefaults, ValuesAtTheSizeLimitAreWrittenAndOnePastItAreNot) {
+    Dir d;
+    UserDefaults u(d.file());
+    auto xmlSize = [&](size_t length) {
+        PlistValue values = PlistValue::dict();
+        values.set("text", std::string(length, 't'));
+        return Plist::toXml(values).size();
+    };
+    const size_t atLimit = UserDefaults::kMaxFileBytes - xmlSize(0);
+    ASSERT_EQ(xmlSize(atLimit), UserDefaults::kMaxFileBytes);
+    u.setString("text", std::string(atLimit, 't'));
+    ASSERT_TRUE(u.synchronize());
+    EXPECT_EQ(fs::file_size(d.file()), UserDefaults::kMaxFileBytes);
+    EXPECT_EQ(UserDefaults(d.file()).stringForKey("text").size(), atLimit);
+
+    const std::string before = readText(d.file());
+    u.setString("text", std::string(atLimit + 1, 't'));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(u.synchronize());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("(the values take 1048577 bytes, more than the 1 MB the file may have); changes kept in memory"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(readText(d.file()), before);
+    EXPECT_EQ(u.stringForKey("text").size(), atLimit + 1);
+}
+
+// An integer read as an int is one only within the int range: past it, above INT64_MAX included
+// (whose bits would read as -1), the reader's default is used, as for a real out of range.
+TEST(UserDefaults, AnIntegerOutsideTheIntRangeReadsAsTheDefault) {
+    Dir d;
+    const struct {
+        const char* name;
+        PlistValue value;
+        int expected;
+    } cases[] = {
+        {"INT_MAX", PlistValue(int64_t(INT32_MAX)), INT32_MAX},
+        {"INT_MIN", PlistValue(int64_t(INT32_MIN)), INT32_MIN},
+        {"INT_MAX + 1", PlistValue(int64_t(INT32_MAX) + 1), 7},
+        {"INT_MIN - 1", PlistValue(int64_t(INT32_MIN) - 1), 7},
+        {"2^64 - 1", PlistValue(uint64_t(UINT64_MAX)), 7},
+        {"a real past INT_MAX", PlistValue(3e9), 7},
+    };
+    UserDefaults u(d.file());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        u.setObject("n", c.value);
+        EXPECT_EQ(u.integerForKey("n", 7), c.expected);
+    }
 }

@@ -3,6 +3,7 @@
 // that cannot be written leaves the store in memory right, and a save killed at any point leaves a
 // file or a backup holding one of the saved states.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -207,27 +210,144 @@ TEST_F(SaveFilesTest, DamagedFilesFallBackToTheBackupOrAFreshStoreInOneLine) {
     EXPECT_EQ(filesStartingWith("stats.data.bak.damaged-").size(), 1u);
 }
 
-// An XML file larger than an XML property list may be is refused before it is parsed, in one line,
-// and the backup is used. (The file is sparse: the size is what refuses it.)
-TEST_F(SaveFilesTest, AnXmlFileOverTheSizeLimitFallsBackToTheBackupInOneLine) {
+// Every path that reads a stats file judges its size first: a file past the limit is refused before
+// a byte of it is read (sparse files: a binary one the property-list reader alone would take, and XML), and
+// the backup is used; counting the stars of a slot does the same without changing a file.
+TEST_F(SaveFilesTest, AFilePastTheSizeLimitIsRefusedByItsSizeOnEveryPath) {
     const std::vector<uint8_t> good = fullStore()->archivedData();
-    write(backupFile(), good);
-    {
-        std::ofstream out(statsFile(), std::ios::binary | std::ios::trunc);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
-    }
-    fs::resize_file(statsFile(), Plist::kMaxXmlBytes + 1);
+    const struct {
+        const char* name;
+        std::string start;
+        uintmax_t size;
+    } cases[] = {
+        {"binary, one byte past", "bplist00", SavedStats::kMaxFileBytes + 1},
+        {"XML, one byte past", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n",
+         SavedStats::kMaxFileBytes + 1},
+        {"XML, past the XML limit", "<plist version=\"1.0\"><dict>", uintmax_t(Plist::kMaxXmlBytes) + 1},
+    };
+    // Made first: making a store may load the current one, which would read the files below.
+    const std::unique_ptr<SavedStats> expected = fullStore();
+    const int stars = expected->nStarsCollected();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& f : filesStartingWith("stats.data")) fs::remove(dir / f);
+        write(backupFile(), good);
+        write(statsFile(), std::vector<uint8_t>(c.start.begin(), c.start.end()));
+        fs::resize_file(statsFile(), c.size);
 
+        EXPECT_EQ(SavedStats::nStarsCollectedInSlot(-1), stars);
+        EXPECT_EQ(fs::file_size(statsFile()), c.size) << "counting stars changes no file";
+
+        testing::internal::CaptureStderr();
+        SavedStats::loadSlotToInstance(-1);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(fmt::format("cannot be read (it has {} bytes, more than the 16 MB a file may have)", c.size)),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("using the backup"), std::string::npos) << log;
+        expectSameSavedState(*SavedStats::instance(), *expected);
+        const std::vector<std::string> aside = filesStartingWith("stats.data.damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::file_size(dir / aside[0]), c.size);
+    }
+}
+
+// The writer never writes what the reader refuses: progress whose archive is exactly the size
+// limit is written and read back whole; one byte more is not written, in one line, and the file
+// written before stays.
+TEST_F(SaveFilesTest, ProgressAtTheSizeLimitIsWrittenAndOnePastItIsNot) {
+    std::unique_ptr<SavedStats> s = fullStore();
+    // The song's name pads the archive; its length moves the size byte for byte in this range.
+    auto sizeWith = [&](size_t length) {
+        s->setDefaultSong(std::string(length, 's'));
+        return s->archivedData().size();
+    };
+    size_t length = SavedStats::kMaxFileBytes - sizeWith(0);
+    for (int i = 0; i < 4 && sizeWith(length) != SavedStats::kMaxFileBytes; ++i)
+        length += SavedStats::kMaxFileBytes - sizeWith(length);
+    ASSERT_EQ(sizeWith(length), SavedStats::kMaxFileBytes);
+    ASSERT_TRUE(s->saveToSlot(-1));
+    EXPECT_EQ(fs::file_size(statsFile()), SavedStats::kMaxFileBytes);
+    std::unique_ptr<SavedStats> back = SavedStats::readFile(statsFile());
+    ASSERT_TRUE(back);
+    expectSameSavedState(*back, *s);
+
+    const std::vector<uint8_t> before = *Files::readBytes(statsFile());
+    s->setDontSave(true);
+    ASSERT_EQ(sizeWith(length + 1), SavedStats::kMaxFileBytes + 1);
     testing::internal::CaptureStderr();
-    SavedStats::loadSlotToInstance(-1);
+    EXPECT_FALSE(s->saveToSlot(-1));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-    EXPECT_NE(log.find("MB an XML plist may have"), std::string::npos) << log;
-    EXPECT_NE(log.find("using the backup"), std::string::npos) << log;
-    expectSameSavedState(*SavedStats::instance(), *fullStore());
-    const std::vector<std::string> aside = filesStartingWith("stats.data.damaged-");
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(fs::file_size(dir / aside[0]), Plist::kMaxXmlBytes + 1);
+    EXPECT_NE(log.find("cannot be written (the progress takes 16777217 bytes, more than the 16 MB the file may "
+                       "have); the progress is kept in memory"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(*Files::readBytes(statsFile()), before);
+    s->setDefaultSong("zent_forest.mp3");
+    EXPECT_TRUE(s->saveToSlot(-1)) << "a store that fits again is written";
+}
+
+// A number that does not fit a time is of the wrong type, like any other: an integer above
+// INT64_MAX (whose bits read as -1) or outside the 32-bit range sets the file aside and the backup
+// is used, in one line; it is never taken as a record and saved back.
+TEST_F(SaveFilesTest, ATimeThatDoesNotFitIsOfTheWrongType) {
+    const std::vector<uint8_t> good = fullStore()->archivedData();
+    const struct {
+        const char* name;
+        PlistValue time;
+    } cases[] = {
+        {"2^64 - 1", PlistValue(uint64_t(UINT64_MAX))},
+        {"2^63", PlistValue(uint64_t(1) << 63)},
+        {"2^31", PlistValue(int64_t(1) << 31)},
+        {"-2^31 - 1", PlistValue(-(int64_t(1) << 31) - 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& f : filesStartingWith("stats.data")) fs::remove(dir / f);
+        write(backupFile(), good);
+        ArchiveRef root = KeyedArchive::unarchiveObjectWithData(good.data(), good.size());
+        ASSERT_TRUE(root);
+        ArchiveRef times = ArchiveObject::dictionary("NSMutableDictionary");
+        times->setEntry("lvl_c", ArchiveObject::value(c.time));
+        KeyedEncoder(root).encodeObject("levelTimeRecords2", times);
+        write(statsFile(), KeyedArchive::archivedDataWithRootObject(root));
+
+        testing::internal::CaptureStderr();
+        SavedStats::loadSlotToInstance(-1);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("holds a value of the wrong type under 1 item of containers"), std::string::npos) << log;
+        EXPECT_NE(log.find("using the backup"), std::string::npos) << log;
+        expectSameSavedState(*SavedStats::instance(), *fullStore());
+        EXPECT_EQ(filesStartingWith("stats.data.damaged-").size(), 1u);
+        SavedStats::setInstance(nullptr);
+    }
+}
+
+// A clean backup used in place of a missing or damaged file goes back in place byte for byte: the
+// file the next start reads is the backup as it was saved (here with a key the store does not
+// know, which a rewrite would drop).
+TEST_F(SaveFilesTest, ARestoredBackupKeepsItsBytes) {
+    const std::vector<uint8_t> good = fullStore()->archivedData();
+    ArchiveRef root = KeyedArchive::unarchiveObjectWithData(good.data(), good.size());
+    ASSERT_TRUE(root);
+    KeyedEncoder(root).encodeString("a_key_of_a_later_version", "kept");
+    const std::vector<uint8_t> backup = KeyedArchive::archivedDataWithRootObject(root);
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged file" : "missing file");
+        for (const std::string& f : filesStartingWith("stats.data")) fs::remove(dir / f);
+        write(backupFile(), backup);
+        if (damaged) write(statsFile(), {'x'});
+        zlog::setLevel(zlog::Level::Silent);
+        SavedStats::loadSlotToInstance(-1);
+        zlog::setLevel(zlog::Level::Info);
+        expectSameSavedState(*SavedStats::instance(), *fullStore());
+        EXPECT_EQ(Files::readBytes(statsFile()), backup);
+        EXPECT_EQ(Files::readBytes(backupFile()), backup);
+        SavedStats::setInstance(nullptr);
+    }
 }
 
 TEST_F(SaveFilesTest, ValuesOfTheWrongTypeReadAsTheirDefaults) {
@@ -622,7 +742,8 @@ TEST_F(SaveFilesTest, ADocumentsFolderThatCannotBeWrittenLogsOnceAndTheStoreGoes
     s->notifyNewLevelTime(9.5, "lvl_c", 0);
     s->noteAreaUnlocked("F", false);
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(countLines(log, "cannot be written; the progress is kept in memory"), 1) << log;
+    EXPECT_EQ(countLines(log, "cannot be written (cannot write "), 1) << log;
+    EXPECT_EQ(countLines(log, "Not a directory); the progress is kept in memory"), 1) << log;
     EXPECT_EQ(countLines(log, "saved progress"), 1) << log;
     EXPECT_TRUE(s->goldGoalMet("lvl_c"));
     EXPECT_EQ(s->levelTimeRecords().at("lvl_c"), 950);
@@ -658,13 +779,17 @@ TEST_F(SaveFilesTest, AFullDiskKeepsThePreviousFileAndTheStoreInMemory) {
     ASSERT_TRUE(small->saveToSlot(-1));
     auto before = *Files::readBytes(statsFile());
 
+    const fs::path childLog = dir / "child.log";
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // The child's log goes to a file of its own (opened before the size limit applies).
+        const int logFd = ::open(childLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (logFd < 0 || ::dup2(logFd, STDERR_FILENO) < 0) _exit(2);
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{rlim_t(before.size() + 64), rlim_t(before.size() + 64)};
         setrlimit(RLIMIT_FSIZE, &limit);
-        zlog::setLevel(zlog::Level::Silent);
+        zlog::setLevel(zlog::Level::Info);
         SavedStats s;
         s.setDontSave(true);
         for (int i = 0; i < 40; ++i) s.noteGoalMet("level_with_a_long_name_" + std::to_string(i), 0);
@@ -675,6 +800,16 @@ TEST_F(SaveFilesTest, AFullDiskKeepsThePreviousFileAndTheStoreInMemory) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child was stopped by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success or the store lost goals";
+    // One line names the file, the cause of the failed write and that the progress stays in memory.
+    const std::string log = Files::readText(childLog).value_or("");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("saved progress: " + statsFile().string() + " cannot be written (cannot write "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::strerror(EFBIG) + std::string("); the progress is kept in memory until a save succeeds")),
+              std::string::npos)
+        << log;
+    fs::remove(childLog);
     EXPECT_EQ(*Files::readBytes(statsFile()), before);
     auto back = SavedStats::readFile(statsFile());
     ASSERT_TRUE(back);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -136,6 +137,37 @@ TEST_F(SettingsDataTest, OutOfRangeAndMissingKeysReadAsClampedOrDefault) {
     EXPECT_EQ(SettingsData::loadFrom(file), with(75, 20, 30, false));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(filesStartingWith("settings.data.damaged-").empty());  // a file that reads cleanly stays
+}
+
+// A volume that fits no integer the reader takes (above INT64_MAX, whose bits would read as -1) is
+// of the wrong type: the file is set aside and the backup used, in one line.
+TEST_F(SettingsDataTest, AVolumeAboveTheIntegerRangeIsOfTheWrongType) {
+    writeBytes(fs::path(file) += ".bak", with(10, 20, 30, true).archiveData());
+    writeBytes(file, archive("SettingsData", [](KeyedEncoder& c) {
+                   c.encodeObject("soundVolume", ArchiveObject::value(PlistValue(uint64_t(UINT64_MAX))));
+                   c.encodeInt("effectsVolume", 20);
+               }));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SettingsData::loadFrom(file), with(10, 20, 30, true));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("holds a value of the wrong type under soundVolume"), std::string::npos) << log;
+    EXPECT_NE(log.find("using the backup settings.data.bak"), std::string::npos) << log;
+    EXPECT_EQ(filesStartingWith("settings.data.damaged-").size(), 1u);
+}
+
+// A file past the size limit is refused by its size before it is read (a sparse one, of zero
+// bytes), and the backup is used; the largest settings the game writes are far under the limit.
+TEST_F(SettingsDataTest, AFilePastTheSizeLimitIsRefusedByItsSize) {
+    EXPECT_LT(with(100, 100, 100, true).archiveData().size(), SettingsData::kMaxFileBytes / 16);
+    writeBytes(fs::path(file) += ".bak", with(10, 20, 30, true).archiveData());
+    writeBytes(file, {'<'});
+    fs::resize_file(file, SettingsData::kMaxFileBytes + 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SettingsData::loadFrom(file), with(10, 20, 30, true));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("(it has 65537 bytes, more than the 64 KB a file may have)"), std::string::npos) << log;
 }
 
 // Files that do not read cleanly: the backup is used when it reads cleanly, then what could be
@@ -273,7 +305,13 @@ TEST_F(SettingsDataTest, AFailedSaveIsReportedAndKeepsTheSettingsInMemory) {
     fs::create_directories(file);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(s->save());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be saved"), std::string::npos);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    // The line names the cause and says the settings stay in memory.
+    EXPECT_NE(log.find("could not be saved to " + file.string() + " (cannot replace " + file.string() + ": " +
+                       std::strerror(EISDIR) + "); they are kept in memory"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(s->effectsVol(), 30);
     EXPECT_TRUE(fs::is_directory(file));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);

@@ -324,6 +324,50 @@ TEST_F(SlotFiles, ARecordingAtItsBoundReadsBackAndOnePastItIsRefused) {
     }
 }
 
+// The slot file's size limit holds the largest recording the game makes: as many holds as a
+// recording keeps commands, each with times of its own, and as many locations as it keeps, none
+// equal to another (so the archive shares no value). A list whose file would be larger is not
+// written, and the file written before stays; a file past the limit is refused by its size.
+TEST_F(SlotFiles, TheLargestRecordingFitsTheFileLimitAndALargerOneIsNotWritten) {
+    using ReplaySlotFiles::kMaxSlotFileBytes;
+    auto holds = [](size_t commands, size_t locations) {
+        std::vector<RefPtr<GestureCommand>> list;
+        size_t next = 0;
+        for (size_t i = 0; i < commands; ++i) {
+            const size_t count = locations / commands + (i < locations % commands ? 1 : 0);
+            std::vector<cpVect> path;
+            for (size_t k = 0; k < count; ++k, ++next) path.push_back(cpv(double(next), -double(next) - 1));
+            list.push_back(HoldGestureCommand::initWithTimeStamp(int64_t(1000000 + i), 0.25f + float(i),
+                                                                 0.75f + float(i), std::move(path)));
+        }
+        return list;
+    };
+    const fs::path path = dir_ / "level01_replay_0.data";
+    std::string error;
+    ASSERT_TRUE(ReplaySlotFiles::writeSlotFile(
+        path, holds(ReplaySlotFiles::kMaxRecordedCommands, ReplaySlotFiles::kMaxRecordedLocations), &error))
+        << error;
+    const uintmax_t largest = fs::file_size(path);
+    EXPECT_LE(largest, kMaxSlotFileBytes);
+    EXPECT_GT(largest, kMaxSlotFileBytes / 2) << "the limit is far above what a recording takes";
+    const SlotRead read = ReplaySlotFiles::readSlotFile(path);
+    ASSERT_EQ(read.outcome, SlotRead::Outcome::Commands) << read.error;
+    EXPECT_EQ(read.commands.size(), ReplaySlotFiles::kMaxRecordedCommands);
+
+    const std::vector<uint8_t> before = *Files::readBytes(path);
+    const auto larger = holds(1, ReplaySlotFiles::kMaxRecordedLocations * 2);
+    EXPECT_FALSE(ReplaySlotFiles::writeSlotFile(path, larger, &error));
+    EXPECT_NE(error.find("bytes, more than the 16 MB the file may have"), std::string::npos) << error;
+    EXPECT_EQ(*Files::readBytes(path), before);
+
+    // A file one byte past the limit is refused by its size (a sparse file: nothing of it is read).
+    fs::resize_file(path, kMaxSlotFileBytes + 1);
+    const SlotRead past = ReplaySlotFiles::readSlotFile(path);
+    EXPECT_EQ(past.outcome, SlotRead::Outcome::Refused);
+    EXPECT_NE(past.error.find("it has 16777217 bytes, more than the 16 MB a file may have"), std::string::npos)
+        << past.error;
+}
+
 TEST_F(SlotFiles, FlagsPerLevelAndSlot) {
     EXPECT_FALSE(ReplaySlotFiles::statusOfSlot("level01", 2)) << "no file: every flag is off";
     ASSERT_TRUE(ReplaySlotFiles::toggleStatusOfSlot("level01", 2));

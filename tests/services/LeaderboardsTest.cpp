@@ -92,7 +92,7 @@ TEST_F(Leaderboards, UnreadableFileIsSetAsideNotOverwritten) {
     } cases[] = {
         {"", "not valid JSON"},
         {"not json at all", "not valid JSON"},
-        {std::string("\x00\xff\x10{", 4), "not valid JSON"},
+        {std::string("\x00\xff\x10{", 4), "not valid JSON (a NUL byte at offset 0)"},
         {"[1, 2, 3]", "the top level is not an object"},
         {R"({"version": 1})", "no \"boards\" object"},
         {R"({"version": 2, "boards": {}})", "missing or unknown version"},
@@ -394,6 +394,77 @@ TEST_F(Leaderboards, SerialisedStoreReadsBackTheSame) {
     std::string why;
     ASSERT_TRUE(LocalLeaderboards::parse(LocalLeaderboards::serialise(boards), back, &why)) << why;
     EXPECT_EQ(back, boards);
+}
+
+// A damaged backup restored over a missing file goes back byte for byte, whatever its layout (a
+// hand-edited file with its own spacing stays as it was).
+TEST_F(Leaderboards, ARestoredBackupKeepsItsBytes) {
+    const std::string backup = "{ \"format\" : \"zent-leaderboards\",\n  \"version\": 1,\n  \"boards\": {\"lvl\": [ {\"player\":\"Ann\", \"score\": 300} ]} }\n";
+    write(fs::path(file) += ".bak", backup);
+    write(file, "damaged");
+    zlog::setLevel(zlog::Level::Silent);
+    LocalLeaderboards lb(file);
+    zlog::setLevel(zlog::Level::Info);
+    EXPECT_EQ(lb.topScores("lvl", 10), (Entries{{"Ann", 300}}));
+    EXPECT_EQ(read(file), backup);
+}
+
+// Rankings are written compact: an entry takes the 35 or so bytes the reader's size limit is
+// reckoned with, not half as much again in tabs and line breaks.
+TEST_F(Leaderboards, RankingsAreWrittenCompact) {
+    const std::string text = LocalLeaderboards::serialise({{"lvl", {{"Ann", 300}, {"Bob", 400}}}});
+    EXPECT_EQ(text, R"({"boards":{"lvl":[{"player":"Ann","score":300},{"player":"Bob","score":400}]},)"
+                    R"("format":"zent-leaderboards","version":1})" "\n");
+}
+
+// The writer never writes what the reader refuses. Rankings whose text is exactly the size limit are
+// written and read back whole; one byte more and the save is refused in one line, with the file
+// written before kept and the rankings kept in memory.
+TEST_F(Leaderboards, RankingsAtTheSizeLimitAreWrittenAndOnePastItAreNot) {
+    const std::string base = LocalLeaderboards::serialise({{"lvl", {{"", 1}}}});
+    const std::string atLimit(size_t(LocalLeaderboards::kMaxFileBytes) - base.size(), 'n');
+    {
+        LocalLeaderboards lb(file);
+        ASSERT_EQ(lb.report("lvl", atLimit, 1), LocalLeaderboards::Report::NewBest);
+    }
+    EXPECT_EQ(fs::file_size(file), LocalLeaderboards::kMaxFileBytes);
+    const std::string written = read(file);
+    LocalLeaderboards back(file);
+    EXPECT_FALSE(back.setAsidePath());
+    EXPECT_EQ(back.topScores("lvl", 10), (Entries{{atLimit, 1}}));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(back.report("lvl", atLimit, 0), LocalLeaderboards::Report::NewBest);  // same size: written
+    EXPECT_EQ(back.report("lvl", "x", 5), LocalLeaderboards::Report::NotSaved);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("leaderboards: cannot write " + file.string() + " (the rankings take 16777241 bytes, more "
+                       "than the 16 MB the file may have); the rankings are kept in memory"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(back.topScores("lvl", 10), (Entries{{atLimit, 0}, {"x", 5}}));
+    EXPECT_EQ(LocalLeaderboards(file).topScores("lvl", 10), (Entries{{atLimit, 0}}));
+}
+
+// A NUL byte is not JSON: the text after it is not taken on trust, and the document is refused.
+TEST_F(Leaderboards, ANulByteInTheDocumentIsRefused) {
+    const std::string valid = LocalLeaderboards::serialise({{"lvl", {{"Ann", 300}}}});
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"after the document", valid + std::string(1, '\0') + "{\"junk\":"},
+        {"inside a name", R"({"format":"zent-leaderboards","version":1,"boards":{"lvl":[{"player":"A)" +
+                              std::string(1, '\0') + R"(nn","score":3}]}})"},
+        {"alone", std::string(1, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalLeaderboards::Boards boards;
+        std::string why;
+        EXPECT_FALSE(LocalLeaderboards::parse(c.text, boards, &why));
+        EXPECT_NE(why.find("NUL byte"), std::string::npos) << why;
+    }
 }
 
 // --- the leaderboard service ------------------------------------------------------------------
