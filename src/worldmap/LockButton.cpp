@@ -33,25 +33,29 @@ std::string starsNeededText(int required, int collected) {
 void LockAnswer::show(CCNode* parent, const std::string& text, const CCPoint& atInPixels) {
     if (!parent) return;
     if (!label_) {
-        label_ = CCLabelBMFont::labelWithString(text, "existence_20_b1.fnt");
+        label_ = CCLabelBMFont::labelWithString(text, kFont);
         if (!label_) {
-            zlog::warn("lock answer: font existence_20_b1.fnt missing");
+            zlog::warn("lock answer: font {} missing", kFont);
             return;
         }
         label_->setAnchorPoint(ccp(0.5, 0.5));
-        // The ink of the map's drawings.
-        label_->setColor(ccColor3B{25, 25, 25});
+        backing_ = CCLayerColor::layerWithColor(ccColor4B{10, 10, 10, kBackingOpacity});
         holder_ = UncoveredNode::initAt(CCPointZero);
+        holder_->addChild(backing_.get());
         holder_->addChild(label_.get());
     } else {
         label_->setString(text);
     }
+    // The backing around the text, both centred on the holder.
+    const CCSize size = label_->contentSize();
+    backing_->setContentSize(CCSize(size.width + 2 * kPadding, size.height + 2 * kPadding));
+    backing_->setPosition(ccp(-size.width / 2 - kPadding, -size.height / 2 - kPadding));
     if (holder_->parent() != parent) {
         if (holder_->parent()) holder_->removeFromParentAndCleanup(false);
         parent->addChild(holder_.get(), kZ);
     }
     moveTo(atInPixels);
-    label_->setOpacity(255);
+    setOpacity(1);
     label_->setVisible(true);
     timer_ = kShowTime + kFadeTime;
 }
@@ -62,6 +66,17 @@ void LockAnswer::moveTo(const CCPoint& atInPixels) {
     holder_->setHome(holder_->position());
 }
 
+CCRect LockAnswer::drawnBox() const {
+    if (!isShowing()) return CCRect();
+    holder_->place();
+    return UncoveredArea::sceneBox(holder_.get());
+}
+
+void LockAnswer::setOpacity(float k) {
+    label_->setOpacity(uint8_t(k * 255));
+    backing_->setOpacity(uint8_t(k * kBackingOpacity));
+}
+
 void LockAnswer::tick(float dt) {
     if (!label_ || timer_ <= 0) return;
     timer_ -= dt;
@@ -69,7 +84,7 @@ void LockAnswer::tick(float dt) {
         remove();
         return;
     }
-    label_->setOpacity(uint8_t(std::clamp(timer_ / kFadeTime, 0.0f, 1.0f) * 255));
+    setOpacity(std::clamp(timer_ / kFadeTime, 0.0f, 1.0f));
 }
 
 void LockAnswer::remove() {

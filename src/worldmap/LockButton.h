@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/CCLabelBMFont.h"
+#include "framework/CCLayer.h"
 #include "framework/CCSprite.h"
 #include "platform/Ref.h"
 #include "ui/UncoveredArea.h"
@@ -29,12 +30,18 @@ std::string starsNeededText(int required, int collected);
 
 // The text a closed lock answers a tap with: shown at once at a place in its parent, held for
 // kShowTime seconds, then faded out in kFadeTime; a new tap shows it afresh (with its new text and
-// place). It hangs from an UncoveredNode, so it stays whole inside the window while its place is.
+// place). Like the texts of the menu bar it is white on the bar's dark strip colour: a backing
+// kPadding wider than the text on every side, which keeps it readable over the light map paper and
+// the white level drawings alike. Both hang from an UncoveredNode, so they stay whole inside the
+// window while their place is.
 class LockAnswer : public Ref {
 public:
     static constexpr float kShowTime = 2.5f;
     static constexpr float kFadeTime = 0.5f;
     static constexpr int kZ = 1000;
+    static constexpr const char* kFont = "existence_24_b1.fnt";
+    static constexpr double kPadding = 8;
+    static constexpr uint8_t kBackingOpacity = 237;
 
     // `atInPixels`: the middle of the text in the parent's pixels.
     void show(CCNode* parent, const std::string& text, const CCPoint& atInPixels);
@@ -44,11 +51,17 @@ public:
     void remove();
 
     CCLabelBMFont* label() const { return label_.get(); }
-    bool isShowing() const { return label_ && label_->parent() && timer_ > 0; }
+    CCLayerColor* backing() const { return backing_.get(); }
+    // The text and its backing as drawn, in scene coordinates (a zero rectangle when not shown).
+    CCRect drawnBox() const;
+    bool isShowing() const { return label_ && holder_ && holder_->parent() && timer_ > 0; }
 
 private:
+    void setOpacity(float k);
+
     RefPtr<UncoveredNode> holder_;
     RefPtr<CCLabelBMFont> label_;
+    RefPtr<CCLayerColor> backing_;
     float timer_ = 0;
 };
 

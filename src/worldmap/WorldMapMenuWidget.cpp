@@ -306,9 +306,15 @@ void WorldMapMenuWidget::lockedDWPushed() {
     if (lockedPulseTimer_ < 0) lockedPulseTimer_ = LockButton::kPulseTime;
     if (!lockAnswer_) lockAnswer_ = makeRef<LockAnswer>();
     SavedStats* stats = SavedStats::instance();
-    const CCPoint button = dwButtons_ ? dwButtons_->positionInPixels() : CCPointZero;
-    lockAnswer_->show(this, starsNeededText(kStarsForDarkWorld, stats ? stats->nStarsCollected() : 0),
-                      ccp(button.x, button.y + kLockAnswerRise));
+    lockAnswer_->show(this, starsNeededText(kStarsForDarkWorld, stats ? stats->nStarsCollected() : 0), CCPointZero);
+    // Its left end past the settings button's right end (at the button's resting size), its middle
+    // on the line of the bar's texts, wherever the bar stands in its slide.
+    double x = 0;
+    if (buttons_ && settingsButton_)
+        x = buttons_->positionInPixels().x + settingsButton_->position().x +
+            settingsButton_->contentSize().width * settingsButton_->targetScale() / 2;
+    const double half = lockAnswer_->backing() ? lockAnswer_->backing()->contentSize().width / 2 : 0;
+    lockAnswer_->moveTo(ccp(x + kLockAnswerGap + half, kTextLineY - currentBottomOffset_));
 }
 
 void WorldMapMenuWidget::tick(float dt) {

@@ -27,8 +27,10 @@ public:
     static constexpr float kSlideTime = 0.5f;
     static constexpr float kWorldNameStartX = -150;
     static constexpr int kStarsForDarkWorld = 30;
-    // How far above the locked dark-world button's middle (pixels) its answer stands: over the bar.
-    static constexpr float kLockAnswerRise = 55;
+    // The locked dark-world button's answer stands in the bar, this far (pixels) right of the
+    // settings button, on the line of the bar's texts: where the map's level drawings never are.
+    static constexpr float kLockAnswerGap = 24;
+    static constexpr float kTextLineY = 25;
 
     // `dwOpening`: the dark-world opening plays on this visit (the button waits behind a lock icon).
     static RefPtr<WorldMapMenuWidget> initWithDWOpening(bool dwOpening, MapDrawingLayer* parent = nullptr);
@@ -45,8 +47,8 @@ public:
     void settingsPushed();
     void onSettingsClosed() override;
     void darkWorldPushed();
-    // The locked dark-world button answers like a locked area lock: its sound, a pulse and, above
-    // the bar, the stars it needs.
+    // The locked dark-world button answers like a locked area lock: its sound, a pulse and, in the
+    // bar beside the buttons, the stars it needs.
     void lockedDWPushed();
     LockAnswer* lockAnswer() const { return lockAnswer_.get(); }
     float lockedPulseTimer() const { return lockedPulseTimer_; }
