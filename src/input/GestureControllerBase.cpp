@@ -158,8 +158,9 @@ void GestureControllerBase::threeFingerCommandAtView(float x, float y) {
 }
 
 bool GestureControllerBase::takesTouchAt(TouchInput* at) {
-    // Once a touch has started the way into the brush tutorial, the level waits for it.
-    if (!at || classLock() || (tutorialMode_ && tutorialStarted_)) return false;
+    // Once a touch has started the way into the brush tutorial, the level waits for it. A hint
+    // screen that waits for the player lets the player's touch through, as ccTouchesBegan does.
+    if (!at || (classLock() && !waitsForTap()) || (tutorialMode_ && tutorialStarted_)) return false;
     if (areControlsLocked()) {
         onDisabledClick();
         return false;

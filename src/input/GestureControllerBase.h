@@ -80,7 +80,8 @@ public:
     // single finger would also make. The base does nothing, as its fingers do nothing.
     virtual void threeFingerCommandAt(TouchInput* at) { (void)at; }
     // Whether a finger put down at the place of `at` would reach the controller's hooks: not while
-    // the class-wide switch is off or a touch has started the way into the brush tutorial; not while the
+    // the class-wide switch is off (unless it waits for the player's tap) or a touch has started the
+    // way into the brush tutorial; not while the
     // controller is locked (the refusal clicks, as for a finger); not when the limiter refuses it.
     bool takesTouchAt(TouchInput* at);
     // The record of that finger, or null. A record whose finger jumped more than 1000 points is

@@ -64,7 +64,7 @@ Zent2* TapOnlyControls::zent() {
 
 int32_t TapOnlyControls::gameState() {
     GameSimulationLayer* layer = GameSimulationLayer::instance();
-    return layer ? layer->gameState() : 0;
+    return layer ? layer->gameState() : GameSimulationLayer::kStatePlaying;
 }
 
 int64_t TapOnlyControls::now() {
@@ -99,7 +99,7 @@ void TapOnlyControls::onTouchBegan(TouchData* d) {
     // While control is taken away the corners show; a touch makes them flash.
     if (FadeController* fade = FadeController::instance())
         if (Vignettes* corners = fade->vignettes()) corners->onTap();
-    if (gameState() == kStateEndMenu) return;
+    if (gameState() == GameSimulationLayer::kStateEndMenu) return;
     if (currentTouchData().size() < 3) {
         Zent2* z = zent();
         if (z && z->isDying()) return;
@@ -119,7 +119,7 @@ void TapOnlyControls::onTouchBegan(TouchData* d) {
 }
 
 void TapOnlyControls::threeFingerCommandAt(TouchInput* at) {
-    if (!takesTouchAt(at) || gameState() == kStateEndMenu) return;
+    if (!takesTouchAt(at) || gameState() == GameSimulationLayer::kStateEndMenu) return;
     RefPtr<TapOnlyControls> keep(this);
     // Before its first touch a tutorial level is played as any level: three fingers (the right
     // button, Escape) act at once, and the level goes on without the brush tutorial.
@@ -142,12 +142,12 @@ void TapOnlyControls::handleTouchMove(TouchData* d, CCPoint from, CCPoint to) {
 }
 
 bool TapOnlyControls::preHandleTouchEnd(TouchData* d) {
-    if (gameState() == kStateEndMenu) return false;
+    if (gameState() == GameSimulationLayer::kStateEndMenu) return false;
     Zent2* z = zent();
     if (!z || !z->isDying() || d->hasBeenProcessed()) {
         handleTouchEnd();
         if (ControlVisualizer* v = ControlVisualizer::instance()) v->onTouchEnded();
-    } else if (gameState() == kStateFailedOverlay) {
+    } else if (gameState() == GameSimulationLayer::kStateFailedOverlay) {
         // A fresh touch once the failure overlay is up restarts the level.
         GameSimulationLayer::restartLevelShowingStartMenu(false, false, ReplaySettings::replaySettingsForGame().get());
     }
@@ -155,7 +155,7 @@ bool TapOnlyControls::preHandleTouchEnd(TouchData* d) {
 }
 
 void TapOnlyControls::handleTouchEnd() {
-    if (gameState() == kStateEndMenu) return;
+    if (gameState() == GameSimulationLayer::kStateEndMenu) return;
     if (currentTouch_) {
         if (!currentTouch_->hasBeenProcessed() && isTap(currentTouch_.get())) {
             RefPtr<TapGestureCommand> tap =

@@ -34,9 +34,6 @@ public:
     static constexpr uint64_t kTouchMarkerTag = 29;
     // Fired by the player's tap that a hint screen waits for (TutorialOverlay hides on it).
     static constexpr const char* kHintScreenDoneEvent = "HIDE_TUTORIAL";
-    // Game states of the level scene this controller looks at.
-    static constexpr int32_t kStateFailedOverlay = 1;
-    static constexpr int32_t kStateEndMenu = 3;
 
     static RefPtr<TapOnlyControls> node() {
         RefPtr<TapOnlyControls> c = makeRef<TapOnlyControls>();
@@ -81,9 +78,9 @@ public:
     void onTouchCancelled() override;
     void tick(float dt, bool paused) override;
     void runThreeFingerCommand(ThreeFingerLocationWrapper* w) override;
-    // Three fingers' action at that place (give up during play, the menu on the failure overlay,
-    // retry on the finish overlay), nothing on the end menu; the fingers already down stop counting
-    // as taps, as they do when three fingers touch.
+    // Three fingers' action at that place (give up during play, a hint screen waiting for the
+    // player included, the menu on the failure overlay, retry on the finish overlay), nothing on the
+    // end menu; the fingers already down stop counting as taps, as they do when three fingers touch.
     void threeFingerCommandAt(TouchInput* at) override;
     // Ends the current touch: a tap when it still is one, and the open hold.
     virtual void handleTouchEnd();
@@ -119,7 +116,7 @@ public:
 protected:
     // The level's creature, or null.
     static Zent2* zent();
-    // The level scene's game state (0 without a level scene).
+    // The level scene's game state (GameSimulationLayer::GameState; playing without a level scene).
     static int32_t gameState();
     // The current step and simulation seconds.
     static int64_t now();

@@ -104,22 +104,24 @@ void ThreeFingerActions::onThreeFingers(ThreeFingerLocationWrapper* w, GestureCo
         return;
     }
     if (!trailer || r == 4) {
+        using State = GameSimulationLayer::GameState;
         GameSimulationLayer* layer = GameSimulationLayer::instance();
-        const int g = layer ? layer->gameState() : 0;
-        if (r == 1 && g == 5) {
-            layer->setGameState(0);
+        const int32_t g = layer ? layer->gameState() : State::kStatePlaying;
+        if (r == 1 && g == State::kStateReplay) {
+            // The replay is handed back to the player, who gives up at once.
+            layer->setGameState(State::kStatePlaying);
             creatureGivesUp();
-        } else if (g == 0) {
+        } else if (g == State::kStatePlaying) {
             if (controller) controller->runThreeFingerCommand(w);
             else creatureGivesUp();
-        } else if (g == 1) {
+        } else if (g == State::kStateFailedOverlay) {
             s.oneShot = true;
             LevelFailedOverlay::hideOverlay();
             layer->showMenu();
-        } else if (g == 2) {
+        } else if (g == State::kStateFinishOverlay) {
             s.oneShot = true;
             if (GameRunner* world = GameRunner::instance()) world->restartLevel();
-        } else if (g == 3) {
+        } else if (g == State::kStateEndMenu) {
             // The end menu is up: nothing.
         } else {
             creatureGivesUp();

@@ -1,6 +1,6 @@
 #pragma once
-// Three fingers on the screen: the creature gives up. Keeps the screen centre of the fingers
-// (whole numbers), where the feedback is drawn.
+// Three fingers on the screen: the creature gives up, after ending a hint screen that waits for
+// the player. Keeps the screen centre of the fingers (whole numbers), where the feedback is drawn.
 #include <chipmunk/chipmunk.h>
 
 #include "input/GestureCommand.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The tutorial levels' hint screen: on "SHOW_TUTORIAL" a translucent black screen pauses the level
 // and locks the controls (the fingers down let go) until "HIDE_TUTORIAL", which the player's tap
-// fires (TapOnlyControls): it waits for the player. A replay taps where its run did, at the step the
+// or give-up fires (TapOnlyControls, ThreeFingerGestureCommand): it waits for the player. A replay taps where its run did, at the step the
 // screen came; a run with no tap there (made without a player) passes the screen after one second
 // of tick time, counted in world ticks. It ticks while the level is paused.
 #include "core/EventListener.h"

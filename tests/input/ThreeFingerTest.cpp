@@ -176,7 +176,7 @@ protected:
 
 // During play three fingers anywhere make a recorded give-up; none of the fingers taps.
 TEST_F(ThreeFingerLevelTest, DuringPlayTheCreatureGivesUpAndItIsRecorded) {
-    ASSERT_EQ(layer->gameState(), 0);
+    ASSERT_EQ(layer->gameState(), GameSimulationLayer::kStatePlaying);
     ASSERT_NE(zent(), nullptr);
     const float x = 0.5f, y = 0.8f;  // lower middle
     send({finger(SDL_FINGERDOWN, 1, x - 0.02f, y), finger(SDL_FINGERDOWN, 2, x + 0.02f, y),
@@ -199,11 +199,11 @@ TEST_F(ThreeFingerLevelTest, DuringAReplayTheRegionDecides) {
     };
     for (const Case& c : {Case{0.5f, 0.2f, true}, Case{0.1f, 0.5f, false}, Case{0.5f, 0.8f, false}}) {
         SetUp();
-        layer->setGameState(5);
+        layer->setGameState(GameSimulationLayer::kStateReplay);
         threeFingersAt(c.x, c.y);
         // Handed back, the run ends as a played one does (the level reacts to the death at once);
         // otherwise the replay state stays.
-        EXPECT_EQ(layer->gameState() != 5, c.handedBack) << c.x << "," << c.y;
+        EXPECT_EQ(layer->gameState() != GameSimulationLayer::kStateReplay, c.handedBack) << c.x << "," << c.y;
         EXPECT_EQ(recordedThreeFingerCommands(), 0) << c.x;
         EXPECT_TRUE(creatureGaveUp()) << c.x;
         TearDown();
@@ -213,21 +213,21 @@ TEST_F(ThreeFingerLevelTest, DuringAReplayTheRegionDecides) {
 // On the failure overlay three fingers open the end menu, once per level; on the end menu they do
 // nothing; "LOCK_SUICIDE" blocks them all.
 TEST_F(ThreeFingerLevelTest, OverlaysMenusAndTheLock) {
-    layer->setGameState(1);
+    layer->setGameState(GameSimulationLayer::kStateFailedOverlay);
     threeFingersAt(0.5f, 0.5f);
-    EXPECT_EQ(layer->gameState(), 3);
+    EXPECT_EQ(layer->gameState(), GameSimulationLayer::kStateEndMenu);
     EXPECT_TRUE(ThreeFingerActions::oneShotTaken());
-    layer->setGameState(1);
+    layer->setGameState(GameSimulationLayer::kStateFailedOverlay);
     threeFingersAt(0.5f, 0.5f);
-    EXPECT_EQ(layer->gameState(), 1) << "one leaving action per level";
+    EXPECT_EQ(layer->gameState(), GameSimulationLayer::kStateFailedOverlay) << "one leaving action per level";
     ThreeFingerActions::onLevelStarted();
 
-    layer->setGameState(3);
+    layer->setGameState(GameSimulationLayer::kStateEndMenu);
     threeFingersAt(0.5f, 0.5f);
-    EXPECT_EQ(layer->gameState(), 3);
+    EXPECT_EQ(layer->gameState(), GameSimulationLayer::kStateEndMenu);
     EXPECT_FALSE(creatureGaveUp());
 
-    layer->setGameState(0);
+    layer->setGameState(GameSimulationLayer::kStatePlaying);
     EventSystem::fire("LOCK_SUICIDE");
     threeFingersAt(0.5f, 0.5f);
     EXPECT_EQ(recordedThreeFingerCommands(), 0);
@@ -336,14 +336,14 @@ TEST_F(ThreeFingerLevelTest, EscapeWhileAFingerIsDownLeavesNoTapBehind) {
 // level restarted after a finish; nothing on the end menu, with the give-up locked, or while the
 // controls are locked.
 TEST_F(ThreeFingerLevelTest, EscapeOnTheOverlaysAndUnderTheLocks) {
-    layer->setGameState(1);
+    layer->setGameState(GameSimulationLayer::kStateFailedOverlay);
     send({escapeKey()});
-    EXPECT_EQ(layer->gameState(), 3) << "the failure overlay's menu";
+    EXPECT_EQ(layer->gameState(), GameSimulationLayer::kStateEndMenu) << "the failure overlay's menu";
     EXPECT_TRUE(ThreeFingerActions::oneShotTaken());
 
     TearDown();
     SetUp();
-    layer->setGameState(2);
+    layer->setGameState(GameSimulationLayer::kStateFinishOverlay);
     const GameSimulationLayer* finished = layer;
     send({escapeKey()});
     EXPECT_NE(GameSimulationLayer::instance(), finished) << "the finish overlay's retry: the level starts again";
@@ -353,7 +353,7 @@ TEST_F(ThreeFingerLevelTest, EscapeOnTheOverlaysAndUnderTheLocks) {
         std::function<void()> arrange;
     };
     const Case cases[] = {
-        {"end menu", [&] { layer->setGameState(3); }},
+        {"end menu", [&] { layer->setGameState(GameSimulationLayer::kStateEndMenu); }},
         {"give-up locked", [&] { EventSystem::fire("LOCK_SUICIDE"); }},
         {"controls locked", [&] { EventSystem::fire("LOCK_CONTROLS"); }},
     };

@@ -1,11 +1,12 @@
 // The first tutorial level as a player with a mouse and a keyboard meets it, through the platform's
 // run loop: a returning player skips the brush tutorial with Escape or the right button (a player
 // seeing it for the first time cannot), before the first click the same keys give up, and the hint screen
-// lets go of a held button and waits for a click.
+// lets go of a held button and waits for a click, or for the same keys, which give up there too.
 #include "core/GameRunner.h"
 #include "creature/Zent2.h"
 #include "input/TapOnlyControls.h"
 #include "input/ThreeFingerGestureCommand.h"
+#include "scene/ReplaySettings.h"
 #include "tutorial/BrushTutorial.h"
 #include "tutorial/BrushTutorialControls.h"
 #include "tutorial/TutorialAppFixture.h"
@@ -175,5 +176,87 @@ TEST_F(TutorialMouse, TheHintScreenLetsGoOfTheButtonAndWaitsForAClick) {
     }
     EXPECT_EQ(controls->recordedGestures().size(), recorded + 1) << "no command after the screen";
 }
+
+
+// The hint screen holds the level until the player acts, and Escape and the right button there
+// give up as they do elsewhere: the screen ends, the creature gives up at the step the screen came,
+// and the give-up is kept as the run's three-finger touch. A replay of that run ends its screen at
+// that step and gives up there, at the same place.
+struct ScreenGiveUpCase {
+    const char* name;
+    bool escape;  // Escape, or the right button
+    bool replay;  // the run is replayed afterwards
+};
+
+void PrintTo(const ScreenGiveUpCase& c, std::ostream* os) { *os << c.name; }
+
+class TutorialScreenGiveUp : public TutorialMouse, public ::testing::WithParamInterface<ScreenGiveUpCase> {};
+
+TEST_P(TutorialScreenGiveUp, EscapeOrTheRightButtonOnTheHintScreenGivesUp) {
+    const ScreenGiveUpCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(clickIntoTheTutorial(1024, 768, true));
+    key(SDLK_ESCAPE);
+    ASSERT_TRUE(stepsUntil(10, [] { return inPlainLevel(); }));
+    auto* controls = dynamic_cast<TapOnlyControls*>(GestureControllerBase::instance());
+    ASSERT_NE(controls, nullptr);
+    GameSimulationLayer* live = layer();
+    Zent2* zent = live->game()->theZent();
+    ASSERT_NE(zent, nullptr);
+    ASSERT_TRUE(stepsUntil(120, [&] { return !zent->connectedTentacles().empty(); })) << "the creature lands";
+
+    const CCSize screen = CCDirector::sharedDirector()->winSize();
+    const SDL_Point ahead = windowPoint(CCPoint(screen.width * 0.88, screen.height * 0.43));
+    press(ahead);
+    ASSERT_TRUE(stepsUntil(1200, [&] { return live->isPaused(); })) << "the hint screen at the pit never came";
+    release(ahead);
+    for (int i = 0; i < 30; ++i) ASSERT_NO_FATAL_FAILURE(step());
+    ASSERT_TRUE(live->isPaused());
+    ASSERT_TRUE(GestureControllerBase::waitingForTap());
+    ASSERT_FALSE(zent->isDying());
+    const int64_t shownAt = tick();
+    const cpVect place = zent->pos();
+    const size_t recorded = controls->recordedGestures().size();
+
+    if (c.escape)
+        key(SDLK_ESCAPE);
+    else
+        click(windowPoint(CCPoint(screen.width * 0.6, screen.height * 0.6)), SDL_BUTTON_RIGHT);
+    EXPECT_FALSE(live->isPaused()) << "the screen ends";
+    EXPECT_FALSE(GestureControllerBase::controlsLocked());
+    EXPECT_TRUE(zent->isDying()) << "the creature gives up at once";
+    ASSERT_EQ(controls->recordedGestures().size(), recorded + 1);
+    const GestureCommand* giveUp = controls->recordedGestures().back().get();
+    EXPECT_NE(dynamic_cast<const ThreeFingerGestureCommand*>(giveUp), nullptr) << "kept as a three-finger touch";
+    EXPECT_EQ(giveUp->timeStamp(), shownAt);
+    ASSERT_TRUE(stepsUntil(5, [&] { return tick() > shownAt; })) << "the level runs on";
+    if (!c.replay) return;
+
+    const std::vector<RefPtr<GestureCommand>> run = controls->recordedGestures();
+    GameSimulationLayer::replayLevel(kLevel, &run, ReplaySettings::replaySettingsForReplay().get());
+    GameSimulationLayer* replay = nullptr;
+    ASSERT_TRUE(stepsUntil(300, [&] {
+        replay = layer();
+        return replay && replay != live && replay->firstTickDone();
+    }));
+    ASSERT_TRUE(replay->isReplay());
+    Zent2* replayed = replay->game()->theZent();
+    ASSERT_NE(replayed, nullptr);
+    int pausedPasses = 0;
+    for (int guard = 0; guard < 2000 && !replayed->isDying(); ++guard) {
+        ASSERT_NO_FATAL_FAILURE(step());
+        ASSERT_EQ(layer(), replay) << "the level changed during the replay";
+        pausedPasses += replay->isPaused();
+    }
+    ASSERT_TRUE(replayed->isDying()) << "the replay never gave up";
+    EXPECT_EQ(tick(), shownAt) << "the replay gives up at the step the run did";
+    EXPECT_LT(cpvdist(replayed->pos(), place), 1.0) << "and at the same place";
+    EXPECT_LT(pausedPasses, 3) << "the replay's screen ends where the run's did";
+    ASSERT_TRUE(stepsUntil(5, [&] { return tick() > shownAt && !replay->isPaused(); })) << "the replay runs on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Mouse, TutorialScreenGiveUp,
+                         ::testing::Values(ScreenGiveUpCase{"EscapeThenTheReplay", true, true},
+                                           ScreenGiveUpCase{"RightButton", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
