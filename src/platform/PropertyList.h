@@ -169,7 +169,13 @@ std::optional<PlistValue> parse(std::string_view text, std::string* error = null
 // As parse, but the reason goes to *error only, not to the log: for readers that refuse a file with
 // one logged line of their own.
 std::optional<PlistValue> parseQuietly(const uint8_t* data, size_t size, std::string* error);
-std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error = nullptr);
+// Largest property-list file readFile takes unless told otherwise: the bundle's largest holds a
+// few megabytes. Readers of files that may be larger pass their own limit.
+constexpr uintmax_t kMaxFileBytes = uintmax_t(64) << 20;
+// Reads and parses a file. A file over `maxBytes` (at most the 256 MB of any input), or an XML one
+// over kMaxXmlBytes, is refused by its size before it is read.
+std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error = nullptr,
+                                   uintmax_t maxBytes = kMaxFileBytes);
 
 // Serialises a value tree. Empty on failure (a Null value inside, a UID over kMaxUid, or nesting
 // over kMaxDepth), which is logged. Text (strings and keys) is written as UTF-8: bytes that are not
