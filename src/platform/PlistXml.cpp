@@ -465,9 +465,10 @@ private:
                 ++tValuesOfLastRead;
                 if (!charge(kNodeCost, why)) return false;
                 if (tag.name == "dict" || tag.name == "array") {
+                    // Counted like open ones: an empty container is a level of nesting too.
+                    if (stack.size() >= size_t(kMaxDepth)) return bad(why, "XML plist nesting is too deep");
                     value = tag.name == "dict" ? PlistValue::dict() : PlistValue::array();
                     if (!tag.empty) {
-                        if (stack.size() >= size_t(kMaxDepth)) return bad(why, "XML plist nesting is too deep");
                         stack.push_back(Frame{std::move(value), {}, false});
                         done = false;
                     }
