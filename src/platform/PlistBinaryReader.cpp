@@ -315,8 +315,6 @@ private:
     std::vector<uint64_t> cost_;
 };
 
-// Checks an XML document before libplist reads it: no NUL characters, element nesting no deeper
-
 }  // namespace
 
 bool readBinary(const uint8_t* data, size_t size, PlistValue& out, std::string& why) {

@@ -23,7 +23,8 @@ namespace {
 class BinaryWriter {
 public:
     bool add(const PlistValue& v, int depth, uint64_t& index, std::string& why) {
-        if (depth > kMaxDepth) {
+        // As the readers count it: containers nest, a scalar inside the deepest one is no level.
+        if (depth > kMaxDepth && (v.isArray() || v.isDict())) {
             why = "value nesting is too deep to write";
             return false;
         }

@@ -530,7 +530,10 @@ public:
     explicit XmlWriter(std::string& out) : out_(out) {}
 
     bool value(const PlistValue& v, int depth, std::string& why) {
-        if (depth > kMaxDepth) return bad(why, "value nesting is too deep to write");
+        // As the readers count it: containers nest, a scalar inside the deepest one is no level
+        // (a UID is written as a dictionary).
+        if (depth > kMaxDepth && (v.isArray() || v.isDict() || v.isUid()))
+            return bad(why, "value nesting is too deep to write");
         using T = PlistValue::Type;
         const int indent = depth - 1;
         switch (v.type()) {

@@ -95,8 +95,9 @@ TEST(PlistXmlReader, HostileShapesAreRefusedBeforeTheyTakeMemory) {
     }
 }
 
-// Nesting up to kMaxDepth reads, in arrays and dictionaries alike, and the tree it makes is
-// copied, written and destroyed without trouble; one level more is refused.
+// Nesting up to kMaxDepth containers reads, in arrays and dictionaries alike (with a text in the
+// deepest one), and the tree it makes is copied, written in both formats, read back and destroyed
+// without trouble; one level more is refused.
 TEST(PlistXmlReader, NestingReadsUpToTheLimit) {
     QuietLog quiet;
     for (const bool dicts : {false, true}) {
@@ -104,16 +105,15 @@ TEST(PlistXmlReader, NestingReadsUpToTheLimit) {
         auto nested = [&](int depth) {
             const std::string open = dicts ? "<dict><key>k</key>" : "<array>";
             const std::string close = dicts ? "</dict>" : "</array>";
-            return "<plist>" + repeated(open, size_t(depth - 1)) + (dicts ? "<dict/>" : "<array/>") +
-                   repeated(close, size_t(depth - 1)) + "</plist>";
+            const std::string deepest = dicts ? "<dict><key>s</key><string>s</string></dict>" : "<array><string>s</string></array>";
+            return "<plist>" + repeated(open, size_t(depth - 1)) + deepest + repeated(close, size_t(depth - 1)) + "</plist>";
         };
         auto read = Plist::parse(nested(Plist::kMaxDepth));
         ASSERT_TRUE(read);
         const PlistValue copy = *read;
         EXPECT_EQ(copy, *read);
-        EXPECT_FALSE(Plist::toBinary(copy).empty());
-        const auto xml = Plist::toXml(copy);
-        EXPECT_EQ(Plist::parse(xml.data(), xml.size()), copy);
+        for (const auto& file : {Plist::toXml(copy), Plist::toBinary(copy)})
+            EXPECT_EQ(Plist::parse(file.data(), file.size()), copy);
         EXPECT_NE(refusal(nested(Plist::kMaxDepth + 1)).find("nesting is too deep"), std::string::npos);
     }
 }

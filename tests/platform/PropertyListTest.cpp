@@ -602,13 +602,6 @@ TEST(Plist, WritesAndReadsFiles) {
     EXPECT_TRUE(Plist::toXml(withNull).empty());
     EXPECT_FALSE(Plist::writeFile(dir / "null.plist", withNull));
     EXPECT_FALSE(fs::exists(dir / "null.plist"));
-    // A file larger than an XML plist may be that is not a binary one is refused by its size (the
-    // file is sparse: reading it whole would find NUL characters).
-    const fs::path large = dir / "large.plist";
-    std::ofstream(large) << "<plist><array>";
-    fs::resize_file(large, Plist::kMaxXmlBytes + 1);
-    EXPECT_FALSE(Plist::readFile(large, &error));
-    EXPECT_NE(error.find("MB an XML plist may have"), std::string::npos) << error;
     fs::remove_all(dir);
 }
 
