@@ -171,10 +171,10 @@ std::optional<PlistValue> parse(std::string_view text, std::string* error = null
 // As parse, but the reason goes to *error only, not to the log: for readers that refuse a file with
 // one logged line of their own.
 std::optional<PlistValue> parseQuietly(const uint8_t* data, size_t size, std::string* error);
-// Largest property-list file readFile takes unless told otherwise: several times what the
-// bundle's largest holds, and what the game's own saves and replays take at their bounds (about
-// 11 MB). Readers of files that may be larger pass their own limit.
-constexpr uintmax_t kMaxFileBytes = uintmax_t(32) << 20;
+// Largest property-list file readFile takes unless told otherwise: the bundle's largest holds
+// under half a megabyte, the game's saves and replays some 11 MB at their bounds. Readers of files
+// that may be larger pass their own limit.
+constexpr uintmax_t kMaxFileBytes = uintmax_t(16) << 20;
 // Reads and parses a file. A file over `maxBytes` (at most the 256 MB of any input), or an XML one
 // over kMaxXmlBytes, is refused by its size before it is read.
 std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error = nullptr,
