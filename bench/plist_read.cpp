@@ -99,9 +99,9 @@ BENCHMARK(BM_UnarchiveNames)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmar
 
 // The largest XML plists read, and the ones refused: n values of `<true/>` (7 bytes each, the
 // smallest value XML has). 1.5 million are read, within the budget a binary plist has for its
-// values (64 bytes a value and the file's bytes, 128 MB in all); 2.1 million are refused by that
-// count, before libplist builds anything; past 32 MB the size refuses the text before it is looked
-// at. The largest read takes about 300 MB at its peak.
+// values (64 bytes a value, 128 MB in all); 2.1 million are refused by that count, charged as the
+// values are made; past 32 MB the size refuses the text before it is looked at. The largest read
+// takes about 300 MB at its peak.
 void BM_ParseXmlValuesAtTheBudget(benchmark::State& state) {
     zlog::setLevel(zlog::Level::Silent);
     const size_t n = size_t(state.range(0));

@@ -156,20 +156,29 @@ enum class Format { Xml, Binary };
 constexpr int kMaxDepth = 512;
 // Largest XML property list read. The game's own files take a few megabytes; XML grows many times
 // over in memory once read, so larger ones are refused before parsing. (Binary ones may take up to
-// the 256 MB of any file read.) Both formats also share one budget for the values they hold.
+// the 256 MB of any input.) Both formats also share one budget for the values they hold, charged
+// as they are read: a file of nothing but tiny values is refused part way.
 constexpr size_t kMaxXmlBytes = size_t(32) << 20;
 // Largest archive UID written or read: a UID names an object of a keyed archive by a 32-bit index.
 constexpr uint64_t kMaxUid = 0xFFFFFFFFu;
 
 // Parses an XML or binary property list (chosen by the "bplist00" magic). Returns nothing on
-// failure; the reason goes to *error when given, and to the log. Binary scalars are read exactly
-// as stored: dates as their seconds (a float64), integers up to 2^64 - 1.
+// failure; the reason goes to *error when given, and to the log. Scalars are read exactly or the
+// file is refused: integers from -2^63 to 2^64 - 1 (a wider one is not cut down), binary dates as
+// their float64 seconds, XML dates as "YYYY-MM-DDTHH:MM:SSZ" of a real day and time.
 std::optional<PlistValue> parse(const uint8_t* data, size_t size, std::string* error = nullptr);
 std::optional<PlistValue> parse(std::string_view text, std::string* error = nullptr);
 // As parse, but the reason goes to *error only, not to the log: for readers that refuse a file with
 // one logged line of their own.
 std::optional<PlistValue> parseQuietly(const uint8_t* data, size_t size, std::string* error);
-std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error = nullptr);
+// Largest property-list file readFile takes unless told otherwise: the bundle's largest holds
+// under half a megabyte, the game's saves and replays some 11 MB at their bounds. Readers of files
+// that may be larger pass their own limit.
+constexpr uintmax_t kMaxFileBytes = uintmax_t(16) << 20;
+// Reads and parses a file. A file over `maxBytes` (at most the 256 MB of any input), or an XML one
+// over kMaxXmlBytes, is refused by its size before it is read.
+std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error = nullptr,
+                                   uintmax_t maxBytes = kMaxFileBytes);
 
 // Serialises a value tree. Empty on failure (a Null value inside, a UID over kMaxUid, or nesting
 // over kMaxDepth), which is logged. Text (strings and keys) is written as UTF-8: bytes that are not

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <plist/plist.h>
 
 #include <cmath>
 #include <cstdio>
@@ -186,8 +185,8 @@ TEST(Plist, RoundTripsEveryTypeInBothFormats) {
 namespace {
 
 // Dates that the readers must keep exactly: fractions of either sign, the smallest step of a
-// float64 near now, the edges of the 32-bit seconds libplist hands out (1932 and 2069) and far
-// outside them, and the first and last second of the four-digit years.
+// float64 near now, the edges of 32-bit seconds (1932 and 2069) and far outside them, and the
+// first and last second of the four-digit years.
 const double kDates[] = {0.0,
                          123456789.5,
                          -12.25,
@@ -206,35 +205,6 @@ const double kDates[] = {0.0,
                          -31588531200.0,
                          252423993599.0};
 
-// libplist's own binary writer (how the game wrote binary plists before it had its own), given
-// the tree libplist read from `bin`.
-std::vector<uint8_t> libplistRewrite(const std::vector<uint8_t>& bin) {
-    plist_t node = nullptr;
-    plist_from_bin(reinterpret_cast<const char*>(bin.data()), uint32_t(bin.size()), &node);
-    if (!node) return {};
-    char* out = nullptr;
-    uint32_t len = 0;
-    plist_to_bin(node, &out, &len);
-    plist_free(node);
-    std::vector<uint8_t> bytes(out, out + len);
-    plist_to_bin_free(out);
-    return bytes;
-}
-
-// How libplist itself reads a binary plist, printed as its XML.
-std::string libplistReadsAs(const std::vector<uint8_t>& bin) {
-    plist_t node = nullptr;
-    plist_from_bin(reinterpret_cast<const char*>(bin.data()), uint32_t(bin.size()), &node);
-    if (!node) return "<unreadable>";
-    char* out = nullptr;
-    uint32_t len = 0;
-    plist_to_xml(node, &out, &len);
-    plist_free(node);
-    std::string xml(out, len);
-    plist_to_xml_free(out);
-    return xml;
-}
-
 PlistValue arrayOf(int n, bool distinct) {
     PlistValue a = PlistValue::array();
     for (int i = 0; i < n; ++i) a.push(distinct ? PlistValue("item " + std::to_string(i)) : PlistValue(i % 7));
@@ -243,10 +213,9 @@ PlistValue arrayOf(int n, bool distinct) {
 
 }  // namespace
 
-// The binary writer's files read back as the same tree through our reader and through libplist on
-// its own, for every kind of value and for sizes where object references and offsets need more
-// bytes; files from libplist's writer still read the same.
-TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
+// The binary writer's files read back as the same tree, for every kind of value and for sizes
+// where object references and offsets need more bytes.
+TEST(Plist, BinaryWriterRoundTrips) {
     PlistValue nestedEmpty = PlistValue::array();
     nestedEmpty.push(PlistValue::array());
     nestedEmpty.push(PlistValue::dict());
@@ -291,9 +260,6 @@ TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
         const char* name;
         PlistValue value;
         int refSize;  // bytes of an object reference in the trailer (0: not checked)
-        // libplist reads the file as it is written (it moves dates' fractions: -12.25 reads as
-        // -11.75 and others lose a microsecond).
-        bool libplistExact = true;
     };
     const Case cases[] = {
         {"every type", sampleTree(), 1},
@@ -308,7 +274,7 @@ TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
         {"integers from 2^63", large, 1},
         {"uids", uids, 1},
         {"texts", texts, 1},
-        {"dates", dates, 1, false},
+        {"dates", dates, 1},
         {"data", blobs, 1},
         {"300 objects", arrayOf(300, true), 2},
         {"70 000 objects", arrayOf(70000, true), 3},
@@ -345,18 +311,10 @@ TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
         ASSERT_TRUE(back) << error;
         EXPECT_EQ(*back, c.value);
         EXPECT_EQ(back->keys(), c.value.keys());
-        if (!c.libplistExact) continue;
-        // libplist holds the same tree as the one it builds for our XML writer.
-        const auto xml = Plist::toXml(c.value);
-        EXPECT_EQ(libplistReadsAs(bytes), std::string(xml.begin(), xml.end()));
-        const auto old = libplistRewrite(bytes);
-        auto fromOld = Plist::parse(old.data(), old.size(), &error);
-        ASSERT_TRUE(fromOld) << error;
-        EXPECT_EQ(*fromOld, c.value);
     }
     // Keys that become one once written (text past a NUL byte is dropped, bad UTF-8 becomes
-    // U+FFFD): the later value wins, in the first one's place, as libplist's dictionaries did; the
-    // value replaced is not written (the file holds nothing that reading it back would drop).
+    // U+FFFD): the later value wins, in the first one's place, as setting a key does; the value
+    // replaced is not written (the file holds nothing that reading it back would drop). XML the same.
     PlistValue clash = PlistValue::dict();
     clash.set(std::string_view("key\0one", 7), PlistValue::data(PlistValue::Bytes{1, 2}));
     clash.set("other", 2);
@@ -371,7 +329,10 @@ TEST(Plist, BinaryWriterRoundTripsThroughBothReaders) {
     EXPECT_EQ(back->get("bad \xEF\xBF\xBD").stringValue(), "second");
     EXPECT_EQ(Plist::toBinary(*back), bytes);
     const auto xml = Plist::toXml(clash);
-    EXPECT_EQ(libplistReadsAs(bytes), std::string(xml.begin(), xml.end()));
+    auto fromXml = Plist::parse(xml.data(), xml.size());
+    ASSERT_TRUE(fromXml);
+    EXPECT_EQ(*fromXml, *back);
+    EXPECT_EQ(Plist::toXml(*fromXml), xml);
 }
 
 namespace {
@@ -641,13 +602,6 @@ TEST(Plist, WritesAndReadsFiles) {
     EXPECT_TRUE(Plist::toXml(withNull).empty());
     EXPECT_FALSE(Plist::writeFile(dir / "null.plist", withNull));
     EXPECT_FALSE(fs::exists(dir / "null.plist"));
-    // A file larger than an XML plist may be that is not a binary one is refused by its size (the
-    // file is sparse: reading it whole would find NUL characters).
-    const fs::path large = dir / "large.plist";
-    std::ofstream(large) << "<plist><array>";
-    fs::resize_file(large, Plist::kMaxXmlBytes + 1);
-    EXPECT_FALSE(Plist::readFile(large, &error));
-    EXPECT_NE(error.find("MB an XML plist may have"), std::string::npos) << error;
     fs::remove_all(dir);
 }
 

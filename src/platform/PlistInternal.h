@@ -1,0 +1,55 @@
+#pragma once
+// What the property-list readers and writers share: the budget a file's values may take once
+// read, the refusal of a file with its reason, and text as the writers store it. Internal to the
+// property-list sources; the rest of the game includes PropertyList.h only.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/PropertyList.h"
+
+namespace Plist::detail {
+
+// Largest input handed to a parser.
+constexpr size_t kMaxInputBytes = size_t(256) << 20;
+// The most a file's values may take once read, in both formats. Every value is charged
+// kNodeCost and a text or data value its bytes as well, before it is made; a binary file is
+// charged for every reference to a shared object (each becomes its own copy), and for the
+// bookkeeping of every object its trailer names before any of it is allocated.
+constexpr uint64_t kMaxExpandedBytes = uint64_t(128) << 20;
+constexpr uint64_t kNodeCost = 64;
+
+// Logs `message` (unless the caller reads quietly) and puts it in *error when given. False.
+bool fail(std::string* error, std::string message);
+
+// Length of the valid UTF-8 sequence starting at s[i]; 0 when the byte there starts none.
+size_t validUtf8At(std::string_view s, size_t i);
+// True when the writers store `s` as it is: valid UTF-8 without a NUL byte.
+bool isWrittenText(std::string_view s);
+// Text as well-formed UTF-8: every byte that does not start a valid sequence becomes U+FFFD.
+std::string cleanUtf8(std::string_view s);
+// Appends code point `cp` (at most 0x10FFFF, no surrogate) as UTF-8.
+void appendUtf8(std::string& out, uint32_t cp);
+
+// A date as the binary writer stores it: its seconds as they are, 0 (2001-01-01) when not finite.
+double binaryDate(double seconds);
+// A date as the XML writer stores it: the whole seconds of its text, rounded down, within the
+// years 1000 to 9999 that the text holds in four digits.
+double xmlDate(double seconds);
+// False (with the reason) for a UID over kMaxUid.
+bool uidFits(const PlistValue& v, std::string& why);
+
+// The formats. Readers take the whole input and give the values or false with the reason;
+// writers give the file or false with the reason.
+bool readBinary(const uint8_t* data, size_t size, PlistValue& out, std::string& why);
+bool readXml(const char* text, size_t size, PlistValue& out, std::string& why);
+bool writeBinary(const PlistValue& value, std::vector<uint8_t>& out, std::string& why);
+bool writeXml(const PlistValue& value, std::vector<uint8_t>& out, std::string& why);
+
+// How many values (keys included) the last XML read on this thread began to make: what a test
+// checks to see that a refused file was refused before it took much memory.
+uint64_t xmlValuesOfLastRead();
+
+}  // namespace Plist::detail
