@@ -86,7 +86,7 @@ RefPtr<ZLPolygon> ConstructData::readPolygonFrom(const PlistValue& outlines) con
     if (!outlines.isArray() || outlines.size() != 1) return nullptr;
     const PlistValue& outline = outlines.at(0);
     if (!outline.isArray()) {
-        zlog::warn("{}: an outline is a {}, not a list of points", LevelDataReader::warningContext(), outline.typeName());
+        zlog::warn("{}: an outline is {}, not a list of points", LevelDataReader::warningContext(), outline.typeNameWithArticle());
         return nullptr;
     }
     auto points = LevelDataReader::readablePointList(outline, "\"outlines\"");
@@ -110,7 +110,7 @@ std::vector<ConstructData::PointList> ConstructData::readShapesData(const PlistV
     // clockwise convex pieces), so the physics library never sees a concave or doubly offset shape.
     for (const PlistValue& outline : outlines.items()) {
         if (!outline.isArray()) {
-            zlog::warn("{}: an outline is a {}, not a list of points", LevelDataReader::warningContext(), outline.typeName());
+            zlog::warn("{}: an outline is {}, not a list of points", LevelDataReader::warningContext(), outline.typeNameWithArticle());
             continue;
         }
         auto points = LevelDataReader::readablePointList(outline, "\"outlines\"");
@@ -215,8 +215,8 @@ void ChainConstructData2::readData(const PlistValue& data, LevelDataReader* read
     if (path && path->isArray()) {
         pathPartsData_ = *path;
     } else if (path) {
-        zlog::warn("{}: \"chain_path\" of chain \"{}\" is a {}, not a list of parts; the chain has no parts",
-                   LevelDataReader::warningContext(), ID_, path->typeName());
+        zlog::warn("{}: \"chain_path\" of chain \"{}\" is {}, not a list of parts; the chain has no parts",
+                   LevelDataReader::warningContext(), ID_, path->typeNameWithArticle());
     }
     moment_ = LevelValues::floatValue(custom("chain_moment"));
     if (!(moment_ > 0)) moment_ = kDefaultMoment;
@@ -236,8 +236,8 @@ void ChainConstructData2::addPathParts(Chain2* chain) const {
     auto flag = [](const PlistValue& entry, const char* key) { return LevelValues::looseFlag(entry.find(key)); };
     for (const PlistValue& entry : pathPartsData_.items()) {
         if (!entry.isDict()) {
-            zlog::warn("{}: a part of chain \"{}\" is a {}, not a dictionary; skipped", LevelDataReader::warningContext(),
-                       ID_, entry.typeName());
+            zlog::warn("{}: a part of chain \"{}\" is {}, not a dictionary; skipped", LevelDataReader::warningContext(),
+                       ID_, entry.typeNameWithArticle());
             continue;
         }
         const std::string type = text(entry, "type");

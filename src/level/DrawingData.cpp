@@ -22,8 +22,8 @@ RefPtr<DrawingData> DrawingData::initWithData(const PlistValue& data, LevelDataR
     const PlistValue& renderings = data.get("renderings");
     for (const PlistValue& rendering : renderings.items()) {
         if (!rendering.isDict()) {
-            zlog::warn("{}: a rendering is a {}, not a dictionary; skipped", LevelDataReader::warningContext(),
-                       rendering.typeName());
+            zlog::warn("{}: a rendering is {}, not a dictionary; skipped", LevelDataReader::warningContext(),
+                       rendering.typeNameWithArticle());
             continue;
         }
         DrawingRendering r;

@@ -96,7 +96,7 @@ std::optional<cpVect> LevelDataReader::readableVectForString(std::string_view te
 
 std::optional<cpVect> LevelDataReader::readableVectForString(const PlistValue* v) {
     if (v && v->isString()) return readableVectForString(std::string_view(v->stringValue()));
-    if (v) zlog::warn("{}: a vector is a {}, not a text; read as (0, 0)", gWarningContext, v->typeName());
+    if (v) zlog::warn("{}: a vector is {}, not a text; read as (0, 0)", gWarningContext, v->typeNameWithArticle());
     return gOffsetOn ? gOffset : cpvzero;
 }
 
@@ -156,7 +156,7 @@ ccColor4F LevelDataReader::glColorFromString(std::string_view text) {
 
 ccColor4F LevelDataReader::glColorFromString(const PlistValue* v) {
     if (v && v->isString()) return glColorFromString(std::string_view(v->stringValue()));
-    if (v) zlog::warn("{}: a colour is a {}, not a text; read as (0, 0, 0, 0)", gWarningContext, v->typeName());
+    if (v) zlog::warn("{}: a colour is {}, not a text; read as (0, 0, 0, 0)", gWarningContext, v->typeNameWithArticle());
     return {};
 }
 
@@ -304,13 +304,13 @@ void LevelDataReader::loadSection(const PlistValue& root, const char* section, R
     const PlistValue* dict = root.find(section);
     if (!dict) return;
     if (!dict->isDict()) {
-        zlog::warn("{}: section \"{}\" is a {}, not a dictionary; skipped", sourceName_, section, dict->typeName());
+        zlog::warn("{}: section \"{}\" is {}, not a dictionary; skipped", sourceName_, section, dict->typeNameWithArticle());
         return;
     }
     for (const auto& [key, record] : dict->entries()) {
         WarningContext context(sourceName_, section, key);
         if (!record.isDict()) {
-            zlog::warn("{}: the record is a {}, not a dictionary; skipped", gWarningContext, record.typeName());
+            zlog::warn("{}: the record is {}, not a dictionary; skipped", gWarningContext, record.typeNameWithArticle());
             continue;
         }
         if (key.empty()) zlog::warn("{}: a record is stored under an empty key; it is read under that key", gWarningContext);
@@ -368,7 +368,7 @@ bool LevelDataReader::disabled(const PlistValue& record) {
     for (const char* key : {"disabled", "editorOnly"}) {
         const PlistValue* flag = record.find(key);
         if (flag && !flag->isString())
-            zlog::warn("{}: \"{}\" is a {}, not a text; {}", gWarningContext, key, flag->typeName(),
+            zlog::warn("{}: \"{}\" is {}, not a text; {}", gWarningContext, key, flag->typeNameWithArticle(),
                        flag->isBool() ? "a boolean counts as the text \"true\" or \"false\"" : "the record is kept");
         off = off || LevelValues::exactFlag(flag);
     }
@@ -388,7 +388,7 @@ bool LevelDataReader::initWithDict(const PlistValue& root, const std::string& so
     timer->startLoadingOf("allocing dicts");
     reset();
     if (!root.isDict()) {
-        zlog::error("{}: the level file is a {}, not a dictionary", sourceName_, root.typeName());
+        zlog::error("{}: the level file is {}, not a dictionary", sourceName_, root.typeNameWithArticle());
         addAllwaysPresentSheets();
         return false;
     }

@@ -46,7 +46,7 @@ void LevelStructure::readFrom(const PlistValue& levelList, std::string_view sett
     levelRequirementsPerWorlds_.clear();
     worldOrder_.clear();
     if (!levelList.isArray() && !levelList.isNull())
-        zlog::warn("level_names.xml: the level list is a {}, not a list of worlds", levelList.typeName());
+        zlog::warn("level_names.xml: the level list is {}, not a list of worlds", levelList.typeNameWithArticle());
     for (const PlistValue& world : levelList.items()) {
         std::optional<std::string> name = LevelValues::text(world.find("name"));
         if (!world.isDict() || !name) {

@@ -105,7 +105,7 @@ bool LevelDataReader::isKnownTypeName(std::string_view name) {
 int LevelDataReader::readTypeTag(const PlistValue* v) {
     if (!v) return 0;
     if (!v->isString()) {
-        zlog::warn("{}: \"type\" is a {}, not a name; read as DEFAULT", warningContext(), v->typeName());
+        zlog::warn("{}: \"type\" is {}, not a name; read as DEFAULT", warningContext(), v->typeNameWithArticle());
         return 0;
     }
     const std::string& name = v->stringValue();

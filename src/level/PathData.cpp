@@ -9,8 +9,8 @@ RefPtr<PathData> PathData::initWithData(const PlistValue& data, LevelDataReader*
     p->ID_ = LevelValues::text(data.find("id")).value_or("");
     const PlistValue* points = data.find("points");
     if (points && !points->isArray()) {
-        zlog::warn("{}: \"points\" is a {}, not a list; the path has no points", LevelDataReader::warningContext(),
-                   points->typeName());
+        zlog::warn("{}: \"points\" is {}, not a list; the path has no points", LevelDataReader::warningContext(),
+                   points->typeNameWithArticle());
     } else if (points) {
         // A path with an unreadable point has no points at all rather than a jump to a wrong place.
         if (auto read = LevelDataReader::readablePointList(*points, "\"points\"")) p->pathPoints_ = std::move(*read);

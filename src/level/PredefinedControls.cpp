@@ -31,7 +31,7 @@ std::vector<RefPtr<GestureCommand>> PredefinedControls::loadPredefinedControlsFo
 std::vector<RefPtr<GestureCommand>> PredefinedControls::controlsFromPlist(const PlistValue& root, const std::string& source) {
     std::vector<RefPtr<GestureCommand>> commands;
     if (!root.isArray()) {
-        zlog::warn("{}: the predefined controls are a {}, not a list", source, root.typeName());
+        zlog::warn("{}: the predefined controls are {}, not a list", source, root.typeNameWithArticle());
         return commands;
     }
     const auto& items = root.items();
@@ -39,7 +39,7 @@ std::vector<RefPtr<GestureCommand>> PredefinedControls::controlsFromPlist(const 
         const PlistValue& entry = items[i];
         LevelDataReader::WarningContext context(source, "control", std::to_string(i));
         if (!entry.isDict()) {
-            zlog::warn("{}: the entry is a {}, not a dictionary; skipped", LevelDataReader::warningContext(), entry.typeName());
+            zlog::warn("{}: the entry is {}, not a dictionary; skipped", LevelDataReader::warningContext(), entry.typeNameWithArticle());
             continue;
         }
         int64_t tick = LevelValues::intValue(entry.find("timestamp"));

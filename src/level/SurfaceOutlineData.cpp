@@ -21,8 +21,8 @@ RefPtr<SurfaceOutlineData> SurfaceOutlineData::initWithData(const PlistValue& da
     s->hasEdges_ = edges != nullptr;
     if (!edges) return s;
     if (!edges->isArray()) {
-        zlog::warn("{}: \"edges\" is a {}, not a list; the outline has no edges", LevelDataReader::warningContext(),
-                   edges->typeName());
+        zlog::warn("{}: \"edges\" is {}, not a list; the outline has no edges", LevelDataReader::warningContext(),
+                   edges->typeNameWithArticle());
         s->hasEdges_ = false;
         return s;
     }
@@ -37,7 +37,7 @@ RefPtr<SurfaceOutlineData> SurfaceOutlineData::initWithData(const PlistValue& da
     }
     for (const PlistValue& e : edges->items()) {
         if (!e.isDict()) {
-            zlog::warn("{}: an edge is a {}, not a dictionary; skipped", LevelDataReader::warningContext(), e.typeName());
+            zlog::warn("{}: an edge is {}, not a dictionary; skipped", LevelDataReader::warningContext(), e.typeNameWithArticle());
             continue;
         }
         OldEdge edge;

@@ -216,7 +216,7 @@ const PlistValue* KeyedDecoder::typed(std::string_view key, const char* wanted, 
             zlog::warn("archive: \"{}\" holds an object where {} belongs; read as missing", key, wanted);
         v = nullptr;
     } else if (!accepts(*v)) {
-        zlog::warn("archive: \"{}\" holds a {} where {} belongs; read as missing", key, v->typeName(), wanted);
+        zlog::warn("archive: \"{}\" holds {} where {} belongs; read as missing", key, v->typeNameWithArticle(), wanted);
         found = DecodeStatus::TypeMismatch;
         v = nullptr;
     }
@@ -615,7 +615,7 @@ private:
         case T::Data:
         case T::Date: out = ArchiveObject::value(rec); return true;
         case T::Dict: break;
-        default: return fail(fmt::format("object {} is a {}, not an object", uid, rec.typeName()));
+        default: return fail(fmt::format("object {} is {}, not an object", uid, rec.typeNameWithArticle()));
         }
         std::string name;
         std::vector<std::string> chain;

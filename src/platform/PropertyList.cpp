@@ -136,6 +136,22 @@ const char* PlistValue::typeName(Type t) {
     return "?";
 }
 
+const char* PlistValue::typeNameWithArticle(Type t) {
+    switch (t) {
+    case Type::Null: return "a null value";
+    case Type::Dict: return "a dictionary";
+    case Type::Array: return "an array";
+    case Type::String: return "a string";
+    case Type::Integer: return "an integer";
+    case Type::Real: return "a real";
+    case Type::Bool: return "a boolean";
+    case Type::Data: return "data";
+    case Type::Date: return "a date";
+    case Type::Uid: return "a uid";
+    }
+    return "?";
+}
+
 void PlistValue::makeContainer(Type t) {
     type_ = t;
     str_.clear();

@@ -69,6 +69,9 @@ public:
     bool isUid() const { return type_ == Type::Uid; }
     static const char* typeName(Type t);
     const char* typeName() const { return typeName(type_); }
+    // The type name as a message puts it after "is" or "holds": "an array", "a dictionary", "data".
+    static const char* typeNameWithArticle(Type t);
+    const char* typeNameWithArticle() const { return typeNameWithArticle(type_); }
 
     // Tolerant readers.
     // asString: the text of a String; `def` for every other type.

@@ -36,19 +36,13 @@ struct DictRead {
     bool missing() const { return error.fault == Files::ReadFault::Missing; }
 };
 
-// "an array", "a dictionary": a type name after its article.
-std::string withArticle(std::string_view noun) {
-    const bool vowel = !noun.empty() && std::string_view("aeiou").find(noun.front()) != std::string_view::npos;
-    return fmt::format("{} {}", vowel ? "an" : "a", noun);
-}
-
 DictRead readDict(const fs::path& p) {
     DictRead r;
     auto bytes = Files::readBytes(p, &r.error, UserDefaults::kMaxFileBytes);
     if (!bytes) return r;
     auto v = Plist::parseQuietly(bytes->data(), bytes->size(), &r.error.why);
     if (v && !v->isDict()) {
-        r.error.why = fmt::format("it holds {}, not a dictionary", withArticle(v->typeName()));
+        r.error.why = fmt::format("it holds {}, not a dictionary", v->typeNameWithArticle());
     } else if (v) {
         r.dict = std::move(*v);
         r.bytes = std::move(*bytes);

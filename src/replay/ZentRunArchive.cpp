@@ -99,8 +99,8 @@ std::optional<PlistValue> ZentRunArchive::readRunData(const uint8_t* data, size_
         return std::nullopt;
     }
     if (!root->isArray()) {
-        zlog::warn("ghost runs \"{}\": the root is a {}, not an array; the level has no ghosts", fileName,
-                   root->typeName());
+        zlog::warn("ghost runs \"{}\": the root is {}, not an array; the level has no ghosts", fileName,
+                   root->typeNameWithArticle());
         return std::nullopt;
     }
     return root;
@@ -127,8 +127,8 @@ RefPtr<ZentRunArchive> ZentRunArchive::initWithLevelData(const std::string& leve
         archive->oldRunData_ = runs;
         archive->interpretData(runs);
     } else if (!runs.isNull()) {
-        zlog::warn("ghost runs of \"{}\": the root is a {}, not an array; the level has no ghosts", levelName,
-                   runs.typeName());
+        zlog::warn("ghost runs of \"{}\": the root is {}, not an array; the level has no ghosts", levelName,
+                   runs.typeNameWithArticle());
     }
     archive->initRunBuffer();
     archive->makeLayers();
@@ -161,8 +161,8 @@ void ZentRunArchive::interpretData(const PlistValue& runs) {
     for (size_t d = 0; d < items.size(); ++d) {
         const PlistValue& item = items[d];
         if (!item.isDict()) {
-            zlog::warn("ghost runs of \"{}\": entry {} is a {}, not a run dictionary; skipped", levelName_, d,
-                       item.typeName());
+            zlog::warn("ghost runs of \"{}\": entry {} is {}, not a run dictionary; skipped", levelName_, d,
+                       item.typeNameWithArticle());
             continue;
         }
         const PlistValue* count = item.find("nZents");
