@@ -67,6 +67,10 @@ inline ChildResult runChild(const ChildRun& run) {
         auto eq = kv.find('=');
         if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
     }
+    // A test program that runs as one of several shards hands GoogleTest's shard settings down to
+    // its children: a child test program would then run only its filter's share of its shard,
+    // often nothing at all.
+    for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) env.erase(name);
     for (const std::string& name : run.unsetEnv) env.erase(name);
     for (const auto& [k, v] : run.setEnv) env[k] = v;
     std::vector<std::string> envStrings;
