@@ -129,44 +129,17 @@ private:
     bool addDict(const PlistValue& v, int depth, uint64_t& index, std::string& why) {
         index = objects_.size();
         objects_.push_back(Object{0, 0, 0, 0xD0});
-        const auto& entries = v.entries();
-        std::vector<std::string> keys;
-        keys.reserve(entries.size());
-        bool changed = false;
-        for (const auto& e : entries) {
-            keys.push_back(writtenText(e.first));
-            changed = changed || keys.back() != e.first;
-        }
-        // Keys that differ only past a NUL byte or in bad UTF-8 are the same key once written:
-        // the later value replaces the earlier one in its place, as setting a key does.
-        std::vector<size_t> slotOf(entries.size());
-        std::vector<size_t> firstOfSlot;
-        std::unordered_map<std::string_view, size_t> slots;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (changed) {
-                auto [it, inserted] = slots.try_emplace(keys[i], firstOfSlot.size());
-                if (inserted) firstOfSlot.push_back(i);
-                slotOf[i] = it->second;
-            } else {
-                slotOf[i] = i;
-                firstOfSlot.push_back(i);
-            }
-        }
-        const size_t n = firstOfSlot.size();
-        std::vector<size_t> lastOfSlot(n);
-        for (size_t i = 0; i < entries.size(); ++i) lastOfSlot[slotOf[i]] = i;
+        const std::vector<WrittenEntry> entries = writtenEntries(v);
+        const size_t n = entries.size();
         std::vector<uint64_t> refs(2 * n);
         for (size_t s = 0; s < n; ++s) {
             const size_t start = scalars_.size();
-            string(scalars_, keys[firstOfSlot[s]]);
+            string(scalars_, entries[s].key);
             refs[s] = shareScalar(start);
         }
-        // Only the values that stay are written, in the order of their keys, as the dictionary
-        // read back is written again: a replaced one would be left in the file with nothing
-        // naming it.
         for (size_t s = 0; s < n; ++s) {
             uint64_t r = 0;
-            if (!add(entries[lastOfSlot[s]].second, depth + 1, r, why)) return false;
+            if (!add(*entries[s].value, depth + 1, r, why)) return false;
             refs[n + s] = r;
         }
         setRefs(index, refs);

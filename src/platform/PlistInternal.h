@@ -41,6 +41,16 @@ double xmlDate(double seconds);
 // False (with the reason) for a UID over kMaxUid.
 bool uidFits(const PlistValue& v, std::string& why);
 
+// A dictionary's entries as the writers store them: each key as written (writtenText), once, in the
+// place where it first stands, with the value of its last entry. Keys that differ only past a NUL
+// byte or in bad UTF-8 are one key once written, and reading the file back gives just that entry;
+// a value it replaced is not written at all.
+struct WrittenEntry {
+    std::string key;
+    const PlistValue* value;
+};
+std::vector<WrittenEntry> writtenEntries(const PlistValue& dict);
+
 // The formats. Readers take the whole input and give the values or false with the reason;
 // writers give the file or false with the reason.
 bool readBinary(const uint8_t* data, size_t size, PlistValue& out, std::string& why);

@@ -606,43 +606,19 @@ private:
     }
 
     bool dict(const PlistValue& v, int depth, std::string& why) {
-        const auto& entries = v.entries();
+        const std::vector<WrittenEntry> entries = writtenEntries(v);
         if (entries.empty()) {
             out_ += "<dict/>";
             return true;
         }
-        // Keys that differ only past a NUL byte or in bad UTF-8 are one key once written: it is
-        // written once, in the first one's place, with the last one's value, as reading the
-        // dictionary back would give.
-        std::vector<std::string> keys;
-        keys.reserve(entries.size());
-        bool changed = false;
-        for (const auto& e : entries) {
-            keys.push_back(writtenText(e.first));
-            changed = changed || keys.back() != e.first;
-        }
-        std::vector<size_t> valueOf(entries.size());
-        std::vector<bool> first(entries.size(), true);
-        for (size_t i = 0; i < entries.size(); ++i) valueOf[i] = i;
-        if (changed) {
-            std::unordered_map<std::string_view, size_t> firstOf;
-            for (size_t i = 0; i < entries.size(); ++i) {
-                auto [it, inserted] = firstOf.try_emplace(keys[i], i);
-                if (!inserted) {
-                    first[i] = false;
-                    valueOf[it->second] = i;
-                }
-            }
-        }
         const int indent = depth - 1;
         out_ += "<dict>\n";
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (!first[i]) continue;
+        for (const WrittenEntry& e : entries) {
             tabs(indent + 1);
-            element("key", keys[i]);
+            element("key", e.key);
             out_ += '\n';
             tabs(indent + 1);
-            if (!value(entries[valueOf[i]].second, depth + 1, why)) return false;
+            if (!value(*e.value, depth + 1, why)) return false;
             out_ += '\n';
         }
         tabs(indent);

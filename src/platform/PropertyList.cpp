@@ -495,6 +495,26 @@ double xmlDate(double s) {
     return std::floor(std::clamp(binaryDate(s), kFirst, kLast));
 }
 
+std::vector<WrittenEntry> writtenEntries(const PlistValue& dict) {
+    const auto& entries = dict.entries();
+    std::vector<WrittenEntry> out;
+    out.reserve(entries.size());
+    bool changed = false;
+    for (const auto& e : entries) {
+        out.push_back(WrittenEntry{writtenText(e.first), &e.second});
+        changed = changed || out.back().key != e.first;
+    }
+    if (!changed) return out;  // keys of a dictionary are distinct as they stand
+    std::unordered_map<std::string, size_t> placeOf;
+    std::vector<WrittenEntry> merged;
+    for (auto& e : out) {
+        auto [it, inserted] = placeOf.try_emplace(e.key, merged.size());
+        if (inserted) merged.push_back(std::move(e));
+        else merged[it->second].value = e.value;
+    }
+    return merged;
+}
+
 bool uidFits(const PlistValue& v, std::string& why) {
     if (v.uidValue() <= kMaxUid) return true;
     why = fmt::format("uid {} is over the 32 bits an archive's uid may have", v.uidValue());

@@ -62,24 +62,11 @@ protected:
         ASSERT_TRUE(stepsUntil(200, [&] { return standsStill(); }));
     }
     // The tutorial level entered as from the map on a progress in which it was finished before (its
-    // brush film is then skipped with Escape): a click blurs into the film, and its first click
-    // starts it.
+    // brush film is then skipped with Escape); the second one is finished only in the light world's.
     void enterTheTutorial(const ReleaseCase& c) {
         const bool first = std::string(c.level) == "j_tutorial_01";
-        ASSERT_NO_FATAL_FAILURE(useSavedProgress(first ? "half_the_levels.data" : "light_world.data"));
-        ASSERT_NO_FATAL_FAILURE(startLevelHeadless(c.w, c.h, c.level));
-        ASSERT_TRUE(controlsOnStage());
-        ASSERT_TRUE(GestureControllerBase::instance()->tutorialMode());
-        startRunLoop();
-        const CCSize screen = CCDirector::sharedDirector()->winSize();
-        click(windowPoint(CCPoint(screen.width / 2, screen.height / 2)));
-        ASSERT_TRUE(stepsUntil(200, [] {
-            BrushTutorialControls* b = BrushTutorialControls::btcInstance();
-            return BrushTutorial::instance() && b && b->isRunning();
-        }));
-        ASSERT_TRUE(BrushTutorial::instance()->tutorialSeen());
-        click(windowPoint(CCPoint(screen.width * 0.85f, screen.height * 0.15f)));
-        ASSERT_TRUE(BrushTutorial::instance()->tutorialStarted());
+        ASSERT_NO_FATAL_FAILURE(
+            clickIntoTheTutorial(c.w, c.h, true, c.level, first ? "half_the_levels.data" : "light_world.data"));
     }
     bool standsStill() const {
         return !zent->connectedTentacles().empty() && std::fabs(zent->targetRelativeSpeed()) < 5 &&

@@ -220,11 +220,12 @@ protected:
     }
 
     // The first (or second) tutorial level started as from the map in a w x h window, on a progress
-    // in which its tutorial was seen or a fresh one, played through the run loop: a click blurs into
-    // the brush tutorial and its first click starts the painting. Call it inside
-    // ASSERT_NO_FATAL_FAILURE.
-    void clickIntoTheTutorial(int w, int h, bool seen, const std::string& level = "j_tutorial_01") {
-        if (seen) { ASSERT_NO_FATAL_FAILURE(useSavedProgress("half_the_levels.data")); }
+    // in which its tutorial was seen (the saved progress `seenIn`) or a fresh one, played through the
+    // run loop: a click blurs into the brush tutorial and its first click starts the painting. Call
+    // it inside ASSERT_NO_FATAL_FAILURE.
+    void clickIntoTheTutorial(int w, int h, bool seen, const std::string& level = "j_tutorial_01",
+                              const std::string& seenIn = "half_the_levels.data") {
+        if (seen) { ASSERT_NO_FATAL_FAILURE(useSavedProgress(seenIn)); }
         ASSERT_NO_FATAL_FAILURE(startLevelHeadless(w, h, level));
         ASSERT_TRUE(controlsOnStage());
         ASSERT_TRUE(GestureControllerBase::instance()->tutorialMode());
