@@ -25,7 +25,7 @@ namespace {
 // naming one object millions of times costs nothing.
 class BinaryReader {
 public:
-    BinaryReader(const uint8_t* d, size_t n) : d_(d), n_(n) {}
+    BinaryReader(const uint8_t* d, size_t n, uint64_t budget) : d_(d), n_(n), limit_(budget) {}
 
     bool check(std::string& why) {
         if (n_ < 8 + 32 + 1) return bad(why, "binary plist is truncated");
@@ -45,9 +45,9 @@ public:
         if (refSize_ < 8 && numObjects_ > (uint64_t(1) << (8 * refSize_)))
             return bad(why, "binary plist has more objects than references can name");
         if (numObjects_ > tableOff_ - 8) return bad(why, "binary plist names more objects than its object area holds");
-        if (numObjects_ > kMaxExpandedBytes / kBookkeepingPerObject)
+        if (numObjects_ > limit_ / kBookkeepingPerObject)
             return bad(why, "binary plist has too many objects to read");
-        budget_ = kMaxExpandedBytes - numObjects_ * kBookkeepingPerObject;
+        budget_ = limit_ - numObjects_ * kBookkeepingPerObject;
         state_.assign(numObjects_, 0);
         depth_.assign(numObjects_, 0);
         cost_.assign(numObjects_, 0);
@@ -307,6 +307,7 @@ private:
 
     const uint8_t* d_;
     size_t n_;
+    uint64_t limit_;  // the budget of the whole read, bookkeeping included
     uint8_t offSize_ = 0, refSize_ = 0;
     uint64_t numObjects_ = 0, root_ = 0, tableOff_ = 0;
     uint64_t budget_ = 0;  // what the values may take once the bookkeeping is paid for
@@ -317,11 +318,15 @@ private:
 
 }  // namespace
 
-bool readBinary(const uint8_t* data, size_t size, PlistValue& out, std::string& why) {
-    BinaryReader reader(data, size);
+bool readBinary(const uint8_t* data, size_t size, PlistValue& out, std::string& why, uint64_t budget) {
+    BinaryReader reader(data, size, budget);
     if (!reader.check(why)) return false;
     out = reader.read();
     return true;
+}
+
+bool checkBinary(const uint8_t* data, size_t size, std::string& why, uint64_t budget) {
+    return BinaryReader(data, size, budget).check(why);
 }
 
 }  // namespace Plist::detail

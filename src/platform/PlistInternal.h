@@ -52,9 +52,15 @@ struct WrittenEntry {
 std::vector<WrittenEntry> writtenEntries(const PlistValue& dict);
 
 // The formats. Readers take the whole input and give the values or false with the reason;
-// writers give the file or false with the reason.
-bool readBinary(const uint8_t* data, size_t size, PlistValue& out, std::string& why);
-bool readXml(const char* text, size_t size, PlistValue& out, std::string& why);
+// writers give the file or false with the reason. `budget` is what the values may take once read
+// (kMaxExpandedBytes; tests pass a small one to see each charge refuse a small file).
+bool readBinary(const uint8_t* data, size_t size, PlistValue& out, std::string& why,
+                uint64_t budget = kMaxExpandedBytes);
+bool readXml(const char* text, size_t size, PlistValue& out, std::string& why, uint64_t budget = kMaxExpandedBytes);
+// The binary reader's whole rule (bounds, references, nesting and budget) without building the
+// values: what readBinary would refuse, this refuses with the same reason, in the memory of its
+// bookkeeping alone.
+bool checkBinary(const uint8_t* data, size_t size, std::string& why, uint64_t budget = kMaxExpandedBytes);
 bool writeBinary(const PlistValue& value, std::vector<uint8_t>& out, std::string& why);
 bool writeXml(const PlistValue& value, std::vector<uint8_t>& out, std::string& why);
 

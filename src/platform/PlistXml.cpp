@@ -174,7 +174,7 @@ bool dataFromText(std::string_view text, PlistValue& out) {
 
 class XmlReader {
 public:
-    XmlReader(const char* s, size_t n) : s_(s), n_(n) {}
+    XmlReader(const char* s, size_t n, uint64_t budget) : s_(s), n_(n), budget_(budget) {}
 
     bool read(PlistValue& out, std::string& why) {
         tValuesOfLastRead = 0;
@@ -222,7 +222,7 @@ private:
         return false;
     }
     bool charge(uint64_t bytes, std::string& why) {
-        if (bytes > kMaxExpandedBytes - spent_) return bad(why, "XML plist holds too many values to read");
+        if (spent_ > budget_ || bytes > budget_ - spent_) return bad(why, "XML plist holds too many values to read");
         spent_ += bytes;
         return true;
     }
@@ -520,6 +520,7 @@ private:
     const char* s_;
     size_t n_;
     size_t i_ = 0;
+    uint64_t budget_;
     uint64_t spent_ = 0;
 };
 
@@ -680,8 +681,8 @@ private:
 
 uint64_t xmlValuesOfLastRead() { return tValuesOfLastRead; }
 
-bool readXml(const char* text, size_t size, PlistValue& out, std::string& why) {
-    return XmlReader(text, size).read(out, why);
+bool readXml(const char* text, size_t size, PlistValue& out, std::string& why, uint64_t budget) {
+    return XmlReader(text, size, budget).read(out, why);
 }
 
 bool writeXml(const PlistValue& value, std::vector<uint8_t>& out, std::string& why) {

@@ -588,6 +588,16 @@ std::optional<PlistValue> parseQuietly(const uint8_t* data, size_t size, std::st
     return parse(data, size, error);
 }
 
+bool readsBack(const uint8_t* data, size_t size, std::string* why) {
+    if (data && size >= 8 && size <= detail::kMaxInputBytes && std::memcmp(data, "bplist00", 8) == 0) {
+        std::string reason;
+        if (detail::checkBinary(data, size, reason)) return true;
+        if (why) *why = std::move(reason);
+        return false;
+    }
+    return parseQuietly(data, size, why).has_value();
+}
+
 std::optional<PlistValue> parse(std::string_view text, std::string* error) {
     return parse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), error);
 }

@@ -174,6 +174,10 @@ std::optional<PlistValue> parse(std::string_view text, std::string* error = null
 // As parse, but the reason goes to *error only, not to the log: for readers that refuse a file with
 // one logged line of their own.
 std::optional<PlistValue> parseQuietly(const uint8_t* data, size_t size, std::string* error);
+// True when parse() would take `size` bytes: the readers' whole rule (size, nesting, budget),
+// applied to a file before it is written so that no save is made that the next start refuses. A
+// binary plist is checked without building its values; the reason goes to *why only.
+bool readsBack(const uint8_t* data, size_t size, std::string* why);
 // Largest property-list file readFile takes unless told otherwise: the bundle's largest holds
 // under half a megabyte, the game's saves and replays some 11 MB at their bounds. Readers of files
 // that may be larger pass their own limit.
