@@ -8,6 +8,7 @@
 
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/PlistInternal.h"
 
 // ---------------------------------------------------------------------------------------------
 // Nodes
@@ -101,7 +102,9 @@ constexpr size_t kKeyIndexThreshold = 16;
 }  // namespace
 
 struct ArchiveObject::KeyIndex {
-    std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> first;
+    // Views into the key nodes, which the dictionary holds for as long as the index lives (keys are
+    // only appended, and clear() drops the index with them).
+    std::unordered_map<std::string_view, size_t, KeyHash, std::equal_to<>> first;
     size_t indexed = 0;
 };
 
@@ -132,7 +135,13 @@ void ArchiveObject::setEntry(std::string_view key, ArchiveRef v) {
 }
 
 void ArchiveObject::setEntry(ArchiveRef key, ArchiveRef v) {
-    if (key && key->isString()) return setEntry(key->value_.stringValue(), std::move(v));
+    if (key && key->isString()) {
+        if (size_t i = entryIndex(key->value_.stringValue()); i < keys_.size()) {
+            items_[i] = std::move(v);
+            return;
+        }
+    }
+    // The key node itself is kept: a name that is a key here and an item elsewhere stays one node.
     keys_.push_back(std::move(key));
     items_.push_back(std::move(v));
 }
@@ -287,29 +296,57 @@ std::string unescapeKey(const std::string& key) {
     return key.size() >= 2 && key[0] == '$' && key[1] == '$' ? key.substr(1) : key;
 }
 
+// The objects a reader's walk reaches in a field's inline value: the value, and every item of a
+// container. Inline values count toward the reader's budget too: readers look up fields by key and
+// convert inline containers each time they ask for them.
+uint64_t inlineNodes(const PlistValue& v) {
+    uint64_t n = 1;
+    for (const auto& item : v.items()) n += inlineNodes(item);
+    for (const auto& entry : v.entries()) n += inlineNodes(entry.second);
+    return n;
+}
+
+// Adds counts of reached objects without wrapping: past the reader's limit the exact figure no
+// longer matters.
+uint64_t addReached(uint64_t a, uint64_t b) { return std::min(a + std::min(b, KeyedArchive::kMaxReachedObjects + 1), KeyedArchive::kMaxReachedObjects + 1); }
+
+// Turns an object graph into the archive's $objects and $top, written into the binary plist as
+// each object is made (the archive of a large store holds no second tree of its values). Every
+// node is written once however often it is referenced, and equal texts are one object too (a set
+// of names and a dictionary keyed by the same names refer to one copy of each), so a store read
+// from a file is written back in about the bytes it was read from. The writer counts the objects
+// the reader's walk will reach (a shared object once for every path to it, as KeyedArchiveReader
+// counts them), so that an archive the reader would refuse for it is never written.
 class Writer {
 public:
-    Writer() {
-        objects_ = PlistValue::array();
-        objects_.push("$null");
-    }
+    Writer() : root_(file_.placeContainer(true)) { objects_.push_back(scalar(PlistValue("$null"), 3)); }
 
-    bool encodeTop(const ArchiveObject& top, PlistValue& out) {
+    bool encodeTop(const ArchiveObject& top, std::vector<uint8_t>& out) {
         PlistValue topDict = PlistValue::dict();
+        uint64_t reached = 1;
         for (const auto& f : top.fields()) {
             if (f.isObject) {
-                uint64_t uid = 0;
-                if (!encode(f.object.get(), 1, uid)) return false;
+                uint64_t uid = 0, below = 0;
+                if (!encode(f.object.get(), 1, uid, below)) return false;
+                reached = addReached(reached, below);
                 topDict.set(escapeKey(f.key), PlistValue::uid(uid));
             } else if (!f.value.isNull()) {
+                reached = addReached(reached, inlineNodes(f.value));
                 topDict.set(escapeKey(f.key), f.value);
             }
         }
-        out = PlistValue::dict();
-        out.set("$version", kArchiveVersion);
-        out.set("$archiver", "NSKeyedArchiver");
-        out.set("$top", std::move(topDict));
-        out.set("$objects", std::move(objects_));
+        if (reached > KeyedArchive::kMaxReachedObjects)
+            return fail(fmt::format("its objects are referenced so often that reading them would make more than {} "
+                                    "objects",
+                                    KeyedArchive::kMaxReachedObjects));
+        const uint64_t objects = file_.placeContainer(false);
+        file_.fill(objects, objects_);
+        uint64_t topIndex = 0;
+        if (!add(topDict, 2, topIndex)) return false;
+        file_.fill(root_, {file_.key("$version"), file_.key("$archiver"), file_.key("$top"), file_.key("$objects"),
+                           scalar(PlistValue(static_cast<long long>(kArchiveVersion)), 2),
+                           scalar(PlistValue("NSKeyedArchiver"), 2), topIndex, objects});
+        out = file_.finish();
         return true;
     }
 
@@ -321,6 +358,20 @@ private:
         return false;
     }
 
+    // A value written whole into the file at nesting `depth` (the archive's dictionary is 1).
+    bool add(const PlistValue& v, int depth, uint64_t& index) {
+        std::string why;
+        if (!file_.add(v, depth, index, why)) return fail(why);
+        return true;
+    }
+    // A scalar, which cannot fail to be written.
+    uint64_t scalar(const PlistValue& v, int depth) {
+        uint64_t index = 0;
+        add(v, depth, index);
+        return index;
+    }
+    uint64_t uidRef(uint64_t uid) { return scalar(PlistValue::uid(uid), 4); }
+
     uint64_t classUid(const std::string& name, const std::vector<std::string>& chain) {
         std::string key = name;
         for (const auto& c : chain) key += '\n' + c;
@@ -331,24 +382,33 @@ private:
         for (const auto& c : chain) list.push(c);
         record.set("$classes", std::move(list));
         record.set("$classname", name);
-        uint64_t uid = objects_.size();
-        objects_.push(std::move(record));
+        uint64_t index = 0;
+        add(record, 3, index);  // a class record of texts: nothing in it can fail
+        const uint64_t uid = objects_.size();
+        objects_.push_back(index);
         classes_.emplace(std::move(key), uid);
         return uid;
     }
 
-    bool refList(const std::vector<ArchiveRef>& list, int depth, const char* what, PlistValue& out) {
-        out = PlistValue::array();
+    // The references of a container record's list, as an array in the file.
+    bool refList(const std::vector<ArchiveRef>& list, int depth, const char* what, uint64_t& array, uint64_t& reached) {
+        std::vector<uint64_t> refs;
+        refs.reserve(list.size());
         for (const auto& item : list) {
             if (!item) return fail(fmt::format("{} holds a null object", what));
-            uint64_t uid = 0;
-            if (!encode(item.get(), depth, uid)) return false;
-            out.push(PlistValue::uid(uid));
+            uint64_t uid = 0, below = 0;
+            if (!encode(item.get(), depth, uid, below)) return false;
+            reached = addReached(reached, below);
+            refs.push_back(uidRef(uid));
         }
+        array = file_.placeContainer(false);
+        file_.fill(array, refs);
         return true;
     }
 
-    bool encode(const ArchiveObject* o, int depth, uint64_t& uid) {
+    // Writes `o` (once) and gives its uid and the objects a reader's walk through it reaches.
+    bool encode(const ArchiveObject* o, int depth, uint64_t& uid, uint64_t& reached) {
+        reached = 0;
         if (!o || (o->isValue() && o->value().isNull())) {
             uid = 0;
             return true;
@@ -356,68 +416,92 @@ private:
         if (auto it = uids_.find(o); it != uids_.end()) {
             if (open_.count(o)) return fail("the object graph contains a reference cycle");
             uid = it->second;
+            reached = reachedOf_[uid];
             return true;
+        }
+        if (o->isString()) {
+            if (auto it = strings_.find(o->value().stringValue()); it != strings_.end()) {
+                uid = it->second;
+                reached = 1;
+                return true;
+            }
         }
         if (depth > KeyedArchive::kMaxDepth) return fail("the object graph is nested too deeply");
         uid = objects_.size();
-        objects_.push("$null");  // placeholder, filled below
+        objects_.push_back(0);  // the record's place in the file, set below
         uids_.emplace(o, uid);
+        if (o->isString()) strings_.emplace(o->value().stringValue(), uid);
         open_.insert(o);
-        PlistValue rec;
+        uint64_t index = 0;
+        // The object itself and the names of its class chain, which the reader copies into it.
+        reached = 1;
+        if (!o->isValue()) reached += o->classes().size();
         switch (o->kind()) {
         case ArchiveObject::Kind::Value: {
             const PlistValue& v = o->value();
             if (v.isDate()) {
-                rec = PlistValue::dict();
-                rec.set("$class", PlistValue::uid(classUid("NSDate", {"NSDate", "NSObject"})));
+                static const std::vector<std::string> kDateChain{"NSDate", "NSObject"};
+                PlistValue rec = PlistValue::dict();
+                rec.set("$class", PlistValue::uid(classUid("NSDate", kDateChain)));
                 rec.set("NS.time", v.dateValue());
-            } else {
-                rec = v;
+                reached += kDateChain.size();
+                if (!add(rec, 3, index)) return false;
+            } else if (!add(v, 3, index)) {
+                return false;
             }
             break;
         }
         case ArchiveObject::Kind::Array:
         case ArchiveObject::Kind::Set: {
-            PlistValue list;
-            if (!refList(o->items(), depth + 1, o->isSet() ? "a set" : "an array", list)) return false;
-            rec = PlistValue::dict();
-            rec.set("$class", PlistValue::uid(classUid(o->className(), o->classes())));
-            rec.set("NS.objects", std::move(list));
+            uint64_t list = 0;
+            if (!refList(o->items(), depth + 1, o->isSet() ? "a set" : "an array", list, reached)) return false;
+            index = file_.placeContainer(true);
+            file_.fill(index, {file_.key("$class"), file_.key("NS.objects"),
+                               uidRef(classUid(o->className(), o->classes())), list});
             break;
         }
         case ArchiveObject::Kind::Dictionary: {
-            PlistValue keys, values;
-            if (!refList(o->keys(), depth + 1, "a dictionary key", keys)) return false;
-            if (!refList(o->items(), depth + 1, "a dictionary", values)) return false;
-            rec = PlistValue::dict();
-            rec.set("$class", PlistValue::uid(classUid(o->className(), o->classes())));
-            rec.set("NS.keys", std::move(keys));
-            rec.set("NS.objects", std::move(values));
+            uint64_t keys = 0, values = 0;
+            if (!refList(o->keys(), depth + 1, "a dictionary key", keys, reached)) return false;
+            if (!refList(o->items(), depth + 1, "a dictionary", values, reached)) return false;
+            index = file_.placeContainer(true);
+            file_.fill(index, {file_.key("$class"), file_.key("NS.keys"), file_.key("NS.objects"),
+                               uidRef(classUid(o->className(), o->classes())), keys, values});
             break;
         }
         case ArchiveObject::Kind::Object: {
             if (o->className().empty()) return fail("an object has no class name");
-            rec = PlistValue::dict();
+            PlistValue rec = PlistValue::dict();
             for (const auto& f : o->fields()) {
                 if (f.isObject) {
-                    uint64_t child = 0;
-                    if (!encode(f.object.get(), depth + 1, child)) return false;
+                    uint64_t child = 0, below = 0;
+                    if (!encode(f.object.get(), depth + 1, child, below)) return false;
+                    reached = addReached(reached, below);
                     rec.set(escapeKey(f.key), PlistValue::uid(child));
                 } else if (!f.value.isNull()) {
+                    reached = addReached(reached, inlineNodes(f.value));
                     rec.set(escapeKey(f.key), f.value);
                 }
             }
             rec.set("$class", PlistValue::uid(classUid(o->className(), o->classes())));
+            if (!add(rec, 3, index)) return false;
             break;
         }
         }
-        *objects_.mutableAt(uid) = std::move(rec);
+        objects_[uid] = index;
+        if (reachedOf_.size() <= uid) reachedOf_.resize(uid + 1, 0);
+        reachedOf_[uid] = reached;
         open_.erase(o);
         return true;
     }
 
-    PlistValue objects_;
+    Plist::detail::BinaryBuilder file_;
+    const uint64_t root_;            // the archive's dictionary, the file's top object
+    std::vector<uint64_t> objects_;  // by uid: the object's place in the file
     std::unordered_map<const ArchiveObject*, uint64_t> uids_;
+    // Texts already written, by their text (views into the nodes, which outlive the writer).
+    std::unordered_map<std::string_view, uint64_t> strings_;
+    std::vector<uint64_t> reachedOf_;  // by uid: what a reader's walk through the object reaches
     std::unordered_set<const ArchiveObject*> open_;
     std::unordered_map<std::string, uint64_t> classes_;
 };
@@ -445,15 +529,6 @@ PlistValue writtenValue(const PlistValue& v) {
     return v;
 }
 
-// The values a walk reaches in a field's inline value: the value, and every item of a container.
-// Inline values count toward the reader's budget too: readers look up fields by key and convert
-// inline containers each time they ask for them.
-uint64_t inlineNodes(const PlistValue& v) {
-    uint64_t n = 1;
-    for (const auto& item : v.items()) n += inlineNodes(item);
-    for (const auto& entry : v.entries()) n += inlineNodes(entry.second);
-    return n;
-}
 
 // Collects the keys of one object's fields as written; of keys that read the same once unescaped
 // and cleaned, the first is kept. A plist dictionary's own keys are distinct, so the keys are only
@@ -608,7 +683,7 @@ private:
     bool build(uint64_t uid, const PlistValue& rec, int depth, ArchiveRef& out, uint64_t& reached) {
         using T = PlistValue::Type;
         switch (rec.type()) {
-        case T::String: out = ArchiveObject::value(writtenValue(rec)); return true;
+        case T::String: out = text(rec); return true;
         case T::Integer:
         case T::Real:
         case T::Bool:
@@ -639,7 +714,7 @@ private:
         } else if (name == "NSString" || name == "NSMutableString") {
             const PlistValue* s = rec.find("NS.string");
             if (!s || !s->isString()) return fail(fmt::format("string object {} has no NS.string text", uid));
-            out = ArchiveObject::value(writtenValue(*s));
+            out = text(*s);
         } else if (name == "NSDate") {
             const PlistValue* t = rec.find("NS.time");
             if (!t || !(t->isReal() || t->isInteger())) return fail(fmt::format("date object {} has no NS.time", uid));
@@ -683,7 +758,16 @@ private:
         return true;
     }
 
+    // A text node: one for every distinct text, however many objects of the file hold it, so that
+    // names written once for every container that lists them are kept once.
+    ArchiveRef text(const PlistValue& v) {
+        ArchiveRef node = ArchiveObject::value(writtenValue(v));
+        return texts_.try_emplace(node->value().stringValue(), node).first->second;
+    }
+
     const PlistValue& objects_;
+    // Text nodes by their text (views into the nodes the map holds).
+    std::unordered_map<std::string_view, ArchiveRef> texts_;
     std::vector<ArchiveRef> memo_;
     std::vector<uint64_t> reached_;  // objects a walk through each decoded object reaches, itself included
     std::vector<uint8_t> state_;  // 0 unseen, 1 being decoded, 2 done
@@ -695,28 +779,44 @@ void report(std::string* error, const std::string& m) {
     zlog::error("keyed archive: {}", m);
     if (error) *error = m;
 }
+// An archive not made: the reason goes to the caller, who says what it means for its file, or to
+// the log when the caller takes none.
+void refuse(std::string* error, std::string m) {
+    if (error) *error = std::move(m);
+    else zlog::error("keyed archive: {}", m);
+}
 }  // namespace
 
-std::vector<uint8_t> archivedDataWithTop(const ArchiveRef& top, std::string* error) {
+std::vector<uint8_t> archivedDataWithTop(const ArchiveRef& top, std::string* error, uintmax_t maxBytes) {
     if (!top) {
-        report(error, "nothing to archive");
+        refuse(error, "nothing to archive");
         return {};
     }
     Writer w;
-    PlistValue archive;
-    if (!w.encodeTop(*top, archive)) {
-        report(error, w.error);
+    std::vector<uint8_t> bytes;
+    if (!w.encodeTop(*top, bytes)) {
+        refuse(error, w.error);
         return {};
     }
-    auto bytes = Plist::toBinary(archive);
-    if (bytes.empty()) report(error, "the archive could not be serialised");
+    if (bytes.size() > maxBytes) {
+        refuse(error, fmt::format("it would take {} bytes, more than the {} the file may have", bytes.size(),
+                                  Files::limitText(maxBytes)));
+        return {};
+    }
+    // What is written must read back: the property-list reader's budget is charged for every
+    // reference, which a file of many small shared objects can pass while its bytes are few.
+    std::string why;
+    if (!Plist::readsBack(bytes.data(), bytes.size(), &why)) {
+        refuse(error, fmt::format("the reader would refuse it: {}", why));
+        return {};
+    }
     return bytes;
 }
 
-std::vector<uint8_t> archivedDataWithRootObject(const ArchiveRef& root, std::string* error) {
+std::vector<uint8_t> archivedDataWithRootObject(const ArchiveRef& root, std::string* error, uintmax_t maxBytes) {
     KeyedEncoder top;
     top.encodeObject("root", root);
-    return archivedDataWithTop(top.target(), error);
+    return archivedDataWithTop(top.target(), error, maxBytes);
 }
 
 namespace {
@@ -731,11 +831,11 @@ bool writeBytes(const std::vector<uint8_t>& bytes, const std::filesystem::path& 
 }  // namespace
 
 bool archiveRootObject(const ArchiveRef& root, const std::filesystem::path& path, std::string* error) {
-    return writeBytes(archivedDataWithRootObject(root, error), path, error);
+    return writeBytes(archivedDataWithRootObject(root, error, Plist::kMaxFileBytes), path, error);
 }
 
 bool archiveTop(const ArchiveRef& top, const std::filesystem::path& path, std::string* error) {
-    return writeBytes(archivedDataWithTop(top, error), path, error);
+    return writeBytes(archivedDataWithTop(top, error, Plist::kMaxFileBytes), path, error);
 }
 
 ArchiveRef unarchiveTop(const PlistValue& archive, std::string* error) {

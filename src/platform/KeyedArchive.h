@@ -224,12 +224,21 @@ constexpr int kMaxDepth = 512;
 // commands and kMaxRecordedLocations hold locations) reaches well under this.
 constexpr uint64_t kMaxReachedObjects = 16000000;
 
+// No limit on the size of an encoded archive but the reader's.
+constexpr uintmax_t kAnySize = UINTMAX_MAX;
+
 // Encodes a top level (fields of `top`, usually made with a KeyedEncoder) into a binary plist.
-// Empty with *error set (and logged) on failure: a reference cycle or nesting over kMaxDepth.
-std::vector<uint8_t> archivedDataWithTop(const ArchiveRef& top, std::string* error = nullptr);
+// Empty on failure, with the reason in *error (or logged without `error`): a reference cycle,
+// nesting over kMaxDepth, or an archive its reader would refuse: larger than `maxBytes` (the limit
+// its file is read with: "it would take N bytes, more than the 16 MB the file may have"), or over
+// the reader's other bounds (kMaxReachedObjects, and the property-list reader's budget for the
+// values once read).
+std::vector<uint8_t> archivedDataWithTop(const ArchiveRef& top, std::string* error = nullptr,
+                                         uintmax_t maxBytes = kAnySize);
 // Encodes `root` under the top-level key "root".
-std::vector<uint8_t> archivedDataWithRootObject(const ArchiveRef& root, std::string* error = nullptr);
-// Atomic writes to a file (Files::writeAtomically).
+std::vector<uint8_t> archivedDataWithRootObject(const ArchiveRef& root, std::string* error = nullptr,
+                                                uintmax_t maxBytes = kAnySize);
+// Atomic writes to a file (Files::writeAtomically), of at most the size unarchive...WithFile reads.
 bool archiveRootObject(const ArchiveRef& root, const std::filesystem::path& path, std::string* error = nullptr);
 bool archiveTop(const ArchiveRef& top, const std::filesystem::path& path, std::string* error = nullptr);
 

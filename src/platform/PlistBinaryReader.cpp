@@ -189,6 +189,7 @@ private:
         case 0x8: return PlistValue::uid(be(p, size_t(o.bytes)));
         case 0xA: {
             PlistValue out = PlistValue::array();
+            out.reserve(size_t(o.len));  // charged before: every item costs more than its slot
             for (uint64_t i = 0; i < o.len; ++i) out.push(build(be(p + i * refSize_, refSize_)));
             return out;
         }

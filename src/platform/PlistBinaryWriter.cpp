@@ -1,6 +1,7 @@
 // The binary ("bplist00") property-list writer.
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -86,30 +87,46 @@ public:
     std::vector<uint8_t> finish() const {
         const uint64_t count = objects_.size();
         const size_t refSize = fewestBytes(count - 1);
-        std::string out = "bplist00";
-        out.reserve(scalars_.size() + refs_.size() * refSize + count * 6 + 64);
+        std::vector<uint8_t> out{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+        // Written straight into the file's buffer: a save of many objects holds no second copy.
+        Bytes sink{out};
+        out.reserve(8 + scalars_.size() + refs_.size() * refSize + count * 6 + 64);
         std::vector<uint64_t> offsets;
         offsets.reserve(count);
         for (const Object& o : objects_) {
             offsets.push_back(out.size());
             if (!o.marker) {
-                out.append(scalars_, o.start, o.size);
+                out.insert(out.end(), scalars_.begin() + o.start, scalars_.begin() + o.start + o.size);
                 continue;
             }
-            counted(out, o.marker, o.marker == 0xD0 ? o.size / 2 : o.size);
-            for (uint64_t i = o.start; i < o.start + o.size; ++i) bigEndian(out, refs_[i], refSize);
+            counted(sink, o.marker, o.marker == 0xD0 ? o.size / 2 : o.size);
+            for (uint64_t i = o.start; i < o.start + o.size; ++i) bigEndian(sink, refs_[i], refSize);
         }
         const uint64_t tableOffset = out.size();
         const size_t offsetSize = fewestBytes(offsets.empty() ? 0 : offsets.back());
-        for (uint64_t off : offsets) bigEndian(out, off, offsetSize);
-        out.append(5, '\0');  // unused
-        out += char(0);        // sort version
-        out += char(offsetSize);
-        out += char(refSize);
-        bigEndian(out, count, 8);
-        bigEndian(out, 0, 8);  // the top object is the first
-        bigEndian(out, tableOffset, 8);
-        return std::vector<uint8_t>(out.begin(), out.end());
+        for (uint64_t off : offsets) bigEndian(sink, off, offsetSize);
+        out.insert(out.end(), 5, 0);  // unused
+        out.push_back(0);             // sort version
+        out.push_back(uint8_t(offsetSize));
+        out.push_back(uint8_t(refSize));
+        bigEndian(sink, count, 8);
+        bigEndian(sink, 0, 8);  // the top object is the first
+        bigEndian(sink, tableOffset, 8);
+        return out;
+    }
+
+    // Building a file object by object: a container is placed first (the first object placed is
+    // the file's top object) and given its references once its items are written; a dictionary's
+    // references are its keys' and then its values'.
+    uint64_t placeContainer(bool dictionary) {
+        objects_.push_back(Object{0, 0, 0, uint8_t(dictionary ? 0xD0 : 0xA0)});
+        return objects_.size() - 1;
+    }
+    void fill(uint64_t index, const std::vector<uint64_t>& refs) { setRefs(index, refs); }
+    uint64_t key(const std::string& text) {
+        const size_t start = scalars_.size();
+        string(scalars_, text);
+        return shareScalar(start);
     }
 
 private:
@@ -190,17 +207,28 @@ private:
         while (n < 8 && (v >> (8 * n)) != 0) ++n;
         return n;
     }
-    static void bigEndian(std::string& out, uint64_t v, size_t w) {
+    // Appends bytes to the scalars' string or to the file's buffer.
+    struct Bytes {
+        std::vector<uint8_t>& v;
+        Bytes& operator+=(char c) {
+            v.push_back(uint8_t(c));
+            return *this;
+        }
+    };
+    template <class Out>
+    static void bigEndian(Out& out, uint64_t v, size_t w) {
         for (size_t i = w; i-- > 0;) out += char((v >> (8 * i)) & 0xFF);
     }
     // Non-negative integers in the fewest of 1, 2, 4 or 8 bytes; negative ones in 8.
-    static void integer(std::string& out, int64_t v) {
+    template <class Out>
+    static void integer(Out& out, int64_t v) {
         size_t w = v < 0 ? 8 : width(uint64_t(v));
         out += char(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3));
         bigEndian(out, uint64_t(v), w);
     }
     // A marker with its count: in the low four bits below 15, else in an integer that follows.
-    static void counted(std::string& out, uint8_t marker, uint64_t n) {
+    template <class Out>
+    static void counted(Out& out, uint8_t marker, uint64_t n) {
         if (n < 15) {
             out += char(marker | n);
         } else {
@@ -247,6 +275,18 @@ private:
 };
 
 }  // namespace
+
+struct BinaryBuilder::Impl : BinaryWriter {};
+
+BinaryBuilder::BinaryBuilder() : impl_(std::make_unique<Impl>()) {}
+BinaryBuilder::~BinaryBuilder() = default;
+bool BinaryBuilder::add(const PlistValue& v, int depth, uint64_t& index, std::string& why) {
+    return impl_->add(v, depth, index, why);
+}
+uint64_t BinaryBuilder::key(const std::string& text) { return impl_->key(text); }
+uint64_t BinaryBuilder::placeContainer(bool dictionary) { return impl_->placeContainer(dictionary); }
+void BinaryBuilder::fill(uint64_t index, const std::vector<uint64_t>& refs) { impl_->fill(index, refs); }
+std::vector<uint8_t> BinaryBuilder::finish() const { return impl_->finish(); }
 
 bool writeBinary(const PlistValue& value, std::vector<uint8_t>& out, std::string& why) {
     BinaryWriter writer;

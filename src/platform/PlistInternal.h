@@ -1,9 +1,11 @@
 #pragma once
 // What the property-list readers and writers share: the budget a file's values may take once
 // read, the refusal of a file with its reason, and text as the writers store it. Internal to the
-// property-list sources; the rest of the game includes PropertyList.h only.
+// property-list sources and the keyed-archive writer; the rest of the game includes PropertyList.h
+// only.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +65,29 @@ bool readXml(const char* text, size_t size, PlistValue& out, std::string& why, u
 bool checkBinary(const uint8_t* data, size_t size, std::string& why, uint64_t budget = kMaxExpandedBytes);
 bool writeBinary(const PlistValue& value, std::vector<uint8_t>& out, std::string& why);
 bool writeXml(const PlistValue& value, std::vector<uint8_t>& out, std::string& why);
+
+// A binary plist built object by object, for a writer whose values are not one tree in memory (a
+// keyed archive writes each of its objects as it makes it). Scalars are shared as writeBinary
+// shares them. The first object placed or added is the file's top object.
+class BinaryBuilder {
+public:
+    BinaryBuilder();
+    ~BinaryBuilder();
+    BinaryBuilder(const BinaryBuilder&) = delete;
+    BinaryBuilder& operator=(const BinaryBuilder&) = delete;
+    // A value written whole at nesting `depth` (the top is 1); false with the reason.
+    bool add(const PlistValue& v, int depth, uint64_t& index, std::string& why);
+    // A dictionary key.
+    uint64_t key(const std::string& text);
+    // A container whose references fill() gives later: a dictionary's keys' and then its values'.
+    uint64_t placeContainer(bool dictionary);
+    void fill(uint64_t index, const std::vector<uint64_t>& refs);
+    std::vector<uint8_t> finish() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // How many values (keys included) the last XML read on this thread began to make: what a test
 // checks to see that a refused file was refused before it took much memory.

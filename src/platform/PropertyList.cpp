@@ -309,6 +309,11 @@ PlistValue& PlistValue::push(PlistValue value) {
     return box_->items.back();
 }
 
+void PlistValue::reserve(size_t n) {
+    if (type_ != Type::Array) makeContainer(Type::Array);
+    box_->items.reserve(n);
+}
+
 const std::vector<PlistValue>& PlistValue::items() const {
     static const std::vector<PlistValue> empty;
     return type_ == Type::Array ? box_->items : empty;
@@ -661,13 +666,24 @@ std::vector<uint8_t> toBinary(const PlistValue& value) {
     return out;
 }
 
-bool writeFile(const std::filesystem::path& path, const PlistValue& value, Format format) {
-    auto bytes = format == Format::Xml ? toXml(value) : toBinary(value);
-    if (bytes.empty()) return false;
-    if (!Files::writeAtomically(path, bytes.data(), bytes.size())) {
-        zlog::error("property list: cannot write {}", path.string());
+bool writeFile(const std::filesystem::path& path, const PlistValue& value, Format format, uintmax_t maxBytes,
+               std::string* error) {
+    auto refuse = [&](std::string why) {
+        std::string message = fmt::format("{} is not written: {}", path.string(), why);
+        if (!error) zlog::error("property list: {}", message);
+        else *error = std::move(message);
         return false;
-    }
+    };
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!(format == Format::Xml ? detail::writeXml(value, bytes, why) : detail::writeBinary(value, bytes, why)))
+        return refuse(why);
+    const uintmax_t limit = std::min<uintmax_t>(maxBytes, detail::kMaxInputBytes);
+    if (bytes.size() > limit)
+        return refuse(fmt::format("it would take {} bytes, more than the {} it may have", bytes.size(),
+                                  Files::limitText(limit)));
+    if (!readsBack(bytes.data(), bytes.size(), &why)) return refuse("the reader would refuse it: " + why);
+    if (!Files::writeAtomically(path, bytes.data(), bytes.size(), &why)) return refuse(why);
     return true;
 }
 

@@ -108,6 +108,9 @@ public:
     PlistValue* mutableAt(size_t i);
     // Appends to an array (a Null value becomes an empty array first). Returns the new item.
     PlistValue& push(PlistValue value);
+    // Makes room for `n` items of an array (a Null value becomes an empty array first), so that an
+    // array whose length is known takes no more than it holds.
+    void reserve(size_t n);
     // Items of an array in order (empty for other types).
     const std::vector<PlistValue>& items() const;
 
@@ -196,7 +199,11 @@ std::vector<uint8_t> toXml(const PlistValue& value);
 std::vector<uint8_t> toBinary(const PlistValue& value);
 // A text as the writers store it (as above), so a reader can take text as it will be written.
 std::string writtenText(std::string_view text);
-// Writes the value atomically (Files::writeAtomically). False on failure, logged.
-bool writeFile(const std::filesystem::path& path, const PlistValue& value, Format format = Format::Xml);
+// Writes the value atomically (Files::writeAtomically) when readFile with the same `maxBytes` would
+// take the file back: no larger than that, and within the readers' other bounds (readsBack). False
+// on failure, with the reason in *error when given and in the log otherwise; the file written
+// before then stays as it was.
+bool writeFile(const std::filesystem::path& path, const PlistValue& value, Format format = Format::Xml,
+               uintmax_t maxBytes = kMaxFileBytes, std::string* error = nullptr);
 
 }  // namespace Plist

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <system_error>
+#include <unordered_map>
 
 #include <fmt/ranges.h>
 
@@ -69,12 +70,26 @@ std::string g_areasNote;
 
 RefPtr<MapOpeningPath> emptyPath() { return MapOpeningPath::initWithFirstLevelUnlocked(false); }
 
-ArchiveRef stringSet(const std::set<std::string>& names) {
-    std::vector<ArchiveRef> items;
-    items.reserve(names.size());
-    for (const auto& n : names) items.push_back(ArchiveObject::string(n));
-    return ArchiveObject::set(std::move(items), "NSMutableSet");
-}
+// The text nodes of one archive: one node for each name, however many sets and records list it,
+// so that the archive holds each name once (and encoding it takes one node a name).
+class NameNodes {
+public:
+    const ArchiveRef& operator()(const std::string& name) {
+        auto [it, inserted] = nodes_.try_emplace(name);
+        if (inserted) it->second = ArchiveObject::string(name);
+        return it->second;
+    }
+    ArchiveRef set(const std::set<std::string>& names) {
+        std::vector<ArchiveRef> items;
+        items.reserve(names.size());
+        for (const auto& n : names) items.push_back((*this)(n));
+        return ArchiveObject::set(std::move(items), "NSMutableSet");
+    }
+
+private:
+    // Views into the store's own names, which outlive the archive being made.
+    std::unordered_map<std::string_view, ArchiveRef> nodes_;
+};
 
 // Reads the saved fields of one root object, key by key. A key whose value is not of its type
 // reads as the key's default and is named in `wrong`; items of a container that are not of the
@@ -396,28 +411,35 @@ std::unique_ptr<SavedStats> SavedStats::fromData(const uint8_t* data, size_t siz
     return s;
 }
 
-std::vector<uint8_t> SavedStats::archivedData() const {
+std::vector<uint8_t> SavedStats::archivedData(std::string* why) const {
     ArchiveRef root = ArchiveObject::object(kClassName);
     KeyedEncoder coder(root);
+    NameNodes names;
     ArchiveRef times = ArchiveObject::dictionary("NSMutableDictionary");
-    for (const auto& [level, t] : levelTimeRecords_) times->setEntry(level, ArchiveObject::number(t));
+    // Equal times share a node as the names do.
+    std::unordered_map<int64_t, ArchiveRef> timeNodes;
+    for (const auto& [level, t] : levelTimeRecords_) {
+        ArchiveRef& time = timeNodes[t];
+        if (!time) time = ArchiveObject::number(t);
+        times->setEntry(names(level), time);
+    }
     coder.encodeObject("levelTimeRecords2", times);
-    coder.encodeObject("finishedBossFights", stringSet(finishedBossFights_));
-    coder.encodeObject("finishedBronzeGoals", stringSet(finishedBronzeGoals_));
-    coder.encodeObject("dataFixes", stringSet(dataFixes_));
-    coder.encodeObject("finishedSilverGoals", stringSet(finishedSilverGoals_));
-    coder.encodeObject("finishedGoldGoals", stringSet(finishedGoldGoals_));
-    coder.encodeObject("openedLocks", stringSet(openedLocks_));
-    coder.encodeObject("playedLevels", stringSet(playedLevels_));
+    coder.encodeObject("finishedBossFights", names.set(finishedBossFights_));
+    coder.encodeObject("finishedBronzeGoals", names.set(finishedBronzeGoals_));
+    coder.encodeObject("dataFixes", names.set(dataFixes_));
+    coder.encodeObject("finishedSilverGoals", names.set(finishedSilverGoals_));
+    coder.encodeObject("finishedGoldGoals", names.set(finishedGoldGoals_));
+    coder.encodeObject("openedLocks", names.set(openedLocks_));
+    coder.encodeObject("playedLevels", names.set(playedLevels_));
     coder.encodeObject("current_map_path", *currentMapPath_);
-    coder.encodeObject("unlockedAreas", stringSet(unlockedAreas_));
+    coder.encodeObject("unlockedAreas", names.set(unlockedAreas_));
     coder.encodeBool("dw_unlocked", dwIsUnlocked_);
     coder.encodeBool("dw_button_pressed", dwButtonIsPressed_);
     coder.encodeBool("review_requested", reviewRequested_);
     coder.encodeString("last_song", songLastPlayed_);
     // The level of the last counted run: after a restart the map opens on it again.
     coder.encodeString("last_played_level", lastPlayedLevel_);
-    return KeyedArchive::archivedDataWithRootObject(root);
+    return KeyedArchive::archivedDataWithRootObject(root, why, kMaxFileBytes);
 }
 
 void SavedStats::save() {
@@ -425,7 +447,6 @@ void SavedStats::save() {
 }
 
 bool SavedStats::saveToSlot(int slot) {
-    std::vector<uint8_t> bytes = archivedData();
     fs::path p;
     bool kept = false;
     std::string why;
@@ -433,14 +454,12 @@ bool SavedStats::saveToSlot(int slot) {
         p = savedStatsFile(slot);  // finding the folder may fail and log too
         kept = g_kept.count(p) != 0;
         if (kept) return false;
+        // A file the reader would refuse (by its size, or by the memory its values take once read)
+        // is never written: the one written before stays.
+        std::string cause;
+        const std::vector<uint8_t> bytes = archivedData(&cause);
         if (bytes.empty()) {
-            why = "the progress could not be encoded";
-            return false;
-        }
-        // A file the reader would refuse is never written: the one written before stays.
-        if (bytes.size() > kMaxFileBytes) {
-            why = fmt::format("the progress takes {} bytes, more than the {} the file may have", bytes.size(),
-                              Files::limitText(kMaxFileBytes));
+            why = "the progress cannot be saved: " + cause;
             return false;
         }
         return Files::writeAtomically(p, bytes.data(), bytes.size(), &why);

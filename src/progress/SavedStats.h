@@ -38,10 +38,12 @@ public:
 
     // ---- the current store and its files
 
-    // The largest stats file read or written. A save of 200 000 level names takes about 11 MB; the
-    // property-list reader's budget for a binary file's values holds such a file many times over,
-    // and a larger file is refused by its size before a byte of it is read. A store whose archive
-    // would be larger is not saved (the file written before stays, and the store lives in memory).
+    // The largest stats file read or written; a larger file is refused by its size before a byte of
+    // it is read. The reader has a second bound: the memory a file's values may take once read
+    // (every reference to a shared object is charged), which a store of some 200 000 level names
+    // listed in every set reaches while its file is still under the size limit. A store is saved
+    // only when the reader would take its file by both rules; otherwise the file written before
+    // stays, and the store lives in memory.
     static constexpr uintmax_t kMaxFileBytes = uintmax_t(16) << 20;
 
     // The current store; the first call loads slot -1 ("stats.data").
@@ -70,8 +72,9 @@ public:
     // wrong type read as their defaults and are named in *wrongKeys.
     static std::unique_ptr<SavedStats> fromData(const uint8_t* data, size_t size, std::string* why,
                                                 std::vector<std::string>* wrongKeys = nullptr);
-    // The store as the bytes of a stats file.
-    std::vector<uint8_t> archivedData() const;
+    // The store as the bytes of a stats file; empty (with the cause in *why when given) when it
+    // cannot be encoded as a file the reader takes back.
+    std::vector<uint8_t> archivedData(std::string* why = nullptr) const;
 
     // Writes slot -1 unless dontSave is set.
     void save();

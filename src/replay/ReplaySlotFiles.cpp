@@ -62,13 +62,8 @@ std::string recordingBoundError(const std::vector<RefPtr<GestureCommand>>& comma
 // Writes an archive of `root` unless it would be larger than `maxBytes`; false with the cause in
 // *why. The file written before stays as it was on any failure.
 bool writeArchive(const ArchiveRef& root, const std::filesystem::path& path, uintmax_t maxBytes, std::string* why) {
-    const std::vector<uint8_t> bytes = KeyedArchive::archivedDataWithRootObject(root, why);
+    const std::vector<uint8_t> bytes = KeyedArchive::archivedDataWithRootObject(root, why, maxBytes);
     if (bytes.empty()) return false;
-    if (bytes.size() > maxBytes) {
-        *why = fmt::format("it would take {} bytes, more than the {} the file may have", bytes.size(),
-                           Files::limitText(maxBytes));
-        return false;
-    }
     return Files::writeAtomically(path, bytes.data(), bytes.size(), why);
 }
 

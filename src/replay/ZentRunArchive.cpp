@@ -295,8 +295,11 @@ bool ZentRunArchive::storeCurrentRun() {
     PlistValue data = currentRun_->writeData();
     data.set("id", fmt::format("saved_run_{}", static_cast<int64_t>(largest) + 1));
     runs.push(std::move(data));
-    if (!Plist::writeFile(path, runs)) {
-        zlog::error("ghost runs: the recorded run could not be written to \"{}\"", path.string());
+    // Written only as the next read takes it (Plist::readFile's size limit and the readers' other
+    // bounds): a file past them would cost every run recorded in it. The file before stays.
+    std::string why;
+    if (!Plist::writeFile(path, runs, Plist::Format::Xml, Plist::kMaxFileBytes, &why)) {
+        zlog::error("ghost runs: the recorded run is not kept ({})", why);
         return false;
     }
     zlog::info("ghost runs: recorded run of {} frames written to \"{}\"", currentRun_->runLength(), path.string());

@@ -6,6 +6,7 @@
 
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
+#include "support/HandMadeArchive.h"
 
 namespace fs = std::filesystem;
 
@@ -512,18 +513,18 @@ TEST(KeyedArchive, DataObjectsTakeTheirBytesInlineOrByReference) {
 }
 
 // Each object is decoded once however often it is referenced, and a graph whose references would
-// make more objects than the reader's budget, walked as a tree, is refused whole. A chain of n arrays
-// that each hold the next one twice (each array with its two class names) makes 2^(n+2) - 3 objects
-// from n + 1 stored ones.
+// make more objects than the reader's budget, walked as a tree, is refused whole; the writer refuses
+// to make such a file with the same reason. A chain of n arrays that each hold the next one twice
+// (each array with its two class names) makes 2^(n+2) - 3 objects from n + 1 stored ones.
 TEST(KeyedArchive, SharedObjectsAreDecodedOnceAndTheirMultiplicationIsBounded) {
     QuietLog quiet;
     auto chain = [](int arrays) {
         ArchiveRef next = ArchiveObject::string("leaf");
         for (int i = 0; i < arrays; ++i) next = ArchiveObject::array({next, next});
-        return KeyedArchive::archivedDataWithRootObject(next);
+        return next;
     };
     // 2^23 - 3 objects (and the top): within the budget. The nodes are shared, not copied.
-    std::vector<uint8_t> within = chain(21);
+    std::vector<uint8_t> within = KeyedArchive::archivedDataWithRootObject(chain(21));
     std::string error;
     ArchiveRef root = KeyedArchive::unarchiveObjectWithData(within.data(), within.size(), &error);
     ASSERT_TRUE(root) << error;
@@ -535,14 +536,23 @@ TEST(KeyedArchive, SharedObjectsAreDecodedOnceAndTheirMultiplicationIsBounded) {
     }
     EXPECT_EQ(node->stringValue(), "leaf");
 
-    // 2^24 - 3 objects: over it, refused with one line.
-    std::vector<uint8_t> over = chain(22);
+    // 2^24 - 3 objects: over it. The writer does not make the file; the same file made by hand is
+    // refused with one line.
+    EXPECT_TRUE(KeyedArchive::archivedDataWithRootObject(chain(22), &error).empty());
+    EXPECT_NE(error.find("referenced so often"), std::string::npos) << error;
+    testsupport::HandMadeArchive hand;
+    const uint64_t arrayClass = hand.classRecord({"NSArray", "NSObject"});
+    uint64_t next = hand.add(PlistValue("leaf"));
+    for (int i = 0; i < 22; ++i) next = hand.add(testsupport::HandMadeArchive::list(arrayClass, {next, next}));
+    std::vector<uint8_t> over = hand.bytes(next);
     EXPECT_LT(over.size(), 4000u);
+    error.clear();
     EXPECT_FALSE(KeyedArchive::unarchiveObjectWithData(over.data(), over.size(), &error));
     EXPECT_NE(error.find("referenced so often"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 
-    // Dictionaries and object fields count the same way.
+    // Dictionaries and object fields count the same way: 2000 references to one array of 8100
+    // numbers.
     ArchiveRef shared = ArchiveObject::array({});
     for (int i = 0; i < 8100; ++i) shared->add(ArchiveObject::number(int64_t(i)));
     ArchiveRef dict = ArchiveObject::dictionary();
@@ -553,10 +563,97 @@ TEST(KeyedArchive, SharedObjectsAreDecodedOnceAndTheirMultiplicationIsBounded) {
         coder.encodeObject("f" + std::to_string(i), shared);
     }
     for (const ArchiveRef& big : {dict, holder}) {
-        std::vector<uint8_t> bytes = KeyedArchive::archivedDataWithRootObject(big);
-        EXPECT_FALSE(KeyedArchive::unarchiveObjectWithData(bytes.data(), bytes.size(), &error)) << big->className();
+        error.clear();
+        EXPECT_TRUE(KeyedArchive::archivedDataWithRootObject(big, &error).empty()) << big->className();
         EXPECT_NE(error.find("referenced so often"), std::string::npos) << error;
     }
+    // The same by hand: one array of 8100 numbers under 2000 keys of a dictionary, and under 2000
+    // fields of an object.
+    using testsupport::HandMadeArchive;
+    HandMadeArchive common;
+    std::vector<uint64_t> numbers;
+    for (int i = 0; i < 8100; ++i) numbers.push_back(common.add(PlistValue(i)));
+    const uint64_t array = common.add(HandMadeArchive::list(common.classRecord({"NSArray", "NSObject"}), numbers));
+    {
+        HandMadeArchive a = common;
+        std::vector<uint64_t> keys;
+        for (int i = 0; i < 2000; ++i) keys.push_back(a.add(PlistValue("k" + std::to_string(i))));
+        PlistValue d = HandMadeArchive::list(a.classRecord({"NSDictionary", "NSObject"}), std::vector<uint64_t>(2000, array));
+        d.set("NS.keys", HandMadeArchive::refs(keys));
+        std::vector<uint8_t> bytes = a.bytes(a.add(std::move(d)));
+        error.clear();
+        EXPECT_FALSE(KeyedArchive::unarchiveObjectWithData(bytes.data(), bytes.size(), &error));
+        EXPECT_NE(error.find("referenced so often"), std::string::npos) << error;
+    }
+    {
+        HandMadeArchive a = common;
+        PlistValue h = HandMadeArchive::object(a.classRecord({"Holder", "NSObject"}));
+        for (int i = 0; i < 2000; ++i) h.set("f" + std::to_string(i), PlistValue::uid(array));
+        std::vector<uint8_t> bytes = a.bytes(a.add(std::move(h)));
+        error.clear();
+        EXPECT_FALSE(KeyedArchive::unarchiveObjectWithData(bytes.data(), bytes.size(), &error));
+        EXPECT_NE(error.find("referenced so often"), std::string::npos) << error;
+    }
+}
+
+// What a save must pass is the reader's whole rule, not its size alone: an archive of few bytes
+// whose values would take more memory than the property-list reader allows once read (every
+// reference to one shared object costs a value of its own) is not written, and says why.
+TEST(KeyedArchive, TheWriterRefusesWhatTheReaderWouldRefuseForItsMemory) {
+    QuietLog quiet;
+    // 2.2 million references to one text: some 7 MB of file, over 128 MB of values once read, and
+    // well under the reader's count of reached objects.
+    ArchiveRef name = ArchiveObject::string("a name");
+    std::vector<ArchiveRef> items(2200000, name);
+    std::string error;
+    std::vector<uint8_t> bytes = KeyedArchive::archivedDataWithRootObject(ArchiveObject::array(std::move(items)), &error);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_NE(error.find("the reader would refuse it: binary plist expands to too much data"), std::string::npos)
+        << error;
+    // A tenth of it is written, and reads back whole with one node for the shared text.
+    std::vector<ArchiveRef> fewer(220000, name);
+    bytes = KeyedArchive::archivedDataWithRootObject(ArchiveObject::array(std::move(fewer)), &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    ArchiveRef back = KeyedArchive::unarchiveObjectWithData(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(back && back->size() == 220000u) << error;
+    EXPECT_EQ(back->items().front(), back->items().back());
+}
+
+// Equal texts are one object in the file however many nodes hold them, and one node once read:
+// a set of names and a dictionary keyed by the same names take each name once.
+TEST(KeyedArchive, EqualTextsAreWrittenOnceAndReadAsOneNode) {
+    auto names = [](const char* prefix) {
+        std::vector<ArchiveRef> out;
+        for (int i = 0; i < 50; ++i) out.push_back(ArchiveObject::string(std::string(prefix) + std::to_string(i)));
+        return out;
+    };
+    ArchiveRef dict = ArchiveObject::dictionary();
+    for (int i = 0; i < 50; ++i) dict->setEntry("level_" + std::to_string(i), ArchiveObject::number(int64_t(i)));
+    ArchiveRef root = ArchiveObject::array({ArchiveObject::set(names("level_")), ArchiveObject::set(names("level_")), dict});
+    std::vector<uint8_t> bytes = KeyedArchive::archivedDataWithRootObject(root);
+    ASSERT_FALSE(bytes.empty());
+    auto plist = Plist::parse(bytes.data(), bytes.size());
+    ASSERT_TRUE(plist);
+    int copies = 0;
+    for (const PlistValue& o : plist->get("$objects").items()) copies += o.stringValue() == "level_7";
+    EXPECT_EQ(copies, 1);
+
+    std::string error;
+    ArchiveRef back = KeyedArchive::unarchiveObjectWithData(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(back && back->size() == 3u) << error;
+    EXPECT_EQ(back->items()[0]->items()[7], back->items()[1]->items()[7]);
+    EXPECT_EQ(back->items()[0]->items()[7], back->items()[2]->keys()[7]);
+    EXPECT_EQ(back->items()[0]->items()[7]->stringValue(), "level_7");
+
+    // A file that holds a name once for every container (as older saves were written) reads as one
+    // node a name too.
+    testsupport::HandMadeArchive hand;
+    const uint64_t arrayClass = hand.classRecord({"NSArray", "NSObject"});
+    const uint64_t first = hand.add(PlistValue("level_7")), second = hand.add(PlistValue("level_7"));
+    std::vector<uint8_t> older = hand.bytes(hand.add(testsupport::HandMadeArchive::list(arrayClass, {first, second})));
+    back = KeyedArchive::unarchiveObjectWithData(older.data(), older.size(), &error);
+    ASSERT_TRUE(back && back->size() == 2u) << error;
+    EXPECT_EQ(back->items()[0], back->items()[1]);
 }
 
 // Large dictionaries are filled and read key by key through an index: replacing keeps an entry's

@@ -263,7 +263,8 @@ TEST_F(SaveFilesTest, ProgressAtTheSizeLimitIsWrittenAndOnePastItIsNot) {
         s->setDefaultSong(std::string(length, 's'));
         return s->archivedData().size();
     };
-    size_t length = SavedStats::kMaxFileBytes - sizeWith(0);
+    // Approached from below: a store past the limit has no archive to measure.
+    size_t length = SavedStats::kMaxFileBytes - sizeWith(0) - 4096;
     for (int i = 0; i < 4 && sizeWith(length) != SavedStats::kMaxFileBytes; ++i)
         length += SavedStats::kMaxFileBytes - sizeWith(length);
     ASSERT_EQ(sizeWith(length), SavedStats::kMaxFileBytes);
@@ -275,13 +276,13 @@ TEST_F(SaveFilesTest, ProgressAtTheSizeLimitIsWrittenAndOnePastItIsNot) {
 
     const std::vector<uint8_t> before = *Files::readBytes(statsFile());
     s->setDontSave(true);
-    ASSERT_EQ(sizeWith(length + 1), SavedStats::kMaxFileBytes + 1);
+    ASSERT_EQ(sizeWith(length + 1), 0u) << "one byte more has no archive";
     testing::internal::CaptureStderr();
     EXPECT_FALSE(s->saveToSlot(-1));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-    EXPECT_NE(log.find("cannot be written (the progress takes 16777217 bytes, more than the 16 MB the file may "
-                       "have); the progress is kept in memory"),
+    EXPECT_NE(log.find("cannot be written (the progress cannot be saved: it would take 16777217 bytes, more than "
+                       "the 16 MB the file may have); the progress is kept in memory"),
               std::string::npos)
         << log;
     EXPECT_EQ(*Files::readBytes(statsFile()), before);

@@ -8,32 +8,37 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/KeyedArchive.h"
+#include "support/HandMadeArchive.h"
 
 namespace testsupport {
 
 enum class SharedPoints { One, Distinct };
 
+// Made by hand: the game's encoder refuses to write what its reader would refuse.
 inline std::vector<uint8_t> sharedHoldReplay(size_t references, size_t points, SharedPoints kind) {
-    auto point = [](size_t i) {
-        ArchiveRef p = ArchiveObject::object("VectorWrapper");
-        KeyedEncoder coder(p);
-        coder.encodeFloat("x", float(i % 1000));
-        coder.encodeFloat("y", float(i / 1000));
-        return p;
+    HandMadeArchive a;
+    const uint64_t arrayClass = a.classRecord({"NSMutableArray", "NSArray", "NSObject"});
+    const uint64_t pointClass = a.classRecord({"VectorWrapper", "NSObject"});
+    const uint64_t holdClass = a.classRecord({"HoldGestureCommand", "NSObject"});
+    auto point = [&](size_t i) {
+        PlistValue p = HandMadeArchive::object(pointClass);
+        p.set("x", double(float(i % 1000)));
+        p.set("y", double(float(i / 1000)));
+        return a.add(std::move(p));
     };
-    ArchiveRef locations = ArchiveObject::array({}, "NSMutableArray");
-    const ArchiveRef only = point(7);
-    for (size_t i = 0; i < points; ++i) locations->add(kind == SharedPoints::One ? only : point(i));
-    ArchiveRef hold = ArchiveObject::object("HoldGestureCommand");
-    KeyedEncoder coder(hold);
-    coder.encodeInt32("timeStamp", 10);
-    coder.encodeFloat("startTime", 0.1f);
-    coder.encodeFloat("endTime", 0.5f);
-    coder.encodeObject("locations", locations);
-    ArchiveRef root = ArchiveObject::array({}, "NSMutableArray");
-    for (size_t i = 0; i < references; ++i) root->add(hold);
-    return KeyedArchive::archivedDataWithRootObject(root);
+    const uint64_t only = point(7);
+    std::vector<uint64_t> pointUids;
+    pointUids.reserve(points);
+    for (size_t i = 0; i < points; ++i) pointUids.push_back(kind == SharedPoints::One ? only : point(i));
+    const uint64_t locations = a.add(HandMadeArchive::list(arrayClass, pointUids));
+    PlistValue hold = HandMadeArchive::object(holdClass);
+    hold.set("timeStamp", 10);
+    hold.set("startTime", double(0.1f));
+    hold.set("endTime", double(0.5f));
+    hold.set("locations", PlistValue::uid(locations));
+    const uint64_t holdUid = a.add(std::move(hold));
+    const uint64_t root = a.add(HandMadeArchive::list(arrayClass, std::vector<uint64_t>(references, holdUid)));
+    return a.bytes(root);
 }
 
 }  // namespace testsupport
