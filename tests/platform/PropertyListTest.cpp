@@ -747,6 +747,9 @@ TEST(Plist, RejectsMalformedInput) {
         return xml + "</array></plist>";
     };
     ASSERT_TRUE(Plist::parse(manyValues(1500000)));
+    // The sharing is refused by the check alone (were it not, parse would build 2^60 values).
+    const auto sharing = bomb();
+    ASSERT_FALSE(Plist::readsBack(sharing.data(), sharing.size(), nullptr));
 
     struct Case {
         const char* name;
