@@ -82,7 +82,10 @@ protected:
         GestureControllerBase::unlockControls();
         controls->setFirstTickCalled(true);
     }
-    // Takes everything buildWorld made down again, the creature out of its world first.
+    // Takes everything buildWorld made down again, the creature out of its world first. The creature
+    // drew plain random numbers (its eye's blinks, the bulges on a rope): they are put back where a
+    // fresh process has them, as an ended game does, or a level run later in this process draws its
+    // rope differently.
     void destroyWorld() {
         controls = nullptr;
         if (zent) zent->onRemoveInWorld(world.get());
@@ -92,6 +95,7 @@ protected:
         hud = nullptr;
         world = nullptr;
         EventSystem::teardown();
+        RandomHelper::resetUnsafe();
     }
 };
 

@@ -126,6 +126,9 @@ protected:
             bundle_.reset();
         }
         zlog::setLevel(zlog::Level::Info);
+        // The ghosts drew their sizes, spacing and first frames from the plain random numbers: a
+        // later test in this process starts them fresh.
+        RandomHelper::resetUnsafe();
     }
 
     GLView* view_ = nullptr;

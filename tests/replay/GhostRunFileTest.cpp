@@ -62,6 +62,7 @@ protected:
         zlog::setLevel(zlog::Level::Info);
         ZentRunArchive::releaseCurrentArchive();
         WorldFixture::TearDown();
+        RandomHelper::resetUnsafe();  // the runs drew their sizes and spacing from the plain numbers
     }
     static int runCount(ZentRunArchive* a) {
         int n = 0;

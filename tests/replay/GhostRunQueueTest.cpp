@@ -67,6 +67,7 @@ protected:
         std::filesystem::remove_all(dir_);
         zlog::setLevel(zlog::Level::Info);
         WorldFixture::TearDown();
+        RandomHelper::resetUnsafe();  // the runs drew their sizes, spacing and waits from the plain numbers
     }
     void writeBundleRuns(const std::string& level, const PlistValue& runs) {
         ASSERT_TRUE(Plist::writeFile(dir_ / "bundle" / (level + "_sr.xml"), runs));

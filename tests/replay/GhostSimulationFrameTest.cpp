@@ -31,6 +31,7 @@ protected:
         ZentRunArchive::releaseCurrentArchive();
         zlog::setLevel(zlog::Level::Info);
         WorldFixture::TearDown();
+        RandomHelper::resetUnsafe();  // the ghost run drew plain numbers (its size, its spacing)
     }
     RefPtr<BoxLimb> limb;
 };

@@ -24,6 +24,7 @@
 #include "effects/OnStepParticles.h"
 #include "framework/CCDirector.h"
 #include "framework/audio/AudioEngine.h"
+#include "input/TapWorldFixture.h"
 #include "replay/MockZentReplayLayer.h"
 #include "replay/SavedZentState.h"
 #include "replay/ZentReplayLayer.h"
@@ -140,6 +141,10 @@ protected:
         return p;
     }
 
+    // The script recorded in one run of level01, the level restarted and the script run again with
+    // the recording drawn beside the live creature, 125 frames in: the committed picture.
+    void expectRecordedCreatureBesideTheLiveOne();
+
     fs::path root_, previousDocs_;
     RefPtr<AppDelegate> delegate_;
     RefPtr<ZentReplayLayer> replay_;
@@ -249,7 +254,7 @@ TEST_F(ReplayLayerRun, ScriptedRunRecordedWrittenAndReadBackToTheSameFrames) {
     EXPECT_EQ(SavedZentState::currentFrame(), nullptr) << "a loaded replay starts before its first frame";
 }
 
-TEST_F(ReplayLayerRun, RecordedCreatureDrawnBesideTheLiveOneOfTheSameRun) {
+void ReplayLayerRun::expectRecordedCreatureBesideTheLiveOne() {
     // First run: record the script.
     ASSERT_NO_FATAL_FAILURE(start());
     SavedZentState::startSavingReplay();
@@ -278,6 +283,40 @@ TEST_F(ReplayLayerRun, RecordedCreatureDrawnBesideTheLiveOneOfTheSameRun) {
     EXPECT_NEAR(replay_->eye()->pos().x, live.x + kShift, 40) << "the replay stays beside the live creature";
     EXPECT_NEAR(replay_->eye()->pos().y, live.y, 40);
     testsupport::expectGolden(kGolden / "replay_beside_live.png", 1024, 768, picture(), 8);
+}
+
+TEST_F(ReplayLayerRun, RecordedCreatureDrawnBesideTheLiveOneOfTheSameRun) { expectRecordedCreatureBesideTheLiveOne(); }
+
+namespace {
+// A creature in a small world of its own, as the tests of the level's controls (and of their
+// recording) build it, without a game.
+class CreatureInATestWorld : public testsupport::TapWorldFixture {
+public:
+    void TestBody() override {}
+    // Stands, walks to a tap and stands again; then the world is taken down.
+    void play() {
+        buildWorld();
+        settle();
+        RefPtr<testsupport::Finger> f = down(200, 10);
+        steps(2);
+        controls->onInputEnded(f.get());
+        for (int i = 0; i < 400 && !stands(); ++i) steps(1);
+        steps(30);
+        destroyWorld();
+    }
+};
+}  // namespace
+
+// The same picture when a creature has lived in a test world earlier in this process, as in the
+// tests of the recording bound (one of which runs just before this program's level runs in some
+// shards): its eye drew plain random numbers, and the bulges on the game's rope are drawn
+// from the same generator.
+TEST_F(ReplayLayerRun, RecordedCreatureDrawnTheSameAfterACreatureInATestWorld) {
+    {
+        CreatureInATestWorld before;
+        ASSERT_NO_FATAL_FAILURE(before.play());
+    }
+    expectRecordedCreatureBesideTheLiveOne();
 }
 
 TEST_F(ReplayLayerRun, CurrentFrameIsAppliedOnEveryDrawAndTheLastSendsTheEyeAway) {
