@@ -309,7 +309,8 @@ bool declaredEncoding(std::string_view s, Encoding& encoding, std::string& why) 
     std::string_view version, name, standalone;
     if (!pseudoAttribute("version", version)) return malformed("it names no version first");
     for (const char c : version)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_') return malformed("its version is no version number");
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_')
+            return malformed("its version is no version number");
     const size_t afterVersion = i;
     const bool hasName = pseudoAttribute("encoding", name);
     if (!hasName) i = afterVersion;
@@ -355,7 +356,8 @@ bool preparedText(std::string_view& text, std::string& storage, std::string& why
                                             static_cast<unsigned char>(text[i]), lineAt(text, i)));
     } else if (encoding == Encoding::Latin1) {
         // Each byte is the character of its number: from 0x80 on, two bytes of UTF-8.
-        const size_t high = size_t(std::count_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+        const auto isHigh = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+        const size_t high = size_t(std::count_if(text.begin(), text.end(), isHigh));
         if (high > 0) {
             std::string utf8;
             utf8.reserve(text.size() + high);
@@ -540,21 +542,20 @@ private:
         sawDoctype_ = true;
         i_ += 9;
         if (!skipBlanks() || name().empty()) return malformed();
-        bool blank = skipBlanks();
-        if (blank && (startsWith("SYSTEM") || startsWith("PUBLIC"))) {
+        if (skipBlanks() && (startsWith("SYSTEM") || startsWith("PUBLIC"))) {
             const bool isPublic = s_[i_] == 'P';
             i_ += 6;
             std::string_view id;
             if (isPublic) {
                 if (!skipBlanks() || !literal(id)) return malformed();
+                constexpr std::string_view kPublicIdMarks = " \n-'()+,./:=?;!*#@$_%";
                 for (const char c : id)
-                    if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(" \n-'()+,./:=?;!*#@$_%", c))
+                    if (!std::isalnum(static_cast<unsigned char>(c)) && kPublicIdMarks.find(c) == std::string_view::npos)
                         return bad(why, "XML plist has a character a public identifier may not hold in its document type");
             }
             if (!skipBlanks() || !literal(id)) return malformed();
-            blank = skipBlanks();
+            skipBlanks();
         }
-        (void)blank;
         if (i_ < n_ && s_[i_] == '[') {
             ++i_;
             for (;;) {
@@ -573,7 +574,7 @@ private:
                 } else if (startsWith("<!ENTITY")) {
                     return bad(why, "XML plist declares an entity in its document type; plists may not declare entities");
                 } else if (startsWith("<!")) {
-                    return bad(why, "XML plist declares elements or attributes in its document type; a plist's declares nothing");
+                    return bad(why, "XML plist declares elements or attributes in its document type, which a plist does not");
                 } else {
                     return malformed();
                 }
