@@ -170,14 +170,31 @@ bool isXmlChar(uint32_t cp) {
                       : (cp == 0x9 || cp == 0xA || cp == 0xD);
 }
 
-// Names (of attributes, processing instructions, the document type) as XML has them in ASCII; a
-// byte of a UTF-8 sequence is taken as a name character, whichever letter it is part of.
-bool isNameStart(char ch) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+// The characters of names (of attributes, processing instructions, the document type): in ASCII
+// as XML has them; past it, the letters of the Latin, Greek and Cyrillic alphabets, kana, CJK
+// ideographs and Hangul syllables, and the middle dot inside a name. (Every XML edition and expat
+// take these; a name with another character is refused, though XML may allow some of them.)
+bool isAsciiNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+bool isAsciiNameChar(unsigned char c) { return isAsciiNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool isNameLetter(uint32_t cp) {
+    static const uint32_t kLetters[][2] = {
+        {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x0131}, {0x0134, 0x013E}, {0x0141, 0x0148}, {0x014A, 0x017E},
+        {0x0180, 0x01C3}, {0x01CD, 0x01F0}, {0x01F4, 0x01F5}, {0x01FA, 0x0217}, {0x0250, 0x02A8}, {0x0386, 0x0386},
+        {0x0388, 0x038A}, {0x038C, 0x038C}, {0x038E, 0x03A1}, {0x03A3, 0x03CE}, {0x0401, 0x040C}, {0x040E, 0x044F},
+        {0x0451, 0x045C}, {0x045E, 0x0481}, {0x3041, 0x3094}, {0x30A1, 0x30FA}, {0x4E00, 0x9FA5}, {0xAC00, 0xD7A3},
+    };
+    for (const auto& range : kLetters)
+        if (cp >= range[0] && cp <= range[1]) return true;
+    return false;
 }
-bool isNameChar(char ch) {
-    return isNameStart(ch) || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.';
+
+// The code point of the UTF-8 sequence at s[i] (checked already) and its length.
+uint32_t codePointAt(const char* s, size_t i, size_t& length) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    uint32_t cp = length == 1 ? c : c & (0x7Fu >> length);
+    for (size_t k = 1; k < length; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
+    return cp;
 }
 
 // The line (from 1) of byte i, lines ending at a line feed, a carriage return or both.
@@ -330,7 +347,9 @@ bool declaredEncoding(std::string_view s, Encoding& encoding, std::string& why) 
         if (c != '-' && c != '_') plain += char(std::tolower(static_cast<unsigned char>(c)));
     }
     if (!nameOk) return malformed("its encoding is no encoding name");
-    if (plain == "utf8") encoding = Encoding::Utf8;
+    // Only expat's own spelling of UTF-8: it takes another ("UTF8") as an encoding of one byte a
+    // character, where every byte from 0x80 on is an error.
+    if (plain == "utf8" && name.size() == 5 && name[3] == '-') encoding = Encoding::Utf8;
     else if (plain == "usascii" || plain == "ascii") encoding = Encoding::Ascii;
     else if (plain == "iso88591" || plain == "latin1" || plain == "l1" || plain == "cp819") encoding = Encoding::Latin1;
     else
@@ -473,8 +492,18 @@ private:
     // A name at i_, moved past; empty when none starts there.
     std::string_view name() {
         const size_t start = i_;
-        if (i_ < n_ && isNameStart(s_[i_]))
-            while (i_ < n_ && isNameChar(s_[i_])) ++i_;
+        while (i_ < n_) {
+            const unsigned char c = static_cast<unsigned char>(s_[i_]);
+            if (c < 0x80) {
+                if (!(i_ == start ? isAsciiNameStart(c) : isAsciiNameChar(c))) break;
+                ++i_;
+            } else {
+                size_t length;
+                const uint32_t cp = codePointAt(s_, i_, length);
+                if (!isNameLetter(cp) && (i_ == start || cp != 0xB7)) break;
+                i_ += length;
+            }
+        }
         return std::string_view(s_ + start, i_ - start);
     }
 

@@ -218,8 +218,8 @@ TEST(PlistXmlConformance, WhatIsNotWellFormedIsRefusedWithItsReason) {
 }
 
 // The encoding the XML declaration names: UTF-8 (or none), US-ASCII, and ISO-8859-1, whose bytes are
-// the characters of their numbers, read as UTF-8. Every other one is refused with its name; so is a
-// file in UTF-16, whatever it declares.
+// the characters of their numbers, read as UTF-8. Every other one is refused with its name (UTF-8
+// spelt otherwise too); so is a file in UTF-16, whatever it declares.
 TEST(PlistXmlConformance, EncodingsAreReadAsDeclared) {
     QuietLog quiet;
     for (const char* latin1 : {"ISO-8859-1", "iso-8859-1", "ISO_8859-1", "iso8859-1", "latin-1", "latin1", "L1", "cp819"}) {
@@ -231,7 +231,7 @@ TEST(PlistXmlConformance, EncodingsAreReadAsDeclared) {
     }
     EXPECT_EQ(stringIn(declaring("ISO-8859-1", "<string>\xe9\r\n\x01</string>")),
               "refused: XML plist contains the control character U+0001, which XML does not allow (line 3)");
-    for (const char* utf8 : {"UTF-8", "utf-8", "UTF8", "utf_8"})
+    for (const char* utf8 : {"UTF-8", "utf-8", "Utf-8"})
         EXPECT_EQ(stringIn(declaring(utf8, "<string>\xc3\xa9</string>")), "\xc3\xa9") << utf8;
     EXPECT_EQ(stringIn(declaring("UTF-8", "<string>caf\xe9</string>")),
               "refused: XML plist is not UTF-8: the character that starts with the byte 0xE9 is cut short (line 2)");
@@ -239,7 +239,8 @@ TEST(PlistXmlConformance, EncodingsAreReadAsDeclared) {
         EXPECT_EQ(stringIn(declaring(ascii, "<string>caf&#233;</string>")), "caf\xc3\xa9") << ascii;
     EXPECT_EQ(stringIn(declaring("US-ASCII", "\n<string>caf\xe9</string>")),
               "refused: XML plist is in US-ASCII but holds the byte 0xE9, which US-ASCII does not have (line 3)");
-    for (const char* other : {"windows-1252", "KOI8-R", "UTF-16", "Shift_JIS", "bogus-8"})
+    // (expat takes "UTF8" for an encoding of one byte a character, and refuses every byte from 0x80 on.)
+    for (const char* other : {"windows-1252", "KOI8-R", "UTF-16", "Shift_JIS", "bogus-8", "UTF8", "utf_8"})
         EXPECT_EQ(stringIn(declaring(other, "<string>x</string>")),
                   fmt::format("refused: XML plist is in encoding {}; only UTF-8, US-ASCII and ISO-8859-1 are read", other));
     const std::string utf16le("\xff\xfe<\0p\0l\0i\0s\0t\0>\0", 16), utf16be("\0<\0p\0l\0i\0s\0t\0>", 14);
