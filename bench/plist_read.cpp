@@ -3,9 +3,17 @@
 // saved progress's shape, read back as the progress store), and the same array and archive
 // written. Each family ends with Google Benchmark's fit of time against the item count (a "BigO"
 // line in N): time per item (the items_per_second counter) stays flat when reading and writing
-// are linear. Then the largest XML plists the readers take and the cost of refusing larger ones.
+// are linear. Then the largest XML plists the readers take and the cost of refusing larger ones,
+// and the XML reader against libplist on the same bytes of a large save: the program ends with the
+// line "XML reader vs libplist: R" (R, our time over libplist's, is kept at 0.85 or below).
+// Bench links: zent::plist
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <plist/plist.h>
 
+#include <chrono>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,6 +162,95 @@ void BM_ArchiveNames(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveNames)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// A large XML save as the game writes them: the progress of 2000 levels (a dictionary each of
+// integers, reals, booleans, a date, texts, some of them not ASCII, a list of goal names and a
+// small data value) and 100 recorded ghost runs (a dictionary each, as SavedRun writes it, its 600
+// frames one long text). About 3.5 MB.
+PlistValue largeSave() {
+    PlistValue levels = PlistValue::dict();
+    for (int i = 0; i < 2000; ++i) {
+        PlistValue level = PlistValue::dict();
+        level.set("name", fmt::format("level_{:04}", i));
+        level.set("title", i % 4 == 0 ? fmt::format("Höhle {} — Kapitel {}", i, i / 10) : fmt::format("The cave {}", i));
+        level.set("bestScore", i * 137);
+        level.set("bestTime", 12.5 + i * 0.37);
+        level.set("attempts", 3 + i % 17);
+        level.set("gold", i % 3 == 0);
+        level.set("silver", i % 2 == 0);
+        level.set("finishedAt", PlistValue::date(700000000.0 + i * 3600.0));
+        PlistValue goals = PlistValue::array();
+        for (int g = 0; g < 5; ++g) goals.push(fmt::format("level_{}_goal_{}", i, g));
+        level.set("goals", std::move(goals));
+        std::vector<uint8_t> thumb(48);
+        for (size_t b = 0; b < thumb.size(); ++b) thumb[b] = uint8_t(i * 31 + int(b) * 7);
+        level.set("thumb", PlistValue::data(thumb));
+        levels.set(fmt::format("level_{:04}", i), std::move(level));
+    }
+    PlistValue runs = PlistValue::array();
+    for (int r = 0; r < 100; ++r) {
+        PlistValue run = PlistValue::dict();
+        run.set("targetLayer", "GAME_LAYER");
+        run.set("startFrameNdx", "0");
+        run.set("id", fmt::format("saved_run_{}", r));
+        run.set("createdAt", 1700000000LL + r);
+        run.set("nZents", "12");
+        run.set("maxWaitFrames", "30");
+        run.set("scale", "1.000000");
+        run.set("startFromBeginning", "true");
+        std::string frames;
+        for (int f = 0; f < 600; ++f) {
+            if (f > 0) frames += '|';
+            frames += fmt::format("1={{{:.2f}, {:.2f}}}={{{:.3f}, {:.3f}}}", r * 10 + f * 1.5, 200 - f * 0.25, 3.5 - f * 0.01,
+                                  -0.125 * (f % 7));
+        }
+        run.set("frameData", std::move(frames));
+        runs.push(std::move(run));
+    }
+    PlistValue root = PlistValue::dict();
+    root.set("levels", std::move(levels));
+    root.set("ghostRuns", std::move(runs));
+    return root;
+}
+
+double gVsLibplist = 0;
+
+// The same bytes read by Plist::parse and by libplist's plist_from_xml, one after the other in each
+// iteration, each timed alone (making the values, not freeing them): the counter vs_libplist is our
+// time over libplist's.
+void BM_ReadLargeSaveVsLibplist(benchmark::State& state) {
+    zlog::setLevel(zlog::Level::Error);
+    const std::vector<uint8_t> bytes = Plist::toXml(largeSave());
+    using Clock = std::chrono::steady_clock;
+    double oursNs = 0, theirsNs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        std::optional<PlistValue> ours = Plist::parse(bytes.data(), bytes.size());
+        const auto t1 = Clock::now();
+        plist_t theirs = nullptr;
+        plist_from_xml(reinterpret_cast<const char*>(bytes.data()), uint32_t(bytes.size()), &theirs);
+        const auto t2 = Clock::now();
+        if (!ours || !theirs || plist_dict_get_size(theirs) != 2) state.SkipWithError("the save did not read back");
+        oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        theirsNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        benchmark::DoNotOptimize(ours);
+        if (theirs) plist_free(theirs);
+    }
+    const double n = double(state.iterations());
+    state.counters["file_MB"] = double(bytes.size()) / (1 << 20);
+    state.counters["ours_ms"] = oursNs / n / 1e6;
+    state.counters["libplist_ms"] = theirsNs / n / 1e6;
+    gVsLibplist = theirsNs > 0 ? oursNs / theirsNs : 0;
+    state.counters["vs_libplist"] = gVsLibplist;
+}
+BENCHMARK(BM_ReadLargeSaveVsLibplist)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (gVsLibplist > 0) std::printf("XML reader vs libplist: %.2f\n", gVsLibplist);
+    return 0;
+}

@@ -1,6 +1,7 @@
 // Property-list reader: arbitrary bytes must be rejected or parsed, never crash. What parses
-// must survive both writers and read back equal, and the binary writer gives the same file again
-// for what it read back.
+// must survive both writers and read back equal (the XML writer refuses only text XML 1.0 cannot
+// hold, which a binary plist may have), and the binary writer gives the same file again for what it
+// read back.
 // Links: zent_platform
 #include <cmath>
 #include <cstdint>
@@ -36,6 +37,25 @@ bool cleanText(const std::string& s) {
     }
     return true;
 }
+// Text as written holds a character XML 1.0 cannot: U+0001 to U+001F but tab, line feed and
+// carriage return, U+FFFE, U+FFFF.
+bool xmlCannotHold(const std::string& s) {
+    const std::string written = Plist::writtenText(s);
+    for (size_t i = 0; i < written.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(written[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+        if (written.compare(i, 3, "\xEF\xBF\xBE") == 0 || written.compare(i, 3, "\xEF\xBF\xBF") == 0) return true;
+    }
+    return false;
+}
+bool holdsTextXmlCannot(const PlistValue& v) {
+    if (v.isString() && xmlCannotHold(v.stringValue())) return true;
+    for (const auto& item : v.items())
+        if (holdsTextXmlCannot(item)) return true;
+    for (const auto& e : v.entries())
+        if (xmlCannotHold(e.first) || holdsTextXmlCannot(e.second)) return true;
+    return false;
+}
 // Reals compare unequal to themselves when NaN, and dates that are not finite are written as 0.
 // XML dates keep the whole seconds of the years 1000 to 9999 only, and XML writes UIDs as
 // {"CF$UID": n}. Binary keeps both.
@@ -65,12 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!value || hasNull(*value)) return 0;
     auto xml = Plist::toXml(*value);
     auto bin = Plist::toBinary(*value);
-    if (xml.empty() || bin.empty()) std::abort();
+    if (bin.empty() || xml.empty() != holdsTextXmlCannot(*value)) std::abort();
     auto fromBin = Plist::parse(bin.data(), bin.size(), nullptr);
-    auto fromXml = Plist::parse(xml.data(), xml.size(), nullptr);
-    if (!fromBin || !fromXml) std::abort();
+    if (!fromBin) std::abort();
     if (roundTripsExactly(*value, true) && !(*fromBin == *value)) std::abort();
-    if (roundTripsExactly(*value, false) && !(*fromXml == *value)) std::abort();
+    if (!xml.empty()) {
+        auto fromXml = Plist::parse(xml.data(), xml.size(), nullptr);
+        if (!fromXml) std::abort();
+        if (roundTripsExactly(*value, false) && !(*fromXml == *value)) std::abort();
+    }
     if (Plist::toBinary(*fromBin) != bin) std::abort();
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "framework/CCDirector.h"
 #include "framework/CCTextureCache.h"
+#include "platform/Base64.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
@@ -108,37 +109,13 @@ bool readMaxParticles(const PlistValue& dict, std::string_view where, unsigned* 
     return true;
 }
 
-int base64Value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 // Standard base64; blanks and line breaks are skipped, decoding stops at the first '='.
 bool decodeBase64(std::string_view text, std::vector<uint8_t>* out, std::string* error) {
     out->clear();
-    out->reserve(text.size() / 4 * 3);
-    uint32_t acc = 0;
-    int bits = 0;
-    for (unsigned char c : text) {
-        if (c == '=') break;
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-        const int v = base64Value(c);
-        if (v < 0) {
-            if (error) *error = "textureImageData is not base64 text";
-            return false;
-        }
-        acc = (acc << 6) | uint32_t(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out->push_back(uint8_t(acc >> bits));
-        }
-    }
-    return true;
+    out->reserve(text.size() / 4 * 3 + 2);
+    if (Base64::decode(text, *out, Base64::Padding::Stops)) return true;
+    if (error) *error = "textureImageData is not base64 text";
+    return false;
 }
 
 // Inflates gzip or zlib data (detected from the header), up to kMaxEmbeddedImageBytes.

@@ -65,6 +65,8 @@ bool readXml(const char* text, size_t size, PlistValue& out, std::string& why, u
 bool checkBinary(const uint8_t* data, size_t size, std::string& why, uint64_t budget = kMaxExpandedBytes);
 bool writeBinary(const PlistValue& value, std::vector<uint8_t>& out, std::string& why);
 bool writeXml(const PlistValue& value, std::vector<uint8_t>& out, std::string& why);
+// (UserDefaults saves through writeXml rather than Plist::toXml, which logs a refusal itself: the
+// store says why it kept its file in one line of its own.)
 
 // A binary plist built object by object, for a writer whose values are not one tree in memory (a
 // keyed archive writes each of its objects as it makes it). Scalars are shared as writeBinary

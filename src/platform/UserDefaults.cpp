@@ -4,6 +4,7 @@
 
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/PlistInternal.h"
 
 namespace fs = std::filesystem;
 
@@ -170,10 +171,11 @@ bool UserDefaults::synchronize() {
         std::error_code ec;
         fs::create_directories(file_.parent_path(), ec);
         std::string why;
-        const std::vector<uint8_t> bytes = Plist::toXml(merged);
-        if (bytes.empty()) why = "the values could not be written as a property list";
+        // Written without Plist::toXml's log line: a refusal (a text XML cannot hold, nesting too
+        // deep) is said once, with its reason, in the line below.
+        std::vector<uint8_t> bytes;
         // A file the reader would refuse is never written: the one written before stays.
-        else if (bytes.size() > kMaxFileBytes)
+        if (Plist::detail::writeXml(merged, bytes, why) && bytes.size() > kMaxFileBytes)
             why = fmt::format("the values take {} bytes, more than the {} the file may have", bytes.size(),
                               Files::limitText(kMaxFileBytes));
         if (!why.empty() || !Files::writeAtomically(file_, bytes.data(), bytes.size(), &why)) {

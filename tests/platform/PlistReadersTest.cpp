@@ -57,18 +57,20 @@ std::vector<uint8_t> binaryWithTable(const std::vector<uint8_t>& area, uint64_t 
 
 }  // namespace
 
-// Nesting and value counts are bounded by the parse that builds the values. Text in a quoted
-// attribute is the attribute's, however many tags it looks like; tags outside it count. Every
-// refusal comes before the reader made more values than the limit allows.
+// Nesting and value counts are bounded by the parse that builds the values. An attribute value may
+// not hold '<' (XML's rule): tags hidden in one are refused before any value is made; a '>' there
+// is the attribute's, and tags after it count. Every refusal comes before the reader made more
+// values than the limit allows.
 TEST(PlistXmlReader, HostileShapesAreRefusedBeforeTheyTakeMemory) {
     QuietLog quiet;
     const uint64_t valueLimit = Plist::detail::kMaxExpandedBytes / Plist::detail::kNodeCost;
     const std::string deep = repeated("<array>", 250000);
 
-    // The nesting hidden in an attribute value is no nesting.
-    EXPECT_EQ(refusal("<plist version='>" + deep + "'><true/></plist>"), "read");
-    EXPECT_LE(Plist::detail::xmlValuesOfLastRead(), 1u);
-    auto quoted = Plist::parse("<plist version='>" + deep + "'><true/></plist>");
+    // The nesting hidden in an attribute value is refused, and makes no value.
+    EXPECT_NE(refusal("<plist version='>" + deep + "'><true/></plist>").find("'<' inside an attribute value"),
+              std::string::npos);
+    EXPECT_EQ(Plist::detail::xmlValuesOfLastRead(), 0u);
+    auto quoted = Plist::parse("<plist version='>&lt;array>'><true/></plist>");
     ASSERT_TRUE(quoted);
     EXPECT_TRUE(quoted->asBool());
 
@@ -119,7 +121,8 @@ TEST(PlistXmlReader, NestingReadsUpToTheLimit) {
 }
 
 // Text reads as XML defines it: entities, character references, CDATA and comments, attributes
-// whatever their quoted values hold, a document type with an internal subset.
+// whatever their quoted values hold but '<', a document type with an internal subset of comments
+// and processing instructions (a plist's declares nothing).
 TEST(PlistXmlReader, TextReadsAsXmlDefinesIt) {
     QuietLog quiet;
     const struct {
@@ -157,8 +160,8 @@ TEST(PlistXmlReader, TextReadsAsXmlDefinesIt) {
 
     auto v = Plist::parse(
         "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n"
-        "<!DOCTYPE plist [ <!ENTITY e \"a > b\"> <!-- ] > --> ]>\n"
-        "<plist version=\"1.0\" note='a > b' other = \"</plist>\">"
+        "<!DOCTYPE plist [ <?pi ] > ?> <!-- ] > --> ]>\n"
+        "<plist version=\"1.0\" note='a > b' other = \"&lt;/plist>\">"
         "<dict><key  >k</key ><string/><key>n</key><integer>\n 5 \n</integer></dict></plist>\n<!-- end -->\n");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->keys(), (std::vector<std::string>{"k", "n"}));
@@ -186,6 +189,8 @@ TEST(PlistXmlReader, TextReadsAsXmlDefinesIt) {
         "<plist version=\"1.0><true/></plist>",
         "<plist version=1.0><true/></plist>",
         "<!DOCTYPE plist [ <!ENTITY e \"x\"> ]><plist><string>&e;</string></plist>",
+        "<!DOCTYPE plist [ <!ENTITY e \"x\"> ]><plist><true/></plist>",
+        "<plist other=\"</plist>\"><true/></plist>",
     };
     for (const char* text : malformed) EXPECT_EQ(refusal(text).find("read"), std::string::npos) << text;
 }

@@ -446,3 +446,35 @@ TEST(UserDefaults, AnIntegerOutsideTheIntRangeReadsAsTheDefault) {
         EXPECT_EQ(u.integerForKey("n", 7), c.expected);
     }
 }
+
+// A text XML 1.0 cannot hold (a control character but tab, line feed and carriage return) is not
+// saved: the file written before stays, one line says why, and every value set, that one too, stays
+// in memory for the rest of the run. Once the text is one XML holds, the next save writes them all.
+TEST(UserDefaults, ATextXmlCannotHoldKeepsTheFileAndStaysInMemory) {
+    Dir d;
+    UserDefaults u(d.file());
+    u.setInteger("level", 4);
+    ASSERT_TRUE(u.synchronize());
+    const std::string before = readText(d.file());
+
+    u.setString("name", "bell\x07");
+    u.setInteger("level", 5);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(u.synchronize());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("user defaults: cannot write"), std::string::npos) << log;
+    EXPECT_NE(log.find("(a string holds the control character U+0007, which XML 1.0 cannot hold); changes kept in memory"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(readText(d.file()), before);
+    EXPECT_EQ(u.stringForKey("name"), "bell\x07");
+    EXPECT_EQ(u.integerForKey("level"), 5);
+    EXPECT_EQ(UserDefaults(d.file()).integerForKey("level"), 4);
+
+    u.setString("name", "bell");
+    ASSERT_TRUE(u.synchronize());
+    UserDefaults again(d.file());
+    EXPECT_EQ(again.stringForKey("name"), "bell");
+    EXPECT_EQ(again.integerForKey("level"), 5);
+}
