@@ -184,6 +184,17 @@ std::optional<std::string> readText(const fs::path& path, ReadError* error, uint
     return text;
 }
 
+LimitedRead readWithinLimit(const fs::path& path, uintmax_t maxBytes) {
+    LimitedRead r;
+    ReadError error;
+    if (!readAll(path, r.bytes, &error, maxBytes)) {
+        r.fault = error.fault;
+        r.why = std::move(error.why);
+        r.bytes.clear();
+    }
+    return r;
+}
+
 void setOpenFailureForTesting(const fs::path& path, int err) {
     std::lock_guard lock(g_openFailuresMutex);
     if (err) g_openFailures[path] = err;
@@ -311,6 +322,12 @@ bool writeAtomically(const fs::path& path, const void* data, size_t size, std::s
         ::close(dfd);
     }
     return true;
+}
+
+std::string putBackInPlace(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::string why;
+    if (writeAtomically(path, bytes.data(), bytes.size(), &why)) return {};
+    return fmt::format(" (it could not be put back in place: {})", why);
 }
 
 namespace {

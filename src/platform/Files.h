@@ -62,6 +62,34 @@ std::optional<std::vector<uint8_t>> readBytes(const std::filesystem::path& path,
 std::optional<std::string> readText(const std::filesystem::path& path, ReadError* error = nullptr,
                                     uintmax_t maxBytes = kMaxReadBytes);
 
+// What reading one of the game's saves gave: its bytes, or why there are none. The readers of the
+// saves keep one per file they try (the file, then its backup); a reader that finds the bytes hold
+// nothing it takes refuses them (refuse), so that `why` always says why the file is not used.
+struct LimitedRead {
+    ReadFault fault = ReadFault::None;  // None: the file was read whole
+    std::string why;                    // the fault's cause in words, or the reader's reason to refuse
+    std::vector<uint8_t> bytes;         // the whole file, when it was read
+
+    bool read() const { return fault == ReadFault::None; }
+    // Nothing of that name: a first start, or a file lost between two saves.
+    bool missing() const { return fault == ReadFault::Missing; }
+    // There, but the user may not open it: not damaged, so it stays where it is (setAsideAndSay).
+    bool mayNotOpen() const { return fault == ReadFault::NoPermission; }
+    // Over the limit: refused by its size before a byte of it was read.
+    bool tooLarge() const { return fault == ReadFault::TooLarge; }
+    // The bytes were read but hold nothing the reader takes, for `reason`.
+    void refuse(std::string reason) { why = std::move(reason); }
+};
+// Reads a file whole within `maxBytes` (at most kMaxReadBytes), as readBytes does.
+LimitedRead readWithinLimit(const std::filesystem::path& path, uintmax_t maxBytes);
+
+// Puts the bytes of a backup that was read in place of its missing or set-aside file back at the
+// file's path (writeAtomically: the backup itself stays as it is), so that the next start finds
+// the file as it was saved, byte for byte. Logs nothing: empty when the bytes are in place, else
+// the end of the caller's line that says the backup is used, " (it could not be put back in
+// place: <cause>)".
+std::string putBackInPlace(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
 // Makes every open for reading of exactly `path` fail with the error number `err` (0 ends it), so
 // tests can show what a file the user may not read does when they run as a user who may.
 void setOpenFailureForTesting(const std::filesystem::path& path, int err);

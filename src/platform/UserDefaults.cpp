@@ -30,24 +30,21 @@ namespace {
 // One defaults file read: the dictionary, or why there is none (the file's read fault, or with
 // none the reason it is no dictionary).
 struct DictRead {
-    Files::ReadError error;
+    Files::LimitedRead file;  // the file's bytes, or why it was not read
     std::optional<PlistValue> dict;
-    std::vector<uint8_t> bytes;  // the file's bytes when it holds a dictionary
 
-    bool missing() const { return error.fault == Files::ReadFault::Missing; }
+    bool missing() const { return file.missing(); }
 };
 
 DictRead readDict(const fs::path& p) {
     DictRead r;
-    auto bytes = Files::readBytes(p, &r.error, UserDefaults::kMaxFileBytes);
-    if (!bytes) return r;
-    auto v = Plist::parseQuietly(bytes->data(), bytes->size(), &r.error.why);
-    if (v && !v->isDict()) {
-        r.error.why = fmt::format("it holds {}, not a dictionary", v->typeNameWithArticle());
-    } else if (v) {
-        r.dict = std::move(*v);
-        r.bytes = std::move(*bytes);
-    }
+    r.file = Files::readWithinLimit(p, UserDefaults::kMaxFileBytes);
+    if (!r.file.read()) return r;
+    std::string why;
+    auto v = Plist::parseQuietly(r.file.bytes.data(), r.file.bytes.size(), &why);
+    if (!v) r.file.refuse(std::move(why));
+    else if (!v->isDict()) r.file.refuse(fmt::format("it holds {}, not a dictionary", v->typeNameWithArticle()));
+    else r.dict = std::move(*v);
     return r;
 }
 
@@ -56,8 +53,8 @@ std::string setAsideAndSay(const fs::path& p, const DictRead& r, bool isBackup, 
     const std::string name = isBackup ? "the backup " + p.filename().string() : p.string();
     fs::path moved;
     std::string line = fmt::format(
-        "{} cannot be read ({}){}", name, r.error.why,
-        Files::setAsideAndSay(p, r.error.fault == Files::ReadFault::NoPermission,
+        "{} cannot be read ({}){}", name, r.file.why,
+        Files::setAsideAndSay(p, r.file.mayNotOpen(),
                               isBackup ? "left where it is" : "kept where it is and not saved over (changes are kept in memory only)",
                               &moved));
     if (kept) *kept = moved.empty();
@@ -78,10 +75,7 @@ PlistValue UserDefaults::load() {
     if (old.dict) {
         // The backup's own bytes go back in place so later rereads find them, unless the file
         // stayed there: a copy keeps every value as it was saved (dates with their fractions).
-        std::string why;
-        std::string restored;
-        if (!kept_ && !Files::writeAtomically(file_, old.bytes.data(), old.bytes.size(), &why))
-            restored = fmt::format(" (it could not be put back in place: {})", why);
+        const std::string restored = kept_ ? std::string() : Files::putBackInPlace(file_, old.file.bytes);
         zlog::error("user defaults: {}; using the backup {}{}", what, backup.filename().string(), restored);
         return std::move(*old.dict);
     }
@@ -178,6 +172,9 @@ bool UserDefaults::synchronize() {
         if (Plist::detail::writeXml(merged, bytes, why) && bytes.size() > kMaxFileBytes)
             why = fmt::format("the values take {} bytes, more than the {} the file may have", bytes.size(),
                               Files::limitText(kMaxFileBytes));
+        // Nor is one the reader would refuse by the rest of its rule (nesting, the values' budget).
+        else if (std::string bound; !Plist::readsBack(bytes.data(), bytes.size(), &bound))
+            why = fmt::format("the values would not be read back: {}", bound);
         if (!why.empty() || !Files::writeAtomically(file_, bytes.data(), bytes.size(), &why)) {
             zlog::error("user defaults: cannot write {} ({}); changes kept in memory", file_.string(), why);
             return false;

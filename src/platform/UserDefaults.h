@@ -9,8 +9,9 @@
 // where it is and is neither read again nor saved over: the values of that run live in memory.
 // Either way, and when the file is missing, its backup is tried next: a backup that reads is used
 // and copied back in place byte for byte (unless the file stayed there); the defaults apply when
-// there is none, and one line says what happened. Values that would make the file larger than
-// kMaxFileBytes are never written: they stay in memory, and the file written before stays.
+// there is none, and one line says what happened. Values whose file the reader would refuse (larger
+// than kMaxFileBytes, or past any other bound of the property-list readers: Plist::readsBack) are
+// never written: they stay in memory, and the file written before stays.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

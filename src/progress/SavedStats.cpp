@@ -195,10 +195,10 @@ private:
 // One stats file read: missing, unreadable (no store), read with values of the wrong type (a store
 // and wrongKeys), or read cleanly.
 struct ReadAttempt {
+    // The file's bytes, or why it was not read (missing, not to be opened by the user, too large);
+    // with no store, why the bytes hold none.
+    Files::LimitedRead file;
     std::unique_ptr<SavedStats> store;
-    bool missing = false;
-    bool noPermission = false;  // there, but the user may not read it: it stays where it is
-    std::string why;
     std::vector<std::string> wrongKeys;
     bool keptInPlace = false;  // set when it was not moved aside
     std::string areasNote;     // how the unlocked areas were mended from the map path, if they were
@@ -223,32 +223,27 @@ std::string setAsideAndSay(const fs::path& p, ReadAttempt& r, const std::string&
     const std::string problem =
         r.store ? fmt::format("holds {} of the wrong type under {}", r.wrongKeys.size() == 1 ? "a value" : "values",
                               fmt::join(r.wrongKeys, ", "))
-                : fmt::format("cannot be read ({})", r.why);
+                : fmt::format("cannot be read ({})", r.file.why);
     // The file itself, when it stays where it is, is never saved over: the progress of this run
     // lives in memory only.
     const char* inPlace = label.empty() ? "kept where it is and not saved over (progress is kept in memory only)"
                                         : "left where it is";
     // A file the user may not read is not damaged: it may hold the progress, and is left as it is.
     fs::path moved;
-    std::string said = name + " " + problem + Files::setAsideAndSay(p, r.noPermission, inPlace, &moved);
+    std::string said = name + " " + problem + Files::setAsideAndSay(p, r.file.mayNotOpen(), inPlace, &moved);
     r.keptInPlace = moved.empty();
     return said;
 }
 
-ReadAttempt readOne(const fs::path& p, std::vector<uint8_t>* keepBytes = nullptr) {
+ReadAttempt readOne(const fs::path& p) {
     ReadAttempt r;
-    Files::ReadError error;
     // The size is judged before the file is read: a larger file is refused like a damaged one.
-    auto bytes = Files::readBytes(p, &error, SavedStats::kMaxFileBytes);
-    if (!bytes) {
-        r.missing = error.fault == Files::ReadFault::Missing;
-        r.noPermission = error.fault == Files::ReadFault::NoPermission;
-        r.why = error.why;
-        return r;
-    }
-    r.store = SavedStats::fromData(bytes->data(), bytes->size(), &r.why, &r.wrongKeys);
+    r.file = Files::readWithinLimit(p, SavedStats::kMaxFileBytes);
+    if (!r.file.read()) return r;
+    std::string why;
+    r.store = SavedStats::fromData(r.file.bytes.data(), r.file.bytes.size(), &why, &r.wrongKeys);
+    if (!r.store) r.file.refuse(std::move(why));
     r.areasNote = std::move(g_areasNote);
-    if (keepBytes) *keepBytes = std::move(*bytes);
     return r;
 }
 
@@ -318,26 +313,24 @@ std::unique_ptr<SavedStats> SavedStats::readFile(const fs::path& path) {
         sayAreas(main);
         return std::move(main.store);
     }
-    std::vector<uint8_t> backupBytes;
-    ReadAttempt backup = quietly([&] { return readOne(bak, &backupBytes); });
-    if (main.missing && backup.missing) return nullptr;  // a first start
+    ReadAttempt backup = quietly([&] { return readOne(bak); });
+    if (main.file.missing() && backup.file.missing()) return nullptr;  // a first start
 
     // Every file that did not read cleanly is moved aside, so that no save writes over it and no
     // save rotates a good backup out for it; the store is taken from the best of the two.
     ReadAttempt* used = preferred(main, backup);
-    std::string what = main.missing ? fmt::format("{} is missing", path.string()) : setAsideAndSay(path, main, "");
-    if (!main.missing && main.keptInPlace) g_kept.insert(path);
+    std::string what =
+        main.file.missing() ? fmt::format("{} is missing", path.string()) : setAsideAndSay(path, main, "");
+    if (!main.file.missing() && main.keptInPlace) g_kept.insert(path);
     std::string outcome;
     if (used == &backup && backup.clean()) {
         outcome = fmt::format("using the backup {}", bak.filename().string());
         // The backup's own bytes go back in place (a file that stayed where it is is never written
         // over), so the next start finds the file as it was saved.
-        std::string why;
-        if ((main.missing || !main.keptInPlace) &&
-            !quietly([&] { return Files::writeAtomically(path, backupBytes.data(), backupBytes.size(), &why); }))
-            outcome += fmt::format(" (it could not be put back in place: {})", why);
+        if (main.file.missing() || !main.keptInPlace)
+            outcome += quietly([&] { return Files::putBackInPlace(path, backup.file.bytes); });
     } else {
-        std::string backupText = backup.missing ? std::string("there is no backup")
+        std::string backupText = backup.file.missing() ? std::string("there is no backup")
                                                 : setAsideAndSay(bak, backup, "the backup ");
         if (!used) outcome = backupText + "; starting fresh";
         else if (used == &main) outcome = backupText + "; the rest of the file is used";

@@ -55,10 +55,10 @@ auto quietly(F&& f) {
 // One settings file read: missing, unreadable (no settings), read with values of the wrong type
 // (settings and wrongKeys), or read cleanly.
 struct Attempt {
-    bool missing = false;
-    bool noPermission = false;  // there, but the user may not read it: it stays where it is
+    // The file's bytes, or why it was not read (missing, not to be opened by the user, too large);
+    // with no settings, why the bytes hold none.
+    Files::LimitedRead file;
     std::optional<SettingsData> settings;
-    std::string why;
     std::vector<std::string> wrongKeys;
 
     bool clean() const { return settings && wrongKeys.empty(); }
@@ -66,16 +66,12 @@ struct Attempt {
 
 Attempt readFile(const fs::path& file) {
     Attempt r;
-    Files::ReadError error;
     // The size is judged before the file is read: a larger file is refused like a damaged one.
-    auto bytes = Files::readBytes(file, &error, SettingsData::kMaxFileBytes);
-    if (!bytes) {
-        r.missing = error.fault == Files::ReadFault::Missing;
-        r.noPermission = error.fault == Files::ReadFault::NoPermission;
-        r.why = error.why;
-        return r;
-    }
-    r.settings = SettingsData::fromArchiveData(bytes->data(), bytes->size(), &r.why, &r.wrongKeys);
+    r.file = Files::readWithinLimit(file, SettingsData::kMaxFileBytes);
+    if (!r.file.read()) return r;
+    std::string why;
+    r.settings = SettingsData::fromArchiveData(r.file.bytes.data(), r.file.bytes.size(), &why, &r.wrongKeys);
+    if (!r.settings) r.file.refuse(std::move(why));
     return r;
 }
 
@@ -91,12 +87,12 @@ std::string setAsideAndSay(const fs::path& file, const Attempt& r, bool isBackup
     const std::string problem =
         r.settings ? fmt::format("holds {} of the wrong type under {}", r.wrongKeys.size() == 1 ? "a value" : "values",
                                  fmt::join(r.wrongKeys, ", "))
-        : r.noPermission ? fmt::format("cannot be read ({})", r.why)
-                         : fmt::format("is damaged ({})", r.why);
+        : r.file.mayNotOpen() ? fmt::format("cannot be read ({})", r.file.why)
+                              : fmt::format("is damaged ({})", r.file.why);
     // A file the user may not read is not damaged, and stays where it is.
     fs::path moved;
     std::string said = name + " " + problem +
-                       Files::setAsideAndSay(file, r.noPermission,
+                       Files::setAsideAndSay(file, r.file.mayNotOpen(),
                                              isBackup ? "left where it is" : "kept where it is and not saved over", &moved);
     if (moved.empty() && !isBackup) keptFiles().insert(file);
     return said;
@@ -205,17 +201,20 @@ SettingsData SettingsData::loadFrom(const fs::path& file) {
     Attempt main = quietly([&] { return readFile(file); });
     if (main.clean()) return *main.settings;
     Attempt backup = quietly([&] { return readFile(backupFile); });
-    if (main.missing && backup.missing) return SettingsData();
+    if (main.file.missing() && backup.file.missing()) return SettingsData();
 
     // A clean file before a clean backup, then what could be read of the file and then of the
     // backup, then the defaults; every file that did not read cleanly is set aside.
     const Attempt* used = backup.clean() ? &backup : main.settings ? &main : backup.settings ? &backup : nullptr;
-    const std::string what = main.missing ? file.string() + " is missing" : setAsideAndSay(file, main, false);
+    const std::string what = main.file.missing() ? file.string() + " is missing" : setAsideAndSay(file, main, false);
     std::string outcome;
     if (used == &backup && backup.clean()) {
         outcome = "using the backup " + backupFile.filename().string();
+        // The backup's own bytes go back in place (a file that stayed where it is is never written
+        // over), so the next start finds the file as it was saved.
+        if (!keptFiles().count(file)) outcome += Files::putBackInPlace(file, backup.file.bytes);
     } else {
-        outcome = backup.missing ? std::string("there is no backup") : setAsideAndSay(backupFile, backup, true);
+        outcome = backup.file.missing() ? std::string("there is no backup") : setAsideAndSay(backupFile, backup, true);
         if (!used) outcome += "; using the default sound settings";
         else if (used == &main) outcome += "; the rest of the file is used";
         else outcome += "; the rest of the backup is used";

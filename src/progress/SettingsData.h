@@ -8,12 +8,14 @@
 // "settings.data" is a keyed archive whose root object has the class "SettingsData" and the keys
 // "soundVolume", "effectsVolume", "ambientVolume" (integers) and "ambientMode" (a boolean).
 // Reading it is reading outside input: a missing or wrongly typed key reads as its default (an
-// integer above INT64_MAX is of the wrong type) and numbers are clamped to 0..100. A file that does not read cleanly (not such an archive, or
-// holding a value of the wrong type) is moved aside ("<name>.damaged-<time>"), never written
-// over, and the backup the last save kept is used when it reads cleanly; otherwise what could be
-// read is used, or the defaults. A file the user may not open stays where it is and is never
-// saved over. Such a load is logged in one line. Saving replaces the file atomically and keeps the previous
-// one as "settings.data.bak".
+// integer above INT64_MAX is of the wrong type) and numbers are clamped to 0..100. A file that
+// does not read cleanly (not such an archive, or holding a value of the wrong type) is moved aside
+// ("<name>.damaged-<time>"), never written over, and the backup the last save kept is used when it
+// reads cleanly, its bytes copied back in place at once (as the other saves do) so that the next
+// start finds the file as it was saved; otherwise what could be read is used, or the defaults. A
+// file the user may not open, or one that cannot be moved aside, stays where it is and is never
+// saved over (nor is a backup put back over it). Such a load is logged in one line. Saving
+// replaces the file atomically and keeps the previous one as "settings.data.bak".
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -90,7 +92,8 @@ public:
     std::vector<uint8_t> archiveData() const;
 
     // Reads the settings file, falling back to its backup and then to the defaults as described
-    // above (moving a file that does not read cleanly aside).
+    // above (moving a file that does not read cleanly aside, and putting a clean backup it used
+    // back in its place).
     static SettingsData loadFrom(const std::filesystem::path& file);
 
     bool operator==(const SettingsData& o) const {

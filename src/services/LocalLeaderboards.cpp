@@ -142,30 +142,30 @@ namespace {
 // One store file read: the boards, or why there are none (the file's read fault, or with none
 // the reason it is no store).
 struct StoreRead {
-    Files::ReadError error;
+    Files::LimitedRead file;  // the file's bytes, or why it was not read
     std::optional<LocalLeaderboards::Boards> boards;
-    std::string text;  // the file's text when it holds a store
 
-    bool missing() const { return error.fault == Files::ReadFault::Missing; }
+    bool missing() const { return file.missing(); }
 };
 
 StoreRead readStore(const fs::path& p) {
     StoreRead r;
     // The size is judged before the file is read: a larger file is refused like a damaged one.
-    auto text = Files::readText(p, &r.error, LocalLeaderboards::kMaxFileBytes);
+    r.file = Files::readWithinLimit(p, LocalLeaderboards::kMaxFileBytes);
+    if (!r.file.read()) return r;
     LocalLeaderboards::Boards boards;
-    if (text && LocalLeaderboards::parse(*text, boards, &r.error.why)) {
-        r.boards = std::move(boards);
-        r.text = std::move(*text);
-    }
+    std::string why;
+    const std::string_view text(reinterpret_cast<const char*>(r.file.bytes.data()), r.file.bytes.size());
+    if (LocalLeaderboards::parse(text, boards, &why)) r.boards = std::move(boards);
+    else r.file.refuse(std::move(why));
     return r;
 }
 
 // Sets an unreadable file aside, or keeps it where it is, and says which; *moved is where it went.
 std::string setAsideAndSay(const fs::path& p, const StoreRead& r, bool isBackup, fs::path* moved = nullptr) {
     const std::string name = isBackup ? "the backup " + p.filename().string() : p.string();
-    return fmt::format("{} cannot be read ({}){}", name, r.error.why,
-                       Files::setAsideAndSay(p, r.error.fault == Files::ReadFault::NoPermission,
+    return fmt::format("{} cannot be read ({}){}", name, r.file.why,
+                       Files::setAsideAndSay(p, r.file.mayNotOpen(),
                                              isBackup ? "left where it is"
                                                       : "kept where it is and not saved over (the rankings are kept in "
                                                         "memory only)",
@@ -197,9 +197,7 @@ void LocalLeaderboards::load() {
         boards_ = std::move(*backup.boards);
         // The backup's own bytes go back in place at once (unless the file stayed where it is), so
         // the next start finds the file as it was saved.
-        std::string why, restored;
-        if (!blocked_ && !Files::writeAtomically(file_, backup.text.data(), backup.text.size(), &why))
-            restored = fmt::format(" (it could not be put back in place: {})", why);
+        const std::string restored = blocked_ ? std::string() : Files::putBackInPlace(file_, backup.file.bytes);
         const std::string line =
             fmt::format("leaderboards: {}; using the backup {}{}", what, bak.filename().string(), restored);
         if (main.missing()) zlog::warn("{}", line);
@@ -217,11 +215,15 @@ bool LocalLeaderboards::save() const {
     if (blocked_) return false;
     const std::string text = serialise(boards_);
     std::string why;
-    // A store the reader would refuse is never written: the file written before stays. (Within
-    // kMaxFileBytes the written text never holds more than kMaxValues values: see there.)
+    // A store the reader would refuse is never written: the file written before stays. The reader
+    // takes the file by its size, then by the bounds of its JSON reader (values and nesting: a
+    // text within kMaxFileBytes may still hold more than kMaxValues values, see there); the rest
+    // of its rule, the store's shape, is what serialise writes.
     if (text.size() > kMaxFileBytes)
         why = fmt::format("the rankings take {} bytes, more than the {} the file may have", text.size(),
                           Files::limitText(kMaxFileBytes));
+    else if (std::string bound; !BoundedJson::check(text, {kMaxValues, kMaxDepth}, &bound))
+        why = fmt::format("the rankings would not be read back: {}", bound);
     if (!why.empty() || !Files::writeAtomically(file_, text.data(), text.size(), &why)) {
         zlog::error("leaderboards: cannot write {} ({}); the rankings are kept in memory", file_.string(), why);
         return false;

@@ -7,9 +7,9 @@
 //   { "format": "zent-leaderboards", "version": 1,
 //     "boards": { "<leaderboard id>": [ { "player": "<alias>", "score": <integer >= 0> }, ... ] } }
 // Entries are written best first, as compact JSON. The file is replaced atomically on every change,
-// keeping the previous one as "<file>.bak". Rankings the reader would refuse (over kMaxFileBytes)
-// are not written: the file written before stays, the rankings live in memory and
-// one line says so.
+// keeping the previous one as "<file>.bak". Rankings the reader would refuse (over kMaxFileBytes,
+// or holding more than kMaxValues values) are not written: the file written before stays, the
+// rankings live in memory and one line says so.
 //
 // A file that cannot be read as this format (damaged, larger than kMaxFileBytes, nested deeper than
 // kMaxDepth or holding more than kMaxValues values) is set aside like the other saves
@@ -40,10 +40,12 @@ public:
     // Limits on a store file, far above what the game keeps (a board per level, an entry per player
     // on it; written, an entry is some 35 bytes and 3 values, so 16 MB hold over 450 000 entries)
     // and well below what would strain memory (a document takes up to 30 times its text's size).
-    // Rankings whose text would be larger than kMaxFileBytes are not written. The text written
-    // never reaches kMaxValues within that size: the smallest entry, {"player":"","score":0}, takes
-    // 24 bytes for its 3 values, 8 a value, and a board holds one player of the empty name, so
-    // boards of names short enough to bring the mean under 8 bytes are too few to matter.
+    // Rankings whose text would be larger than kMaxFileBytes, or hold more than kMaxValues values,
+    // are not written. Both bounds can be met: kMaxValues values at 8 bytes each are exactly
+    // kMaxFileBytes, and though the smallest entry, {"player":"","score":0}, takes those 8 bytes a
+    // value (24 for its 3, a comma included), a board of a one- or two-byte name holding that
+    // entry alone takes less (7.5 or 7.75 bytes a value), so a text some 9 000 bytes under
+    // kMaxFileBytes may already pass kMaxValues.
     static constexpr uintmax_t kMaxFileBytes = uintmax_t(16) << 20;
     static constexpr int kMaxDepth = 64;
     static constexpr size_t kMaxValues = size_t(1) << 21;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/BoundedJson.h"
 #include "platform/Files.h"
 #include "platform/Ref.h"
 #include "support/BoundedChild.h"
@@ -341,6 +343,74 @@ TEST(Files, AFileOverTheLimitIsRefusedBeforeAnythingIsRead) {
     }
 }
 
+// The read the saves' readers share: a file within its limit is read whole; otherwise the read says
+// whether it was missing, not to be opened by the user, or too large, with the cause in words; a
+// reader that cannot use the bytes refuses them with its own reason.
+TEST(Files, AReadWithinALimitSaysWhatBecameOfTheFile) {
+    TempDir dir;
+    touch(dir.path / "read", "1234");
+    touch(dir.path / "empty", "");
+    touch(dir.path / "large", "12345");
+    touch(dir.path / "forbidden", "1234");
+    fs::create_directories(dir.path / "folder");
+    Files::setOpenFailureForTesting(dir.path / "forbidden", EACCES);
+    struct Case {
+        const char* name;
+        Files::ReadFault fault;
+        const char* why;
+        const char* bytes;
+    } cases[] = {
+        {"read", Files::ReadFault::None, "", "1234"},
+        {"empty", Files::ReadFault::None, "", ""},
+        {"large", Files::ReadFault::TooLarge, "it has 5 bytes, more than the 4 bytes a file may have", ""},
+        {"missing", Files::ReadFault::Missing, "it does not exist", ""},
+        {"forbidden", Files::ReadFault::NoPermission, "it may not be opened: Permission denied", ""},
+        {"folder", Files::ReadFault::NotRegular, "it is a folder, not a regular file", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Files::LimitedRead r = Files::readWithinLimit(dir.path / c.name, 4);
+        EXPECT_EQ(r.fault, c.fault);
+        EXPECT_EQ(r.why, c.why);
+        EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), c.bytes);
+        EXPECT_EQ(r.read(), c.fault == Files::ReadFault::None);
+        EXPECT_EQ(r.missing(), c.fault == Files::ReadFault::Missing);
+        EXPECT_EQ(r.mayNotOpen(), c.fault == Files::ReadFault::NoPermission);
+        EXPECT_EQ(r.tooLarge(), c.fault == Files::ReadFault::TooLarge);
+    }
+    Files::setOpenFailureForTesting(dir.path / "forbidden", 0);
+    // The limit is at most the general one.
+    EXPECT_TRUE(Files::readWithinLimit(dir.path / "large", Files::kMaxReadBytes * 2).read());
+
+    Files::LimitedRead r = Files::readWithinLimit(dir.path / "read", 4);
+    r.refuse("it is not a store");
+    EXPECT_TRUE(r.read());
+    EXPECT_EQ(r.why, "it is not a store");
+}
+
+// A backup's bytes go back in place of its missing file byte for byte, leaving the backup as it is
+// (no backup is made of a file that is not there); a failure is handed back as the end of the
+// caller's line, and nothing is logged.
+TEST(Files, ABackupPutBackInPlaceKeepsItsBytes) {
+    TempDir dir;
+    const fs::path p = dir.path / "stats.data";
+    const std::vector<uint8_t> backup = {'b', 0, 'a', '\r', '\n', 0xff, 'k'};
+    std::ofstream(fs::path(p) += ".bak", std::ios::binary)
+        .write(reinterpret_cast<const char*>(backup.data()), std::streamsize(backup.size()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Files::putBackInPlace(p, backup), "");
+    const fs::path elsewhere = dir.path / "no such folder" / "stats.data";
+    const std::string failed = Files::putBackInPlace(elsewhere, backup);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Files::readBytes(p), backup);
+    EXPECT_EQ(Files::readBytes(fs::path(p) += ".bak"), backup);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
+    EXPECT_EQ(failed.rfind(" (it could not be put back in place: cannot write " + elsewhere.string() + ".tmp-", 0), 0u)
+        << failed;
+    EXPECT_NE(failed.find(std::string(": ") + std::strerror(ENOENT) + ")"), std::string::npos) << failed;
+    EXPECT_FALSE(fs::exists(elsewhere.parent_path()));
+}
+
 // A file that could not be used is renamed aside under "<name>.damaged-<seconds>", with "-<n>"
 // after it when that name is taken (by a file or a dangling link); nothing is renamed over.
 TEST(Files, DamagedFilesAreSetAsideUnderNamesOfTheirOwn) {
@@ -448,6 +518,39 @@ TEST(Files, StaleTemporaryFilesOfKilledSavesAreSwept) {
     EXPECT_TRUE(fs::is_symlink(dir.path / linkName));
     EXPECT_TRUE(fs::exists(dir.path / "sub" / ("stats.data.tmp-" + gone + "-0")));
     EXPECT_EQ(Files::removeStaleTemporaryFiles(dir.path / "missing"), 0);
+}
+
+// The bounded JSON reader of the rankings file (and of the skeleton files), its rule without the
+// document: check takes what parse takes and refuses what it refuses, with the same cause, so that a
+// writer can judge its text by the rule its reader applies. (Here, not among the rankings' tests:
+// JSON code compiled into a test program unoptimised is the code its library runs too.)
+TEST(BoundedJson, CheckTakesATextByTheRuleOfTheParse) {
+    const BoundedJson::Limits limits{6, 3};
+    const std::string texts[] = {
+        R"({"a":[1,2],"b":null})",        // 5 values, 2 levels
+        R"({"a":[1,2,3],"b":null})",      // 6 values
+        R"({"a":[1,2,3,4],"b":null})",    // 7 values
+        R"([[[]]])",                      // 3 levels
+        R"([[[[]]]])",                    // 4 levels
+        R"({"a":1)",                      // unterminated
+        R"({"a":1} {"b":2})",             // two documents
+        std::string(R"({"a":1})") + '\0' + "junk",
+        "",
+        R"("just a string")",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        nlohmann::json out;
+        std::string parseWhy, checkWhy;
+        const bool parsed = BoundedJson::parse(text, out, limits, &parseWhy);
+        EXPECT_EQ(BoundedJson::check(text, limits, &checkWhy), parsed);
+        EXPECT_EQ(checkWhy, parseWhy);
+    }
+    std::string why;
+    EXPECT_FALSE(BoundedJson::check(R"({"a":[1,2,3,4],"b":null})", limits, &why));
+    EXPECT_EQ(why, "it holds more than 6 values");
+    EXPECT_FALSE(BoundedJson::check("[[[[]]]]", limits, &why));
+    EXPECT_EQ(why, "it nests deeper than 3 levels");
 }
 
 namespace {

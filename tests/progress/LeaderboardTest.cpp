@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "framework/CCDirector.h"
 #include "framework/CCScene.h"
@@ -14,6 +16,7 @@
 #include "level/SpriteData.h"
 #include "platform/Files.h"
 #include "services/LocalGameCenter.h"
+#include "services/LocalLeaderboards.h"
 #include "progress/GameCenterWrapper.h"
 #include "ui/LeaderboardOverlay.h"
 
@@ -282,6 +285,66 @@ TEST(LBScoreTest, ScoreOrderIsAscending) {
     EXPECT_EQ(a.scoreOrder(b), -1);
     EXPECT_EQ(b.scoreOrder(a), 1);
     EXPECT_EQ(a.scoreOrder(LBScore::initWithScore(100, "c")), 0);
+}
+
+// --- the rankings' writer against its reader's rule ---------------------------------------------
+
+// The size limit is not the reader's only bound: rankings whose text is under kMaxFileBytes may
+// still hold more than the kMaxValues values the reader takes (boards of short names, each with one
+// entry of the empty name, take under 8 bytes a value). Rankings the reader takes whole, exactly
+// kMaxValues values, grow by one entry past that bound while their text stays under the size
+// limit: the save is refused in one line, the file written before stays as it was, and the
+// rankings live on in memory. (Were the larger rankings written, the next start would refuse the
+// file and set it aside.)
+TEST(LocalRankingsWriterTest, RankingsPastTheReadersValueBoundAreNotWrittenThoughUnderTheSizeLimit) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("zent_rankings_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / LocalLeaderboards::kFileName;
+
+    // The names of the boards, shortest first: printable ASCII that JSON writes as it is.
+    std::string chars;
+    for (char c = 0x20; c <= 0x7e; ++c)
+        if (c != '"' && c != '\\') chars += c;
+    std::vector<std::string> ids;
+    for (char a : chars) ids.push_back({a});
+    for (char a : chars)
+        for (char b : chars) ids.push_back({a, b});
+    // 4 values outside the boards, 4 for each board (its list, and the entry with its two values).
+    const size_t boards = (LocalLeaderboards::kMaxValues - 4) / 4;
+    ASSERT_EQ(4 + 4 * boards, LocalLeaderboards::kMaxValues);
+    for (char a : chars)
+        for (char b : chars)
+            for (char c : chars)
+                if (ids.size() < boards) ids.push_back({a, b, c});
+    std::string text = "{\"boards\":{";
+    for (size_t i = 0; i < ids.size(); ++i)
+        text += (i ? ",\"" : "\"") + ids[i] + "\":[{\"player\":\"\",\"score\":0}]";
+    text += "},\"format\":\"zent-leaderboards\",\"version\":1}\n";
+    // The text is laid out as serialise writes it (in another order of the boards): with the entry
+    // reported below, 25 bytes more, it stays under the size limit.
+    ASSERT_LE(text.size() + 64, LocalLeaderboards::kMaxFileBytes);
+    std::ofstream(file, std::ios::binary).write(text.data(), std::streamsize(text.size()));
+
+    testing::internal::CaptureStderr();
+    LocalLeaderboards lb(file);
+    EXPECT_FALSE(lb.setAsidePath());
+    EXPECT_EQ(lb.boards().size(), boards);
+    // One more entry: 3 values and 25 bytes more.
+    EXPECT_EQ(lb.report("a", "b", 1), LocalLeaderboards::Report::NotSaved);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    // The size was within the limit (a size over it is said first, in other words).
+    EXPECT_NE(log.find("leaderboards: cannot write " + file.string() +
+                       " (the rankings would not be read back: it holds more than 2097152 values); the rankings "
+                       "are kept in memory"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Files::readText(file, nullptr, LocalLeaderboards::kMaxFileBytes), text);
+    EXPECT_FALSE(fs::exists(fs::path(file) += ".bak"));
+    EXPECT_EQ(lb.topScores("a", 10), (std::vector<LeaderboardEntry>{{"", 0}, {"b", 1}}));
+    fs::remove_all(dir);
 }
 
 }  // namespace

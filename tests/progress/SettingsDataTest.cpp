@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "audio/ZentDJ.h"
 #include "audio/ZetSoundSource.h"
@@ -215,8 +216,12 @@ TEST_F(SettingsDataTest, ADamagedFileFallsBackToTheBackupThenToTheDefaults) {
             EXPECT_NE(log.find(d.says), std::string::npos) << log;
             EXPECT_NE(log.find(withBackup ? "using the backup" : "there is no backup"), std::string::npos) << log;
             // The damaged file is kept aside, never written over by the next save, and the backup
-            // is not rotated out for it.
-            EXPECT_FALSE(fs::exists(file));
+            // is not rotated out for it; a backup that was used is back in the file's place.
+            if (withBackup) {
+                EXPECT_EQ(Files::readBytes(file), good);
+            } else {
+                EXPECT_FALSE(fs::exists(file));
+            }
             const std::vector<std::string> aside = filesStartingWith("settings.data.damaged-");
             ASSERT_EQ(aside.size(), 1u);
             if (withBackup) {
@@ -242,6 +247,78 @@ TEST_F(SettingsDataTest, ADamagedFileFallsBackToTheBackupThenToTheDefaults) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
     EXPECT_EQ(filesStartingWith("settings.data.damaged-").size(), 1u);
     EXPECT_EQ(filesStartingWith("settings.data.bak.damaged-").size(), 2u);
+}
+
+// A clean backup used in place of a missing or damaged file goes back in place byte for byte, as
+// with the other saves: the file the next start reads is the backup as it was saved (here with a
+// key the settings do not know, which a new save would not write), and the load says so in one
+// line. The next start reads the file without a word.
+TEST_F(SettingsDataTest, ABackupUsedForAMissingOrDamagedFileGoesBackInPlaceByteForByte) {
+    const std::vector<uint8_t> backup = archive("SettingsData", [](KeyedEncoder& c) {
+        c.encodeInt("soundVolume", 10);
+        c.encodeInt("effectsVolume", 20);
+        c.encodeInt("ambientVolume", 30);
+        c.encodeBool("ambientMode", true);
+        c.encodeString("fromAnotherVersion", "kept");
+    });
+    ASSERT_NE(backup, with(10, 20, 30, true).archiveData());
+    const struct {
+        const char* name;
+        std::optional<std::vector<uint8_t>> file;  // none: missing
+        const char* says;
+    } cases[] = {
+        {"missing", std::nullopt, "settings.data is missing; using the backup settings.data.bak"},
+        {"damaged", std::vector<uint8_t>{'b', 'a', 'd'}, " and is kept as settings.data.damaged-"},
+        {"too large", std::vector<uint8_t>(SettingsData::kMaxFileBytes + 1, '<'), "more than the 64 KB a file may have"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        writeBytes(fs::path(file) += ".bak", backup);
+        if (c.file) writeBytes(file, *c.file);
+        testing::internal::CaptureStderr();
+        SettingsData::resetInstance();
+        EXPECT_EQ(*SettingsData::instance(), with(10, 20, 30, true));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+        EXPECT_NE(log.find("; using the backup settings.data.bak\n"), std::string::npos) << log;
+        EXPECT_EQ(Files::readBytes(file), backup);
+        EXPECT_EQ(Files::readBytes(fs::path(file) += ".bak"), backup);
+        EXPECT_EQ(filesStartingWith("settings.data.damaged-").size(), c.file ? 1u : 0u);
+        if (c.file) {
+            EXPECT_EQ(Files::readBytes(dir / filesStartingWith("settings.data.damaged-")[0]), c.file);
+        }
+
+        testing::internal::CaptureStderr();
+        SettingsData::resetInstance();
+        EXPECT_EQ(*SettingsData::instance(), with(10, 20, 30, true));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+// A damaged file that cannot be moved aside stays where it is: the backup is used in memory but not
+// put back over it.
+TEST_F(SettingsDataTest, ABackupIsNotPutBackOverAFileThatStayedWhereItIs) {
+    const std::vector<uint8_t> backup = with(10, 20, 30, true).archiveData();
+    writeBytes(fs::path(file) += ".bak", backup);
+    writeBytes(file, {'b', 'a', 'd'});
+    constexpr int64_t kStamp = 1000000000;
+    for (int n = 0; n < 1000; ++n)
+        writeBytes(fs::path(file) += ".damaged-" + std::to_string(kStamp) + (n ? "-" + std::to_string(n) : ""),
+                   {'o', 'l', 'd'});
+    Files::setDamagedStampForTesting(kStamp);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(*SettingsData::instance(), with(10, 20, 30, true));
+    const std::string log = testing::internal::GetCapturedStderr();
+    Files::setDamagedStampForTesting(0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("could not be moved aside and is kept where it is and not saved over; using the backup "
+                       "settings.data.bak\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Files::readBytes(file), (std::vector<uint8_t>{'b', 'a', 'd'}));
+    EXPECT_EQ(Files::readBytes(fs::path(file) += ".bak"), backup);
 }
 
 TEST_F(SettingsDataTest, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver) {
