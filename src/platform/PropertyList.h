@@ -190,8 +190,9 @@ constexpr uintmax_t kMaxFileBytes = uintmax_t(16) << 20;
 std::optional<PlistValue> readFile(const std::filesystem::path& path, std::string* error = nullptr,
                                    uintmax_t maxBytes = kMaxFileBytes);
 
-// Serialises a value tree. Empty on failure (a Null value inside, a UID over kMaxUid, or nesting
-// over kMaxDepth), which is logged. Text (strings and keys) is written as UTF-8: bytes that are not
+// Serialises a value tree. Empty on failure (a Null value inside, a UID over kMaxUid, nesting over
+// kMaxDepth, or for XML a text holding a character XML 1.0 cannot carry: U+0001 to U+001F but tab,
+// LF and CR, U+FFFE or U+FFFF), which is logged. Text (strings and keys) is written as UTF-8: bytes that are not
 // valid UTF-8 become U+FFFD, and text ends at its first NUL byte. Binary keeps dates exactly; XML
 // dates keep whole seconds (rounded down) of the years 1000 to 9999, the four-digit years their
 // text holds. Dates that are not finite are written as 2001-01-01.

@@ -168,13 +168,16 @@ bool UserDefaults::synchronize() {
         // Written without Plist::toXml's log line: a refusal (a text XML cannot hold, nesting too
         // deep) is said once, with its reason, in the line below.
         std::vector<uint8_t> bytes;
-        // A file the reader would refuse is never written: the one written before stays.
-        if (Plist::detail::writeXml(merged, bytes, why) && bytes.size() > kMaxFileBytes)
+        if (!Plist::detail::writeXml(merged, bytes, why)) {
+            // `why` says what XML cannot hold.
+        } else if (bytes.size() > kMaxFileBytes) {
+            // A file the reader would refuse is never written: the one written before stays.
             why = fmt::format("the values take {} bytes, more than the {} the file may have", bytes.size(),
                               Files::limitText(kMaxFileBytes));
-        // Nor is one the reader would refuse by the rest of its rule (nesting, the values' budget).
-        else if (std::string bound; !Plist::readsBack(bytes.data(), bytes.size(), &bound))
+        } else if (std::string bound; !Plist::readsBack(bytes.data(), bytes.size(), &bound)) {
+            // Nor is one the reader would refuse by the rest of its rule (nesting, the values' budget).
             why = fmt::format("the values would not be read back: {}", bound);
+        }
         if (!why.empty() || !Files::writeAtomically(file_, bytes.data(), bytes.size(), &why)) {
             zlog::error("user defaults: cannot write {} ({}); changes kept in memory", file_.string(), why);
             return false;
