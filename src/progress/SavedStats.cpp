@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 #include <system_error>
 #include <unordered_map>
 
@@ -79,7 +80,7 @@ public:
         if (inserted) it->second = ArchiveObject::string(name);
         return it->second;
     }
-    ArchiveRef set(const std::set<std::string>& names) {
+    ArchiveRef set(const NameSet& names) {
         std::vector<ArchiveRef> items;
         items.reserve(names.size());
         for (const auto& n : names) items.push_back((*this)(n));
@@ -109,8 +110,8 @@ public:
         return f->value.isNull() ? nullptr : ArchiveObject::value(f->value);
     }
 
-    std::set<std::string> strings(const char* key) {
-        std::set<std::string> out;
+    NameSet strings(const char* key) {
+        NameSet out;
         ArchiveRef v = value(key);
         if (!v) return out;
         if (!v->isSet() && !v->isArray()) {
@@ -118,14 +119,14 @@ public:
             return out;
         }
         for (const auto& item : v->items()) {
-            if (item && item->isString()) out.insert(item->stringValue());
+            if (item && item->isString()) out.insert(name(item));
             else ++droppedItems;
         }
         return out;
     }
 
-    std::map<std::string, int64_t> times(const char* key) {
-        std::map<std::string, int64_t> out;
+    TimeRecords times(const char* key) {
+        TimeRecords out;
         ArchiveRef v = value(key);
         if (!v) return out;
         if (!v->isDictionary()) {
@@ -136,7 +137,7 @@ public:
             const ArchiveRef& k = v->keys()[i];
             const ArchiveRef& t = v->items()[i];
             std::optional<int64_t> n = t && t->isValue() ? wholeNumber(t->value()) : std::nullopt;
-            if (k && k->isString() && n) out[k->stringValue()] = *n;
+            if (k && k->isString() && n) out.insert_or_assign(name(k), *n);
             else ++droppedItems;
         }
         return out;
@@ -189,7 +190,16 @@ private:
         return std::nullopt;
     }
 
+    // The name a text node holds, one for every node: the decoder gives equal texts one node, so
+    // every set and record of the store shares one copy of each name.
+    SharedName name(const ArchiveRef& text) {
+        auto [it, inserted] = names_.try_emplace(text.get(), std::nullopt);
+        if (inserted) it->second.emplace(text->stringValue());
+        return *it->second;
+    }
+
     ArchiveRef root_;
+    std::unordered_map<const ArchiveObject*, std::optional<SharedName>> names_;
 };
 
 // One stats file read: missing, unreadable (no store), read with values of the wrong type (a store
@@ -248,6 +258,23 @@ ReadAttempt readOne(const fs::path& p) {
 }
 
 }  // namespace
+
+const int64_t& TimeRecords::at(std::string_view level) const {
+    auto it = find(level);
+    if (it == end()) throw std::out_of_range("no time for level " + std::string(level));
+    return it->second;
+}
+
+bool operator==(const NameSet& a, const std::set<std::string>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const SharedName& x, const std::string& y) { return x.str() == y; });
+}
+
+bool operator==(const TimeRecords& a, const std::map<std::string, int64_t>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.first.str() == y.first && x.second == y.second;
+    });
+}
 
 // ---------------------------------------------------------------------------------------------
 // The store and its files
@@ -383,7 +410,7 @@ std::unique_ptr<SavedStats> SavedStats::fromData(const uint8_t* data, size_t siz
     std::vector<std::string> fromPath;
     for (const std::string& area : s->currentMapPath_->openedParts)
         if (ZLMapAreaTypeDef::initiallyLocked(ZLMapAreaTypeDef::instance()->enumForString(area)) &&
-            s->unlockedAreas_.insert(area).second)
+            s->unlockedAreas_.insert(SharedName(area)).second)
             fromPath.push_back(area);
     const std::string added = fromPath.empty() ? std::string("none") : fmt::format("{}", fmt::join(fromPath, ", "));
     g_areasNote.clear();
@@ -488,13 +515,14 @@ void SavedStats::clear() {
 
 void SavedStats::fixDataIfNecessary() {
     if (dataFixes_.count(kMapOrderFix)) return;
-    dataFixes_.insert(kMapOrderFix);
+    dataFixes_.insert(SharedName(kMapOrderFix));
     // A level was put in front of "j_slime_02" in the level order: whoever had passed it gets the
     // new level passed as well, with the slowest time.
     if (finishedBronzeGoals_.count("j_slime_02") && !finishedBronzeGoals_.count("j_mk_tunnel")) {
-        finishedBronzeGoals_.insert("j_mk_tunnel");
-        playedLevels_.insert("j_mk_tunnel");
-        levelTimeRecords_["j_mk_tunnel"] = ZentTimeScore::kMaxHundredths;
+        const SharedName tunnel("j_mk_tunnel");
+        finishedBronzeGoals_.insert(tunnel);
+        playedLevels_.insert(tunnel);
+        levelTimeRecords_.insert_or_assign(tunnel, ZentTimeScore::kMaxHundredths);
     }
     save();
 }
@@ -543,7 +571,7 @@ void SavedStats::noteRunStart(const std::string& levelName, bool) {
         bossFinishedWithoutExit_ = false;
     }
     brozeGoalGotFirstTime_ = silverGoalGotFirstTime_ = goldGoalGotFirstTime_ = false;
-    playedLevels_.insert(levelName);
+    playedLevels_.insert(SharedName(levelName));
     if (!runCounts()) return;
     if (levelName == lastPlayedLevel_) {
         ++nTimesPlayedThisLevel_;
@@ -597,7 +625,7 @@ void SavedStats::noteGoalMet(const std::string& levelName, int color, bool secre
     if (secret) secretFound_ = true;
 }
 
-void SavedStats::recordGoal(const std::string& levelName, int color, std::set<std::string>& finished, bool& got,
+void SavedStats::recordGoal(const std::string& levelName, int color, NameSet& finished, bool& got,
                             bool& firstTime, bool& recently, bool secret) {
     if (isBossLevel(levelName)) return;
     const bool counts = runCounts();
@@ -610,7 +638,7 @@ void SavedStats::recordGoal(const std::string& levelName, int color, std::set<st
         if (hooksAllowed(counts)) GameAnalyticsWrapper::markGoalGot(color, levelName);
     }
     if (secret && hooksAllowed(counts)) GameAnalyticsWrapper::markSecretFoundInLevel(levelName);
-    finished.insert(levelName);
+    if (!finished.count(levelName)) finished.insert(SharedName(levelName));
     currentMapPath_->updatePathFromLevel(levelName, color);
     save();
 }
@@ -645,7 +673,7 @@ void SavedStats::noteBossFightFinished(const std::string& levelName) {
         bronzeGoalGotRecently_ = true;
         if (LevelOrder2* order = levelOrder()) order->updateOpenLevelNames(nullptr, 0, levelName);
     }
-    finishedBossFights_.insert(levelName);
+    if (!finishedBossFights_.count(levelName)) finishedBossFights_.insert(SharedName(levelName));
     currentMapPath_->updatePathFromLevel(levelName, 0);
     save();
     bossFinishedWithoutExit_ = true;
@@ -675,7 +703,7 @@ void SavedStats::notifyNewLevelTime(double time, const std::string& levelName, d
     if (better) {
         newRecordThisRun_ = true;
         oldRecordForCurrentLevel_ = old;
-        levelTimeRecords_[levelName] = score.toNumber();
+        levelTimeRecords_.insert_or_assign(SharedName(levelName), score.toNumber());
         save();
     }
     ZentTimeScore wr = worldRecordOfCurrentLevel();
@@ -777,7 +805,7 @@ std::optional<std::string> SavedStats::currentMapUnlock() {
 }
 
 void SavedStats::unlockArea(const std::string& area, bool cheat) {
-    unlockedAreas_.insert(area);
+    if (!unlockedAreas_.count(area)) unlockedAreas_.insert(SharedName(area));
     if (!currentMapPath_->worldAllreadyOpen(area)) {
         if (!cheat && GameAnalyticsWrapper::levelHookAllowed(inCheatMode_, dontSave_, runCounts(), true))
             GameAnalyticsWrapper::markLockOpened(area, nStarsCollected());

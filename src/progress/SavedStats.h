@@ -15,18 +15,55 @@
 // cannot be written leaves the store in memory right.
 //
 // The recording and query operations are virtual so tests can stand in for the store.
+#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/EventListener.h"
 #include "progress/ZentTimeScore.h"
 #include "worldmap/MapOpeningPath.h"
+
+// A level or area name the store holds. Its text is shared by every copy: a store read from a file
+// keeps each name once however many of its sets and records list it (the file holds it once too),
+// so the memory of a large store follows its file. Sets of names are ordered by text and looked up
+// by any text.
+class SharedName {
+public:
+    explicit SharedName(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+    const std::string& str() const { return *text_; }
+    operator const std::string&() const { return *text_; }
+
+    friend bool operator==(const SharedName& a, const SharedName& b) { return a.str() == b.str(); }
+    friend bool operator==(const SharedName& a, std::string_view b) { return a.str() == b; }
+    friend std::strong_ordering operator<=>(const SharedName& a, const SharedName& b) { return a.str() <=> b.str(); }
+    friend std::strong_ordering operator<=>(const SharedName& a, std::string_view b) {
+        return std::string_view(a.str()) <=> b;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const SharedName& n) { return out << n.str(); }
+
+private:
+    std::shared_ptr<const std::string> text_;
+};
+using NameSet = std::set<SharedName, std::less<>>;
+// Best times by level name.
+class TimeRecords : public std::map<SharedName, int64_t, std::less<>> {
+public:
+    using map::map;
+    using map::at;
+    // The time of a level; throws std::out_of_range when there is none, as std::map::at does.
+    const int64_t& at(std::string_view level) const;
+};
+// The same names (and times), whatever holds them.
+bool operator==(const NameSet& a, const std::set<std::string>& b);
+bool operator==(const TimeRecords& a, const std::map<std::string, int64_t>& b);
 
 class SavedStats : public EventListener {
 public:
@@ -157,7 +194,7 @@ public:
     void setCurrentMapPath(MapOpeningPath* path);
     MapOpeningPath* pathBeforeLatestUnlocks() const { return pathBeforeLatestUnlocks_.get(); }
     void setPathBeforeLatestUnlocks(MapOpeningPath* path);
-    virtual std::set<std::string> unlockedAreas() { return unlockedAreas_; }
+    virtual std::set<std::string> unlockedAreas() { return {unlockedAreas_.begin(), unlockedAreas_.end()}; }
     // A copy of the path as it was before the latest unlocks.
     virtual RefPtr<MapOpeningPath> getPathBeforeLatestUnlocks();
     // The part opened since the path before the latest unlocks was taken; none when nothing was.
@@ -188,14 +225,14 @@ public:
 
     // ---- saved fields
 
-    const std::map<std::string, int64_t>& levelTimeRecords() const { return levelTimeRecords_; }
-    const std::set<std::string>& finishedBossFights() const { return finishedBossFights_; }
-    const std::set<std::string>& finishedBronzeGoals() const { return finishedBronzeGoals_; }
-    const std::set<std::string>& finishedSilverGoals() const { return finishedSilverGoals_; }
-    const std::set<std::string>& finishedGoldGoals() const { return finishedGoldGoals_; }
-    const std::set<std::string>& playedLevels() const { return playedLevels_; }
-    const std::set<std::string>& openedLocks() const { return openedLocks_; }
-    const std::set<std::string>& dataFixes() const { return dataFixes_; }
+    const TimeRecords& levelTimeRecords() const { return levelTimeRecords_; }
+    const NameSet& finishedBossFights() const { return finishedBossFights_; }
+    const NameSet& finishedBronzeGoals() const { return finishedBronzeGoals_; }
+    const NameSet& finishedSilverGoals() const { return finishedSilverGoals_; }
+    const NameSet& finishedGoldGoals() const { return finishedGoldGoals_; }
+    const NameSet& playedLevels() const { return playedLevels_; }
+    const NameSet& openedLocks() const { return openedLocks_; }
+    const NameSet& dataFixes() const { return dataFixes_; }
 
     // ---- run-time fields (plain getters and setters)
 
@@ -249,21 +286,21 @@ private:
     // Adds the area to the current path and the unlocked set (as noteAreaUnlocked does).
     void unlockArea(const std::string& area, bool cheat);
     // The shared part of the three goal recordings.
-    void recordGoal(const std::string& levelName, int color, std::set<std::string>& finished, bool& got,
+    void recordGoal(const std::string& levelName, int color, NameSet& finished, bool& got,
                     bool& firstTime, bool& recently, bool secret);
     bool isBossLevel(const std::string& levelName) const;
     // The analytics hooks hear of a level only outside cheat runs, while saving and for a run that
     // counts for statistics.
     bool hooksAllowed(bool runCounts) const;
 
-    std::map<std::string, int64_t> levelTimeRecords_;
-    std::set<std::string> finishedBossFights_;
-    std::set<std::string> finishedBronzeGoals_, finishedSilverGoals_, finishedGoldGoals_;
+    TimeRecords levelTimeRecords_;
+    NameSet finishedBossFights_;
+    NameSet finishedBronzeGoals_, finishedSilverGoals_, finishedGoldGoals_;
     std::set<std::string> tutorialsSeenOfLevels_;
-    std::set<std::string> playedLevels_;
+    NameSet playedLevels_;
     std::string lastPlayedLevel_;
-    std::set<std::string> unlockedAreas_;
-    std::set<std::string> openedLocks_;
+    NameSet unlockedAreas_;
+    NameSet openedLocks_;
     bool secretFound_ = false;
     bool brozeGoalGot_ = false, silverGoalGot_ = false, goldGoalGot_ = false;
     bool brozeGoalGotFirstTime_ = false, silverGoalGotFirstTime_ = false, goldGoalGotFirstTime_ = false;
@@ -282,5 +319,5 @@ private:
     bool reviewRequested_ = false;
     std::string songLastPlayed_ = kDefaultSong;
     bool inCheatMode_ = false;
-    std::set<std::string> dataFixes_;
+    NameSet dataFixes_;
 };

@@ -3,6 +3,7 @@
 // environment, standard error kept for the test to read.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@ struct ChildResult {
     int status = -1;  // exit status; -1 when it was killed or did not end in time
     std::string stderrText;
     double seconds = 0;
+    long maxRssKb = 0;  // the child's peak resident memory, in kilobytes (0 when it was not waited for)
 
     // The lines of standard error that are not log lines ("[info] ...").
     std::vector<std::string> messageLines() const {
@@ -98,8 +100,12 @@ inline ChildResult runChild(const ChildRun& run) {
     }
     int wstatus = 0;
     for (;;) {
-        pid_t done = waitpid(pid, &wstatus, WNOHANG);
-        if (done == pid) break;
+        struct rusage usage {};
+        pid_t done = wait4(pid, &wstatus, WNOHANG, &usage);
+        if (done == pid) {
+            result.maxRssKb = usage.ru_maxrss;
+            break;
+        }
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > run.timeoutSeconds) {
             kill(pid, SIGKILL);
             waitpid(pid, &wstatus, 0);

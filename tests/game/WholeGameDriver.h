@@ -201,7 +201,7 @@ inline bool dwOpeningShows() { return testsupport::runningSceneChild<DWOpeningLa
 // The saved progress in a few lines, the same for the same progress: what the end is compared by.
 inline std::string progressSummary(SavedStats* s) {
     std::ostringstream out;
-    auto list = [&](const char* name, const std::set<std::string>& set) {
+    auto list = [&](const char* name, const auto& set) {
         out << name << ':';
         for (const std::string& x : set) out << ' ' << x;
         out << '\n';

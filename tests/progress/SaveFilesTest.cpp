@@ -928,3 +928,48 @@ TEST_F(SaveFilesTest, ASaveKilledAtAnyPointLeavesASavedState) {
 }
 
 }  // namespace
+
+// A store is saved only as its reader takes it back, by the reader's whole rule: tens of thousands
+// of level names are saved and read back at the next start whole, with nothing set aside; a store
+// whose file would still be under the size limit but whose values would take more memory than the
+// reader allows once read is not saved (in one line), the file written before stays, and the
+// store goes on in memory.
+TEST_F(SaveFilesTest, ALargeStoreIsSavedOnlyAsItsReaderTakesItBack) {
+    auto grow = [](SavedStats& s, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const std::string level = fmt::format("l{:06}", i);
+            s.noteRunStart(level, false);
+            s.setDontSave(true);
+            for (int color = 0; color < 3; ++color) s.noteGoalMet(level, color);
+            s.notifyNewLevelTime(12.5, level, 0);
+        }
+        s.setDontSave(false);
+    };
+    auto s = std::make_unique<SavedStats>();
+    s->setDontSave(true);
+    grow(*s, 0, 60000);
+    ASSERT_TRUE(s->saveToSlot(-1));
+    const std::vector<uint8_t> saved = *Files::readBytes(statsFile());
+    testing::internal::CaptureStderr();
+    std::unique_ptr<SavedStats> back = SavedStats::readFile(statsFile());
+    const std::string readLog = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(countLines(readLog, "saved progress:"), 0) << readLog;
+    EXPECT_TRUE(filesStartingWith("stats.data.damaged-").empty());
+    EXPECT_EQ(back->finishedGoldGoals().size(), 60000u);
+    expectSameSavedState(*back, *s);
+
+    // Five times the names: some 12 MB of file, but over the reader's budget for the values.
+    grow(*s, 60000, 300000);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(s->saveToSlot(-1));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("cannot be written (the progress cannot be saved: the reader would refuse it: binary plist "
+                       "expands to too much data); the progress is kept in memory"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(*Files::readBytes(statsFile()), saved);
+    EXPECT_EQ(s->finishedGoldGoals().size(), 300000u);
+    EXPECT_TRUE(s->goldGoalMet("l299999"));
+}

@@ -317,3 +317,36 @@ TEST_F(GhostRunQueueTest, AFileInTheWayIsNotWrittenOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recorded run is written only as the next start reads the file back: a file the run would take
+// past the size a runs file is read with is not written, the runs kept before stay, in one line.
+TEST_F(GhostRunQueueTest, ARunThatWouldTakeTheFilePastItsLimitIsNotWritten) {
+    // A run kept before, padded to 50 bytes short of the limit.
+    PlistValue kept = runEntry("saved_run_1", 6);
+    const std::filesystem::path file = dir_ / "documents" / "rec_sr.xml";
+    size_t pad = Plist::kMaxFileBytes - 4096;
+    for (int i = 0; i < 2; ++i) {
+        kept.set("note", std::string(pad, 'n'));
+        ASSERT_TRUE(Plist::writeFile(file, arrayOf({kept})));
+        pad += Plist::kMaxFileBytes - 50 - std::filesystem::file_size(file);
+    }
+    const std::string before = Files::readText(file).value_or("");
+    ASSERT_EQ(before.size(), Plist::kMaxFileBytes - 50);
+
+    RefPtr<ZentRunArchive> a = startLevel("rec", true);
+    ASSERT_TRUE(a->currentRun());
+    a->currentRun()->saveFinalFrameAt(cpv(10, 20), cpv(1, 2), cpv(11, 21), 3);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(a->storeCurrentRun());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("ghost runs: the recorded run is not kept (" + file.string() + " is not written: it would take "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("bytes, more than the 16 MB it may have)"), std::string::npos) << log;
+    EXPECT_EQ(Files::readText(file).value_or(""), before);
+}
+
+}  // namespace
