@@ -17,6 +17,7 @@
 
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "support/PlistDump.h"
 
 namespace fs = std::filesystem;
 
@@ -41,52 +42,10 @@ std::string stringIn(std::string_view text) {
     return v ? v->stringValue() : "refused: " + why;
 }
 
+using testsupport::dumped;
+using testsupport::hexOf;
+
 std::string bytesOf(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
-std::string hexOf(std::string_view bytes) {
-    std::string out;
-    for (unsigned char c : bytes) out += fmt::format("{:02x}", c);
-    return out;
-}
-
-// A value in one line, as compare_with_plistlib.py writes plistlib's: "b1"/"b0", "i<n>",
-// "r<64 bits in hex>" ("rnan"), "s<UTF-8 in hex>", "x<hex>", "d<microseconds since 2001>",
-// "[a,b]", "{k:v,...}".
-std::string dumped(const PlistValue& v) {
-    using T = PlistValue::Type;
-    switch (v.type()) {
-    case T::Bool: return v.asBool() ? "b1" : "b0";
-    case T::Integer:
-        return v.isLargeUnsigned() ? fmt::format("i{}", uint64_t(v.integerValue())) : fmt::format("i{}", v.integerValue());
-    case T::Real: {
-        if (std::isnan(v.realValue())) return "rnan";
-        uint64_t bits;
-        const double r = v.realValue();
-        std::memcpy(&bits, &r, sizeof bits);
-        return fmt::format("r{:016x}", bits);
-    }
-    case T::String: return "s" + hexOf(v.stringValue());
-    case T::Data: return "x" + hexOf(v.dataBytes());
-    case T::Date: {
-        const double whole = std::floor(v.dateValue());
-        return fmt::format("d{}", int64_t(whole) * 1000000 + std::llround((v.dateValue() - whole) * 1e6));
-    }
-    case T::Uid: return fmt::format("u{}", v.uidValue());
-    case T::Array: {
-        std::string out = "[";
-        for (const auto& item : v.items()) out += (out.size() > 1 ? "," : "") + dumped(item);
-        return out + "]";
-    }
-    case T::Dict: {
-        std::string out = "{";
-        for (const auto& [key, item] : v.entries())
-            out += (out.size() > 1 ? "," : "") + dumped(PlistValue(key)) + ":" + dumped(item);
-        return out + "}";
-    }
-    case T::Null: break;
-    }
-    return "?";
-}
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 

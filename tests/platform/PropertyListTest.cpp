@@ -10,6 +10,7 @@
 
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "support/PlistDump.h"
 
 namespace fs = std::filesystem;
 
@@ -449,14 +450,14 @@ TEST(Plist, UidsOver32BitsAreRefused) {
 
 namespace {
 // A value as one line of text, the same for Python's plistlib reading the file as for ours: "i" for
-// integers, "r" reals, "b" booleans, "s" text and "x" data in hex, "d" dates in microseconds since
+// integers, "r" reals (their bits), "b" booleans, "s" text and "x" data in hex, "d" dates in microseconds since
 // 2001 (plistlib keeps dates to the microsecond), "u" UIDs, [..] arrays, {key:value,..} dictionaries.
-const char* const kPythonDump = R"(import datetime, plistlib, sys
+const char* const kPythonDump = R"(import datetime, math, plistlib, struct, sys
 E = datetime.datetime(2001, 1, 1)
 def d(v):
     if isinstance(v, bool): return 'b%d' % v
     if isinstance(v, int): return 'i%d' % v
-    if isinstance(v, float): return 'r%.17g' % v
+    if isinstance(v, float): return 'rnan' if math.isnan(v) else 'r' + struct.pack('>d', v).hex()
     if isinstance(v, str): return 's' + v.encode().hex()
     if isinstance(v, bytes): return 'x' + v.hex()
     if isinstance(v, datetime.datetime): return 'd%d' % ((v - E) // datetime.timedelta(microseconds=1))
@@ -467,45 +468,8 @@ def d(v):
 with open(sys.argv[1], 'rb') as f: sys.stdout.write(d(plistlib.load(f)))
 )";
 
-std::string hexOf(std::string_view bytes) {
-    std::string out;
-    for (unsigned char c : bytes) out += fmt::format("{:02x}", c);
-    return out;
-}
-
-std::string dumped(const PlistValue& v) {
-    using T = PlistValue::Type;
-    switch (v.type()) {
-    case T::Bool: return v.asBool() ? "b1" : "b0";
-    case T::Integer:
-        return v.isLargeUnsigned() ? fmt::format("i{}", uint64_t(v.integerValue())) : fmt::format("i{}", v.integerValue());
-    case T::Real: {
-        char text[40];
-        std::snprintf(text, sizeof text, "r%.17g", v.realValue());
-        return text;
-    }
-    case T::String: return "s" + hexOf(v.stringValue());
-    case T::Data: return "x" + hexOf(v.dataBytes());
-    case T::Date: {
-        const double whole = std::floor(v.dateValue());
-        return fmt::format("d{}", int64_t(whole) * 1000000 + std::llround((v.dateValue() - whole) * 1e6));
-    }
-    case T::Uid: return fmt::format("u{}", v.uidValue());
-    case T::Array: {
-        std::string out = "[";
-        for (const auto& item : v.items()) out += (out.size() > 1 ? "," : "") + dumped(item);
-        return out + "]";
-    }
-    case T::Dict: {
-        std::string out = "{";
-        for (const auto& [key, item] : v.entries())
-            out += (out.size() > 1 ? "," : "") + dumped(PlistValue(key)) + ":" + dumped(item);
-        return out + "}";
-    }
-    case T::Null: break;
-    }
-    return "?";
-}
+using testsupport::dumped;
+using testsupport::hexOf;
 }  // namespace
 
 // Python's plistlib reads every file the writers make as our reader does: the scalars at their
