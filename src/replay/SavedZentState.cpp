@@ -617,14 +617,11 @@ bool SavedZentState::saveReplayToFile(const std::filesystem::path& path, bool so
     PlistValue root = PlistValue::dict();
     root.set(kFramesKey, std::move(lines));
     s.recording = false;
-    const std::vector<uint8_t> xml = Plist::toXml(root);
-    std::FILE* f = xml.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-    if (!f) {
-        zlog::error("visual replay: cannot write {}", path.string());
+    // Written whole or not at all, and only as the reader (Plist::readFile's limit) takes it back.
+    std::string why;
+    if (!Plist::writeFile(path, root, Plist::Format::Xml, Plist::kMaxFileBytes, &why)) {
+        zlog::error("visual replay: cannot write {}", why);
         return false;
     }
-    const bool written = std::fwrite(xml.data(), 1, xml.size(), f) == xml.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) zlog::error("visual replay: writing {} failed", path.string());
-    return written && closed;
+    return true;
 }
