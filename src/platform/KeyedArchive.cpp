@@ -694,8 +694,14 @@ private:
         }
         std::string name;
         std::vector<std::string> chain;
-        // Every object keeps its own copy of its class chain.
-        if (!classOf(uid, rec, name, chain) || !reach(reached, chain.size())) return false;
+        if (!classOf(uid, rec, name, chain)) return false;
+        // Every object keeps its own copy of its class chain: the file's, or its class's own when the
+        // file names none (texts, dates and data become plain values and keep none). What is counted
+        // is what the object holds, so that an archive written from the objects read counts the same.
+        const bool plain = name == "NSString" || name == "NSMutableString" || name == "NSDate" || name == "NSData" ||
+                           name == "NSMutableData";
+        if (chain.empty() && !plain) chain = defaultChain(name);
+        if (!reach(reached, chain.size())) return false;
 
         if (name == "NSDictionary" || name == "NSMutableDictionary") {
             std::vector<ArchiveRef> keys, values;
