@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/Log.h"
+#include "platform/PlistInternal.h"
 #include "platform/PropertyList.h"
 
 namespace {
@@ -52,8 +53,9 @@ bool holdsTextXmlCannot(const PlistValue& v) {
     if (v.isString() && xmlCannotHold(v.stringValue())) return true;
     for (const auto& item : v.items())
         if (holdsTextXmlCannot(item)) return true;
-    for (const auto& e : v.entries())
-        if (xmlCannotHold(e.first) || holdsTextXmlCannot(e.second)) return true;
+    // As the writers store a dictionary: of keys that are one once written, the last value alone.
+    for (const auto& e : Plist::detail::writtenEntries(v))
+        if (xmlCannotHold(e.key) || holdsTextXmlCannot(*e.value)) return true;
     return false;
 }
 // Reals compare unequal to themselves when NaN, and dates that are not finite are written as 0.
