@@ -53,6 +53,14 @@ ArchiveRef ArchiveObject::dictionary(std::string className) {
     return r;
 }
 
+ArchiveRef ArchiveObject::dictionary(std::vector<ArchiveRef> keys, std::vector<ArchiveRef> values,
+                                     std::string className) {
+    ArchiveRef r = dictionary(std::move(className));
+    r->keys_ = std::move(keys);
+    r->items_ = std::move(values);
+    return r;
+}
+
 ArchiveRef ArchiveObject::object(std::string className, std::vector<std::string> classes) {
     ArchiveRef r(new ArchiveObject(Kind::Object));
     r->setClassName(std::move(className), std::move(classes));
@@ -709,9 +717,7 @@ private:
                 return false;
             if (keys.size() != values.size())
                 return fail(fmt::format("dictionary {} has {} keys but {} objects", uid, keys.size(), values.size()));
-            out = ArchiveObject::dictionary(name);
-            out->keys_ = std::move(keys);
-            out->items_ = std::move(values);
+            out = ArchiveObject::dictionary(std::move(keys), std::move(values), name);
         } else if (name == "NSArray" || name == "NSMutableArray" || name == "NSSet" || name == "NSMutableSet") {
             std::vector<ArchiveRef> items;
             if (!refs(uid, rec, "NS.objects", depth, items, reached)) return false;

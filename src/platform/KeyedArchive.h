@@ -76,6 +76,10 @@ public:
     static ArchiveRef array(std::vector<ArchiveRef> items = {}, std::string className = "NSArray");
     static ArchiveRef set(std::vector<ArchiveRef> items = {}, std::string className = "NSSet");
     static ArchiveRef dictionary(std::string className = "NSDictionary");
+    // A dictionary of `keys` and their `values`, taken as they are: for keys known to be distinct
+    // (a map's), which setEntry would look up one by one.
+    static ArchiveRef dictionary(std::vector<ArchiveRef> keys, std::vector<ArchiveRef> values,
+                                 std::string className = "NSDictionary");
     // An object of a named class with no fields yet.
     static ArchiveRef object(std::string className, std::vector<std::string> classes = {});
     // Runs obj.encodeWithCoder into a new object node.

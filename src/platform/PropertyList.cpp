@@ -647,13 +647,18 @@ std::optional<PlistValue> readFile(const std::filesystem::path& path, std::strin
 }
 
 std::vector<uint8_t> toXml(const PlistValue& value) {
-    std::vector<uint8_t> out;
     std::string why;
-    if (!detail::writeXml(value, out, why)) {
-        zlog::error("property list: cannot write: {}", why);
-        return {};
-    }
+    std::vector<uint8_t> out = toXml(value, &why);
+    if (out.empty()) zlog::error("property list: cannot write: {}", why);
     return out;
+}
+
+std::vector<uint8_t> toXml(const PlistValue& value, std::string* why) {
+    std::vector<uint8_t> out;
+    std::string reason;
+    if (detail::writeXml(value, out, reason)) return out;
+    if (why) *why = std::move(reason);
+    return {};
 }
 
 std::vector<uint8_t> toBinary(const PlistValue& value) {

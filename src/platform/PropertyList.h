@@ -198,6 +198,9 @@ std::optional<PlistValue> readFile(const std::filesystem::path& path, std::strin
 // text holds. Dates that are not finite are written as 2001-01-01.
 std::vector<uint8_t> toXml(const PlistValue& value);
 std::vector<uint8_t> toBinary(const PlistValue& value);
+// As toXml, with the reason of a refusal in *why instead of the log: for a writer that says in one
+// line of its own what the refusal means for its file.
+std::vector<uint8_t> toXml(const PlistValue& value, std::string* why);
 // A text as the writers store it (as above), so a reader can take text as it will be written.
 std::string writtenText(std::string_view text);
 // Writes the value atomically (Files::writeAtomically) when readFile with the same `maxBytes` would

@@ -4,7 +4,6 @@
 
 #include "platform/Files.h"
 #include "platform/Log.h"
-#include "platform/PlistInternal.h"
 
 namespace fs = std::filesystem;
 
@@ -165,10 +164,10 @@ bool UserDefaults::synchronize() {
         std::error_code ec;
         fs::create_directories(file_.parent_path(), ec);
         std::string why;
-        // Written without Plist::toXml's log line: a refusal (a text XML cannot hold, nesting too
-        // deep) is said once, with its reason, in the line below.
-        std::vector<uint8_t> bytes;
-        if (!Plist::detail::writeXml(merged, bytes, why)) {
+        // A refusal (a text XML cannot hold, nesting too deep) is said once, with its reason, in
+        // the line below.
+        const std::vector<uint8_t> bytes = Plist::toXml(merged, &why);
+        if (bytes.empty()) {
             // `why` says what XML cannot hold.
         } else if (bytes.size() > kMaxFileBytes) {
             // A file the reader would refuse is never written: the one written before stays.

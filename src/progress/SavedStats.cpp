@@ -71,6 +71,13 @@ std::string g_areasNote;
 
 RefPtr<MapOpeningPath> emptyPath() { return MapOpeningPath::initWithFirstLevelUnlocked(false); }
 
+// Adds a name to one of the store's sets unless it is there already; true when it was added.
+bool addName(NameSet& names, const std::string& name) {
+    if (names.count(name)) return false;
+    names.insert(SharedName(name));
+    return true;
+}
+
 // The text nodes of one archive: one node for each name, however many sets and records list it,
 // so that the archive holds each name once (and encoding it takes one node a name).
 class NameNodes {
@@ -410,7 +417,7 @@ std::unique_ptr<SavedStats> SavedStats::fromData(const uint8_t* data, size_t siz
     std::vector<std::string> fromPath;
     for (const std::string& area : s->currentMapPath_->openedParts)
         if (ZLMapAreaTypeDef::initiallyLocked(ZLMapAreaTypeDef::instance()->enumForString(area)) &&
-            s->unlockedAreas_.insert(SharedName(area)).second)
+            addName(s->unlockedAreas_, area))
             fromPath.push_back(area);
     const std::string added = fromPath.empty() ? std::string("none") : fmt::format("{}", fmt::join(fromPath, ", "));
     g_areasNote.clear();
@@ -435,15 +442,19 @@ std::vector<uint8_t> SavedStats::archivedData(std::string* why) const {
     ArchiveRef root = ArchiveObject::object(kClassName);
     KeyedEncoder coder(root);
     NameNodes names;
-    ArchiveRef times = ArchiveObject::dictionary("NSMutableDictionary");
-    // Equal times share a node as the names do.
+    // The records' names are distinct (a map's keys); equal times share a node as the names do.
+    std::vector<ArchiveRef> levels, times;
+    levels.reserve(levelTimeRecords_.size());
+    times.reserve(levelTimeRecords_.size());
     std::unordered_map<int64_t, ArchiveRef> timeNodes;
     for (const auto& [level, t] : levelTimeRecords_) {
         ArchiveRef& time = timeNodes[t];
         if (!time) time = ArchiveObject::number(t);
-        times->setEntry(names(level), time);
+        levels.push_back(names(level));
+        times.push_back(time);
     }
-    coder.encodeObject("levelTimeRecords2", times);
+    coder.encodeObject("levelTimeRecords2",
+                       ArchiveObject::dictionary(std::move(levels), std::move(times), "NSMutableDictionary"));
     coder.encodeObject("finishedBossFights", names.set(finishedBossFights_));
     coder.encodeObject("finishedBronzeGoals", names.set(finishedBronzeGoals_));
     coder.encodeObject("dataFixes", names.set(dataFixes_));
@@ -515,7 +526,7 @@ void SavedStats::clear() {
 
 void SavedStats::fixDataIfNecessary() {
     if (dataFixes_.count(kMapOrderFix)) return;
-    dataFixes_.insert(SharedName(kMapOrderFix));
+    addName(dataFixes_, kMapOrderFix);
     // A level was put in front of "j_slime_02" in the level order: whoever had passed it gets the
     // new level passed as well, with the slowest time.
     if (finishedBronzeGoals_.count("j_slime_02") && !finishedBronzeGoals_.count("j_mk_tunnel")) {
@@ -571,7 +582,7 @@ void SavedStats::noteRunStart(const std::string& levelName, bool) {
         bossFinishedWithoutExit_ = false;
     }
     brozeGoalGotFirstTime_ = silverGoalGotFirstTime_ = goldGoalGotFirstTime_ = false;
-    playedLevels_.insert(SharedName(levelName));
+    addName(playedLevels_, levelName);
     if (!runCounts()) return;
     if (levelName == lastPlayedLevel_) {
         ++nTimesPlayedThisLevel_;
@@ -638,7 +649,7 @@ void SavedStats::recordGoal(const std::string& levelName, int color, NameSet& fi
         if (hooksAllowed(counts)) GameAnalyticsWrapper::markGoalGot(color, levelName);
     }
     if (secret && hooksAllowed(counts)) GameAnalyticsWrapper::markSecretFoundInLevel(levelName);
-    if (!finished.count(levelName)) finished.insert(SharedName(levelName));
+    addName(finished, levelName);
     currentMapPath_->updatePathFromLevel(levelName, color);
     save();
 }
@@ -673,7 +684,7 @@ void SavedStats::noteBossFightFinished(const std::string& levelName) {
         bronzeGoalGotRecently_ = true;
         if (LevelOrder2* order = levelOrder()) order->updateOpenLevelNames(nullptr, 0, levelName);
     }
-    if (!finishedBossFights_.count(levelName)) finishedBossFights_.insert(SharedName(levelName));
+    addName(finishedBossFights_, levelName);
     currentMapPath_->updatePathFromLevel(levelName, 0);
     save();
     bossFinishedWithoutExit_ = true;
@@ -703,7 +714,8 @@ void SavedStats::notifyNewLevelTime(double time, const std::string& levelName, d
     if (better) {
         newRecordThisRun_ = true;
         oldRecordForCurrentLevel_ = old;
-        levelTimeRecords_.insert_or_assign(SharedName(levelName), score.toNumber());
+        if (auto it = levelTimeRecords_.find(levelName); it != levelTimeRecords_.end()) it->second = score.toNumber();
+        else levelTimeRecords_.emplace(SharedName(levelName), score.toNumber());
         save();
     }
     ZentTimeScore wr = worldRecordOfCurrentLevel();
@@ -805,7 +817,7 @@ std::optional<std::string> SavedStats::currentMapUnlock() {
 }
 
 void SavedStats::unlockArea(const std::string& area, bool cheat) {
-    if (!unlockedAreas_.count(area)) unlockedAreas_.insert(SharedName(area));
+    addName(unlockedAreas_, area);
     if (!currentMapPath_->worldAllreadyOpen(area)) {
         if (!cheat && GameAnalyticsWrapper::levelHookAllowed(inCheatMode_, dontSave_, runCounts(), true))
             GameAnalyticsWrapper::markLockOpened(area, nStarsCollected());

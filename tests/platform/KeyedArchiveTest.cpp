@@ -7,16 +7,13 @@
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "support/HandMadeArchive.h"
+#include "support/QuietLog.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct QuietLog {
-    zlog::Level saved = zlog::level();
-    QuietLog() { zlog::setLevel(zlog::Level::Silent); }
-    ~QuietLog() { zlog::setLevel(saved); }
-};
+using testsupport::QuietLog;
 
 // A game-style class that archives itself.
 struct LevelStat : Archivable {

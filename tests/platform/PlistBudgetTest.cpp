@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/PlistInternal.h"
 #include "platform/PropertyList.h"
+#include "support/QuietLog.h"
 
 using Plist::detail::kNodeCost;
 
@@ -28,11 +29,7 @@ static void PrintTo(const PlistValue& v, std::ostream* os) {
 
 namespace {
 
-struct QuietLog {
-    zlog::Level saved = zlog::level();
-    QuietLog() { zlog::setLevel(zlog::Level::Silent); }
-    ~QuietLog() { zlog::setLevel(saved); }
-};
+using testsupport::QuietLog;
 
 std::string repeated(std::string_view s, size_t n) {
     std::string out;

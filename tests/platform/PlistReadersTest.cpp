@@ -13,16 +13,13 @@
 #include "platform/Log.h"
 #include "platform/PlistInternal.h"
 #include "platform/PropertyList.h"
+#include "support/QuietLog.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct QuietLog {
-    zlog::Level saved = zlog::level();
-    QuietLog() { zlog::setLevel(zlog::Level::Silent); }
-    ~QuietLog() { zlog::setLevel(saved); }
-};
+using testsupport::QuietLog;
 
 std::string repeated(std::string_view s, size_t n) {
     std::string out;

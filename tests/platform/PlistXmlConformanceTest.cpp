@@ -18,16 +18,13 @@
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "support/PlistDump.h"
+#include "support/QuietLog.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct QuietLog {
-    zlog::Level saved = zlog::level();
-    QuietLog() { zlog::setLevel(zlog::Level::Silent); }
-    ~QuietLog() { zlog::setLevel(saved); }
-};
+using testsupport::QuietLog;
 
 // The reason the text is refused, or "read" when it is not.
 std::string refusal(std::string_view text) {

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "support/PlistDump.h"
+#include "support/QuietLog.h"
 
 namespace fs = std::filesystem;
 
@@ -49,11 +50,7 @@ PlistValue sampleTree() {
 
 std::vector<uint8_t> bytesOf(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-struct QuietLog {
-    zlog::Level saved = zlog::level();
-    QuietLog() { zlog::setLevel(zlog::Level::Silent); }
-    ~QuietLog() { zlog::setLevel(saved); }
-};
+using testsupport::QuietLog;
 
 std::string nested(const char* open, const char* close, int depth) {
     std::string s = "<plist>";

@@ -14,6 +14,7 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "support/BoundedChild.h"
+#include "support/QuietLog.h"
 
 namespace fs = std::filesystem;
 
@@ -29,11 +30,7 @@ struct Dir {
     fs::path file() const { return path / "userdefaults.plist"; }
 };
 
-struct QuietLog {
-    zlog::Level saved = zlog::level();
-    QuietLog() { zlog::setLevel(zlog::Level::Silent); }
-    ~QuietLog() { zlog::setLevel(saved); }
-};
+using testsupport::QuietLog;
 
 void writeText(const fs::path& p, std::string_view text) { std::ofstream(p, std::ios::binary) << text; }
 std::string readText(const fs::path& p) { return Files::readText(p).value_or(""); }
